@@ -1,0 +1,14 @@
+# Revision and build time for the start-up perf line, fixed at configure time.
+execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
+                OUTPUT_VARIABLE KELVORANT_REVISION OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET RESULT_VARIABLE _git_rc)
+if(NOT _git_rc EQUAL 0 OR KELVORANT_REVISION STREQUAL "")
+  set(KELVORANT_REVISION "000000000000")
+endif()
+string(SUBSTRING "${KELVORANT_REVISION}" 0 12 KELVORANT_REVISION)
+string(TIMESTAMP KELVORANT_BUILD_UNIX "%s" UTC)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(KELVORANT_BUILD_PROFILE "debug")
+else()
+  set(KELVORANT_BUILD_PROFILE "release")
+endif()

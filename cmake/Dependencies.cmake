@@ -1,0 +1,27 @@
+# Third-party libraries, all from Debian packages. The MinGW build never sees
+# /usr/include: header-only libraries reach it through a shim folder of links.
+
+if(WIN32)
+  set(KELVORANT_SHIM_DIR "${CMAKE_BINARY_DIR}/shim")
+  file(MAKE_DIRECTORY "${KELVORANT_SHIM_DIR}")
+  file(CREATE_LINK /usr/include/nlohmann "${KELVORANT_SHIM_DIR}/nlohmann" SYMBOLIC)
+  set(_wine_include /usr/include/wine/wine/windows)
+  foreach(_h uiautomationclient.h uiautomationcore.h)
+    if(EXISTS "${_wine_include}/${_h}")
+      file(CREATE_LINK "${_wine_include}/${_h}" "${KELVORANT_SHIM_DIR}/${_h}" SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(kv_thirdparty INTERFACE)
+  target_include_directories(kv_thirdparty SYSTEM BEFORE INTERFACE "${KELVORANT_SHIM_DIR}")
+  target_link_libraries(kv_thirdparty INTERFACE bcrypt winhttp ole32 oleaut32 uuid)
+else()
+  find_package(nlohmann_json 3.10 REQUIRED)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  find_package(CURL REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+  find_package(Threads REQUIRED)
+  add_library(kv_thirdparty INTERFACE)
+  target_link_libraries(kv_thirdparty INTERFACE nlohmann_json::nlohmann_json
+                        OpenSSL::Crypto CURL::libcurl PkgConfig::ICU Threads::Threads)
+endif()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need from Debian's packages, only what is
+# missing, and prepares the private Wine prefix. Safe to run again.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config git openssl
+  nlohmann-json3-dev libicu-dev libssl-dev libcurl4-openssl-dev
+  libgtest-dev googletest libbenchmark-dev
+  g++-mingw-w64-x86-64-posix
+  wine64 libwine-dev xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# A private Wine prefix inside the build tree, never the user's own.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="$root/build/wineprefix"
+export WINEDEBUG=-all
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  echo "install-deps: preparing the Wine prefix in $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  "$("$root/scripts/wine-path.sh")" wineboot -i >/dev/null 2>&1 || true
+  wineserver_bin="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
+  "$wineserver_bin" -w || true
+fi

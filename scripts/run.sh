@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The main job: builds Kelvorant.exe and the Linux kelvorant, then asks both for
+# the version of the built-in rules document.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+
+cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target Kelvorant
+
+export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
+wine="$(scripts/wine-path.sh)"
+echo "kelvorant --embedded-version: $(build/linux-release/src/kelvorant --embedded-version)"
+echo "Kelvorant.exe --embedded-version: $("$wine" build/windows/src/Kelvorant.exe --embedded-version | tr -d '\r')"

@@ -1,0 +1,44 @@
+// Compiled regular expressions over ICU. Immutable and shareable between threads;
+// every match is time-limited so that hostile outside text cannot stall a thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+class Regex {
+ public:
+  using Groups = std::vector<std::optional<std::string>>;
+
+  // Compiles the pattern exactly as written (inline flags such as "(?i)" are the
+  // way to set options). None when it does not compile or no engine is available.
+  static std::optional<Regex> compile(std::string_view pattern);
+
+  // A match anywhere in the text. A match that runs out of time counts as none.
+  bool is_match(std::string_view text) const;
+
+  // Groups of the first match (index 0 is the whole match; a group that did
+  // not take part is absent), or none.
+  std::optional<Groups> captures(std::string_view text) const;
+
+  // Every non-overlapping match, whole.
+  std::vector<std::string> find_all(std::string_view text) const;
+
+  const std::string& pattern() const;
+
+  // True when a regex engine is available (always on Linux; on Windows when the
+  // system's icu.dll exists).
+  static bool engine_available();
+
+ struct Impl;  // opaque; public only so the matcher helpers can name it
+
+ private:
+  explicit Regex(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace kv

@@ -1,0 +1,17 @@
+#include "platform/system.h"
+
+#include <atomic>
+
+namespace kv::platform {
+namespace {
+std::atomic<System*> g_installed{nullptr};
+}
+
+System& system() {
+  System* s = g_installed.load(std::memory_order_acquire);
+  return s ? *s : real_system();
+}
+
+void install_system(System* s) { g_installed.store(s, std::memory_order_release); }
+
+}  // namespace kv::platform

@@ -1,0 +1,46 @@
+// Test fixture: a private folder for the program and its per-user data, a fake
+// environment and clock, and a fresh STATE. No test touches real user files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config_state.h"
+#include "platform/memory/fake_system.h"
+#include "platform/memory/manual_clock.h"
+
+namespace kv::test {
+
+class Sandbox : public ::testing::Test {
+ protected:
+  Sandbox();
+  ~Sandbox() override;
+
+  // Folder of the (pretend) executable and of %APPDATA%.
+  std::string exe_dir() const { return exe_dir_; }
+  std::string appdata_dir() const { return appdata_; }
+  std::string path_in_exe_dir(const std::string& name) const;
+  std::string path_in_app_data(const std::string& name) const;  // under %APPDATA%\Kelvorant
+
+  platform::FakeSystem system_;
+  platform::ManualClock clock_;
+
+ private:
+  std::filesystem::path root_;
+  std::string exe_dir_;
+  std::string appdata_;
+  platform::ScopedSystem system_scope_{system_};
+  platform::ScopedClock clock_scope_{clock_};
+};
+
+std::string read_text(const std::string& path);
+void write_text(const std::string& path, std::string_view bytes);
+// Enciphers a plain document with the program's document key and IV.
+std::string encipher_document(std::string_view plain);
+// Enciphers raw bytes (no padding added) with the program's key and IV.
+std::string encipher_raw(std::string_view plain_blocks);
+std::string load_rules_json();
+
+}  // namespace kv::test
