@@ -5,12 +5,24 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include "compiled_regex.h"
+#include "config_detect_rules.h"
+#include "config_keywords.h"
+#include "config_profiles.h"
+#include "config_sites.h"
+#include "config_tokens.h"
+#include "config_types.h"
+#include "config_webprobe.h"
 #include "json.h"
 
 namespace kv {
@@ -53,6 +65,26 @@ struct AppState {
   bool node_snapshot_enabled = true;
   std::uint32_t node_snapshot_ttl_ms = 2000;
   std::uint64_t node_snapshot_max_entries = 200;
+
+  // Rules compilation (apply_config and the table steps it runs).
+  std::optional<Regex> blacklist_classes_regex;
+  std::optional<Regex> player_window_class_regex;
+  std::optional<Regex> play_pause_word_boundary_regex;
+  std::optional<Regex> time_pair_regex;
+  std::map<std::string, std::uint32_t, std::less<>> window_type_ttl;
+  KeywordIndex keyword_index;
+  GateTokenBuckets gate_token_buckets;
+  std::vector<PassMetaRule> pass_meta_rules;
+  SharedSiteRules site_rules = std::make_shared<const std::vector<SiteRule>>();
+  SharedFindFirstConditions find_first_conditions = std::make_shared<const std::vector<FindFirstCondition>>();
+  std::optional<Json> detect_block_rule;
+  std::unordered_set<std::string> gate_allowed_types;
+  std::vector<DirectPassToken> direct_pass_tokens;
+  std::vector<std::string> scoreable_document_id_keywords;
+  ControlTypeNames control_type_names;
+  std::unordered_set<std::string> ignore_process;
+  std::vector<std::int32_t> web_detect_break_types;
+  SeekProfileCache seek_profile_cache;
 
   // Caches of other subsystems.
   WindowTypeCache window_type_cache;
