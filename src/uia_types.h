@@ -1,0 +1,53 @@
+// Value types of the UI Automation access layer that other records hold
+// (AppState keeps the node-snapshot cache).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/uia_backend.h"
+
+namespace kv {
+
+// A counted reference to one element; empty is "none".
+using UiaElement = platform::Ref<platform::UiaNode>;
+using WindowHandle = platform::WindowHandle;
+using UiaCondition = platform::UiaCondition;
+using TreeScope = platform::TreeScope;
+
+// An element's texts, lower-cased except the value.
+struct NodeProperties {
+  std::string name;
+  std::string class_name;
+  std::string automation_id;
+  std::string control_type_name;
+  std::string localized_type;
+  std::string value;  // trimmed, case kept
+  std::int32_t control_type_id = 0;
+  bool ok = false;  // anything could be read
+};
+
+// A digest of NodeProperties with the two texts that rules and logs use.
+struct NodeSnapshot {
+  std::string name;  // cut to 200 characters plus "..."
+  std::string class_name;
+  std::string automation_id;
+  std::string value;
+  std::string control_type_name;
+  std::string match_text;  // "class | id | name | value | type"
+  std::string brief;       // "name=.. | value=.. | type=.. | class=.. | id=.."
+  UiaElement element;
+  std::int32_t control_type_id = 0;
+  std::uint32_t built_tick = 0;
+};
+
+// Keyed by runtime-id key (or the element's pointer text). Lives in AppState.
+using NodeSnapshotCache = std::unordered_map<std::string, NodeSnapshot>;
+
+struct ElementRect {
+  bool ok = false;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+}  // namespace kv
