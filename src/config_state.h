@@ -89,6 +89,31 @@ struct AppState {
   // Caches of other subsystems.
   WindowTypeCache window_type_cache;
 
+  // Application shell: the wheel batch and the last wheel event.
+  struct PendingWheel {
+    std::string direction;  // "forward" or "backward"; empty while no batch is collected
+    std::int32_t count = 0;
+    bool pending = false;
+    std::int32_t accel_total = 0;
+    std::uint32_t last_flush_tick = 0;  // 0 until the first flush
+    bool reversed = false;  // WheelDirection swapped the batch's direction
+  } pending_wheel;
+  struct WheelContext {
+    std::uint32_t tick = 0;
+    std::int32_t burst_count = 0;
+    std::uint64_t root_window = 0;
+    std::int32_t x = 0, y = 0;
+    std::string direction;
+  } wheel_context;
+
+  // Placeholder for the detection subsystem: the current video as the wheel
+  // flush reads it. No video is ever detected until detection lands.
+  struct VideoState {
+    bool active = false;
+    bool is_local = false;
+    std::uint64_t target_window = 0;
+  } video;
+
   // Program flags.
   bool enabled = true;
   bool tray_icon_added = false;

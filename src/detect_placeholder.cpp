@@ -1,0 +1,35 @@
+// Least behaviour until video detection is built: no video is ever found, so
+// every wheel event passes through.
+#include "config_settings.h"
+#include "detect.h"
+#include "main_cells.h"
+
+namespace kv {
+
+void detect_tick() { publish_hook_flags(); }
+
+void publish_hook_flags() {
+  bool shift_req = false;
+  bool gate = false;
+  bool under = false;
+  {
+    auto state = STATE.lock();
+    const Json shift = settings_get(*state, "VideoRequireShift");
+    shift_req = shift.is_number_integer() && shift.get<std::int64_t>() != 0;
+    gate = state->enabled;
+    under = state->video.active;
+  }
+  HookFlags& flags = shell().hook;
+  flags.under.store(under);
+  flags.edge_zone.store(false);
+  flags.shift_req.store(shift_req);
+  flags.gate.store(gate);
+}
+
+void finalize_detect_result(AppState& state, std::string_view, std::string_view, std::string_view) {
+  state.video = AppState::VideoState{};
+}
+
+void reset_detection_state(AppState& state, bool) { state.video = AppState::VideoState{}; }
+
+}  // namespace kv

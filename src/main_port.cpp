@@ -1,0 +1,42 @@
+#include "main_port.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "detect.h"
+#include "seek.h"
+#include "uia.h"
+#include "uia_dump.h"
+
+namespace kv {
+
+namespace {
+std::atomic<ShellPort*> g_port{nullptr};
+}  // namespace
+
+ShellPort& shell_port() {
+  ShellPort* port = g_port.load(std::memory_order_acquire);
+  if (!port) std::abort();  // a shell step ran before start-up installed its port
+  return *port;
+}
+
+void install_shell_port(ShellPort* port) { g_port.store(port, std::memory_order_release); }
+bool shell_port_installed() { return g_port.load(std::memory_order_acquire) != nullptr; }
+
+void ShellPort::detect_tick() { kv::detect_tick(); }
+
+bool ShellPort::send_control(const std::string& direction, bool is_local, std::uint64_t target_window,
+                             std::int64_t step) {
+  return kv::send_control(direction, is_local, target_window, step);
+}
+
+std::optional<std::string> ShellPort::uia_init() { return kv::uia_init(); }
+void ShellPort::load_uia_timing() { kv::load_uia_timing(); }
+std::optional<std::string> ShellPort::capture_with_own_session() { return kv::capture_with_own_session(); }
+
+void ShellPort::abandon_worker_objects(AppState& state) {
+  reset_detection_state(state, false);
+  reset_seek_cache(state);
+}
+
+}  // namespace kv
