@@ -1,0 +1,20 @@
+// Every table that applying a rules document compiles, as ordered JSON, so that
+// tests and reviewers can compare a document with what it compiles to.
+#pragma once
+
+#include <string>
+
+#include "config_state.h"
+#include "json.h"
+
+namespace kv::test {
+
+// The caller holds STATE (or owns the AppState). Unordered sets and maps are
+// written sorted so that the dump is stable.
+Json dump_compiled_tables(const AppState& state);
+
+// Applies the document to a fresh AppState and dumps it. Needs a Sandbox (the
+// debug switch and the logs read the fake environment).
+Json compile_and_dump(const Json& document);
+
+}  // namespace kv::test
