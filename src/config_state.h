@@ -24,6 +24,7 @@
 #include "config_types.h"
 #include "config_webprobe.h"
 #include "json.h"
+#include "uia_types.h"
 
 namespace kv {
 
@@ -88,6 +89,9 @@ struct AppState {
 
   // Caches of other subsystems.
   WindowTypeCache window_type_cache;
+
+  // Windows and UI Automation access: node snapshots by runtime-id key.
+  NodeSnapshotCache node_snapshot_cache;
 
   // Application shell: the wheel batch and the last wheel event.
   struct PendingWheel {

@@ -1,0 +1,1172 @@
+#include "platform/memory/memory_desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "text.h"
+#include "uia.h"
+
+namespace kv::platform {
+namespace {
+
+// ---- JSON helpers: the sample reader's tolerance ----------------------------
+
+std::int32_t low32(const Json& v) {
+  if (v.is_number_integer()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.get<std::int64_t>()));
+  if (v.is_number_unsigned()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.get<std::uint64_t>()));
+  return 0;
+}
+
+std::int32_t int_at(const Json& obj, const char* key, std::int32_t fallback = 0) {
+  if (!obj.is_object() || !obj.contains(key)) return fallback;
+  const Json& v = obj[key];
+  return (v.is_number_integer() || v.is_number_unsigned()) ? low32(v) : fallback;
+}
+
+std::uint64_t u64_at(const Json& obj, const char* key, std::uint64_t fallback = 0) {
+  if (!obj.is_object() || !obj.contains(key)) return fallback;
+  const Json& v = obj[key];
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer()) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+  return fallback;
+}
+
+std::string text_at(const Json& obj, const char* key) {
+  if (!obj.is_object() || !obj.contains(key) || !obj[key].is_string()) return {};
+  return obj[key].get<std::string>();
+}
+
+bool bool_at(const Json& obj, const char* key) {
+  return obj.is_object() && obj.contains(key) && obj[key].is_boolean() && obj[key].get<bool>();
+}
+
+const Json& member(const Json& obj, const char* key) {
+  static const Json kNull;
+  if (!obj.is_object()) return kNull;
+  auto it = obj.find(key);
+  return it == obj.end() ? kNull : *it;
+}
+
+const Json& array_at(const Json& obj, const char* key) {
+  static const Json kEmpty = Json::array();
+  const Json& v = member(obj, key);
+  return v.is_array() ? v : kEmpty;
+}
+
+PropValue json_prop(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_integer() || v.is_number_unsigned()) return low32(v);
+  if (v.is_number_float()) return v.get<double>();
+  return std::monostate{};
+}
+
+// Node rectangles follow the sample: w and h are inclusive pixel counts.
+std::optional<RectL> node_rect(const Json& node) {
+  const Json& ltrb = member(node, "rect_ltrb");
+  if (ltrb.is_array() && ltrb.size() == 4) return RectL{low32(ltrb[0]), low32(ltrb[1]), low32(ltrb[2]), low32(ltrb[3])};
+  const Json& r = member(node, "rect");
+  if (!r.is_object() || !r.contains("l") || !r.contains("t") || !r.contains("w") || !r.contains("h")) {
+    return std::nullopt;
+  }
+  const auto l = static_cast<std::uint32_t>(int_at(r, "l")), t = static_cast<std::uint32_t>(int_at(r, "t"));
+  const auto w = static_cast<std::uint32_t>(int_at(r, "w")), h = static_cast<std::uint32_t>(int_at(r, "h"));
+  return RectL{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t), static_cast<std::int32_t>(l + w - 1),
+               static_cast<std::int32_t>(t + h - 1)};
+}
+
+// Window rectangles: w and h are right − left and bottom − top.
+std::optional<RectL> window_rect_of(const Json& w) {
+  const Json& r = member(w, "rect");
+  if (!r.is_object()) return std::nullopt;
+  const auto l = static_cast<std::uint32_t>(int_at(r, "l")), t = static_cast<std::uint32_t>(int_at(r, "t"));
+  return RectL{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
+               static_cast<std::int32_t>(l + static_cast<std::uint32_t>(int_at(r, "w"))),
+               static_cast<std::int32_t>(t + static_cast<std::uint32_t>(int_at(r, "h")))};
+}
+
+bool contains(const RectL& r, std::int32_t x, std::int32_t y) {
+  return x >= r.left && x < r.right + 1 && y >= r.top && y < r.bottom + 1;
+}
+
+int property_id_from_name(const Json& v) {
+  if (v.is_number_integer()) return v.get<int>();
+  static const std::unordered_map<std::string, int> kNames = {
+      {"rid", prop::kRuntimeId},          {"rect", prop::kBoundingRectangle}, {"pid", prop::kProcessId},
+      {"type", prop::kControlType},       {"ctltype", prop::kControlType},    {"localized", prop::kLocalizedControlType},
+      {"name", prop::kName},              {"id", prop::kAutomationId},        {"class", prop::kClassName},
+      {"hwnd", prop::kNativeWindowHandle}, {"value", prop::kValueValue},      {"legacy_value", prop::kLegacyIAccessibleValue}};
+  if (v.is_string()) {
+    auto it = kNames.find(v.get<std::string>());
+    if (it != kNames.end()) return it->second;
+  }
+  return -1;
+}
+
+// A fault list: true (every property) or an array of ids / names.
+struct PropFaults {
+  bool all = false;
+  std::set<int> ids;
+  void load(const Json& v) {
+    if (v.is_boolean()) all = v.get<bool>();
+    if (v.is_array()) {
+      for (const Json& item : v) ids.insert(property_id_from_name(item));
+    }
+  }
+  bool hits(int id) const { return all || ids.count(id) != 0; }
+};
+
+std::string hex(std::uint64_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::string number_text(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+}  // namespace
+
+// ---- model -----------------------------------------------------------------------
+
+struct MemNode {
+  int parent = -1;
+  std::vector<int> children;
+  std::map<int, PropValue> props;
+  std::vector<std::int32_t> runtime_id;
+  std::string key;
+  std::uint64_t hwnd = 0;
+  bool dead = false;
+  std::int64_t vanish_after_calls = -1;
+  PropFaults cached_fails, current_fails;
+  bool walk_fails = false, find_all_fails = false, find_first_fails = false, refresh_fails = false;
+  bool focus_fails = false;
+  std::uint32_t find_all_ms = 0;
+  Json patterns = Json::object();
+  std::optional<PointD> clickable;
+};
+
+struct MemWindow {
+  std::uint64_t hwnd = 0;
+  std::uint64_t parent = 0;
+  std::vector<std::uint64_t> children;
+  std::string cls, title;
+  std::optional<RectL> rect;
+  std::uint32_t pid = 0;
+  bool hung = false;
+};
+
+struct MemProcess {
+  std::string name, path;
+  bool protected_ = false;  // even the limited query is refused
+  bool exited = false;
+};
+
+struct MemClientObj final : UiaClient {};
+struct MemRequestObj final : UiaCacheRequest {
+  std::vector<int> ids;
+};
+struct MemWalkerObj final : UiaWalker {
+  UiaCondition condition;
+};
+struct MemElement final : UiaNode {
+  int index = 0;
+  std::map<int, PropValue> cache;
+};
+
+struct MemoryDesktop::Impl {
+  mutable std::mutex lock;
+  std::vector<MemNode> nodes;
+  int root = -1;
+  int pointer_node = -1;
+  Point32 sample_cursor;
+  std::map<std::uint64_t, MemWindow> windows;
+  std::vector<std::uint64_t> top_windows;  // z-order, topmost first
+  std::map<std::uint32_t, MemProcess> procs;
+  std::uint32_t next_pid = 1000;
+
+  // faults of the whole desktop
+  std::optional<std::string> create_client_error;
+  std::int32_t init_hresult = 0;
+  bool cache_request_fails = false, walker_fails = false, conditions_fail = false, efp_fails = false;
+  std::set<int> bad_properties;
+
+  // input and processes
+  std::vector<std::string> log;
+  std::optional<Point32> cursor;
+  std::set<int> keys_down;
+  bool elevated = false;
+  std::uint64_t working_set = 0;
+  std::uint32_t dpi = 96;
+  std::uint64_t foreground = 0;
+  bool start_fails = false;
+  int exit_code = -1;
+
+  std::map<std::string, std::uint64_t> calls;
+  std::uint64_t total_calls = 0;
+
+  void count(const char* kind) {
+    ++calls[kind];
+    ++total_calls;
+  }
+
+  // Touching a node counts against its remaining life.
+  bool alive(int i) {
+    MemNode& n = nodes[i];
+    if (n.dead) return false;
+    if (n.vanish_after_calls >= 0 && n.vanish_after_calls-- == 0) n.dead = true;
+    return !n.dead;
+  }
+
+  int index_of(const UiaNode& node) const { return static_cast<const MemElement&>(node).index; }
+
+  PropValue current(int i, int id) const {
+    const auto& props = nodes[i].props;
+    auto it = props.find(id);
+    return it == props.end() ? PropValue{} : it->second;
+  }
+
+  Ref<UiaNode> make(int i, const UiaCacheRequest* request) {
+    auto* e = new MemElement;
+    e->index = i;
+    if (request) {
+      for (int id : static_cast<const MemRequestObj*>(request)->ids) e->cache[id] = current(i, id);
+    }
+    return Ref<UiaNode>(e);
+  }
+
+  std::uint32_t ensure_process(const std::string& name) {
+    for (auto& [pid, p] : procs) {
+      if (text::ascii_lower(p.name) == text::ascii_lower(name)) return pid;
+    }
+    const std::uint32_t pid = next_pid++;
+    procs[pid] = {name, "C:\\Program Files\\" + name, false, false};
+    return pid;
+  }
+
+  bool matches(int i, const UiaCondition& c) const {
+    using Kind = UiaCondition::Kind;
+    switch (c.kind) {
+      case Kind::always: return true;
+      case Kind::all_of:
+        return std::all_of(c.operands.begin(), c.operands.end(), [&](const auto& o) { return matches(i, o); });
+      case Kind::any_of:
+        return std::any_of(c.operands.begin(), c.operands.end(), [&](const auto& o) { return matches(i, o); });
+      case Kind::negate: return !c.operands.empty() && !matches(i, c.operands.front());
+      case Kind::property: break;
+    }
+    const PropValue have = current(i, c.property_id);
+    const auto* want = std::get_if<std::string>(&c.value);
+    const auto* got = std::get_if<std::string>(&have);
+    if (!want || !got) return have == c.value;
+    std::string a = *got, b = *want;
+    if (c.flags & kConditionIgnoreCase) {
+      a = text::unicode_lower(a);
+      b = text::unicode_lower(b);
+    }
+    return (c.flags & kConditionSubstring) ? a.find(b) != std::string::npos : a == b;
+  }
+
+  void collect(int i, TreeScope scope, std::vector<int>& out) {
+    if (scope == TreeScope::element || scope == TreeScope::subtree) out.push_back(i);
+    if (scope == TreeScope::children) {
+      for (int c : nodes[i].children) {
+        if (!nodes[c].dead) out.push_back(c);
+      }
+      return;
+    }
+    if (scope == TreeScope::descendants || scope == TreeScope::subtree) {
+      for (int c : nodes[i].children) {
+        if (!nodes[c].dead) collect(c, TreeScope::subtree, out);
+      }
+    }
+  }
+
+  int add_node(const Json& j, int parent_index) {
+    const int i = static_cast<int>(nodes.size());
+    nodes.emplace_back();
+    MemNode& n = nodes.back();
+    n.parent = parent_index;
+    auto put_text = [&](const char* key, int id) {
+      if (j.contains(key)) n.props[id] = json_prop(j[key]);
+    };
+    put_text("name", prop::kName);
+    put_text("class", prop::kClassName);
+    put_text("id", prop::kAutomationId);
+    put_text("localized", prop::kLocalizedControlType);
+    put_text("value", prop::kValueValue);
+    put_text("legacy_value", prop::kLegacyIAccessibleValue);
+    if (j.contains("ctltype")) {
+      n.props[prop::kControlType] = low32(j["ctltype"]);
+    } else if (j.contains("type") && j["type"].is_string()) {
+      n.props[prop::kControlType] = control_type_id_from_name(j["type"].get<std::string>());
+    }
+    if (auto r = node_rect(j)) n.props[prop::kBoundingRectangle] = *r;
+    if (j.contains("rid") && j["rid"].is_string()) {
+      const std::string rid = j["rid"].get<std::string>();
+      std::size_t pos = 0;
+      while (pos < rid.size()) {
+        std::size_t end = rid.find(',', pos);
+        if (end == std::string::npos) end = rid.size();
+        n.runtime_id.push_back(static_cast<std::int32_t>(std::strtol(rid.substr(pos, end - pos).c_str(), nullptr, 10)));
+        pos = end + 1;
+      }
+      n.key = rid;
+    } else {
+      n.runtime_id = {7, i};
+      n.key = "7," + std::to_string(i);
+    }
+    n.hwnd = u64_at(j, "hwnd");
+    if (j.contains("pid")) n.props[prop::kProcessId] = int_at(j, "pid");
+    n.patterns = member(j, "patterns").is_object() ? member(j, "patterns") : Json::object();
+    if (const Json& cp = member(j, "clickable"); cp.is_object()) {
+      n.clickable = PointD{cp.value("x", 0.0), cp.value("y", 0.0)};
+    }
+    if (const Json& raw = member(j, "props"); raw.is_object()) {
+      for (auto it = raw.begin(); it != raw.end(); ++it) {
+        n.props[std::atoi(it.key().c_str())] = json_prop(it.value());
+      }
+    }
+    const Json& f = member(j, "faults");
+    n.dead = bool_at(f, "dead");
+    if (f.contains("vanish_after_calls")) n.vanish_after_calls = int_at(f, "vanish_after_calls");
+    n.cached_fails.load(member(f, "cached_read_fails"));
+    n.current_fails.load(member(f, "current_read_fails"));
+    n.walk_fails = bool_at(f, "walk_fails");
+    n.find_all_fails = bool_at(f, "find_all_fails");
+    n.find_first_fails = bool_at(f, "find_first_fails");
+    n.refresh_fails = bool_at(f, "cache_refresh_fails");
+    n.focus_fails = bool_at(f, "focus_fails");
+    n.find_all_ms = static_cast<std::uint32_t>(u64_at(f, "find_all_ms"));
+    return i;
+  }
+
+  int add_subtree(const Json& j, int parent_index) {
+    if (!j.is_object()) return -1;
+    const int i = add_node(j, parent_index);
+    for (const Json& c : array_at(j, "children")) {
+      const int ci = add_subtree(c, i);
+      if (ci >= 0) nodes[i].children.push_back(ci);
+    }
+    return i;
+  }
+
+  static bool same_node(const Json& a, const Json& b) {
+    for (const char* k : {"type", "class", "id", "name", "rect"}) {
+      if (member(a, k) != member(b, k)) return false;
+    }
+    return true;
+  }
+
+  // Levels run from the element under the pointer up to the desktop; each
+  // level's children list holds the level below without its runtime id.
+  void load_sample_levels(const Json& levels, const Json& descendants) {
+    int below = -1;
+    const Json* below_json = nullptr;
+    std::vector<int> chain(levels.size(), -1);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      const Json& node = member(levels[k], "node");
+      chain[k] = add_node(node.is_object() ? node : Json::object(), -1);
+    }
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      const int i = chain[k];
+      if (k == 0) {
+        const Json& kids = descendants.empty() ? array_at(levels[0], "children") : descendants;
+        for (const Json& c : kids) {
+          const int ci = add_subtree(c, i);
+          if (ci >= 0) nodes[i].children.push_back(ci);
+        }
+      } else {
+        below = chain[k - 1];
+        below_json = &member(levels[k - 1], "node");
+        bool placed = false;
+        for (const Json& c : array_at(levels[k], "children")) {
+          if (!placed && same_node(c, *below_json)) {
+            nodes[i].children.push_back(below);
+            placed = true;
+            continue;
+          }
+          const int ci = add_subtree(c, i);
+          if (ci >= 0) nodes[i].children.push_back(ci);
+        }
+        if (!placed) nodes[i].children.insert(nodes[i].children.begin(), below);
+        nodes[below].parent = i;
+      }
+    }
+    if (!chain.empty()) {
+      root = chain.back();
+      pointer_node = chain.front();
+    }
+  }
+
+  void add_window(const Json& w, std::uint64_t parent_hwnd) {
+    MemWindow win;
+    win.hwnd = u64_at(w, "hwnd");
+    if (win.hwnd == 0) return;
+    win.parent = parent_hwnd;
+    win.cls = text_at(w, "class");
+    win.title = text_at(w, "title");
+    win.rect = window_rect_of(w);
+    win.hung = bool_at(w, "hung");
+    if (w.contains("pid")) {
+      win.pid = static_cast<std::uint32_t>(u64_at(w, "pid"));
+      if (!text_at(w, "process").empty() && !procs.count(win.pid)) {
+        procs[win.pid] = {text_at(w, "process"), "C:\\Program Files\\" + text_at(w, "process"), false, false};
+      }
+    } else if (!text_at(w, "process").empty()) {
+      win.pid = ensure_process(text_at(w, "process"));
+    } else if (parent_hwnd) {
+      win.pid = windows[parent_hwnd].pid;
+    }
+    const std::uint64_t h = win.hwnd;
+    windows[h] = win;
+    if (parent_hwnd) {
+      windows[parent_hwnd].children.push_back(h);
+    } else {
+      top_windows.push_back(h);
+    }
+    for (const Json& c : array_at(w, "children")) add_window(c, h);
+  }
+
+  void inherit_pids(int i, std::int32_t pid) {
+    MemNode& n = nodes[i];
+    if (!n.props.count(prop::kProcessId)) {
+      if (auto w = windows.find(n.hwnd); n.hwnd && w != windows.end()) pid = static_cast<std::int32_t>(w->second.pid);
+      n.props[prop::kProcessId] = pid;
+    } else {
+      pid = std::get<std::int32_t>(n.props[prop::kProcessId]);
+    }
+    if (n.hwnd) n.props[prop::kNativeWindowHandle] = static_cast<std::int32_t>(n.hwnd);
+    for (int c : n.children) inherit_pids(c, pid);
+  }
+
+  std::optional<std::uint64_t> window_at(const std::vector<std::uint64_t>& order, Point32 p) const {
+    for (std::uint64_t h : order) {
+      const MemWindow& w = windows.at(h);
+      if (w.rect && p.x >= w.rect->left && p.x < w.rect->right && p.y >= w.rect->top && p.y < w.rect->bottom) {
+        return h;
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+// ---- loading ------------------------------------------------------------------------
+
+MemoryDesktop::MemoryDesktop() : impl_(std::make_unique<Impl>()) {}
+MemoryDesktop::~MemoryDesktop() = default;
+
+Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_file(const std::string& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return Error{"cannot read desktop " + path + ": " + bytes.error()};
+  auto doc = parse_json(*bytes);
+  if (!doc) return Error{"desktop " + path + " is not JSON: " + doc.error()};
+  return from_json(*doc);
+}
+
+Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc) {
+  std::unique_ptr<MemoryDesktop> d(new MemoryDesktop());
+  Impl& m = *d->impl_;
+  for (const Json& p : array_at(doc, "processes")) {
+    const auto pid = static_cast<std::uint32_t>(u64_at(p, "pid"));
+    const std::string name = text_at(p, "name");
+    std::string path = text_at(p, "path");
+    if (path.empty()) path = "C:\\Program Files\\" + name;
+    m.procs[pid] = {name, path, bool_at(p, "protected"), bool_at(p, "exited")};
+    m.next_pid = std::max(m.next_pid, pid + 1);
+  }
+  for (const Json& w : array_at(doc, "windows")) m.add_window(w, 0);
+
+  const Json& window = member(doc, "window");
+  const std::uint64_t sample_hwnd = u64_at(window, "hwnd");
+  if (const Json& tree = member(doc, "tree"); tree.is_object()) {
+    m.root = m.add_subtree(tree, -1);
+  } else {
+    m.load_sample_levels(array_at(doc, "levels"), array_at(doc, "descendants"));
+  }
+  if (m.root < 0) m.root = m.add_node(Json{{"type", "pane"}, {"name", "desktop"}}, -1);
+
+  // A sample names its window: make it a top-level window when the windows
+  // list does not, and give the top of the chain below the desktop its handle.
+  const Json& levels = array_at(doc, "levels");
+  if (sample_hwnd && !m.windows.count(sample_hwnd)) {
+    Json w = {{"hwnd", sample_hwnd}, {"title", text_at(window, "title")}, {"process", text_at(window, "process")}};
+    std::optional<RectL> r;
+    if (levels.size() >= 2) r = node_rect(member(levels[levels.size() - 2], "node"));
+    if (!r && !levels.empty()) r = node_rect(member(levels[0], "node"));
+    if (r) {
+      w["rect"] = {{"l", r->left}, {"t", r->top}, {"w", r->right - r->left + 1}, {"h", r->bottom - r->top + 1}};
+    } else {
+      w["rect"] = {{"l", -100000}, {"t", -100000}, {"w", 200000}, {"h", 200000}};
+    }
+    m.add_window(w, 0);
+  }
+  if (sample_hwnd && m.pointer_node >= 0 && levels.size() >= 1) {
+    int top = m.pointer_node;
+    while (m.nodes[top].parent >= 0 && m.nodes[top].parent != m.root) top = m.nodes[top].parent;
+    if (m.nodes[top].hwnd == 0) m.nodes[top].hwnd = sample_hwnd;
+  }
+  m.inherit_pids(m.root, 0);
+
+  const Json& cursor = member(doc, "cursor");
+  m.sample_cursor = {int_at(cursor, "x"), int_at(cursor, "y")};
+  if (cursor.is_object()) m.cursor = m.sample_cursor;
+  const Json& f = member(doc, "faults");
+  if (f.contains("create_client")) m.create_client_error = text_at(f, "create_client");
+  m.init_hresult = int_at(f, "init_hresult");
+  m.cache_request_fails = bool_at(f, "cache_request_fails");
+  m.walker_fails = bool_at(f, "walker_fails");
+  m.conditions_fail = bool_at(f, "conditions_fail");
+  m.efp_fails = bool_at(f, "element_from_point_fails");
+  for (const Json& id : array_at(f, "bad_properties")) m.bad_properties.insert(property_id_from_name(id));
+  m.elevated = bool_at(doc, "elevated");
+  m.working_set = u64_at(doc, "working_set_mb") * 1024 * 1024;
+  m.dpi = static_cast<std::uint32_t>(u64_at(doc, "dpi", 96));
+  m.foreground = u64_at(doc, "foreground");
+  return d;
+}
+
+// ---- test controls -------------------------------------------------------------------
+
+std::vector<std::string> MemoryDesktop::input_log() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->log;
+}
+void MemoryDesktop::clear_input_log() {
+  std::lock_guard g(impl_->lock);
+  impl_->log.clear();
+}
+std::uint64_t MemoryDesktop::uia_calls() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->total_calls;
+}
+std::uint64_t MemoryDesktop::uia_calls(const std::string& kind) const {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->calls.find(kind);
+  return it == impl_->calls.end() ? 0 : it->second;
+}
+void MemoryDesktop::reset_counters() {
+  std::lock_guard g(impl_->lock);
+  impl_->calls.clear();
+  impl_->total_calls = 0;
+}
+bool MemoryDesktop::kill_element(const std::string& rid) {
+  std::lock_guard g(impl_->lock);
+  for (auto& n : impl_->nodes) {
+    if (n.key == rid) {
+      n.dead = true;
+      return true;
+    }
+  }
+  return false;
+}
+void MemoryDesktop::set_cursor(Point32 p) {
+  std::lock_guard g(impl_->lock);
+  impl_->cursor = p;
+}
+void MemoryDesktop::set_key_down(int vk, bool down) {
+  std::lock_guard g(impl_->lock);
+  if (down) {
+    impl_->keys_down.insert(vk);
+  } else {
+    impl_->keys_down.erase(vk);
+  }
+}
+void MemoryDesktop::set_hung(WindowHandle hwnd, bool hung) {
+  std::lock_guard g(impl_->lock);
+  if (auto it = impl_->windows.find(hwnd); it != impl_->windows.end()) it->second.hung = hung;
+}
+void MemoryDesktop::set_process_exited(std::uint32_t pid, bool exited) {
+  std::lock_guard g(impl_->lock);
+  impl_->procs[pid].exited = exited;
+}
+void MemoryDesktop::set_start_fails(bool fails) {
+  std::lock_guard g(impl_->lock);
+  impl_->start_fails = fails;
+}
+int MemoryDesktop::exit_code() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->exit_code;
+}
+std::size_t MemoryDesktop::element_count() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->nodes.size();
+}
+Point32 MemoryDesktop::sample_cursor() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->sample_cursor;
+}
+
+// ---- UiaBackend -------------------------------------------------------------------------
+
+std::int32_t MemoryDesktop::init_thread() {
+  std::lock_guard g(impl_->lock);
+  impl_->count("init_thread");
+  return impl_->init_hresult;
+}
+
+Result<Ref<UiaClient>> MemoryDesktop::create_client() {
+  std::lock_guard g(impl_->lock);
+  impl_->count("create_client");
+  if (impl_->create_client_error) return Error{*impl_->create_client_error};
+  return Ref<UiaClient>(new MemClientObj);
+}
+
+Ref<UiaCacheRequest> MemoryDesktop::create_cache_request(UiaClient&) {
+  std::lock_guard g(impl_->lock);
+  impl_->count("create_cache_request");
+  if (impl_->cache_request_fails) return {};
+  return Ref<UiaCacheRequest>(new MemRequestObj);
+}
+
+bool MemoryDesktop::add_cache_property(UiaCacheRequest& request, int property_id) {
+  std::lock_guard g(impl_->lock);
+  impl_->count("add_cache_property");
+  if (impl_->bad_properties.count(property_id)) return false;
+  static_cast<MemRequestObj&>(request).ids.push_back(property_id);
+  return true;
+}
+
+bool MemoryDesktop::set_cache_scope(UiaCacheRequest&, TreeScope scope) {
+  std::lock_guard g(impl_->lock);
+  impl_->count("set_cache_scope");
+  return scope == TreeScope::element;
+}
+
+Ref<UiaWalker> MemoryDesktop::raw_view_walker(UiaClient&) {
+  std::lock_guard g(impl_->lock);
+  impl_->count("raw_view_walker");
+  if (impl_->walker_fails) return {};
+  return Ref<UiaWalker>(new MemWalkerObj);
+}
+
+Ref<UiaWalker> MemoryDesktop::create_walker(UiaClient&, const UiaCondition& condition) {
+  std::lock_guard g(impl_->lock);
+  impl_->count("create_walker");
+  if (impl_->walker_fails || impl_->conditions_fail) return {};
+  auto* w = new MemWalkerObj;
+  w->condition = condition;
+  return Ref<UiaWalker>(w);
+}
+
+bool MemoryDesktop::can_create_condition(UiaClient&, const UiaCondition&) {
+  std::lock_guard g(impl_->lock);
+  impl_->count("create_condition");
+  return !impl_->conditions_fail;
+}
+
+Ref<UiaNode> MemoryDesktop::element_from_point(UiaClient&, std::int32_t x, std::int32_t y,
+                                               UiaCacheRequest& request) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("element_from_point");
+  if (m.efp_fails || m.root < 0) return {};
+  if (m.pointer_node >= 0 && x == m.sample_cursor.x && y == m.sample_cursor.y && m.alive(m.pointer_node)) {
+    return m.make(m.pointer_node, &request);
+  }
+  // Deepest element whose rectangle holds the point; an element without a
+  // rectangle is passed through to its children only at the root.
+  int at = m.root;
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (int c : m.nodes[at].children) {
+      const PropValue rect = m.current(c, prop::kBoundingRectangle);
+      const auto* r = std::get_if<RectL>(&rect);
+      if (!m.nodes[c].dead && r && contains(*r, x, y)) {
+        at = c;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  if (!m.alive(at)) return {};
+  return m.make(at, &request);
+}
+
+Ref<UiaNode> MemoryDesktop::element_from_handle(UiaClient&, WindowHandle hwnd, UiaCacheRequest& request) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("element_from_handle");
+  for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+    if (hwnd != 0 && m.nodes[i].hwnd == hwnd && m.alive(static_cast<int>(i))) {
+      return m.make(static_cast<int>(i), &request);
+    }
+  }
+  return {};
+}
+
+Ref<UiaNode> MemoryDesktop::walk(UiaWalker& walker, const UiaNode& node, WalkStep step, UiaCacheRequest* request) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count(step == WalkStep::parent ? "walk_parent" : step == WalkStep::first_child ? "walk_first_child"
+                                                                                   : "walk_next_sibling");
+  const int i = m.index_of(node);
+  if (!m.alive(i) || m.nodes[i].walk_fails) return {};
+  const UiaCondition& cond = static_cast<MemWalkerObj&>(walker).condition;
+  auto usable = [&](int c) { return !m.nodes[c].dead && m.matches(c, cond); };
+  int found = -1;
+  if (step == WalkStep::parent) {
+    for (int p = m.nodes[i].parent; p >= 0 && found < 0; p = m.nodes[p].parent) {
+      if (usable(p)) found = p;
+    }
+  } else if (step == WalkStep::first_child) {
+    for (int c : m.nodes[i].children) {
+      if (usable(c)) {
+        found = c;
+        break;
+      }
+    }
+  } else if (const int p = m.nodes[i].parent; p >= 0) {
+    const auto& sibs = m.nodes[p].children;
+    auto it = std::find(sibs.begin(), sibs.end(), i);
+    for (++it; it < sibs.end() && found < 0; ++it) {
+      if (usable(*it)) found = *it;
+    }
+  }
+  if (found < 0) return {};
+  return m.make(found, request);
+}
+
+std::optional<std::vector<Ref<UiaNode>>> MemoryDesktop::find_all(UiaClient&, const UiaNode& node, TreeScope scope,
+                                                                  const UiaCondition& condition,
+                                                                  UiaCacheRequest& request) {
+  std::uint32_t delay = 0;
+  std::optional<std::vector<Ref<UiaNode>>> out;
+  {
+    std::lock_guard g(impl_->lock);
+    Impl& m = *impl_;
+    m.count("find_all");
+    const int i = m.index_of(node);
+    delay = m.nodes[i].find_all_ms;
+    if (m.alive(i) && !m.nodes[i].find_all_fails && !m.conditions_fail) {
+      std::vector<int> candidates;
+      m.collect(i, scope, candidates);
+      out.emplace();
+      for (int c : candidates) {
+        if (m.matches(c, condition)) out->push_back(m.make(c, &request));
+      }
+    }
+  }
+  // The call's duration passes on the installed clock (a manual one in tests).
+  if (delay) clock().sleep_ms(delay);
+  return out;
+}
+
+Ref<UiaNode> MemoryDesktop::find_first(UiaClient&, const UiaNode& node, TreeScope scope, const UiaCondition& condition,
+                                       UiaCacheRequest& request) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("find_first");
+  const int i = m.index_of(node);
+  if (!m.alive(i) || m.nodes[i].find_first_fails || m.conditions_fail) return {};
+  std::vector<int> candidates;
+  m.collect(i, scope, candidates);
+  for (int c : candidates) {
+    if (m.matches(c, condition)) return m.make(c, &request);
+  }
+  return {};
+}
+
+Ref<UiaNode> MemoryDesktop::build_updated_cache(const UiaNode& node, UiaCacheRequest& request) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("build_updated_cache");
+  const int i = m.index_of(node);
+  if (!m.alive(i) || m.nodes[i].refresh_fails) return {};
+  return m.make(i, &request);
+}
+
+std::optional<PropValue> MemoryDesktop::read_property(const UiaNode& node, int property_id, bool cached) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count(cached ? "read_cached" : "read_current");
+  const int i = m.index_of(node);
+  if (!m.alive(i)) return std::nullopt;
+  const MemNode& n = m.nodes[i];
+  if (cached) {
+    if (n.cached_fails.hits(property_id)) return std::nullopt;
+    const auto& cache = static_cast<const MemElement&>(node).cache;
+    auto it = cache.find(property_id);
+    if (it == cache.end()) return std::nullopt;  // not in the request the element came with
+    if (property_id == prop::kRuntimeId) return n.runtime_id;
+    return it->second;
+  }
+  if (n.current_fails.hits(property_id)) return std::nullopt;
+  if (property_id == prop::kRuntimeId) return n.runtime_id;
+  return m.current(i, property_id);
+}
+
+std::optional<std::vector<std::int32_t>> MemoryDesktop::runtime_id(const UiaNode& node) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("runtime_id");
+  const int i = m.index_of(node);
+  if (!m.alive(i)) return std::nullopt;
+  return m.nodes[i].runtime_id;
+}
+
+namespace {
+const char* pattern_key(PatternId p) {
+  switch (p) {
+    case PatternId::value: return "Value";
+    case PatternId::range_value: return "RangeValue";
+    case PatternId::expand_collapse: return "ExpandCollapse";
+    case PatternId::selection_item: return "SelectionItem";
+    case PatternId::toggle: return "Toggle";
+    case PatternId::legacy_iaccessible: return "LegacyIAccessible";
+  }
+  return "";
+}
+}  // namespace
+
+bool MemoryDesktop::has_pattern(const UiaNode& node, PatternId pattern) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("get_pattern");
+  const int i = m.index_of(node);
+  return m.alive(i) && m.nodes[i].patterns.contains(pattern_key(pattern));
+}
+
+std::optional<PropValue> MemoryDesktop::read_pattern(const UiaNode& node, PatternRead what) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("read_pattern");
+  const int i = m.index_of(node);
+  if (!m.alive(i)) return std::nullopt;
+  struct Spec {
+    const char* pattern;
+    const char* key;
+  };
+  static const Spec kSpecs[] = {{"RangeValue", "value"}, {"RangeValue", "min"},  {"RangeValue", "max"},
+                                {"Value", "value"},      {"LegacyIAccessible", "value"},
+                                {"Toggle", "state"},     {"ExpandCollapse", "state"}, {"SelectionItem", "selected"}};
+  const Spec& s = kSpecs[static_cast<int>(what)];
+  const Json& p = member(m.nodes[i].patterns, s.pattern);
+  if (!p.is_object() || bool_at(p, "fails") || !p.contains(s.key)) return std::nullopt;
+  const Json& v = p[s.key];
+  if (what <= PatternRead::range_maximum) {
+    if (!v.is_number()) return std::nullopt;
+    return v.get<double>();
+  }
+  return json_prop(v);
+}
+
+bool MemoryDesktop::act(const UiaNode& node, PatternAction action, const PropValue& argument) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("pattern_action");
+  const int i = m.index_of(node);
+  static const char* const kNames[] = {"range_set_value", "value_set_value", "legacy_set_value",
+                                       "legacy_default_action", "toggle", "expand", "collapse", "select",
+                                       "set_focus"};
+  std::string line = std::string("uia ") + kNames[static_cast<int>(action)] + " rid=" + m.nodes[i].key;
+  if (const auto* d = std::get_if<double>(&argument)) line += " arg=" + number_text(*d);
+  if (const auto* t = std::get_if<std::string>(&argument)) line += " arg=\"" + *t + "\"";
+  if (!m.alive(i)) {
+    m.log.push_back(line + " failed");
+    return false;
+  }
+  MemNode& n = m.nodes[i];
+  bool ok = true;
+  auto with = [&](const char* pattern, const auto& change) {
+    if (!n.patterns.contains(pattern)) return false;
+    Json& p = n.patterns[pattern];
+    if (bool_at(p, "fails") || bool_at(p, "write_fails")) return false;
+    if (!bool_at(p, "stuck")) change(p);
+    return true;
+  };
+  switch (action) {
+    case PatternAction::range_set_value:
+      ok = std::holds_alternative<double>(argument) &&
+           with("RangeValue", [&](Json& p) { p["value"] = std::get<double>(argument); });
+      break;
+    case PatternAction::value_set_value:
+      ok = std::holds_alternative<std::string>(argument) && with("Value", [&](Json& p) {
+             p["value"] = std::get<std::string>(argument);
+             n.props[prop::kValueValue] = std::get<std::string>(argument);
+           });
+      break;
+    case PatternAction::legacy_set_value:
+      ok = std::holds_alternative<std::string>(argument) &&
+           with("LegacyIAccessible", [&](Json& p) { p["value"] = std::get<std::string>(argument); });
+      break;
+    case PatternAction::legacy_default_action:
+      ok = with("LegacyIAccessible", [](Json&) {});
+      break;
+    case PatternAction::toggle:
+      ok = with("Toggle", [](Json& p) { p["state"] = int_at(p, "state") == 1 ? 0 : 1; });
+      break;
+    case PatternAction::expand:
+      ok = with("ExpandCollapse", [](Json& p) { p["state"] = 1; });
+      break;
+    case PatternAction::collapse:
+      ok = with("ExpandCollapse", [](Json& p) { p["state"] = 0; });
+      break;
+    case PatternAction::select:
+      ok = with("SelectionItem", [](Json& p) { p["selected"] = true; });
+      break;
+    case PatternAction::set_focus:
+      ok = !n.focus_fails;
+      break;
+  }
+  m.log.push_back(ok ? line : line + " failed");
+  return ok;
+}
+
+std::optional<PointD> MemoryDesktop::clickable_point(const UiaNode& node) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  m.count("clickable_point");
+  const int i = m.index_of(node);
+  if (!m.alive(i)) return std::nullopt;
+  return m.nodes[i].clickable;
+}
+
+// ---- Desktop ---------------------------------------------------------------------------------
+
+WindowHandle MemoryDesktop::window_from_point(Point32 p) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  auto top = m.window_at(m.top_windows, p);
+  if (!top) return 0;
+  std::uint64_t at = *top;
+  while (auto child = m.window_at(m.windows[at].children, p)) at = *child;
+  return at;
+}
+
+WindowHandle MemoryDesktop::ancestor(WindowHandle hwnd, AncestorKind kind) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  if (!m.windows.count(hwnd)) return 0;
+  if (kind == AncestorKind::parent) return m.windows[hwnd].parent;
+  while (m.windows[hwnd].parent) hwnd = m.windows[hwnd].parent;
+  return hwnd;
+}
+
+WindowHandle MemoryDesktop::first_child(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  return it == impl_->windows.end() || it->second.children.empty() ? 0 : it->second.children.front();
+}
+
+WindowHandle MemoryDesktop::next_sibling(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  Impl& m = *impl_;
+  auto it = m.windows.find(hwnd);
+  if (it == m.windows.end()) return 0;
+  const auto& sibs = it->second.parent ? m.windows[it->second.parent].children : m.top_windows;
+  auto pos = std::find(sibs.begin(), sibs.end(), hwnd);
+  return pos == sibs.end() || pos + 1 == sibs.end() ? 0 : *(pos + 1);
+}
+
+bool MemoryDesktop::is_window(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  return impl_->windows.count(hwnd) != 0;
+}
+
+bool MemoryDesktop::is_hung(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  return it != impl_->windows.end() && it->second.hung;
+}
+
+std::optional<std::string> MemoryDesktop::class_name(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  if (it == impl_->windows.end()) return std::nullopt;
+  return it->second.cls;
+}
+
+std::string MemoryDesktop::window_text(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  if (it == impl_->windows.end()) return {};
+  // The system copies at most 511 UTF-16 units into the 512-unit buffer.
+  std::u16string units = text::utf8_to_utf16(it->second.title);
+  if (units.size() > 511) units.resize(511);
+  return text::utf16_to_utf8(units);
+}
+
+std::optional<RectL> MemoryDesktop::window_rect(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  if (it == impl_->windows.end()) return std::nullopt;
+  return it->second.rect;
+}
+
+std::optional<Point32> MemoryDesktop::screen_to_client(WindowHandle hwnd, Point32 p) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  if (it == impl_->windows.end() || !it->second.rect) return std::nullopt;
+  return Point32{p.x - it->second.rect->left, p.y - it->second.rect->top};
+}
+
+std::optional<Point32> MemoryDesktop::client_to_screen(WindowHandle hwnd, Point32 p) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  if (it == impl_->windows.end() || !it->second.rect) return std::nullopt;
+  return Point32{p.x + it->second.rect->left, p.y + it->second.rect->top};
+}
+
+std::uint32_t MemoryDesktop::window_process_id(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  return it == impl_->windows.end() ? 0 : it->second.pid;
+}
+
+WindowHandle MemoryDesktop::foreground_window() {
+  std::lock_guard g(impl_->lock);
+  return impl_->foreground;
+}
+
+bool MemoryDesktop::set_foreground_window(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  impl_->log.push_back("foreground hwnd=" + hex(hwnd));
+  if (!impl_->windows.count(hwnd)) return false;
+  impl_->foreground = hwnd;
+  return true;
+}
+
+void MemoryDesktop::send_get_object(WindowHandle hwnd, std::uint32_t timeout_ms) {
+  std::lock_guard g(impl_->lock);
+  impl_->log.push_back("getobject hwnd=" + hex(hwnd) + " timeout=" + std::to_string(timeout_ms));
+}
+
+bool MemoryDesktop::post_message(WindowHandle hwnd, std::uint32_t msg, std::uint64_t wparam, std::int64_t lparam) {
+  std::lock_guard g(impl_->lock);
+  impl_->log.push_back("post hwnd=" + hex(hwnd) + " msg=" + hex(msg) + " wparam=" + std::to_string(wparam) +
+                       " lparam=" + std::to_string(lparam));
+  return impl_->windows.count(hwnd) != 0;
+}
+
+std::uint32_t MemoryDesktop::system_dpi() {
+  std::lock_guard g(impl_->lock);
+  return impl_->dpi;
+}
+
+// ---- Input ------------------------------------------------------------------------------------
+
+std::optional<Point32> MemoryDesktop::cursor_pos() {
+  std::lock_guard g(impl_->lock);
+  return impl_->cursor;
+}
+
+bool MemoryDesktop::set_cursor_pos(Point32 p) {
+  std::lock_guard g(impl_->lock);
+  impl_->log.push_back("cursor " + std::to_string(p.x) + "," + std::to_string(p.y));
+  impl_->cursor = p;
+  return true;
+}
+
+std::uint16_t MemoryDesktop::scan_code(std::uint16_t vk) {
+  switch (vk) {
+    case 0x25: return 0x4B;
+    case 0x27: return 0x4D;
+    default: return vk & 0xFF;
+  }
+}
+
+std::uint32_t MemoryDesktop::send_keys(std::span<const KeyInput> keys) {
+  std::lock_guard g(impl_->lock);
+  for (const KeyInput& k : keys) {
+    impl_->log.push_back(std::string("key ") + (k.up ? "up" : "down") + " vk=" + hex(k.vk) + " scan=" + hex(k.scan) +
+                         (k.extended ? " ext" : "") + " extra=" + hex(k.extra_info));
+  }
+  return static_cast<std::uint32_t>(keys.size());
+}
+
+std::uint32_t MemoryDesktop::send_mouse(std::span<const MouseInput> events) {
+  std::lock_guard g(impl_->lock);
+  const Point32 at = impl_->cursor.value_or(Point32{});
+  const std::string where = " at=" + std::to_string(at.x) + "," + std::to_string(at.y);
+  for (const MouseInput& e : events) {
+    switch (e.kind) {
+      case MouseInput::Kind::left_down: impl_->log.push_back("mouse left_down" + where + " extra=" + hex(e.extra_info)); break;
+      case MouseInput::Kind::left_up: impl_->log.push_back("mouse left_up" + where + " extra=" + hex(e.extra_info)); break;
+      case MouseInput::Kind::wheel:
+        impl_->log.push_back("mouse wheel delta=" + std::to_string(e.wheel_delta) + where + " extra=" + hex(e.extra_info));
+        break;
+    }
+  }
+  return static_cast<std::uint32_t>(events.size());
+}
+
+bool MemoryDesktop::key_down(int vk) {
+  std::lock_guard g(impl_->lock);
+  return impl_->keys_down.count(vk) != 0;
+}
+
+bool MemoryDesktop::async_key_down(int vk) { return key_down(vk); }
+
+// ---- Processes --------------------------------------------------------------------------------
+
+std::optional<std::string> MemoryDesktop::image_path_limited(std::uint32_t pid) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->procs.find(pid);
+  if (it == impl_->procs.end() || it->second.protected_ || it->second.exited) return std::nullopt;
+  return it->second.path;
+}
+
+std::optional<std::string> MemoryDesktop::image_name_snapshot(std::uint32_t pid) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->procs.find(pid);
+  if (it == impl_->procs.end() || it->second.exited) return std::nullopt;
+  return it->second.name;
+}
+
+ProcessLiveness MemoryDesktop::liveness(std::uint32_t pid) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->procs.find(pid);
+  if (it == impl_->procs.end() || it->second.protected_) return ProcessLiveness::unknown;
+  return it->second.exited ? ProcessLiveness::exited : ProcessLiveness::running;
+}
+
+bool MemoryDesktop::is_elevated() {
+  std::lock_guard g(impl_->lock);
+  return impl_->elevated;
+}
+
+std::uint64_t MemoryDesktop::working_set_bytes() {
+  std::lock_guard g(impl_->lock);
+  return impl_->working_set;
+}
+
+bool MemoryDesktop::start_program(const StartRequest& r) {
+  std::lock_guard g(impl_->lock);
+  impl_->log.push_back("start path=\"" + r.path + "\" params=\"" + r.parameters + "\" verb=\"" + r.verb + "\"" +
+                       (impl_->start_fails ? " failed" : ""));
+  return !impl_->start_fails;
+}
+
+void MemoryDesktop::exit_now(int code) {
+  std::lock_guard g(impl_->lock);
+  impl_->log.push_back("exit " + std::to_string(code));
+  impl_->exit_code = code;
+}
+
+// ---- installation ------------------------------------------------------------------------------
+
+ScopedDesktop::ScopedDesktop(MemoryDesktop& d)
+    : uia_(&uia_backend()), desktop_(&desktop()), input_(&input()), processes_(&processes()) {
+  install_uia_backend(&d);
+  install_desktop(&d);
+  install_input(&d);
+  install_processes(&d);
+}
+
+ScopedDesktop::~ScopedDesktop() {
+  install_uia_backend(uia_ == &real_uia_backend() ? nullptr : uia_);
+  install_desktop(desktop_ == &real_desktop() ? nullptr : desktop_);
+  install_input(input_ == &real_input() ? nullptr : input_);
+  install_processes(processes_ == &real_processes() ? nullptr : processes_);
+}
+
+}  // namespace kv::platform
