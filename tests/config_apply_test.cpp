@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compiled_regex.h"
+#include "config.h"
 #include "config_apply.h"
 #include "config_settings.h"
 #include "debug.h"
@@ -171,6 +172,44 @@ TEST_F(ConfigApplyTest, ApplyingTheSameDocumentTwiceGivesTheSameTables) {
   const std::string first = test::dump_compiled_tables(state).dump();
   apply_config(state);
   EXPECT_EQ(test::dump_compiled_tables(state).dump(), first);
+}
+
+// The built-in document must not lose a pattern or a table to a typo.
+TEST_F(ConfigApplyTest, BuiltInDocumentCompilesCompletely) {
+  if (!Regex::engine_available()) GTEST_SKIP() << "no regex engine";
+  const AppState state = applied(test::load_rules_json());
+  EXPECT_TRUE(state.blacklist_classes_regex && state.player_window_class_regex &&
+              state.play_pause_word_boundary_regex && state.time_pair_regex);
+  EXPECT_TRUE(state.keyword_index.english_keyword_regex);
+  for (const auto& [name, alternation] : state.keyword_index.keyword_alternations) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(state.keyword_index.keyword_regexes.contains(name)) << alternation;
+    const auto& patterns = *state.keyword_index.keyword_word_patterns.at(name);
+    const auto& regexes = *state.keyword_index.keyword_word_regexes.at(name);
+    for (std::size_t i = 0; i < patterns.size(); ++i) EXPECT_EQ(patterns[i].empty(), !regexes[i]) << patterns[i];
+  }
+  for (const auto& [key, pattern] : state.config["Regex"].items()) {
+    if (key == "RegexEscapeChars" || key == "EnglishKeyword") continue;
+    EXPECT_TRUE(compile_document_regex(pattern.get<std::string>())) << key;
+  }
+  for (const char* list : {"VideoControlVolume", "VideoControlSeek", "VideoControlPlayPause", "VideoControl"})
+    EXPECT_TRUE(state.keyword_index.keyword_regexes.contains(list)) << list;
+  for (const char* type : {"slider", "button", "group"}) EXPECT_TRUE(state.gate_token_buckets.contains(type)) << type;
+  EXPECT_FALSE(state.pass_meta_rules.empty());
+  EXPECT_FALSE(state.site_rules->empty());
+  EXPECT_FALSE(state.find_first_conditions->empty());
+  EXPECT_TRUE(state.detect_block_rule);
+  EXPECT_FALSE(state.direct_pass_tokens.empty());
+  EXPECT_EQ(state.control_type_names.size(), 41u);
+  EXPECT_EQ(state.web_detect_break_types, (std::vector<std::int32_t>{50030, 50032}));
+  EXPECT_TRUE(state.ignore_process.contains("explorer.exe"));
+  EXPECT_FALSE(state.window_type_ttl.empty());
+  // Every profile named by a pass-meta rule exists.
+  const Json profiles = native_seek_profiles(state);
+  for (const PassMetaRule& rule : state.pass_meta_rules) {
+    const std::string key = rule.passMeta.value("controlProfileKey", "");
+    EXPECT_TRUE(profiles["Profiles"].contains(key)) << key;
+  }
 }
 
 TEST_F(ConfigApplyTest, RuntimeCachesAreKeptButSeekProfilesFollowTheNewDocument) {
