@@ -3,18 +3,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/shell.h"
 #include "main.h"
 #include "platform/win32/handles.h"
 
 namespace {
-
-void write_handle(DWORD which, const std::string& text) {
-  if (text.empty()) return;
-  HANDLE h = GetStdHandle(which);
-  if (!h || h == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
 
 kv::Args command_line_args() {
   kv::Args args;
@@ -29,12 +22,9 @@ kv::Args command_line_args() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  const kv::Args args = command_line_args();
-  kv::ConsoleText console;
-  if (const auto code = kv::run_version_options(args, console)) {
-    write_handle(STD_OUTPUT_HANDLE, console.out);
-    write_handle(STD_ERROR_HANDLE, console.err);
-    return *code;
-  }
-  return 0;
+  kv::app::ShellOptions options;
+  const int code = kv::app::run_shell(command_line_args(), options);
+  // Threads of the shell may still run (a late worker, the watchdog): end the
+  // process at once instead of unwinding statics under them.
+  ExitProcess(static_cast<UINT>(code));
 }
