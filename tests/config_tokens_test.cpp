@@ -121,9 +121,13 @@ TEST_F(ConfigTokensTest, ReferenceCyclesEndAndFanOutStaysCheap) {
   EXPECT_EQ(types_of("X"), (std::vector<std::string>{"Y", "X"}));
 
   // A chain deeper than the limit loses only what lies beyond it.
+  const auto token_name = [](int i) {
+    std::string name = "T";
+    name += std::to_string(i);
+    return name;
+  };
   Json chain = Json::object();
-  for (int i = 0; i < 20; ++i)
-    chain["T" + std::to_string(i)] = {{"match", {{"token", "T" + std::to_string(i + 1)}}}};
+  for (int i = 0; i < 20; ++i) chain[token_name(i)] = {{"match", {{"token", token_name(i + 1)}}}};
   chain["T20"] = {{"match", {{"field", "type"}, {"value", "deep"}}}};
   state.config = {{"MatchTokens", chain}};
   apply_config(state);
