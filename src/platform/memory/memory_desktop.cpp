@@ -150,6 +150,7 @@ struct MemNode {
   bool walk_fails = false, find_all_fails = false, find_first_fails = false, refresh_fails = false;
   bool focus_fails = false;
   std::uint32_t find_all_ms = 0;
+  std::uint32_t read_ms = 0;
   Json patterns = Json::object();
   std::optional<PointD> clickable;
 };
@@ -346,6 +347,7 @@ struct MemoryDesktop::Impl {
     n.refresh_fails = bool_at(f, "cache_refresh_fails");
     n.focus_fails = bool_at(f, "focus_fails");
     n.find_all_ms = static_cast<std::uint32_t>(u64_at(f, "find_all_ms"));
+    n.read_ms = static_cast<std::uint32_t>(u64_at(f, "read_ms"));
     return i;
   }
 
@@ -448,15 +450,22 @@ struct MemoryDesktop::Impl {
     for (int c : n.children) inherit_pids(c, pid);
   }
 
-  std::optional<std::uint64_t> window_at(const std::vector<std::uint64_t>& order, Point32 p) const {
-    for (std::uint64_t h : order) {
-      const MemWindow& w = windows.at(h);
-      if (w.rect && p.x >= w.rect->left && p.x < w.rect->right && p.y >= w.rect->top && p.y < w.rect->bottom) {
-        return h;
+  std::optional<std::uint64_t> window_at(const std::vector<std::uint64_t>& order, Point32 p) {
+    // Pointers into the map stay valid; the lookups would dominate a desktop
+    // of thousands of windows otherwise.
+    std::vector<const MemWindow*>& ptrs = order_ptrs[&order];
+    if (ptrs.size() != order.size()) {
+      ptrs.clear();
+      for (std::uint64_t h : order) ptrs.push_back(&windows.at(h));
+    }
+    for (const MemWindow* w : ptrs) {
+      if (w->rect && p.x >= w->rect->left && p.x < w->rect->right && p.y >= w->rect->top && p.y < w->rect->bottom) {
+        return w->hwnd;
       }
     }
     return std::nullopt;
   }
+  std::map<const std::vector<std::uint64_t>*, std::vector<const MemWindow*>> order_ptrs;
 };
 
 // ---- loading ------------------------------------------------------------------------
@@ -785,23 +794,30 @@ Ref<UiaNode> MemoryDesktop::build_updated_cache(const UiaNode& node, UiaCacheReq
 }
 
 std::optional<PropValue> MemoryDesktop::read_property(const UiaNode& node, int property_id, bool cached) {
-  std::lock_guard g(impl_->lock);
-  Impl& m = *impl_;
-  m.count(cached ? "read_cached" : "read_current");
-  const int i = m.index_of(node);
-  if (!m.alive(i)) return std::nullopt;
-  const MemNode& n = m.nodes[i];
-  if (cached) {
-    if (n.cached_fails.hits(property_id)) return std::nullopt;
-    const auto& cache = static_cast<const MemElement&>(node).cache;
-    auto it = cache.find(property_id);
-    if (it == cache.end()) return std::nullopt;  // not in the request the element came with
-    if (property_id == prop::kRuntimeId) return n.runtime_id;
-    return it->second;
+  std::uint32_t delay = 0;
+  std::optional<PropValue> out;
+  {
+    std::lock_guard g(impl_->lock);
+    Impl& m = *impl_;
+    m.count(cached ? "read_cached" : "read_current");
+    const int i = m.index_of(node);
+    const MemNode& n = m.nodes[i];
+    delay = n.read_ms;
+    if (!m.alive(i)) {
+      // gone: the read fails
+    } else if (cached) {
+      const auto& cache = static_cast<const MemElement&>(node).cache;
+      auto it = cache.find(property_id);
+      // Only what the request the element came with fetched is cached.
+      if (!n.cached_fails.hits(property_id) && it != cache.end()) {
+        out = property_id == prop::kRuntimeId ? PropValue(n.runtime_id) : it->second;
+      }
+    } else if (!n.current_fails.hits(property_id)) {
+      out = property_id == prop::kRuntimeId ? PropValue(n.runtime_id) : m.current(i, property_id);
+    }
   }
-  if (n.current_fails.hits(property_id)) return std::nullopt;
-  if (property_id == prop::kRuntimeId) return n.runtime_id;
-  return m.current(i, property_id);
+  if (delay) clock().sleep_ms(delay);
+  return out;
 }
 
 std::optional<std::vector<std::int32_t>> MemoryDesktop::runtime_id(const UiaNode& node) {
