@@ -16,7 +16,7 @@ export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
 wine="$(scripts/wine-path.sh)"
 echo "== Windows tests under Wine =="
 # The Windows tests run from their own folder so that relative fixture paths hold.
-(cd build/windows/tests && xvfb-run -a "$wine" kelvorant_tests.exe --gtest_brief=1)
+(cd build/windows/tests && timeout 900 xvfb-run -a "$wine" kelvorant_tests.exe --gtest_brief=1)
 "$wine" build/windows/src/Kelvorant.exe --embedded-version >/dev/null
 
 echo "== Linux tests =="

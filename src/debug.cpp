@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -40,7 +41,10 @@ struct DeferredLine {
   std::string text;
   std::string level;
 };
-thread_local std::vector<DeferredLine> t_deferred;
+// A plain pointer: thread_local objects with destructors are not safe at thread
+// exit in every runtime we build for. The list exists only between a deferred
+// line and the release of the lock, which flushes and frees it.
+thread_local std::vector<DeferredLine>* t_deferred = nullptr;
 
 void limit_log_file_size(const std::string& path) {
   const std::uint32_t now = platform::clock().tick_ms();
@@ -144,7 +148,8 @@ void app_log(std::string_view text, std::string_view level) {
   if (state_held_by_this_thread()) {
     // The lock is ours: taking it again would only time out, so the line waits
     // until the guard is released.
-    t_deferred.push_back({std::string(text), std::string(level)});
+    if (!t_deferred) t_deferred = new std::vector<DeferredLine>();
+    t_deferred->push_back({std::string(text), std::string(level)});
     return;
   }
   std::string log_level;
@@ -161,9 +166,9 @@ void app_log(std::string_view text, std::string_view level) {
 }
 
 void flush_deferred_app_log() {
-  if (t_deferred.empty()) return;
-  std::vector<DeferredLine> lines = std::exchange(t_deferred, {});
-  for (const auto& line : lines) app_log(line.text, line.level);
+  if (!t_deferred) return;
+  const std::unique_ptr<std::vector<DeferredLine>> lines(std::exchange(t_deferred, nullptr));
+  for (const auto& line : *lines) app_log(line.text, line.level);
 }
 
 void forensics_log(std::string_view text) {

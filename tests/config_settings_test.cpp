@@ -155,7 +155,7 @@ TEST_F(UserSettingsTest, ProcessSetsFollowEachListsRules) {
   EXPECT_EQ(state->local_player_processes,
             (std::unordered_set<std::string>{"\xC3\x89player.exe", "playera.exe", "playerb.exe", "player-c.exe",
                                              "playerd.exe", "player.exe.bak",
-                                             Regex::engine_available() ? "\xC3\xA9sys.exe" : "\xC3\x89sys.exe"}));
+                                             "\xC3\xA9sys.exe"}));
   state->config = *parse_json(R"({"Process":{"MediaAppList":["a"]}})");
   rebuild_process_sets(*state);
   EXPECT_TRUE(state->local_player_processes.empty());
