@@ -3,18 +3,13 @@
 
 #include "compiled_regex.h"
 #include "config_apply.h"
-#include "support/sandbox.h"
+#include "support/table_dump.h"
 
 namespace kv {
 namespace {
 
-class ConfigKeywordsTest : public test::Sandbox {
+class ConfigKeywordsTest : public test::AppliedDocument {
  protected:
-  AppState state;
-  void apply(const std::string& document_text) {
-    state.config = Json::parse(document_text);
-    apply_config(state);
-  }
   const KeywordIndex& index() const { return state.keyword_index; }
 };
 

@@ -4,18 +4,13 @@
 
 #include "config_apply.h"
 #include "debug.h"
-#include "support/sandbox.h"
+#include "support/table_dump.h"
 
 namespace kv {
 namespace {
 
-class ConfigRuleTablesTest : public test::Sandbox {
+class ConfigRuleTablesTest : public test::AppliedDocument {
  protected:
-  AppState state;
-  void apply(const std::string& document_text) {
-    state.config = Json::parse(document_text);
-    apply_config(state);
-  }
   const std::vector<FindFirstCondition>& find_first() const { return *state.find_first_conditions; }
   const std::vector<SiteRule>& sites() const { return *state.site_rules; }
 };

@@ -4,18 +4,13 @@
 #include <chrono>
 
 #include "config_apply.h"
-#include "support/sandbox.h"
+#include "support/table_dump.h"
 
 namespace kv {
 namespace {
 
-class ConfigTokensTest : public test::Sandbox {
+class ConfigTokensTest : public test::AppliedDocument {
  protected:
-  AppState state;
-  void apply(const std::string& document_text) {
-    state.config = Json::parse(document_text);
-    apply_config(state);
-  }
   std::vector<std::string> types_of(const std::string& name) const {
     for (const auto& [type, bucket] : state.gate_token_buckets)
       for (const CompiledToken& token : *bucket)

@@ -138,6 +138,11 @@ Json dump_compiled_tables(const AppState& s) {
   return out;
 }
 
+void AppliedDocument::apply(const std::string& document_text) {
+  state.config = Json::parse(document_text);
+  apply_config(state);
+}
+
 Json compile_and_dump(const Json& document) {
   AppState state;
   state.config = document;

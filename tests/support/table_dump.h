@@ -6,6 +6,7 @@
 
 #include "config_state.h"
 #include "json.h"
+#include "support/sandbox.h"
 
 namespace kv::test {
 
@@ -16,5 +17,12 @@ Json dump_compiled_tables(const AppState& state);
 // Applies the document to a fresh AppState and dumps it. Needs a Sandbox (the
 // debug switch and the logs read the fake environment).
 Json compile_and_dump(const Json& document);
+
+// A sandbox with a private AppState that tests apply documents to.
+class AppliedDocument : public Sandbox {
+ protected:
+  void apply(const std::string& document_text);
+  AppState state;
+};
 
 }  // namespace kv::test
