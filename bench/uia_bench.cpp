@@ -1,0 +1,83 @@
+// UI Automation access layer on the in-memory desktop: a FindAll over a page of
+// 2,000 elements and the snapshot-cache hit path. The "uia_calls" counter is
+// the number of backend calls (UI Automation round trips on Windows) per
+// operation.
+#include <benchmark/benchmark.h>
+
+#include "config_state.h"
+#include "platform/memory/manual_clock.h"
+#include "platform/memory/memory_desktop.h"
+#include "uia.h"
+
+namespace {
+
+using kv::Json;
+
+// A page of 2,000 elements below the root: 40 groups of 49 elements, one slider each.
+Json page() {
+  Json groups = Json::array();
+  for (int g = 0; g < 40; ++g) {
+    Json kids = Json::array();
+    for (int i = 0; i < 49; ++i) {
+      kids.push_back({{"type", i == 7 ? "slider" : "text"},
+                      {"name", "item " + std::to_string(i)},
+                      {"class", "cell"},
+                      {"rid", "9," + std::to_string(g) + "," + std::to_string(i)}});
+    }
+    groups.push_back({{"type", "group"}, {"rid", "8," + std::to_string(g)}, {"children", kids}});
+  }
+  return {{"tree", {{"type", "document"}, {"rid", "1"}, {"hwnd", 1}, {"children", groups}}}};
+}
+
+struct Session {
+  kv::platform::ManualClock clock;
+  kv::platform::ScopedClock clock_scope{clock};
+  std::unique_ptr<kv::platform::MemoryDesktop> desktop = kv::platform::MemoryDesktop::from_json(page()).value();
+  kv::platform::ScopedDesktop desktop_scope{*desktop};
+  Session() {
+    kv::uia_reset_for_tests();
+    kv::uia_init();
+    kv::load_uia_timing();
+  }
+  ~Session() {
+    *kv::STATE.lock() = kv::AppState{};
+    kv::uia_reset_for_tests();
+  }
+};
+
+void BM_FindAllOverPage(benchmark::State& state) {
+  Session s;
+  const auto root = kv::element_from_handle(1);
+  std::size_t found = 0;
+  s.desktop->reset_counters();
+  for (auto _ : state) {
+    auto sliders = kv::find_all_by_control_type(root, "slider");
+    found = sliders ? sliders->size() : 0;
+    benchmark::DoNotOptimize(sliders);
+  }
+  state.counters["found"] = static_cast<double>(found);
+  state.counters["elements"] = static_cast<double>(s.desktop->element_count());
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FindAllOverPage);
+
+void BM_SnapshotCacheHit(benchmark::State& state) {
+  Session s;
+  const auto element = kv::walk_find_by_control_type(kv::element_from_handle(1), "slider", 2).at(0);
+  kv::node_snapshot(element);  // fills the cache
+  s.desktop->reset_counters();
+  for (auto _ : state) benchmark::DoNotOptimize(kv::node_match_text(element));
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SnapshotCacheHit);
+
+void BM_SnapshotBuild(benchmark::State& state) {
+  Session s;
+  const auto element = kv::walk_find_by_control_type(kv::element_from_handle(1), "slider", 2).at(0);
+  s.desktop->reset_counters();
+  for (auto _ : state) benchmark::DoNotOptimize(kv::build_node_snapshot(element));
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SnapshotBuild);
+
+}  // namespace
