@@ -59,6 +59,20 @@ TEST_F(Logs, LineFormatsOfEachLog) {
   EXPECT_EQ(log("perf.log"), "1970-01-01 08:00:00 [uia.find_all] 12.5ms |n=3\n");
 }
 
+TEST_F(Logs, StartupBuildAndSendControlSpanPerfLines) {
+  system_.set_env("KELVORANT_PERF", "1");
+  log_startup_build();
+  SendControlSpan span{"dir=forward"};
+  end_send_control_span(span);
+  EXPECT_TRUE(span.text.empty());
+  const std::string perf = log("perf.log");
+  EXPECT_NE(perf.find("[startup.build] 0ms |ver=5.31.0 profile="), std::string::npos) << perf;
+  EXPECT_NE(perf.find("+08:00\n"), std::string::npos);
+  EXPECT_NE(perf.find(" commit="), std::string::npos);
+  EXPECT_NE(perf.find("[seek.send_control.exit] "), std::string::npos);
+  EXPECT_NE(perf.find("ms |dir=forward\n"), std::string::npos);
+}
+
 TEST_F(Logs, ErrorLevelKeepsOnlyExactErrorLines) {
   enable_error_log("error");
   app_log("kept", "ERROR");
