@@ -30,13 +30,11 @@ bool write_all(HANDLE h, std::string_view bytes) {
 }  // namespace
 
 Result<std::string> read_file(const std::string& path) {
-  win32::unique_handle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    file.release();
-    return Error{system_error_text(GetLastError())};
-  }
+  HANDLE h = CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Error{system_error_text(GetLastError())};
+  win32::unique_handle file(h);
   std::string out;
   char buffer[65536];
   for (;;) {
