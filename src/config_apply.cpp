@@ -27,12 +27,10 @@ void apply_user_settings(AppState& state) {
     std::string_view document_key;
     int fallback;
   };
-  static constexpr Entry kEntries[] = {{"StepsPerScroll", "StepsPerScroll", 1},
-                                       {"AccelThreshold", "AccelThreshold", 100},
-                                       {"AccelMaxStep", "AccelMaxStep", 8},
-                                       {"WheelDirection", "Direction", 0},
-                                       {"VideoRequireShift", "VideoRequireShift", 0},
-                                       {"RunAsAdmin", "RunAsAdmin", 0}};
+  static constexpr Entry kEntries[] = {
+      {"StepsPerScroll", "StepsPerScroll", 1},       {"AccelThreshold", "AccelThreshold", 100},
+      {"AccelMaxStep", "AccelMaxStep", 8},           {"WheelDirection", "Direction", 0},
+      {"VideoRequireShift", "VideoRequireShift", 0}, {"RunAsAdmin", "RunAsAdmin", 0}};
   UserSettings settings;
   for (const Entry& entry : kEntries) {
     const Json* value = config_lookup(state.config, {"Wheel", entry.document_key});

@@ -15,16 +15,16 @@ Json native_seek_profiles(const AppState& state) {
 
 SeekProfile merge_seek_profile(const Json& profiles, std::string_view rule_name) {
   SeekProfile profile = Json::object();
-  if (const Json* defaults = json_member(profiles, "Defaults"); defaults && defaults->is_object())
-    profile = *defaults;
+  if (const Json* defaults = json_member(profiles, "Defaults"); defaults && defaults->is_object()) profile = *defaults;
   if (!rule_name.empty()) {
     const Json* by_rule = json_member(profiles, "Profiles");
     const Json* entry = by_rule ? json_member(*by_rule, rule_name) : nullptr;
     if (entry && entry->is_object())
       for (const auto& [key, value] : entry->items()) profile[key] = value;
   }
-  static constexpr std::string_view kArrays[] = {"ClassHints",           "PrimaryClasses",     "FallbackClasses",
-                                                 "VideoEvidenceClasses", "VideoEvidenceTypes", "VideoEvidenceNameRegex"};
+  static constexpr std::string_view kArrays[] = {"ClassHints",         "PrimaryClasses",
+                                                 "FallbackClasses",    "VideoEvidenceClasses",
+                                                 "VideoEvidenceTypes", "VideoEvidenceNameRegex"};
   for (std::string_view key : kArrays)
     if (!profile.contains(key)) profile[std::string(key)] = Json::array();
   for (std::string_view key : {"SessionRootAffinity", "DetectionCachePolicy"})

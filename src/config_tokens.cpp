@@ -25,24 +25,30 @@ void add_unique(std::vector<std::string>& list, const std::string& value) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Optional sign, digits with an optional fraction (or a fraction alone), an
-// optional exponent; nothing else.
+std::size_t skip_digits(std::string_view s, std::size_t i) {
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i;
+}
+
+// Optional sign, digits, an optional fraction ("." and digits), an optional
+// exponent; nothing else.
 bool is_decimal_number(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  std::size_t end = skip_digits(s, i);
+  if (end == i) return false;
+  i = end;
   if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    end = skip_digits(s, i + 1);
+    if (end == i + 1) return false;
+    i = end;
   }
-  if (digits == 0) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exponent_digits = 0;
-    while (i < s.size() && is_digit(s[i])) ++i, ++exponent_digits;
-    if (exponent_digits == 0) return false;
+    end = skip_digits(s, i);
+    if (end == i) return false;
+    i = end;
   }
   return i == s.size();
 }

@@ -57,7 +57,7 @@ TEST_F(ConfigApplyTest, LogLevelAndFlags) {
 
 TEST_F(ConfigApplyTest, UserSettingsComeFromWheelAndAreResetOnReapply) {
   const AppState defaults = applied(R"({"Wheel": 3})");
-  const Json expected_defaults = {{"StepsPerScroll", 1}, {"AccelThreshold", 100}, {"AccelMaxStep", 8},
+  const Json expected_defaults = {{"StepsPerScroll", 1}, {"AccelThreshold", 100},  {"AccelMaxStep", 8},
                                   {"WheelDirection", 0}, {"VideoRequireShift", 0}, {"RunAsAdmin", 0}};
   for (const auto& [name, value] : expected_defaults.items()) {
     SCOPED_TRACE(name);

@@ -52,8 +52,7 @@ TEST_F(ConfigKeywordsTest, KeywordsThatIsNoObjectGivesEmptyTables) {
 TEST_F(ConfigKeywordsTest, MixedItemsCompileItemByItem) {
   apply(R"({"Keywords": {"L": ["Full Screen", ["Picture", 7], 5, "", [], "Ärger"], "Groups": [["a", "B"]]}})");
   EXPECT_EQ(index().keyword_lists.at("L"), Json::parse(R"(["full screen", ["picture", ""], "", "", [], "Ärger"])"));
-  EXPECT_EQ(*index().keyword_terms.at("L"),
-            (std::vector<std::string>{"full screen", "picture", "", "", "", "Ärger"}));
+  EXPECT_EQ(*index().keyword_terms.at("L"), (std::vector<std::string>{"full screen", "picture", "", "", "", "Ärger"}));
   EXPECT_EQ(index().keyword_alternations.at("L"), "(full screen|Ärger)");
   EXPECT_EQ(*index().keyword_and_groups.at("L"), (std::vector<AndGroup>{{"picture", ""}}));
   EXPECT_EQ(*index().keyword_and_groups.at("Groups"), (std::vector<AndGroup>{{"a", "b"}}));
@@ -81,9 +80,9 @@ TEST_F(ConfigKeywordsTest, EnglishKeywordWordPatterns) {
   apply(R"({"Keywords": {"L": ["Fast Forward", ["a", "b"], "rewind", "вперёд", 4]},
             "Regex": {"EnglishKeyword": "^[a-z ]+$"}})");
   ASSERT_TRUE(index().english_keyword_regex);
-  EXPECT_EQ(*index().keyword_word_patterns.at("L"),
-            (std::vector<std::string>{"(?i)(^|[^a-z])fast forward([^a-z]|$)", "", "(?i)(^|[^a-z])rewind([^a-z]|$)",
-                                      "", ""}));
+  EXPECT_EQ(
+      *index().keyword_word_patterns.at("L"),
+      (std::vector<std::string>{"(?i)(^|[^a-z])fast forward([^a-z]|$)", "", "(?i)(^|[^a-z])rewind([^a-z]|$)", "", ""}));
   const auto& regexes = *index().keyword_word_regexes.at("L");
   ASSERT_EQ(regexes.size(), 5u);
   ASSERT_TRUE(regexes[2]);

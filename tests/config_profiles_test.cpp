@@ -21,8 +21,8 @@ class ConfigProfilesTest : public test::Sandbox {
   }
 };
 
-const std::vector<std::string> kEnsured = {"ClassHints",         "PrimaryClasses",         "FallbackClasses",
-                                           "VideoEvidenceClasses", "VideoEvidenceTypes", "VideoEvidenceNameRegex",
+const std::vector<std::string> kEnsured = {"ClassHints",           "PrimaryClasses",      "FallbackClasses",
+                                           "VideoEvidenceClasses", "VideoEvidenceTypes",  "VideoEvidenceNameRegex",
                                            "SessionRootAffinity",  "DetectionCachePolicy"};
 
 TEST_F(ConfigProfilesTest, MergeOverlaysTheRuleEntryKeyByKey) {

@@ -130,9 +130,9 @@ TEST_F(ConfigRuleTablesTest, SiteOverrideRecords) {
     ASSERT_EQ(sites().size(), row.records.size());
     for (std::size_t i = 0; i < row.records.size(); ++i) {
       const SiteRule& r = sites()[i];
-      const std::array<double, 6> got = {value(r.minHitScore),          value(r.oneShotParentLevels),
-                                         value(r.gateMinLevel),         value(r.fallbackParentLevels),
-                                         double(r.forceFindFirst),      double(r.skipFindFirst)};
+      const std::array<double, 6> got = {value(r.minHitScore),     value(r.oneShotParentLevels),
+                                         value(r.gateMinLevel),    value(r.fallbackParentLevels),
+                                         double(r.forceFindFirst), double(r.skipFindFirst)};
       EXPECT_EQ(got, row.records[i]) << i;
       EXPECT_EQ(r.match, Json::parse(R"({"site": 1})"));
     }
@@ -197,9 +197,10 @@ TEST_F(ConfigRuleTablesTest, TokenLoadLineInDebugMode) {
             std::string::npos)
       << log;
   apply(R"({"Debug": {"LogLevel": "debug"}, "MatchTokens": {}})");
-  EXPECT_NE(test::read_text(log_path).find(
-                R"(group_bucket_has_gatepass=false|lowercased_keys=["K", "Say \"hi\"", "VideoControl", "VideoControlNonSeek"])"),
-            std::string::npos);
+  EXPECT_NE(
+      test::read_text(log_path).find(
+          R"(group_bucket_has_gatepass=false|lowercased_keys=["K", "Say \"hi\"", "VideoControl", "VideoControlNonSeek"])"),
+      std::string::npos);
   DEBUG_LOGGING = false;
 }
 
@@ -213,8 +214,8 @@ TEST_F(ConfigRuleTablesTest, TypeTablesAndSnapshotSettings) {
                      "WebDetectBreakTypes": ["Document", "document", "Slider", "Bad", "Document", "Big", "Text", "Nope"]},
     "Cache": {"NodeSnapshotCacheTtlMs": -5, "NodeSnapshotCacheMaxEntries": 0, "EnableNodeSnapshot": 0}
   })");
-  const ControlTypeNames names = {{50000, "Plus"}, {50004, "edit"}, {-1, "minus"}, {-2147483648, "min"},
-                                  {50003, "lead"}};
+  const ControlTypeNames names = {
+      {50000, "Plus"}, {50004, "edit"}, {-1, "minus"}, {-2147483648, "min"}, {50003, "lead"}};
   EXPECT_EQ(state.control_type_names, names);
   EXPECT_EQ(state.ignore_process, (std::unordered_set<std::string>{"explorer.exe", "Äpp.exe"}));
   EXPECT_EQ(state.web_detect_break_types, (std::vector<std::int32_t>{50030, 50015, 50030, -1}));

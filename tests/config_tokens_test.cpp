@@ -69,9 +69,10 @@ TEST_F(ConfigTokensTest, Scores) {
     Json score;
     double expected;
   };
-  const Row rows[] = {{7, 7},       {-2, -2},      {2.5, 2.5},        {"=12", 12},  {" =12 ", 12}, {"+3", 3},
-                      {"= 12", 0},  {"abc", 0},    {true, 0},         {"1e2", 100}, {".5", 0.5},   {"-1.5e-1", -0.15},
-                      {"1e", 0},    {"inf", 0},    {"==1", 0},        {"", 0},      {"1e999", 0},  {nullptr, 0}};
+  const Row rows[] = {{7, 7},     {-2, -2},    {2.5, 2.5},     {"=12", 12},        {" =12 ", 12},
+                      {"+3", 3},  {"= 12", 0}, {"abc", 0},     {true, 0},          {"1e2", 100},
+                      {".5", 0},  {"5.", 0},   {"0.25", 0.25}, {"-1.5e-1", -0.15}, {"1e", 0},
+                      {"inf", 0}, {"==1", 0},  {"", 0},        {"1e999", 0},       {nullptr, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.score.dump());
     EXPECT_DOUBLE_EQ(parse_token_score(row.score), row.expected);
@@ -107,7 +108,8 @@ TEST_F(ConfigTokensTest, ReferenceCyclesEndAndFanOutStaysCheap) {
   for (const char* name : {"X", "Y"}) {
     Json list = Json::array();
     for (int i = 0; i < 20; ++i) list.push_back(i % 2 ? "X" : "Y");
-    tokens[name] = {{"match", {{"mode", "any"}, {"conditions", {{{"tokens", list}}, {{"field", "type"}, {"value", name}}}}}}};
+    tokens[name] = {
+        {"match", {{"mode", "any"}, {"conditions", {{{"tokens", list}}, {{"field", "type"}, {"value", name}}}}}}};
   }
   const auto start = std::chrono::steady_clock::now();
   state.config = {{"MatchTokens", tokens}};

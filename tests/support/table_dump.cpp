@@ -119,8 +119,8 @@ Json dump_compiled_tables(const AppState& s) {
     pass_meta.push_back({{"name", r.name}, {"match", r.match}, {"passMeta", r.passMeta}, {"priority", r.priority}});
   out["pass_meta_rules"] = pass_meta;
   out["find_first_conditions"] = dump_find_first(*s.find_first_conditions);
-  out["detect_block_rule"] = s.detect_block_rule ? Json{{"present", true}, {"value", *s.detect_block_rule}}
-                                                 : Json{{"present", false}};
+  out["detect_block_rule"] =
+      s.detect_block_rule ? Json{{"present", true}, {"value", *s.detect_block_rule}} : Json{{"present", false}};
   out["gate_allowed_types"] = sorted(s.gate_allowed_types);
   Json direct = Json::array();
   for (const DirectPassToken& t : s.direct_pass_tokens) direct.push_back({{"name", t.name}, {"match", t.match}});
