@@ -120,8 +120,8 @@ std::vector<std::vector<UiaElement>> walk_collect_by_control_types(const UiaElem
                                                                    std::uint64_t node_budget,
                                                                    std::uint64_t time_budget_ms);
 UiaElement find_first(const UiaElement& element, const UiaCondition& condition);
-std::optional<UiaCondition> string_property_condition(const platform::Ref<platform::UiaClient>& client,
-                                                      int property_id, std::string_view text, bool substring);
+std::optional<UiaCondition> string_property_condition(const platform::Ref<platform::UiaClient>& client, int property_id,
+                                                      std::string_view text, bool substring);
 
 // ---- Patterns that seeking uses (thin pass-through to the backend) -----------
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
-#include <string_view>
 
 #include "config_state.h"
 #include "platform/clock.h"
@@ -28,12 +28,12 @@ constexpr std::int32_t kCustomControlType = 50025;
 constexpr std::size_t kSnapshotNameLimit = 200;
 
 constexpr std::array<std::string_view, 41> kControlTypeNames = {
-    "button",    "calendar",   "checkbox",   "combobox",  "edit",        "hyperlink",    "image",
-    "listitem",  "list",       "menu",       "menubar",   "menuitem",    "progressbar",  "radiobutton",
-    "scrollbar", "slider",     "spinner",    "statusbar", "tab",         "tabitem",      "text",
-    "toolbar",   "tooltip",    "tree",       "treeitem",  "custom",      "group",        "thumb",
-    "datatable", "dataitem",   "document",   "splitbutton", "window",    "pane",         "header",
-    "headeritem", "table",     "titlebar",   "separator", "semanticzoom", "appbar"};
+    "button",     "calendar", "checkbox", "combobox",    "edit",         "hyperlink",   "image",
+    "listitem",   "list",     "menu",     "menubar",     "menuitem",     "progressbar", "radiobutton",
+    "scrollbar",  "slider",   "spinner",  "statusbar",   "tab",          "tabitem",     "text",
+    "toolbar",    "tooltip",  "tree",     "treeitem",    "custom",       "group",       "thumb",
+    "datatable",  "dataitem", "document", "splitbutton", "window",       "pane",        "header",
+    "headeritem", "table",    "titlebar", "separator",   "semanticzoom", "appbar"};
 
 bool valid_control_type(std::int32_t id) { return id >= kFirstControlType && id <= kLastControlType; }
 
@@ -165,10 +165,10 @@ NodeSnapshot build_node_snapshot(const UiaElement& element) {
   s.automation_id = p.automation_id;
   s.value = p.value;
   s.control_type_name = p.control_type_name;
-  s.match_text = s.class_name + " | " + s.automation_id + " | " + s.name + " | " + s.value + " | " +
-                 s.control_type_name;
-  s.brief = "name=" + s.name + " | value=" + s.value + " | type=" + s.control_type_name +
-            " | class=" + s.class_name + " | id=" + s.automation_id;
+  s.match_text =
+      s.class_name + " | " + s.automation_id + " | " + s.name + " | " + s.value + " | " + s.control_type_name;
+  s.brief = "name=" + s.name + " | value=" + s.value + " | type=" + s.control_type_name + " | class=" + s.class_name +
+            " | id=" + s.automation_id;
   s.element = element;
   s.control_type_id = p.control_type_id;
   s.built_tick = platform::clock().tick_ms();

@@ -22,8 +22,7 @@ constexpr std::uint32_t kFindAllPerfMinMs = 3;
 // Children through a walker, pushed in reverse so that the first child is
 // taken next from the stack.
 template <class Entry>
-void push_children_reversed(UiaWalker& walker, const UiaElement& e, std::vector<Entry>& stack,
-                            const auto& make_entry) {
+void push_children_reversed(UiaWalker& walker, const UiaElement& e, std::vector<Entry>& stack, const auto& make_entry) {
   std::vector<UiaElement> kids = uia_detail::raw_children(walker, e);
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(make_entry(std::move(*it)));
 }
@@ -52,13 +51,20 @@ std::vector<UiaElement> raw_children(UiaWalker& walker, const UiaElement& e) {
 
 std::string tree_scope_name(TreeScope scope) {
   switch (scope) {
-    case TreeScope::none: return "None";
-    case TreeScope::element: return "Element";
-    case TreeScope::children: return "Children";
-    case TreeScope::descendants: return "Descendants";
-    case TreeScope::subtree: return "Subtree";
-    case TreeScope::parent: return "Parent";
-    case TreeScope::ancestors: return "Ancestors";
+    case TreeScope::none:
+      return "None";
+    case TreeScope::element:
+      return "Element";
+    case TreeScope::children:
+      return "Children";
+    case TreeScope::descendants:
+      return "Descendants";
+    case TreeScope::subtree:
+      return "Subtree";
+    case TreeScope::parent:
+      return "Parent";
+    case TreeScope::ancestors:
+      return "Ancestors";
   }
   return std::to_string(static_cast<int>(scope));
 }
@@ -101,8 +107,8 @@ std::optional<std::vector<UiaElement>> find_all(const UiaElement& element, const
   if (perf && elapsed >= kFindAllPerfMinMs) perf_log("uia.find_all", elapsed, "scope=" + tree_scope_name(scope));
   if (timing.find_all_timeout_ms != 0 && elapsed >= timing.find_all_timeout_ms) {
     backoff_until.store(clock.tick_ms() + timing.uia_backoff_ms);
-    forensics_log("find-all-slow|elapsed=" + std::to_string(elapsed) + "ms|backoff=" +
-                  std::to_string(timing.uia_backoff_ms) + "ms|scope=" + tree_scope_name(scope));
+    forensics_log("find-all-slow|elapsed=" + std::to_string(elapsed) +
+                  "ms|backoff=" + std::to_string(timing.uia_backoff_ms) + "ms|scope=" + tree_scope_name(scope));
   }
   if (!found) return std::nullopt;
   return std::vector<UiaElement>(std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
@@ -155,8 +161,9 @@ std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::
     stack.pop_back();
     if (top.depth > 0 && node_properties(top.e).control_type_id == id) result.push_back(top.e);
     if (top.depth < max_depth) {
-      push_children_reversed(*walker, top.e, stack,
-                             [d = top.depth + 1](UiaElement e) { return Entry{std::move(e), d}; });
+      push_children_reversed(*walker, top.e, stack, [d = top.depth + 1](UiaElement e) {
+        return Entry{std::move(e), d};
+      });
     }
   }
   return result;
@@ -206,8 +213,7 @@ UiaElement find_first(const UiaElement& element, const UiaCondition& condition) 
   if (perf) perf_log("uia.find_first.enter", 0, "descendants");
   const std::uint32_t start = clock.tick_ms();
   const auto client = uia_automation();
-  UiaElement found =
-      platform::uia_backend().find_first(*client, *element, TreeScope::descendants, condition, *request);
+  UiaElement found = platform::uia_backend().find_first(*client, *element, TreeScope::descendants, condition, *request);
   const std::uint32_t elapsed = platform::ticks_since(clock.tick_ms(), start);
   if (perf && elapsed >= kFindAllPerfMinMs) perf_log("uia.find_first", elapsed, "descendants");
   return found;

@@ -164,9 +164,8 @@ void proc_name_cache_purge() {
   ProcNameCache& cache = proc_name_cache();
   std::lock_guard guard(cache.lock);
   const std::uint32_t now = platform::clock().tick_ms();
-  const std::size_t removed = std::erase_if(cache.entries, [now](const auto& kv) {
-    return platform::ticks_since(now, kv.second.stamp) > kProcNameMaxAgeMs;
-  });
+  const std::size_t removed = std::erase_if(
+      cache.entries, [now](const auto& kv) { return platform::ticks_since(now, kv.second.stamp) > kProcNameMaxAgeMs; });
   if (removed > 0 && perf_enabled()) {
     perf_log("proc_name_cache.purge", static_cast<double>(removed), "kept=" + std::to_string(cache.entries.size()));
   }

@@ -29,7 +29,8 @@ TEST_F(UiaNodesTest, TextsAreLowerCasedAndValueFallsBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.node.dump());
     Json node = c.node;
-    node.update(Json{{"name", "Play ÄB"}, {"class", "Btn"}, {"id", "PLAY"}, {"ctltype", 50000}, {"localized", "Knopf"}});
+    node.update(
+        Json{{"name", "Play ÄB"}, {"class", "Btn"}, {"id", "PLAY"}, {"ctltype", 50000}, {"localized", "Knopf"}});
     const NodeProperties p = node_properties(only_child(node));
     EXPECT_EQ(p.name, "play äb");
     EXPECT_EQ(p.class_name, "btn");
@@ -56,7 +57,7 @@ TEST_F(UiaNodesTest, ControlTypeNamesAndOddIds) {
   const struct {
     const char* name;
     std::int32_t id;
-  } names[] = {{"Slider", 50015}, {"SLIDER", 50015}, {"datagrid", 50025}, {"", 50025},
+  } names[] = {{"Slider", 50015},    {"SLIDER", 50015}, {"datagrid", 50025}, {"", 50025},
                {"datatable", 50028}, {"appbar", 50040}, {"button", 50000}};
   for (const auto& n : names) {
     SCOPED_TRACE(n.name);
@@ -85,9 +86,9 @@ TEST_F(UiaNodesTest, UncachedElementIsRefreshedOnceAndEmptyCachedNameStays) {
 TEST_F(UiaNodesTest, FailedCachedReadFallsBackToCurrentRead) {
   const auto e = only_child({{"name", "Volume"}, {"faults", {{"cached_read_fails", {"name"}}}}});
   EXPECT_EQ(node_properties(e).name, "volume");
-  const auto broken = only_child({{"name", "Volume"}, {"faults", {{"cached_read_fails", true},
-                                                                  {"current_read_fails", true},
-                                                                  {"cache_refresh_fails", true}}}});
+  const auto broken = only_child(
+      {{"name", "Volume"},
+       {"faults", {{"cached_read_fails", true}, {"current_read_fails", true}, {"cache_refresh_fails", true}}}});
   const NodeProperties p = node_properties(broken);
   EXPECT_FALSE(p.ok);
   EXPECT_EQ(p.name, "");
@@ -161,27 +162,25 @@ TEST_F(UiaNodesTest, SnapshotCacheLifetime) {
 }
 
 TEST_F(UiaNodesTest, Liveness) {
-  auto& d = start({{"windows", {{{"hwnd", 50}, {"class", "W"}}}},
-                   {"processes", {{{"pid", 10}, {"name", "a.exe"}}, {{"pid", 11}, {"name", "guarded.exe"}, {"protected", true}}}},
-                   {"tree",
-                    {{"type", "pane"},
-                     {"rid", "1"},
-                     {"hwnd", 1},
-                     {"children",
-                      {{{"rid", "2"}, {"pid", 10}},
-                       {{"rid", "3"}},
-                       {{"rid", "4"}, {"pid", -3}},
-                       {{"rid", "5"}, {"pid", 11}}}}}}});
+  auto& d = start(
+      {{"windows", {{{"hwnd", 50}, {"class", "W"}}}},
+       {"processes", {{{"pid", 10}, {"name", "a.exe"}}, {{"pid", 11}, {"name", "guarded.exe"}, {"protected", true}}}},
+       {"tree",
+        {{"type", "pane"},
+         {"rid", "1"},
+         {"hwnd", 1},
+         {"children",
+          {{{"rid", "2"}, {"pid", 10}}, {{"rid", "3"}}, {{"rid", "4"}, {"pid", -3}}, {{"rid", "5"}, {"pid", 11}}}}}}});
   const auto kids = child_elements(root());
   ASSERT_EQ(kids.size(), 4u);
   EXPECT_FALSE(is_element_alive(UiaElement(), 0));
   EXPECT_TRUE(is_element_alive(kids[0], 50));
   EXPECT_FALSE(is_element_alive(kids[0], 51));  // the window is gone
-  EXPECT_TRUE(is_element_alive(kids[1], 0));     // no process id: the runtime id decides
-  EXPECT_FALSE(is_element_alive(kids[2], 0));    // negative process id
-  EXPECT_FALSE(is_element_alive(kids[3], 0));    // not even the limited query opens it
+  EXPECT_TRUE(is_element_alive(kids[1], 0));    // no process id: the runtime id decides
+  EXPECT_FALSE(is_element_alive(kids[2], 0));   // negative process id
+  EXPECT_FALSE(is_element_alive(kids[3], 0));   // not even the limited query opens it
   d.set_process_exited(10, true);
-  EXPECT_FALSE(is_element_alive(kids[0], 50));   // the process ended, the window is still there
+  EXPECT_FALSE(is_element_alive(kids[0], 50));  // the process ended, the window is still there
   d.kill_element("3");
   EXPECT_FALSE(is_element_alive(kids[1], 0));
 }
@@ -197,7 +196,8 @@ TEST_F(UiaNodesTest, Rectangles) {
       {{{"rect", {{"l", 4294965376u}, {"t", 0}, {"w", 1920}, {"h", 1080}}}}, true, {true, -1920, 0, -1, 1079}},
       {{{"rect_ltrb", {10, 10, 5, 20}}}, false, {}},                       // reversed
       {{{"rect_ltrb", {-2147483647 - 1, 0, 2147483647, 10}}}, false, {}},  // too wide
-      {{{"rect_ltrb", {-1073741824, -1073741824, 1073741822, 1073741822}}}, true,
+      {{{"rect_ltrb", {-1073741824, -1073741824, 1073741822, 1073741822}}},
+       true,
        {true, -1073741824, -1073741824, 1073741822, 1073741822}},
       {Json::object(), false, {}},
   };

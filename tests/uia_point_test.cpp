@@ -13,9 +13,15 @@ TEST_F(UiaPointTest, CoordinatesRoundHalfAwayAndSaturate) {
   const struct {
     double in;
     std::int32_t out;
-  } cases[] = {{812.5, 813},          {-3.5, -4},          {-3.4, -3},         {nan, 0},
-               {1e12, 2147483647},    {-1e12, -2147483648}, {std::numeric_limits<double>::infinity(), 2147483647},
-               {2147483647.4, 2147483647}, {0.49, 0}};
+  } cases[] = {{812.5, 813},
+               {-3.5, -4},
+               {-3.4, -3},
+               {nan, 0},
+               {1e12, 2147483647},
+               {-1e12, -2147483648},
+               {std::numeric_limits<double>::infinity(), 2147483647},
+               {2147483647.4, 2147483647},
+               {0.49, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(round_screen_coordinate(c.in), c.out);
@@ -90,7 +96,9 @@ TEST_F(UiaPointTest, WakeUpSwitchedOffRecordsNothing) {
 
 TEST_F(UiaPointTest, SeenWindowsAreForgottenAfter4096Others) {
   Json windows = Json::array();
-  windows.push_back({{"hwnd", 1}, {"class", "Chrome_WidgetWin_1"}, {"rect", {{"l", 0}, {"t", 0}, {"w", 1}, {"h", 1}}},
+  windows.push_back({{"hwnd", 1},
+                     {"class", "Chrome_WidgetWin_1"},
+                     {"rect", {{"l", 0}, {"t", 0}, {"w", 1}, {"h", 1}}},
                      {"children", {{{"hwnd", 2}, {"class", "Chrome_RenderWidgetHostHWND"}}}}});
   for (int i = 0; i < 4096; ++i) {
     windows.push_back({{"hwnd", 100 + i}, {"class", "Other"}, {"rect", {{"l", 10 + i}, {"t", 0}, {"w", 1}, {"h", 1}}}});
@@ -118,7 +126,8 @@ TEST_F(UiaPointTest, RenderWidgetSearchLimits) {
   EXPECT_EQ(find_render_widget_child(1), 0u);
 
   Json wide = Json::array();
-  for (int i = 0; i < 2049; ++i) wide.push_back({{"hwnd", 10 + i}, {"class", i == 2048 ? "Chrome_RenderWidgetHostHWND" : "x"}});
+  for (int i = 0; i < 2049; ++i)
+    wide.push_back({{"hwnd", 10 + i}, {"class", i == 2048 ? "Chrome_RenderWidgetHostHWND" : "x"}});
   load({{"windows", {{{"hwnd", 1}, {"class", "Chrome_WidgetWin_1"}, {"children", wide}}}}});
   EXPECT_EQ(find_render_widget_child(1), 0u);
 }

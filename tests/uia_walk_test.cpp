@@ -79,8 +79,8 @@ TEST_F(UiaWalkTest, TextConditionsIgnoreCaseAndMayMatchSubstrings) {
   EXPECT_EQ(runtime_id_key(find_first(root(), *part)), "3");
   const auto exact = string_property_condition(client, platform::prop::kName, "playback SPEED", false);
   EXPECT_EQ(runtime_id_key(find_first(root(), *exact)), "3");
-  const auto not_slider = UiaCondition::combine(
-      UiaCondition::Kind::negate, {UiaCondition::property(platform::prop::kControlType, 50015)});
+  const auto not_slider =
+      UiaCondition::combine(UiaCondition::Kind::negate, {UiaCondition::property(platform::prop::kControlType, 50015)});
   EXPECT_EQ(keys(*find_all(root(), not_slider, TreeScope::children)), (std::vector<std::string>{"2", "3"}));
 }
 

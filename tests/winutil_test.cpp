@@ -7,21 +7,26 @@ using Lines = std::vector<std::string>;
 
 class WinutilTest : public UiaTest {};
 
-const Json kWindows = {
-    {"processes",
-     {{{"pid", 10}, {"name", "CHROME.EXE"}, {"path", "C:\\Apps\\Chrome\\CHROME.EXE"}},
-      {{"pid", 11}, {"name", "Guarded.exe"}, {"protected", true}},
-      {{"pid", 12}, {"name", "ApplicationFrameHost.exe"}},
-      {{"pid", 13}, {"name", "Calculator.exe"}}}},
-    {"windows",
-     {{{"hwnd", 100}, {"class", "Chrome_WidgetWin_1"}, {"pid", 10}, {"title", std::string(600, 'x')},
-       {"rect", {{"l", -8}, {"t", -8}, {"w", 1936}, {"h", 1096}}}},
-      {{"hwnd", 200}, {"class", "Admin"}, {"pid", 11}},
-      {{"hwnd", 300},
-       {"class", "ApplicationFrameWindow"},
-       {"pid", 12},
-       {"children", {{{"hwnd", 301}, {"pid", 12}}, {{"hwnd", 302}, {"pid", 13}}}}},
-      {{"hwnd", 400}, {"class", "ApplicationFrameWindow"}, {"pid", 12}, {"children", {{{"hwnd", 401}, {"pid", 12}}}}}}}};
+const Json kWindows = {{"processes",
+                        {{{"pid", 10}, {"name", "CHROME.EXE"}, {"path", "C:\\Apps\\Chrome\\CHROME.EXE"}},
+                         {{"pid", 11}, {"name", "Guarded.exe"}, {"protected", true}},
+                         {{"pid", 12}, {"name", "ApplicationFrameHost.exe"}},
+                         {{"pid", 13}, {"name", "Calculator.exe"}}}},
+                       {"windows",
+                        {{{"hwnd", 100},
+                          {"class", "Chrome_WidgetWin_1"},
+                          {"pid", 10},
+                          {"title", std::string(600, 'x')},
+                          {"rect", {{"l", -8}, {"t", -8}, {"w", 1936}, {"h", 1096}}}},
+                         {{"hwnd", 200}, {"class", "Admin"}, {"pid", 11}},
+                         {{"hwnd", 300},
+                          {"class", "ApplicationFrameWindow"},
+                          {"pid", 12},
+                          {"children", {{{"hwnd", 301}, {"pid", 12}}, {{"hwnd", 302}, {"pid", 13}}}}},
+                         {{"hwnd", 400},
+                          {"class", "ApplicationFrameWindow"},
+                          {"pid", 12},
+                          {"children", {{{"hwnd", 401}, {"pid", 12}}}}}}}};
 
 TEST_F(WinutilTest, ProcessNames) {
   load(kWindows);
@@ -90,8 +95,8 @@ TEST_F(WinutilTest, ClickWithUnknownCursorLeavesItWhereItClicked) {
   auto& d = load(Json::object());  // the cursor cannot be read
   EXPECT_EQ(cursor_x(), 0);
   click_at(30, 40);
-  EXPECT_EQ(d.input_log(), (Lines{"cursor 30,40", "mouse left_down at=30,40 extra=0x0",
-                                  "mouse left_up at=30,40 extra=0x0"}));
+  EXPECT_EQ(d.input_log(),
+            (Lines{"cursor 30,40", "mouse left_down at=30,40 extra=0x0", "mouse left_up at=30,40 extra=0x0"}));
 }
 
 TEST_F(WinutilTest, ReloadSelfHandsTheMutexToTheNewCopy) {

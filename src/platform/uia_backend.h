@@ -99,7 +99,8 @@ struct PointD {
 
 // A property value. Empty (monostate) is a property the element does not
 // support; a failed read is std::nullopt at the call site.
-using PropValue = std::variant<std::monostate, bool, std::int32_t, double, std::string, std::vector<std::int32_t>, RectL>;
+using PropValue =
+    std::variant<std::monostate, bool, std::int32_t, double, std::string, std::vector<std::int32_t>, RectL>;
 
 // Property ids used by the access layer and the capture.
 namespace prop {
@@ -183,15 +184,15 @@ enum class PatternRead {
   is_selected,            // bool
 };
 enum class PatternAction {
-  range_set_value,        // argument double
-  value_set_value,        // argument text
-  legacy_set_value,       // argument text
+  range_set_value,   // argument double
+  value_set_value,   // argument text
+  legacy_set_value,  // argument text
   legacy_default_action,
   toggle,
   expand,
   collapse,
   select,
-  set_focus,              // the element's SetFocus, no pattern needed
+  set_focus,  // the element's SetFocus, no pattern needed
 };
 
 class UiaBackend {

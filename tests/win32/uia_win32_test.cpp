@@ -26,8 +26,8 @@ TEST(UiaWin32Test, InitWithoutUiAutomationFailsWithItsText) {
 }
 
 TEST(UiaWin32Test, WindowsAndProcessesThroughWin32) {
-  HWND hwnd = CreateWindowExW(0, L"STATIC", L"Kelvorant test window", WS_OVERLAPPED, 10, 20, 300, 200, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND hwnd = CreateWindowExW(0, L"STATIC", L"Kelvorant test window", WS_OVERLAPPED, 10, 20, 300, 200, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
   ASSERT_TRUE(hwnd);
   const auto h = static_cast<platform::WindowHandle>(reinterpret_cast<std::uintptr_t>(hwnd));
   auto& desk = platform::desktop();

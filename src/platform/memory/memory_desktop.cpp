@@ -97,10 +97,12 @@ bool contains(const RectL& r, std::int32_t x, std::int32_t y) {
 int property_id_from_name(const Json& v) {
   if (v.is_number_integer()) return v.get<int>();
   static const std::unordered_map<std::string, int> kNames = {
-      {"rid", prop::kRuntimeId},          {"rect", prop::kBoundingRectangle}, {"pid", prop::kProcessId},
-      {"type", prop::kControlType},       {"ctltype", prop::kControlType},    {"localized", prop::kLocalizedControlType},
-      {"name", prop::kName},              {"id", prop::kAutomationId},        {"class", prop::kClassName},
-      {"hwnd", prop::kNativeWindowHandle}, {"value", prop::kValueValue},      {"legacy_value", prop::kLegacyIAccessibleValue}};
+      {"rid", prop::kRuntimeId},       {"rect", prop::kBoundingRectangle},
+      {"pid", prop::kProcessId},       {"type", prop::kControlType},
+      {"ctltype", prop::kControlType}, {"localized", prop::kLocalizedControlType},
+      {"name", prop::kName},           {"id", prop::kAutomationId},
+      {"class", prop::kClassName},     {"hwnd", prop::kNativeWindowHandle},
+      {"value", prop::kValueValue},    {"legacy_value", prop::kLegacyIAccessibleValue}};
   if (v.is_string()) {
     auto it = kNames.find(v.get<std::string>());
     if (it != kNames.end()) return it->second;
@@ -256,13 +258,16 @@ struct MemoryDesktop::Impl {
   bool matches(int i, const UiaCondition& c) const {
     using Kind = UiaCondition::Kind;
     switch (c.kind) {
-      case Kind::always: return true;
+      case Kind::always:
+        return true;
       case Kind::all_of:
         return std::all_of(c.operands.begin(), c.operands.end(), [&](const auto& o) { return matches(i, o); });
       case Kind::any_of:
         return std::any_of(c.operands.begin(), c.operands.end(), [&](const auto& o) { return matches(i, o); });
-      case Kind::negate: return !c.operands.empty() && !matches(i, c.operands.front());
-      case Kind::property: break;
+      case Kind::negate:
+        return !c.operands.empty() && !matches(i, c.operands.front());
+      case Kind::property:
+        break;
     }
     const PropValue have = current(i, c.property_id);
     const auto* want = std::get_if<std::string>(&c.value);
@@ -672,8 +677,7 @@ bool MemoryDesktop::can_create_condition(UiaClient&, const UiaCondition&) {
   return !impl_->conditions_fail;
 }
 
-Ref<UiaNode> MemoryDesktop::element_from_point(UiaClient&, std::int32_t x, std::int32_t y,
-                                               UiaCacheRequest& request) {
+Ref<UiaNode> MemoryDesktop::element_from_point(UiaClient&, std::int32_t x, std::int32_t y, UiaCacheRequest& request) {
   std::lock_guard g(impl_->lock);
   Impl& m = *impl_;
   m.count("element_from_point");
@@ -715,8 +719,9 @@ Ref<UiaNode> MemoryDesktop::element_from_handle(UiaClient&, WindowHandle hwnd, U
 Ref<UiaNode> MemoryDesktop::walk(UiaWalker& walker, const UiaNode& node, WalkStep step, UiaCacheRequest* request) {
   std::lock_guard g(impl_->lock);
   Impl& m = *impl_;
-  m.count(step == WalkStep::parent ? "walk_parent" : step == WalkStep::first_child ? "walk_first_child"
-                                                                                   : "walk_next_sibling");
+  m.count(step == WalkStep::parent        ? "walk_parent"
+          : step == WalkStep::first_child ? "walk_first_child"
+                                          : "walk_next_sibling");
   const int i = m.index_of(node);
   if (!m.alive(i) || m.nodes[i].walk_fails) return {};
   const UiaCondition& cond = static_cast<MemWalkerObj&>(walker).condition;
@@ -745,8 +750,8 @@ Ref<UiaNode> MemoryDesktop::walk(UiaWalker& walker, const UiaNode& node, WalkSte
 }
 
 std::optional<std::vector<Ref<UiaNode>>> MemoryDesktop::find_all(UiaClient&, const UiaNode& node, TreeScope scope,
-                                                                  const UiaCondition& condition,
-                                                                  UiaCacheRequest& request) {
+                                                                 const UiaCondition& condition,
+                                                                 UiaCacheRequest& request) {
   std::uint32_t delay = 0;
   std::optional<std::vector<Ref<UiaNode>>> out;
   {
@@ -832,12 +837,18 @@ std::optional<std::vector<std::int32_t>> MemoryDesktop::runtime_id(const UiaNode
 namespace {
 const char* pattern_key(PatternId p) {
   switch (p) {
-    case PatternId::value: return "Value";
-    case PatternId::range_value: return "RangeValue";
-    case PatternId::expand_collapse: return "ExpandCollapse";
-    case PatternId::selection_item: return "SelectionItem";
-    case PatternId::toggle: return "Toggle";
-    case PatternId::legacy_iaccessible: return "LegacyIAccessible";
+    case PatternId::value:
+      return "Value";
+    case PatternId::range_value:
+      return "RangeValue";
+    case PatternId::expand_collapse:
+      return "ExpandCollapse";
+    case PatternId::selection_item:
+      return "SelectionItem";
+    case PatternId::toggle:
+      return "Toggle";
+    case PatternId::legacy_iaccessible:
+      return "LegacyIAccessible";
   }
   return "";
 }
@@ -861,9 +872,9 @@ std::optional<PropValue> MemoryDesktop::read_pattern(const UiaNode& node, Patter
     const char* pattern;
     const char* key;
   };
-  static const Spec kSpecs[] = {{"RangeValue", "value"}, {"RangeValue", "min"},  {"RangeValue", "max"},
-                                {"Value", "value"},      {"LegacyIAccessible", "value"},
-                                {"Toggle", "state"},     {"ExpandCollapse", "state"}, {"SelectionItem", "selected"}};
+  static const Spec kSpecs[] = {{"RangeValue", "value"},     {"RangeValue", "min"},          {"RangeValue", "max"},
+                                {"Value", "value"},          {"LegacyIAccessible", "value"}, {"Toggle", "state"},
+                                {"ExpandCollapse", "state"}, {"SelectionItem", "selected"}};
   const Spec& s = kSpecs[static_cast<int>(what)];
   const Json& p = member(m.nodes[i].patterns, s.pattern);
   if (!p.is_object() || bool_at(p, "fails") || !p.contains(s.key)) return std::nullopt;
@@ -880,9 +891,9 @@ bool MemoryDesktop::act(const UiaNode& node, PatternAction action, const PropVal
   Impl& m = *impl_;
   m.count("pattern_action");
   const int i = m.index_of(node);
-  static const char* const kNames[] = {"range_set_value", "value_set_value", "legacy_set_value",
-                                       "legacy_default_action", "toggle", "expand", "collapse", "select",
-                                       "set_focus"};
+  static const char* const kNames[] = {
+      "range_set_value", "value_set_value", "legacy_set_value", "legacy_default_action", "toggle", "expand",
+      "collapse",        "select",          "set_focus"};
   std::string line = std::string("uia ") + kNames[static_cast<int>(action)] + " rid=" + m.nodes[i].key;
   if (const auto* d = std::get_if<double>(&argument)) line += " arg=" + number_text(*d);
   if (const auto* t = std::get_if<std::string>(&argument)) line += " arg=\"" + *t + "\"";
@@ -1084,9 +1095,12 @@ bool MemoryDesktop::set_cursor_pos(Point32 p) {
 
 std::uint16_t MemoryDesktop::scan_code(std::uint16_t vk) {
   switch (vk) {
-    case 0x25: return 0x4B;
-    case 0x27: return 0x4D;
-    default: return vk & 0xFF;
+    case 0x25:
+      return 0x4B;
+    case 0x27:
+      return 0x4D;
+    default:
+      return vk & 0xFF;
   }
 }
 
@@ -1105,10 +1119,15 @@ std::uint32_t MemoryDesktop::send_mouse(std::span<const MouseInput> events) {
   const std::string where = " at=" + std::to_string(at.x) + "," + std::to_string(at.y);
   for (const MouseInput& e : events) {
     switch (e.kind) {
-      case MouseInput::Kind::left_down: impl_->log.push_back("mouse left_down" + where + " extra=" + hex(e.extra_info)); break;
-      case MouseInput::Kind::left_up: impl_->log.push_back("mouse left_up" + where + " extra=" + hex(e.extra_info)); break;
+      case MouseInput::Kind::left_down:
+        impl_->log.push_back("mouse left_down" + where + " extra=" + hex(e.extra_info));
+        break;
+      case MouseInput::Kind::left_up:
+        impl_->log.push_back("mouse left_up" + where + " extra=" + hex(e.extra_info));
+        break;
       case MouseInput::Kind::wheel:
-        impl_->log.push_back("mouse wheel delta=" + std::to_string(e.wheel_delta) + where + " extra=" + hex(e.extra_info));
+        impl_->log.push_back("mouse wheel delta=" + std::to_string(e.wheel_delta) + where +
+                             " extra=" + hex(e.extra_info));
         break;
     }
   }

@@ -59,13 +59,11 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   Ref<UiaWalker> raw_view_walker(UiaClient& client) override;
   Ref<UiaWalker> create_walker(UiaClient& client, const UiaCondition& condition) override;
   bool can_create_condition(UiaClient& client, const UiaCondition& condition) override;
-  Ref<UiaNode> element_from_point(UiaClient& client, std::int32_t x, std::int32_t y,
-                                  UiaCacheRequest& request) override;
+  Ref<UiaNode> element_from_point(UiaClient& client, std::int32_t x, std::int32_t y, UiaCacheRequest& request) override;
   Ref<UiaNode> element_from_handle(UiaClient& client, WindowHandle hwnd, UiaCacheRequest& request) override;
   Ref<UiaNode> walk(UiaWalker& walker, const UiaNode& node, WalkStep step, UiaCacheRequest* request) override;
   std::optional<std::vector<Ref<UiaNode>>> find_all(UiaClient& client, const UiaNode& node, TreeScope scope,
-                                                    const UiaCondition& condition,
-                                                    UiaCacheRequest& request) override;
+                                                    const UiaCondition& condition, UiaCacheRequest& request) override;
   Ref<UiaNode> find_first(UiaClient& client, const UiaNode& node, TreeScope scope, const UiaCondition& condition,
                           UiaCacheRequest& request) override;
   Ref<UiaNode> build_updated_cache(const UiaNode& node, UiaCacheRequest& request) override;

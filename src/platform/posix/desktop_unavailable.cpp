@@ -13,9 +13,7 @@ namespace {
 class NoUia final : public UiaBackend {
  public:
   std::int32_t init_thread() override { return 0; }
-  Result<Ref<UiaClient>> create_client() override {
-    return Error{"UI Automation is not available on this platform"};
-  }
+  Result<Ref<UiaClient>> create_client() override { return Error{"UI Automation is not available on this platform"}; }
   Ref<UiaCacheRequest> create_cache_request(UiaClient&) override { return {}; }
   bool add_cache_property(UiaCacheRequest&, int) override { return false; }
   bool set_cache_scope(UiaCacheRequest&, TreeScope) override { return false; }

@@ -1,9 +1,9 @@
 // The Windows, Input and Processes seams over Win32.
 #define PSAPI_VERSION 2  // GetProcessMemoryInfo from kernel32
-#include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -111,8 +111,12 @@ class Win32Desktop final : public Desktop, public Input, public Processes {
       in[i].type = INPUT_MOUSE;
       MOUSEINPUT& m = in[i].mi;
       switch (events[i].kind) {
-        case MouseInput::Kind::left_down: m.dwFlags = MOUSEEVENTF_LEFTDOWN; break;
-        case MouseInput::Kind::left_up: m.dwFlags = MOUSEEVENTF_LEFTUP; break;
+        case MouseInput::Kind::left_down:
+          m.dwFlags = MOUSEEVENTF_LEFTDOWN;
+          break;
+        case MouseInput::Kind::left_up:
+          m.dwFlags = MOUSEEVENTF_LEFTUP;
+          break;
         case MouseInput::Kind::wheel:
           m.dwFlags = MOUSEEVENTF_WHEEL;
           m.mouseData = static_cast<DWORD>(events[i].wheel_delta);

@@ -1,8 +1,8 @@
 // The UI Automation seam over COM (CUIAutomation). The only file that includes
 // the UI Automation interface headers, and the one that defines their GUIDs.
-#include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <initguid.h>
 #include <uiautomationclient.h>
@@ -110,14 +110,22 @@ std::optional<std::vector<T>> from_safearray(SAFEARRAY* sa) {
 
 std::optional<PropValue> from_variant(const VARIANT& v) {
   switch (v.vt) {
-    case VT_EMPTY: return PropValue{};
-    case VT_BSTR: return from_bstr(v.bstrVal);
-    case VT_I4: return static_cast<std::int32_t>(v.lVal);
-    case VT_INT: return static_cast<std::int32_t>(v.intVal);
-    case VT_UI4: return static_cast<std::int32_t>(v.ulVal);
-    case VT_BOOL: return v.boolVal != VARIANT_FALSE;
-    case VT_R8: return v.dblVal;
-    case VT_R4: return static_cast<double>(v.fltVal);
+    case VT_EMPTY:
+      return PropValue{};
+    case VT_BSTR:
+      return from_bstr(v.bstrVal);
+    case VT_I4:
+      return static_cast<std::int32_t>(v.lVal);
+    case VT_INT:
+      return static_cast<std::int32_t>(v.intVal);
+    case VT_UI4:
+      return static_cast<std::int32_t>(v.ulVal);
+    case VT_BOOL:
+      return v.boolVal != VARIANT_FALSE;
+    case VT_R8:
+      return v.dblVal;
+    case VT_R4:
+      return static_cast<double>(v.fltVal);
     case VT_ARRAY | VT_I4:
       if (auto a = from_safearray<LONG>(v.parray)) return std::vector<std::int32_t>(a->begin(), a->end());
       return std::nullopt;
@@ -129,7 +137,8 @@ std::optional<PropValue> from_variant(const VARIANT& v) {
                      static_cast<std::int32_t>(t + static_cast<std::int64_t>((*a)[3]))};
       }
       return PropValue{};
-    default: return PropValue{};
+    default:
+      return PropValue{};
   }
 }
 
@@ -158,8 +167,8 @@ com_ptr<IUIAutomationCondition> make_condition(IUIAutomation* a, const UiaCondit
         v.vt = VT_R8;
         v.dblVal = *d;
       }
-      const HRESULT hr = a->CreatePropertyConditionEx(c.property_id, v, static_cast<PropertyConditionFlags>(c.flags),
-                                                      out.put());
+      const HRESULT hr =
+          a->CreatePropertyConditionEx(c.property_id, v, static_cast<PropertyConditionFlags>(c.flags), out.put());
       VariantClear(&v);
       if (FAILED(hr)) out.reset();
       return out;
@@ -182,7 +191,7 @@ com_ptr<IUIAutomationCondition> make_condition(IUIAutomation* a, const UiaCondit
       for (std::size_t i = 1; out && i < c.operands.size(); ++i) {
         auto next = make_condition(a, c.operands[i]);
         com_ptr<IUIAutomationCondition> joined;
-        const HRESULT hr = !next ? E_FAIL
+        const HRESULT hr = !next                    ? E_FAIL
                            : c.kind == Kind::all_of ? a->CreateAndCondition(out.get(), next.get(), joined.put())
                                                     : a->CreateOrCondition(out.get(), next.get(), joined.put());
         out = SUCCEEDED(hr) ? joined : nullptr;
@@ -260,7 +269,7 @@ class ComBackend final : public UiaBackend {
   Ref<UiaNode> element_from_handle(UiaClient& client, WindowHandle hwnd, UiaCacheRequest& request) override {
     IUIAutomationElement* raw = nullptr;
     if (FAILED(client_of(client)->ElementFromHandleBuildCache(reinterpret_cast<UIA_HWND>(hwnd), request_of(request),
-                                                               &raw))) {
+                                                              &raw))) {
       return {};
     }
     return wrap(raw);
@@ -289,13 +298,12 @@ class ComBackend final : public UiaBackend {
   }
 
   std::optional<std::vector<Ref<UiaNode>>> find_all(UiaClient& client, const UiaNode& node, TreeScope scope,
-                                                    const UiaCondition& condition,
-                                                    UiaCacheRequest& request) override {
+                                                    const UiaCondition& condition, UiaCacheRequest& request) override {
     auto cond = make_condition(client_of(client), condition);
     if (!cond) return std::nullopt;
     com_ptr<IUIAutomationElementArray> found;
     if (FAILED(element_of(node)->FindAllBuildCache(static_cast<::TreeScope>(scope), cond.get(), request_of(request),
-                                                  found.put()))) {
+                                                   found.put()))) {
       return std::nullopt;
     }
     std::vector<Ref<UiaNode>> out;
@@ -313,8 +321,8 @@ class ComBackend final : public UiaBackend {
     auto cond = make_condition(client_of(client), condition);
     if (!cond) return {};
     IUIAutomationElement* raw = nullptr;
-    if (FAILED(element_of(node)->FindFirstBuildCache(static_cast<::TreeScope>(scope), cond.get(),
-                                                     request_of(request), &raw))) {
+    if (FAILED(element_of(node)->FindFirstBuildCache(static_cast<::TreeScope>(scope), cond.get(), request_of(request),
+                                                     &raw))) {
       return {};
     }
     return wrap(raw);
@@ -417,7 +425,8 @@ class ComBackend final : public UiaBackend {
         auto p = pattern_of<KvSelectionItemPattern>(e, UIA_SelectionItemPatternId, kIidSelectionItem);
         return p && SUCCEEDED(p->Select());
       }
-      case PatternAction::set_focus: return SUCCEEDED(e->SetFocus());
+      case PatternAction::set_focus:
+        return SUCCEEDED(e->SetFocus());
     }
     return false;
   }
@@ -432,9 +441,9 @@ class ComBackend final : public UiaBackend {
  private:
   static std::string system_message(HRESULT hr) {
     wchar_t* buf = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
     std::string text = n && buf ? win32::narrow(std::wstring_view(buf, n)) : std::string();
     if (buf) LocalFree(buf);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
