@@ -204,6 +204,26 @@ TEST_F(ConfigApplyTest, BuiltInDocumentCompilesCompletely) {
   EXPECT_EQ(state.web_detect_break_types, (std::vector<std::int32_t>{50030, 50032}));
   EXPECT_TRUE(state.ignore_process.contains("explorer.exe"));
   EXPECT_FALSE(state.window_type_ttl.empty());
+  // Patterns written inside rules compile, and the patterns they name exist.
+  std::vector<const Json*> pending = {&state.config};
+  while (!pending.empty()) {
+    const Json& node = *pending.back();
+    pending.pop_back();
+    if (node.is_object()) {
+      if (const auto values = node.find("regexValues"); values != node.end()) {
+        for (const Json& pattern : *values) {
+          EXPECT_TRUE(compile_document_regex(pattern.get<std::string>())) << pattern;
+        }
+      }
+      if (const auto sources = node.find("regexSources"); sources != node.end()) {
+        for (const Json& name : *sources) {
+          EXPECT_TRUE(state.config["Regex"].contains(name.get<std::string>())) << name;
+        }
+      }
+    }
+    if (node.is_structured())
+      for (const Json& child : node) pending.push_back(&child);
+  }
   // Every profile named by a pass-meta rule exists.
   const Json profiles = native_seek_profiles(state);
   for (const PassMetaRule& rule : state.pass_meta_rules) {
