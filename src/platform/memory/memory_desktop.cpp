@@ -455,22 +455,31 @@ struct MemoryDesktop::Impl {
     for (int c : n.children) inherit_pids(c, pid);
   }
 
+  // The topmost window of `order` whose rectangle holds the point. The
+  // rectangles are copied once into a flat list: desktops of thousands of
+  // windows are hit-tested thousands of times in tests.
   std::optional<std::uint64_t> window_at(const std::vector<std::uint64_t>& order, Point32 p) {
-    // Pointers into the map stay valid; the lookups would dominate a desktop
-    // of thousands of windows otherwise.
-    std::vector<const MemWindow*>& ptrs = order_ptrs[&order];
-    if (ptrs.size() != order.size()) {
-      ptrs.clear();
-      for (std::uint64_t h : order) ptrs.push_back(&windows.at(h));
-    }
-    for (const MemWindow* w : ptrs) {
-      if (w->rect && p.x >= w->rect->left && p.x < w->rect->right && p.y >= w->rect->top && p.y < w->rect->bottom) {
-        return w->hwnd;
+    auto& flat = hit_lists[&order];
+    if (flat.size() != order.size()) {
+      flat.clear();
+      for (std::uint64_t h : order) {
+        const MemWindow& w = windows.at(h);
+        flat.push_back({w.rect.value_or(RectL{0, 0, 0, 0}), h});
       }
+    }
+    const std::size_t n = flat.size();
+    const HitEntry* e = flat.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      const RectL& r = e[i].rect;
+      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return e[i].hwnd;
     }
     return std::nullopt;
   }
-  std::map<const std::vector<std::uint64_t>*, std::vector<const MemWindow*>> order_ptrs;
+  struct HitEntry {
+    RectL rect;
+    std::uint64_t hwnd;
+  };
+  std::map<const std::vector<std::uint64_t>*, std::vector<HitEntry>> hit_lists;
 };
 
 // ---- loading ------------------------------------------------------------------------
