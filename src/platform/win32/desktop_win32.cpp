@@ -1,9 +1,10 @@
 // The Windows, Input and Processes seams over Win32.
 #define PSAPI_VERSION 2  // GetProcessMemoryInfo from kernel32
+#include <windows.h>
+
 #include <psapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,9 @@
 // The UI Automation seam over COM (CUIAutomation). The only file that includes
 // the UI Automation interface headers, and the one that defines their GUIDs.
+#include <windows.h>
+
 #include <ole2.h>
 #include <oleauto.h>
-#include <windows.h>
 
 #include <initguid.h>
 #include <uiautomationclient.h>
