@@ -62,11 +62,14 @@ std::optional<std::int32_t> control_type_read(const UiaElement& e, bool cached) 
   return std::nullopt;
 }
 
-// Cached text; the current one only when the cached read fails.
+// The cached text; the current one only when the cached read fails (a cached
+// value that is not a text counts as read).
 std::string cached_or_current_text(const UiaElement& e, int id) {
-  if (auto v = uia_detail::read_text(e, id, true)) return *v;
-  if (platform::uia_backend().read_property(*e, id, true)) return {};  // cached but not a text
-  return uia_detail::read_text(e, id, false).value_or(std::string());
+  auto& backend = platform::uia_backend();
+  auto v = backend.read_property(*e, id, true);
+  if (!v) v = backend.read_property(*e, id, false);
+  const auto* text = v ? std::get_if<std::string>(&*v) : nullptr;
+  return text ? *text : std::string();
 }
 
 std::string cut_name(const std::string& name) {
@@ -141,13 +144,7 @@ NodeProperties node_properties(const UiaElement& element) {
     if (!id) id = control_type_read(e, false);
     if (id) p.control_type_id = *id;
   }
-  if (p.localized_type.empty()) {
-    auto v = uia_detail::read_text(e, prop::kLocalizedControlType, true);
-    if (!v && !platform::uia_backend().read_property(*e, prop::kLocalizedControlType, true)) {
-      v = uia_detail::read_text(e, prop::kLocalizedControlType, false);
-    }
-    p.localized_type = lower(v.value_or(""));
-  }
+  if (p.localized_type.empty()) p.localized_type = lower(cached_or_current_text(e, prop::kLocalizedControlType));
   if (p.control_type_id != 0 && p.control_type_name.empty()) {
     p.control_type_name = lower(control_type_name_from_id(p.control_type_id));
   }
