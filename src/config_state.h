@@ -23,6 +23,7 @@
 #include "config_tokens.h"
 #include "config_types.h"
 #include "config_webprobe.h"
+#include "detect_context.h"
 #include "json.h"
 #include "uia_types.h"
 
@@ -109,6 +110,11 @@ struct AppState {
     std::int32_t x = 0, y = 0;
     std::string direction;
   } wheel_context;
+
+  // Rules and scoring / detection: the context of the last accepted hit and a
+  // copy of the last web probe's context; both start (and are reset) as defaults.
+  DetectContext current_video_context;
+  DetectContext last_web_probe_context;
 
   // Placeholder for the detection subsystem: the current video as the wheel
   // flush reads it. No video is ever detected until detection lands.
