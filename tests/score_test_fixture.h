@@ -1,0 +1,58 @@
+// Test base of the rules-and-scoring tests: a memory desktop, a rules document
+// applied to STATE, and helpers that build element texts and find elements.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "compiled_regex.h"
+#include "config_apply.h"
+#include "match.h"
+#include "score.h"
+#include "uia_test_fixture.h"
+
+// Patterns need ICU, which a Windows test run under Wine lacks.
+#define KV_NEEDS_REGEX()                                                  \
+  do {                                                                    \
+    if (!::kv::Regex::engine_available()) GTEST_SKIP() << "no regex engine"; \
+  } while (0)
+
+namespace kv::test {
+
+class ScoringTest : public UiaTest {
+ protected:
+  void apply_doc(const Json& doc) {
+    auto state = STATE.lock();
+    state->config = doc;
+    apply_config(*state);
+  }
+  void apply_doc(std::string_view text) { apply_doc(Json::parse(text)); }
+
+  static NodeTexts texts(std::string cls, std::string id, std::string name, std::string type,
+                         std::string value = "", std::string title = "", std::string process = "") {
+    NodeTexts t;
+    t.full = element_full_text(cls, id, name, type);
+    t.class_name = std::move(cls);
+    t.id = std::move(id);
+    t.name = std::move(name);
+    t.type = std::move(type);
+    t.value = std::move(value);
+    t.title = std::move(title);
+    t.process = std::move(process);
+    return t;
+  }
+
+  // A desktop whose window 1 holds the given nodes as children of one pane.
+  void start_nodes(const Json& children) {
+    start(Json{{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", children}}}});
+  }
+  UiaElement find(const std::string& rid) {
+    const auto all = find_all(element_from_handle(1), UiaCondition::truth(), TreeScope::subtree);
+    for (const auto& e : all.value_or(std::vector<UiaElement>{}))
+      if (runtime_id_key(e) == rid) return e;
+    ADD_FAILURE() << "no element " << rid;
+    return {};
+  }
+};
+
+}  // namespace kv::test
