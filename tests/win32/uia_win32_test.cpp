@@ -7,6 +7,7 @@
 #include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "platform/win32/handles.h"
 #include "uia.h"
 #include "winutil.h"
 
@@ -51,6 +52,21 @@ TEST(UiaWin32Test, WindowsAndProcessesThroughWin32) {
   EXPECT_GT(procs.working_set_bytes(), 0u);
   EXPECT_FALSE(procs.start_program({"C:\\no such folder\\missing program.exe", "", ""}));
   winutil_reset_for_tests();
+}
+
+TEST(UiaWin32Test, StartsAProgramWhosePathHasBlanks) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  wchar_t system_dir[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(system_dir, MAX_PATH), 0u);
+  const std::wstring dir = std::wstring(temp) + L"kv start " + std::to_wstring(GetCurrentProcessId());
+  const std::wstring copy = dir + L"\\my tool.exe";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW((std::wstring(system_dir) + L"\\cmd.exe").c_str(), copy.c_str(), FALSE));
+  EXPECT_TRUE(platform::processes().start_program({win32::narrow(copy), "/c exit 0", ""}));
+  Sleep(200);
+  DeleteFileW(copy.c_str());
+  RemoveDirectoryW(dir.c_str());
 }
 
 }  // namespace
