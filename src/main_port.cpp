@@ -32,9 +32,16 @@ bool ShellPort::send_control(const std::string& direction, bool is_local, std::u
 
 std::optional<std::string> ShellPort::uia_init() { return kv::uia_init(); }
 void ShellPort::load_uia_timing() { kv::load_uia_timing(); }
-std::optional<std::string> ShellPort::capture_with_own_session() { return kv::capture_with_own_session(); }
+std::optional<std::string> ShellPort::capture_with_own_session() {
+  // The session's four objects are released when it goes out of scope here.
+  const auto session = open_dump_session();
+  if (!session) return std::nullopt;
+  return capture_ui_tree(*session);
+}
 
 void ShellPort::abandon_worker_objects(AppState& state) {
+  uia_session_reset();
+  reset_node_snapshot_cache(state);
   reset_detection_state(state, false);
   reset_seek_cache(state);
 }

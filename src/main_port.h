@@ -51,6 +51,7 @@ class ShellPort {
                             std::int64_t step);
   virtual std::optional<std::string> uia_init();
   virtual void load_uia_timing();
+  // The worker's capture: a capture session of its own for one capture.
   virtual std::optional<std::string> capture_with_own_session();
   // Abandons every UI Automation object the retired worker may hold; STATE is held.
   virtual void abandon_worker_objects(AppState& state);

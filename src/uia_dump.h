@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "uia.h"
+
 namespace kv {
 
-// The worker's capture job: opens a capture session of its own, captures the
-// tree around the pointer and releases the session. The saved path or none.
-std::optional<std::string> capture_with_own_session();
+// Captures the tree around the pointer with the caller's capture session: the
+// saved sample's full path, or none (refused repeat, abandoned, failed).
+std::optional<std::string> capture_ui_tree(const UiaDumpSession& session);
 
 // "--dump-once": the saved sample's path or none.
 std::optional<std::string> dump_once();

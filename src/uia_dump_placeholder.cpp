@@ -8,7 +8,7 @@
 
 namespace kv {
 
-std::optional<std::string> capture_with_own_session() {
+std::optional<std::string> capture_ui_tree(const UiaDumpSession&) {
   app_log("UiaDump|unavailable|reason=capture-not-built", "ERROR");
   return std::nullopt;
 }

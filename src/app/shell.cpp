@@ -340,7 +340,6 @@ struct ShellRun {
         return std::nullopt;
       }
       // The first worker could not start UI Automation: the program cannot work.
-      trace.add("exit", "uia worker init failed");
       return 1;
     }
     app_log("UiaWorker|spawn failed \u2014 inline fallback on main thread", "ERROR");
@@ -408,7 +407,6 @@ struct ShellRun {
     if (hwnd) {
       KillTimer(hwnd, TIMER_DETECT);
       KillTimer(hwnd, TIMER_PENDING_WHEEL);
-      UnregisterHotKey(hwnd, HOTKEY_UIA_DUMP);
       DestroyWindow(hwnd);
     }
   }
@@ -469,8 +467,7 @@ struct ShellRun {
     const std::string marker = fs::join(app_data_dir(), ".just_updated");
     if (fs::exists(marker)) {
       port.show_toast("Kelvorant is up to date.");
-      std::error_code ec;
-      std::filesystem::remove(fs::path_from_utf8(marker), ec);
+      DeleteFileW(win32::widen(marker).c_str());  // a folder of that name stays
     }
 
     if (const auto code = start_worker()) return *code;

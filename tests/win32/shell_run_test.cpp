@@ -14,20 +14,24 @@
 
 #include "app/shell.h"
 #include "main_cells.h"
+#include "platform/memory/memory_desktop.h"
+#include "platform/uia_backend.h"
 #include "support/sandbox.h"
+#include "uia.h"
 
 namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
 
+// UI Automation comes from the in-memory backend through the real uia_init,
+// unless a test steers the start of the worker or of the main thread.
 class TestPort : public app::Win32ShellPort {
  public:
   std::optional<std::string> uia_init() override {
-    if (GetCurrentThreadId() != main_thread) return worker_uia();
+    if (GetCurrentThreadId() != main_thread) return worker_uia ? worker_uia() : kv::uia_init();
     return main_uia_error;
   }
-  void load_uia_timing() override {}
   bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
   bool is_elevated() override { return true; }
   void detect_tick() override { shell().hook.under.store(verdict.load()); }
@@ -43,7 +47,7 @@ class TestPort : public app::Win32ShellPort {
 
   DWORD main_thread = 0;
   std::atomic<bool> verdict{false};
-  std::function<std::optional<std::string>()> worker_uia = [] { return std::optional<std::string>(); };
+  std::function<std::optional<std::string>()> worker_uia;
   std::optional<std::string> main_uia_error;
   std::mutex mutex;
   std::vector<std::string> seeks;
@@ -121,6 +125,11 @@ bool wait_until(Pred pred, std::chrono::milliseconds limit = 5000ms) {
 class ShellRun : public test::Sandbox {
  protected:
   ShellRun() {
+    uia_reset_for_tests();
+    auto desktop = platform::MemoryDesktop::from_json(Json::object());
+    EXPECT_TRUE(desktop.ok());
+    if (desktop.ok()) desktop_ = std::move(desktop.value());
+    if (desktop_) platform::install_uia_backend(desktop_.get());
     system_.set_env("KELVORANT_DEBUG_457085", "1");
     options.port = &port;
     options.in_process = true;
@@ -142,6 +151,9 @@ class ShellRun : public test::Sandbox {
       app::request_shell_close();
       thread.join();
     }
+    *STATE.lock() = AppState{};
+    uia_reset_for_tests();
+    platform::install_uia_backend(nullptr);
   }
   bool running() {
     return wait_until([] {
@@ -150,6 +162,7 @@ class ShellRun : public test::Sandbox {
     });
   }
 
+  std::unique_ptr<platform::MemoryDesktop> desktop_;
   TestPort port;
   app::ShellOptions options;
   std::thread thread;
@@ -176,6 +189,8 @@ TEST_F(ShellRun, StartsLetsTheWheelPassAndShutsDownCleanly) {
   EXPECT_EQ(trace.rfind("start | entry\r\nok | config\r\nok | main window ", 0), 0u) << trace;
   EXPECT_NE(trace.find("\r\nok | uia_worker\r\nok | hook\r\nok | hotkey_uia_dump="), std::string::npos) << trace;
   EXPECT_NE(test::read_text(path_in_exe_dir("logs/forensics.log")).find("worker-ready|tid="), std::string::npos);
+  EXPECT_NE(uia_owner_thread(), 0u);
+  EXPECT_NE(uia_owner_thread(), port.main_thread);  // the worker owns the client
 }
 
 TEST_F(ShellRun, SwallowsUnderAVerdictAndReinjectsTheRefusedBatch) {
