@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/gui_windows.h"
+#include "app/tray.h"
 #include "config_settings.h"
 #include "config_load.h"
 #include "config_state.h"
@@ -237,6 +239,7 @@ LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(LOWORD(lparam)));
         perf_log("tray.msg", 0, std::string("event=0x") + hex + "|lparam=" + std::to_string(static_cast<std::int64_t>(lparam)));
       }
+      on_tray_callback(hwnd, lparam);
       return 0;
     case WM_APP_ENABLED_CHANGED:
       c.main_handler.store(HANDLER_OTHER);
@@ -253,6 +256,7 @@ LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     default:
       c.main_handler.store(HANDLER_OTHER);
+      if (message == taskbar_created_message()) on_taskbar_created();
       return DefWindowProcW(hwnd, message, wparam, lparam);
   }
 }
@@ -404,6 +408,7 @@ struct ShellRun {
   void shut_down() {
     ShellCells& c = shell();
     if (const std::uint32_t hook_tid = c.hook_thread_id.exchange(0)) PostThreadMessageW(hook_tid, WM_QUIT, 0, 0);
+    remove_tray_icon();
     if (hwnd) {
       KillTimer(hwnd, TIMER_DETECT);
       KillTimer(hwnd, TIMER_PENDING_WHEEL);
@@ -463,6 +468,7 @@ struct ShellRun {
     hwnd = CreateWindowExW(0, kMainClass, kMainClass, 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
     trace.add("ok", "main window " + std::to_string(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(hwnd))));
     c.main_window.store(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd)));
+    add_tray_icon();
 
     const std::string marker = fs::join(app_data_dir(), ".just_updated");
     if (fs::exists(marker)) {
@@ -545,23 +551,14 @@ std::optional<std::string> Win32ShellPort::spawn_replacement_worker() {
   return last_error_text(error);
 }
 
-// The notices come with the shell's windows; until then they are not shown.
-void Win32ShellPort::show_status(const std::string&) {}
-void Win32ShellPort::show_toast(const std::string&) {}
+void Win32ShellPort::show_status(const std::string& text) { show_status_popup(text); }
+void Win32ShellPort::show_toast(const std::string& text) { app::show_toast(text); }
 
 bool Win32ShellPort::ask_yes_no(const std::string& text, std::uint32_t flags) {
   return MessageBoxW(nullptr, win32::widen(text).c_str(), L"Kelvorant", flags) == IDYES;
 }
 
-bool Win32ShellPort::is_elevated() {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-  win32::unique_handle token(raw);
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
-  return elevation.TokenIsElevated != 0;
-}
+bool Win32ShellPort::is_elevated() { return app::is_elevated(); }
 
 bool Win32ShellPort::restart_elevated() {
   release_instance_mutex();

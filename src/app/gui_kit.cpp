@@ -1,0 +1,320 @@
+#include "app/gui_kit.h"
+
+#include <shellapi.h>
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "app/gui_windows.h"
+#include "gui_config.h"
+#include "gui_layout.h"
+#include "main_startup.h"
+#include "platform/win32/handles.h"
+
+namespace kv::app {
+
+namespace {
+
+HWND create_child(HWND parent, const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width,
+                  int height) {
+  return CreateWindowExW(0, cls, win32::widen(text).c_str(), style, x, y, width, height, parent, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+void set_id(HWND window, int id) {
+  if (window) SetWindowLongPtrW(window, GWLP_ID, static_cast<LONG_PTR>(id));
+}
+
+void set_font(HWND window, HFONT font) {
+  if (window) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+int control_id(HWND window) { return window ? GetDlgCtrlID(window) : 0; }
+
+bool is_link_id(int id) { return id >= IDC_LINK_WEBSITE && id <= IDC_LINK_SUPPORT; }
+
+void paint_solid(HWND hwnd, COLORREF colour) {
+  PAINTSTRUCT ps;
+  if (HDC dc = BeginPaint(hwnd, &ps)) {
+    RECT rc;
+    if (GetClientRect(hwnd, &rc)) FillRect(dc, &rc, theme_brush(colour));
+    EndPaint(hwnd, &ps);
+  }
+}
+
+// The box's own answer cell, when the window is a message box.
+std::atomic<std::int32_t>* box_answer(HWND hwnd) {
+  return reinterpret_cast<std::atomic<std::int32_t>*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void answer_box(HWND hwnd, std::int32_t answer) {
+  message_box_result().store(answer);
+  if (auto* own = box_answer(hwnd)) own->store(answer);
+}
+
+LRESULT handle_gui(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      paint_solid(hwnd, GUI_BG_COLOR);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      return 0;
+    case WM_SETCURSOR: {
+      HWND under = reinterpret_cast<HWND>(wparam);
+      if (under != hwnd && GetParent(under) == hwnd && is_link_id(control_id(under))) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    case WM_COMMAND:
+      switch (const int id = LOWORD(wparam)) {
+        case IDC_CLOSE:
+        case IDC_CANCEL:
+          DestroyWindow(hwnd);
+          break;
+        case IDC_SAVE:
+          save_config_window(hwnd);
+          break;
+        case IDC_BOX_YES:
+        case IDC_BOX_OK:
+          answer_box(hwnd, 1);
+          break;
+        case IDC_BOX_NO:
+          answer_box(hwnd, 0);
+          break;
+        default:
+          if (is_link_id(id)) shell_open(about_link_target(id));
+          break;
+      }
+      return 0;
+    case WM_CTLCOLOREDIT: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetBkColor(dc, GUI_EDIT_BG_COLOR);
+      SetTextColor(dc, GUI_TEXT_COLOR);
+      return reinterpret_cast<LRESULT>(theme_brush(GUI_EDIT_BG_COLOR));
+    }
+    case WM_CTLCOLORBTN: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GUI_TEXT_COLOR);
+      return reinterpret_cast<LRESULT>(theme_brush(GUI_BG_COLOR));
+    }
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      const int id = control_id(reinterpret_cast<HWND>(lparam));
+      COLORREF colour = GUI_TEXT_COLOR;
+      if (is_link_id(id) || id == IDC_HEADER_GENERAL || id == IDC_HEADER_WHEEL) colour = GUI_ACCENT_COLOR;
+      if (id == IDC_VERSION_TEXT || id == IDC_FOOTER) colour = GUI_HINT_COLOR;
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, colour);
+      return reinterpret_cast<LRESULT>(theme_brush(GUI_BG_COLOR));
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+POINT centred(int width, int height) {
+  return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2};
+}
+
+}  // namespace
+
+std::atomic<std::int32_t>& message_box_result() {
+  static std::atomic<std::int32_t> result{-1};
+  return result;
+}
+
+HBRUSH theme_brush(COLORREF colour) {
+  // Created on first use and kept: controls paint with them at any time.
+  static const HBRUSH bg = CreateSolidBrush(GUI_BG_COLOR);
+  static const HBRUSH edit = CreateSolidBrush(GUI_EDIT_BG_COLOR);
+  static const HBRUSH accent = CreateSolidBrush(GUI_ACCENT_COLOR);
+  if (colour == GUI_EDIT_BG_COLOR) return edit;
+  if (colour == GUI_ACCENT_COLOR) return accent;
+  return bg;
+}
+
+void register_gui_classes() {
+  // Once per process, whichever thread opens the first window.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = theme_brush(GUI_BG_COLOR);
+    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.lpfnWndProc = gui_wnd_proc;
+    wc.lpszClassName = GUI_CLASS;
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = tooltip_wnd_proc;
+    wc.lpszClassName = TOOLTIP_CLASS;
+    RegisterClassW(&wc);
+    wc.hIcon = nullptr;
+    wc.lpfnWndProc = sep_wnd_proc;
+    wc.lpszClassName = SEP_CLASS;
+    RegisterClassW(&wc);
+  });
+}
+
+HWND create_gui_window(GuiWindowKind kind) {
+  register_gui_classes();
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  switch (kind.type) {
+    case GuiWindowKind::Type::about:
+    case GuiWindowKind::Type::configuration: {
+      const bool about = kind.type == GuiWindowKind::Type::about;
+      const int w = about ? 400 : 440;
+      const int h = about ? 460 : 560;
+      const POINT at = centred(w, h);
+      return CreateWindowExW(0, GUI_CLASS, about ? L"About Kelvorant" : L"KELVORANT - Configuration", 0x02CA0000,
+                             at.x, at.y, w, h, nullptr, nullptr, instance, nullptr);
+    }
+    case GuiWindowKind::Type::message: {
+      const int h = message_box_height(kind.rows, GetSystemMetrics(SM_CYCAPTION));
+      const POINT corner = work_area_bottom_right();
+      const std::wstring title = win32::widen("Kelvorant - " + kind.title);
+      return CreateWindowExW(WS_EX_TOPMOST, GUI_CLASS, title.c_str(), 0x82000000, corner.x - 420 - 16,
+                             corner.y - h - 16, 420, h, nullptr, nullptr, instance, nullptr);
+    }
+  }
+  return nullptr;
+}
+
+HWND create_label(HWND parent, std::string_view text, int x, int y, int width, int height) {
+  return create_child(parent, L"STATIC", label_text(text), 0x50000000, x, y, width, height);
+}
+
+HWND create_button(HWND parent, std::string_view text, int x, int y, int width, int height, int id, DWORD style) {
+  HWND button = create_child(parent, L"BUTTON", text, 0x50000000 | (style & 0xFF), x, y, width, height);
+  set_id(button, id);
+  return button;
+}
+
+HWND create_checkbox(HWND parent, std::string_view text, int x, int y, int width, int height, int id,
+                     bool checked) {
+  HWND box = create_child(parent, L"BUTTON", text, 0x50000003, x, y, width, height);
+  set_id(box, id);
+  if (box) SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  set_font(box, get_ui_font(10, false, false));
+  return box;
+}
+
+HWND create_edit(HWND parent, std::string_view text, int x, int y, int width, int height, int id, bool number_only,
+                 DWORD align) {
+  const DWORD style = 0x50800000 | (number_only ? ES_NUMBER : 0) | (align & 0xFF);
+  HWND edit = create_child(parent, L"EDIT", text, style, x, y, width, height);
+  set_id(edit, id);
+  set_font(edit, get_ui_font(10, false, false));
+  return edit;
+}
+
+HWND create_link_label(HWND parent, std::string_view text, int x, int y, int width, int height, int id) {
+  HWND link = create_child(parent, L"STATIC", text, 0x50000100, x, y, width, height);
+  set_id(link, id);
+  set_font(link, get_ui_font(9, true, true));
+  return link;
+}
+
+HWND create_separator(HWND parent, int x, int y, int width) {
+  register_gui_classes();
+  HWND sep = create_child(parent, SEP_CLASS, "", 0x50000000, x, y, width, 1);
+  set_id(sep, IDC_SEPARATOR);
+  return sep;
+}
+
+HFONT get_ui_font(int points, bool bold, bool underline) {
+  static std::mutex mutex;
+  // Fonts live as long as the process: windows on any thread may still use them.
+  static auto* cache = new std::map<std::tuple<int, bool, bool>, HFONT>();
+  std::lock_guard lock(mutex);
+  const auto key = std::make_tuple(points, bold, underline);
+  if (auto it = cache->find(key); it != cache->end()) return it->second;
+  HFONT font = CreateFontW(font_height(points, system_dpi()), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE,
+                           underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Segoe UI");
+  cache->emplace(key, font);
+  return font;
+}
+
+int measure_text_width(std::string_view text, int points, bool bold) {
+  if (text.empty()) return 0;
+  HDC dc = GetDC(nullptr);
+  if (!dc) return 0;
+  HGDIOBJ previous = SelectObject(dc, get_ui_font(points, bold, false));
+  RECT rc{0, 0, 0, 0};
+  const std::wstring wide = win32::widen(text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rc, DT_CALCRECT);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  return rc.right - rc.left;
+}
+
+void fit_and_center_window(HWND window, int client_width, int client_height) {
+  RECT rc{0, 0, client_width, client_height};
+  AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+  const int w = rc.right - rc.left;
+  const int h = rc.bottom - rc.top;
+  const POINT at = centred(w, h);
+  SetWindowPos(window, nullptr, at.x, at.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::string get_window_text(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+  const int n = GetWindowTextW(window, buffer.data(), length + 1);
+  buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return win32::narrow(buffer);
+}
+
+void shell_open(std::string_view target) {
+  ShellExecuteW(nullptr, L"open", win32::widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::uint32_t system_dpi() {
+  using GetDpi = UINT(WINAPI*)();
+  static const auto fn = reinterpret_cast<GetDpi>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+  if (fn) return fn();
+  HDC dc = GetDC(nullptr);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(nullptr, dc);
+  return dpi > 0 ? static_cast<std::uint32_t>(dpi) : 96;
+}
+
+int dpi_scale(int value) { return dpi_scale_at(value, system_dpi()); }
+
+POINT work_area_bottom_right() {
+  RECT work{};
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return {work.right, work.bottom};
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+LRESULT CALLBACK gui_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  try {
+    return handle_gui(hwnd, message, wparam, lparam);
+  } catch (...) {
+    write_crash_log("dark window procedure failed, message " + std::to_string(message));
+    return 0;
+  }
+}
+
+LRESULT CALLBACK sep_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  if (message == WM_PAINT) {
+    paint_solid(hwnd, GUI_ACCENT_COLOR);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace kv::app

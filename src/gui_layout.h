@@ -1,0 +1,36 @@
+// Arithmetic of the dark windows that needs no desktop: DPI scaling, font
+// heights, message-box rows and sizes, notice widths, label and version texts.
+// Pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// v x dpi / 96, halves away from zero, saturated to 32 bits.
+std::int32_t dpi_scale_at(double value, std::uint32_t dpi);
+
+// The CreateFontW height of a point size: -((points x dpi + 36) / 72).
+std::int32_t font_height(std::int32_t points, std::uint32_t dpi);
+
+// Text rows of a message box: 55 characters a row, every line at least one.
+std::int32_t message_box_rows(std::string_view text);
+
+// Height of the message box: max(16 x rows + 95 - caption, 99).
+std::int32_t message_box_height(std::int32_t rows, std::int32_t caption_height);
+
+// Y of the message box's buttons.
+std::int32_t message_box_button_y(std::int32_t rows);
+
+// Width of a toast for a text of that width: 200 to 640 pixels.
+std::int32_t toast_width(std::int32_t text_width);
+
+// A label's text with every line feed preceded by a carriage return.
+std::string label_text(std::string_view text);
+
+// "{app} ({config})".
+std::string version_line(std::string_view app_version, std::string_view config_version);
+
+}  // namespace kv
