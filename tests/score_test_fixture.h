@@ -21,9 +21,15 @@ namespace kv::test {
 
 class ScoringTest : public UiaTest {
  protected:
+  // Element type names come from the document: a document without its own
+  // table gets the few that the tests use.
   void apply_doc(const Json& doc) {
     auto state = STATE.lock();
     state->config = doc;
+    if (!doc.contains("ControlTypeNames"))
+      state->config["ControlTypeNames"] = {{"50000", "button"}, {"50015", "slider"}, {"50020", "text"},
+                                           {"50026", "group"},  {"50030", "document"}, {"50032", "window"},
+                                           {"50033", "pane"},   {"50025", "custom"}};
     apply_config(*state);
   }
   void apply_doc(std::string_view text) { apply_doc(Json::parse(text)); }
