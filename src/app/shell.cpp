@@ -316,6 +316,16 @@ std::string exe_path_w() {
   }
 }
 
+// Hands the mutex over and starts the elevated copy through the quoted full
+// path, so that a folder name with blanks cannot split it. True when started.
+bool start_elevated_copy() {
+  release_instance_mutex();
+  const std::string path = exe_path_w();
+  if (path.empty()) return false;
+  const std::wstring file = L"\"" + win32::widen(path) + L"\"";
+  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"runas", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+}
+
 struct ShellRun {
   const ShellOptions& options;
   ShellPort& port;
@@ -561,13 +571,7 @@ bool Win32ShellPort::ask_yes_no(const std::string& text, std::uint32_t flags) {
 bool Win32ShellPort::is_elevated() { return app::is_elevated(); }
 
 bool Win32ShellPort::restart_elevated() {
-  release_instance_mutex();
-  const std::string path = exe_path_w();
-  // The quoted full path: a folder name with blanks cannot split it.
-  const std::wstring file = L"\"" + win32::widen(path) + L"\"";
-  const auto result = path.empty() ? 0 : reinterpret_cast<INT_PTR>(ShellExecuteW(
-                                             nullptr, L"runas", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (result > 32) return true;
+  if (start_elevated_copy()) return true;
   g_instance_mutex.store(create_instance_mutex());
   return false;
 }
