@@ -47,10 +47,4 @@ Sha256Digest Sha256::finish() {
   return digest;
 }
 
-Sha256Digest sha256(std::span<const std::uint8_t> data) {
-  Sha256 hash;
-  hash.update(data);
-  return hash.finish();
-}
-
 }  // namespace kv::platform
