@@ -1,0 +1,133 @@
+// Rules and scoring with the built-in rules document: the keyword-list test on
+// typical element texts, and one gate walk (gate tokens scored on every level)
+// over a 30-level ancestor chain, live on the in-memory desktop and over the
+// same chain as recorded levels.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config_apply.h"
+#include "config_state.h"
+#include "detect_context.h"
+#include "platform/memory/manual_clock.h"
+#include "platform/memory/memory_desktop.h"
+#include "score.h"
+#include "uia.h"
+
+namespace {
+
+using kv::Json;
+
+void apply_builtin_rules() {
+  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "rules.json";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto state = kv::STATE.lock();
+  state->config = Json::parse(text.str());
+  // Every level of the chain is walked.
+  state->config["GateScore"]["FallbackParentLevels"] = 29;
+  kv::apply_config(*state);
+}
+
+constexpr int kLevels = 30;
+
+// P0 a custom widget, then 29 nested groups of page layout that no gate token takes.
+Json chain_tree() {
+  Json node = {{"type", "custom"}, {"rid", "5,0"}, {"class", "icon-button"}, {"name", "share"}};
+  for (int i = 1; i < kLevels; ++i) {
+    node = {{"type", i % 5 == 0 ? "pane" : "group"},
+            {"rid", "5," + std::to_string(i)},
+            {"class", "layout-row col-" + std::to_string(i)},
+            {"id", i % 3 == 0 ? "section" + std::to_string(i) : ""},
+            {"children", Json::array({node})}};
+  }
+  node["hwnd"] = 1;
+  return {{"tree", node}};
+}
+
+struct Session {
+  kv::platform::ManualClock clock;
+  kv::platform::ScopedClock clock_scope{clock};
+  std::unique_ptr<kv::platform::MemoryDesktop> desktop = kv::platform::MemoryDesktop::from_json(chain_tree()).value();
+  kv::platform::ScopedDesktop desktop_scope{*desktop};
+  Session() {
+    kv::uia_reset_for_tests();
+    kv::uia_init();
+    kv::load_uia_timing();
+    apply_builtin_rules();
+  }
+  ~Session() {
+    *kv::STATE.lock() = kv::AppState{};
+    kv::uia_reset_for_tests();
+  }
+  kv::UiaElement deepest() {
+    kv::UiaElement e = kv::element_from_handle(1);
+    for (auto kids = kv::child_elements(e); !kids.empty(); kids = kv::child_elements(e)) e = kids.front();
+    return e;
+  }
+};
+
+void BM_KeywordListMatches(benchmark::State& state) {
+  kv::platform::ManualClock clock;
+  kv::platform::ScopedClock clock_scope{clock};
+  apply_builtin_rules();
+  const std::pair<const char*, const char*> cases[] = {
+      {"ytp-progress-bar | progress | seek slider | slider", "VideoControlSeek"},
+      {"ytp-mute-button |  | mute (m) | button", "VideoControlVolume"},
+      {"vjs-play-control |  | Pause | button", "VideoControlPlayPause"},
+      {"layout-row col-3 | section3 | Comments and replies for this lovely video | group", "VideoTitle"},
+      {"Кнопка | ボタン | Vidéo en plein écran | button", "VideoControlOther"},
+  };
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    for (const auto& [text, list] : cases) hits += kv::keyword_list_matches(text, list) ? 1 : 0;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(cases)));
+  state.counters["hit_share"] =
+      static_cast<double>(hits) / static_cast<double>(state.iterations() * std::size(cases));
+  *kv::STATE.lock() = kv::AppState{};
+}
+BENCHMARK(BM_KeywordListMatches);
+
+void BM_LiveGateWalk30Levels(benchmark::State& state) {
+  Session s;
+  const kv::UiaElement p0 = s.deepest();
+  std::size_t walked = 0;
+  s.desktop->reset_counters();
+  for (auto _ : state) {
+    kv::DetectContext context;
+    const kv::GateResult r = kv::gate_check(context, p0, "Some page - Browser", "browser.exe");
+    kv::apply_bonus_rules(context);
+    walked = context.gate_levels.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["levels"] = static_cast<double>(walked);
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LiveGateWalk30Levels);
+
+void BM_RecordedGateWalk30Levels(benchmark::State& state) {
+  kv::platform::ManualClock clock;
+  kv::platform::ScopedClock clock_scope{clock};
+  apply_builtin_rules();
+  std::vector<kv::LevelSnapshot> levels;
+  levels.push_back({"5,0", "icon-button", "", "share", "custom", ""});
+  for (int i = 1; i < kLevels; ++i)
+    levels.push_back({"5," + std::to_string(i), "layout-row col-" + std::to_string(i),
+                      i % 3 == 0 ? "section" + std::to_string(i) : "", "", i % 5 == 0 ? "pane" : "group", ""});
+  std::size_t walked = 0;
+  for (auto _ : state) {
+    kv::ReplayScoringRecord record;
+    const kv::GateResult r = kv::gate_check_levels(record, levels, "Some page - Browser", "browser.exe");
+    walked = record.gate_levels.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["levels"] = static_cast<double>(walked);
+  *kv::STATE.lock() = kv::AppState{};
+}
+BENCHMARK(BM_RecordedGateWalk30Levels);
+
+}  // namespace
