@@ -22,24 +22,8 @@ struct Keys {
   bool shift_async() const noexcept { return false; }
 };
 
-class BenchPort final : public kv::ShellPort {
+class BenchPort final : public kv::NullShellPort {
  public:
-  bool post_worker_job(std::uint32_t, std::uint64_t) override { return true; }
-  bool post_worker_quit(std::uint32_t) override { return true; }
-  bool post_dump_done(std::uint64_t) override { return true; }
-  void post_gave_up(std::uint64_t) override {}
-  void arm_wheel_timer() override {}
-  void arm_dump_progress_timer() override {}
-  kv::PointerSample pointer_sample() override { return {}; }
-  void send_marked_wheel(std::int32_t delta) override { benchmark::DoNotOptimize(delta); }
-  std::optional<std::string> spawn_replacement_worker() override { return std::nullopt; }
-  void show_status(const std::string&) override {}
-  void show_toast(const std::string&) override {}
-  bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
-  bool is_elevated() override { return true; }
-  bool restart_elevated() override { return false; }
-  void shell_open(const std::string&) override {}
-  std::string temp_dir() override { return {}; }
   bool send_control(const std::string&, bool, std::uint64_t, std::int64_t step) override {
     benchmark::DoNotOptimize(step);
     return true;

@@ -3,6 +3,7 @@
 #include "config_settings.h"
 #include "detect.h"
 #include "main_cells.h"
+#include "main_wheel.h"
 
 namespace kv {
 
@@ -14,8 +15,7 @@ void publish_hook_flags() {
   bool under = false;
   {
     auto state = STATE.lock();
-    const Json shift = settings_get(*state, "VideoRequireShift");
-    shift_req = shift.is_number_integer() && shift.get<std::int64_t>() != 0;
+    shift_req = user_setting_int(settings_get(*state, "VideoRequireShift"), 0) != 0;
     gate = state->enabled;
     under = state->video.active;
   }

@@ -57,6 +57,27 @@ class ShellPort {
   virtual void abandon_worker_objects(AppState& state);
 };
 
+// No desktop: nothing is posted, shown or started; questions are answered No.
+class NullShellPort : public ShellPort {
+ public:
+  bool post_worker_job(std::uint32_t, std::uint64_t) override { return false; }
+  bool post_worker_quit(std::uint32_t) override { return false; }
+  bool post_dump_done(std::uint64_t) override { return false; }
+  void post_gave_up(std::uint64_t) override {}
+  void arm_wheel_timer() override {}
+  void arm_dump_progress_timer() override {}
+  PointerSample pointer_sample() override { return {}; }
+  void send_marked_wheel(std::int32_t) override {}
+  std::optional<std::string> spawn_replacement_worker() override { return std::string("no desktop"); }
+  void show_status(const std::string&) override {}
+  void show_toast(const std::string&) override {}
+  bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
+  bool is_elevated() override { return true; }
+  bool restart_elevated() override { return false; }
+  void shell_open(const std::string&) override {}
+  std::string temp_dir() override { return {}; }
+};
+
 // The installed port; none until the shell (or a test) installs one.
 ShellPort& shell_port();
 void install_shell_port(ShellPort* port);

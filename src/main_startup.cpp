@@ -10,6 +10,7 @@
 #include "debug.h"
 #include "fsutil.h"
 #include "main_port.h"
+#include "main_wheel.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -101,13 +102,7 @@ bool load_configuration() {
   return true;
 }
 
-bool run_as_admin_set(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    return u != 0 && u <= static_cast<std::uint64_t>(INT64_MAX);
-  }
-  return value.is_number_integer() && value.get<std::int64_t>() != 0;
-}
+bool run_as_admin_set(const Json& value) { return user_setting_int(value, 0) != 0; }
 
 ElevationOutcome check_and_prompt_run_as_admin() {
   ShellPort& port = shell_port();
@@ -157,6 +152,16 @@ std::uint32_t detect_interval_ms(const Json& document) {
     return v >= 0 ? static_cast<std::uint32_t>(v) : 100;
   }
   return 100;
+}
+
+std::string describe_failure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
 }
 
 void write_crash_log(std::string_view description) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ ElevationOutcome check_and_prompt_run_as_admin();
 
 // TIMER_DETECT's period from Timer.DetectIntervalMs of the document.
 std::uint32_t detect_interval_ms(const Json& document);
+
+// The text of a caught failure (its message, else a fixed text).
+std::string describe_failure(std::exception_ptr failure);
 
 // Appends "{unix s} - UnhandledPanic | {description}" CR LF to
 // %TEMP%\Kelvorant_crash.log; never fails in turn.

@@ -21,14 +21,7 @@ namespace {
 constexpr std::uint32_t kGuiLockBudgetMs = 250;
 
 std::int64_t setting_int(const AppState& state, std::string_view name, std::int64_t fallback) {
-  const Json value = settings_get(state, name);
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(u)
-                                                                                      : fallback;
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return fallback;
+  return user_setting_int(settings_get(state, name), fallback);
 }
 
 std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
@@ -51,6 +44,16 @@ std::string hex(std::uint64_t v) {
 }
 
 }  // namespace
+
+std::int64_t user_setting_int(const Json& value, std::int64_t fallback) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(u)
+                                                                                      : fallback;
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return fallback;
+}
 
 WheelStep compute_wheel_step(const WheelStepInput& in) {
   const std::int64_t base = in.steps >= 2 ? in.steps : 1;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "json.h"
+
 namespace kv {
 
 struct WheelStepInput {
@@ -25,6 +27,10 @@ struct WheelStep {
   std::int64_t step = 1;  // always at least 1
   std::int32_t accel_total = 0;
 };
+
+// A user setting as an integer: a JSON integer within signed 64 bits; any
+// other value gives the fallback.
+std::int64_t user_setting_int(const Json& value, std::int64_t fallback);
 
 // The seek step of one batch with acceleration over quick successive flushes.
 WheelStep compute_wheel_step(const WheelStepInput& in);

@@ -24,16 +24,6 @@ namespace {
 std::mutex g_dump_lock;
 std::deque<DumpDonePayload> g_dump_queue;
 
-std::string failure_text(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown failure";
-  }
-}
-
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -50,7 +40,7 @@ void run_job(const char* name, WorkerStage stage, Body&& body) {
   try {
     body();
   } catch (...) {
-    write_crash_log(failure_text(std::current_exception()) + " (uia-worker job " + name + ")");
+    write_crash_log(describe_failure(std::current_exception()) + " (uia-worker job " + name + ")");
     failed = true;
   }
   c.worker_stage.store(STAGE_IDLE);
@@ -86,7 +76,7 @@ void capture_job() {
   try {
     path = shell_port().capture_with_own_session();
   } catch (...) {
-    write_crash_log(failure_text(std::current_exception()) + " (uia-worker job dump)");
+    write_crash_log(describe_failure(std::current_exception()) + " (uia-worker job dump)");
     app_log("UiaWorker|panic|stage=dump", "ERROR");
     path.reset();
   }

@@ -49,16 +49,6 @@ std::atomic<std::uint64_t> g_last_pass_log_ms{0};
 
 HWND main_hwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load())); }
 
-std::string describe(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown failure";
-  }
-}
-
 void set_thread_name(const wchar_t* name) {
   using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
   static const auto fn = reinterpret_cast<SetDescription>(
@@ -95,7 +85,7 @@ class ThreadSet {
           try {
             s->body();
           } catch (...) {
-            write_crash_log(describe(std::current_exception()));
+            write_crash_log(describe_failure(std::current_exception()));
           }
           return 0;
         },
@@ -268,7 +258,7 @@ LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
   try {
     result = handle_message(hwnd, message, wparam, lparam);
   } catch (...) {
-    write_crash_log(describe(std::current_exception()) + " (main window)");
+    write_crash_log(describe_failure(std::current_exception()) + " (main window)");
   }
   shell().main_handler.store(HANDLER_IDLE);
   if (perf) {
@@ -646,7 +636,7 @@ LRESULT CALLBACK wheel_hook_proc(int code, WPARAM wparam, LPARAM lparam) noexcep
 void install_failure_hook() {
   std::set_terminate([] {
     std::string text = "terminate";
-    if (auto failure = std::current_exception()) text = describe(failure);
+    if (auto failure = std::current_exception()) text = describe_failure(failure);
     write_crash_log(text);
     std::abort();
   });
@@ -686,7 +676,7 @@ int run_shell(const Args& args, const ShellOptions& options) {
   try {
     code = run.run(args);
   } catch (...) {
-    write_crash_log(describe(std::current_exception()) + " (main)");
+    write_crash_log(describe_failure(std::current_exception()) + " (main)");
     code = 1;
   }
   run.release_process_resources();

@@ -8,31 +8,6 @@
 #include "main_port.h"
 #include "main_startup.h"
 
-namespace {
-
-// No desktop: nothing to post, show or start; questions are answered No.
-class NoDesktopPort final : public kv::ShellPort {
- public:
-  bool post_worker_job(std::uint32_t, std::uint64_t) override { return false; }
-  bool post_worker_quit(std::uint32_t) override { return false; }
-  bool post_dump_done(std::uint64_t) override { return false; }
-  void post_gave_up(std::uint64_t) override {}
-  void arm_wheel_timer() override {}
-  void arm_dump_progress_timer() override {}
-  kv::PointerSample pointer_sample() override { return {}; }
-  void send_marked_wheel(std::int32_t) override {}
-  std::optional<std::string> spawn_replacement_worker() override { return std::string("no desktop"); }
-  void show_status(const std::string&) override {}
-  void show_toast(const std::string&) override {}
-  bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
-  bool is_elevated() override { return true; }
-  bool restart_elevated() override { return false; }
-  void shell_open(const std::string&) override {}
-  std::string temp_dir() override { return "/tmp"; }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   kv::Args args(argv, argv + argc);
   kv::ConsoleText console;
@@ -50,7 +25,7 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  NoDesktopPort port;
+  kv::NullShellPort port;
   kv::install_shell_port(&port);
   if (!kv::load_configuration()) {
     std::fputs("kelvorant: the rules document cannot be loaded\n", stderr);
