@@ -120,12 +120,20 @@ ThreadSet& threads() {
 
 // ---- uia-worker -------------------------------------------------------------
 
+// Ends the process when the first worker cannot start UI Automation, also when
+// its report comes after start-up stopped waiting; in-process runs record it.
+std::atomic<void (*)(int)> g_end_process{nullptr};
+
 void uia_worker_main(std::shared_ptr<std::promise<bool>> report, bool first) {
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   const std::uint32_t tid = GetCurrentThreadId();
   if (worker_start(tid, first)) {
     if (report) report->set_value(false);
+    if (first) {
+      auto end = g_end_process.load();
+      end ? end(1) : ExitProcess(1);
+    }
     return;
   }
   if (report) report->set_value(true);
@@ -660,6 +668,7 @@ int run_shell(const Args& args, const ShellOptions& options) {
   Win32ShellPort own_port;
   ShellPort& port = options.port ? *options.port : own_port;
   install_shell_port(&port);
+  g_end_process.store(options.end_process);
   ShellRun run{options, port, {}};
   run.trace.add("start", "entry");
   if (options.install_failure_hook) install_failure_hook();

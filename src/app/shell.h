@@ -46,6 +46,8 @@ struct ShellOptions {
   bool install_failure_hook = true;
   std::uint32_t worker_ready_wait_ms = 5000;
   std::uint32_t hook_install_wait_ms = 2000;
+  // How a failed first worker ends the process; none: ExitProcess.
+  void (*end_process)(int) = nullptr;
 };
 
 // The whole program after the command line is split; the process's exit code.

@@ -122,9 +122,13 @@ bool wait_until(Pred pred, std::chrono::milliseconds limit = 5000ms) {
   return true;
 }
 
+std::atomic<int> g_ended_with{-1};
+
 class ShellRun : public test::Sandbox {
  protected:
   ShellRun() {
+    g_ended_with = -1;
+    options.end_process = [](int code) { g_ended_with = code; };
     uia_reset_for_tests();
     auto desktop = platform::MemoryDesktop::from_json(Json::object());
     EXPECT_TRUE(desktop.ok());
@@ -227,6 +231,7 @@ TEST_F(ShellRun, FirstWorkerWithoutUiAutomationEndsWithOne) {
   port.worker_uia = [] { return std::optional<std::string>("UIA direct init failed: class not registered"); };
   start();
   EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(g_ended_with.load(), 1);
   EXPECT_NE(test::read_text(path_in_exe_dir("logs/error.log"))
                 .find("uia init failed on uia-worker: UIA direct init failed: class not registered"),
             std::string::npos);
@@ -240,7 +245,8 @@ TEST_F(ShellRun, SilentWorkerFallsBackToTheMainThread) {
   };
   port.main_uia_error = std::string("UIA direct init failed: not available");
   start();
-  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(finish(), 0);  // the main thread's start failed too
+  EXPECT_EQ(g_ended_with.load(), 1);  // the worker's late failure still ends the program
   EXPECT_NE(test::read_text(path_in_exe_dir("logs/error.log"))
                 .find("UiaWorker|spawn failed \u2014 inline fallback on main thread"),
             std::string::npos);
