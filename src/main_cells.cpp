@@ -22,23 +22,35 @@ void reset_shell_cells() {
 
 std::string_view worker_stage_name(std::uint64_t stage) {
   switch (stage) {
-    case STAGE_DETECT: return "detect";
-    case STAGE_WHEEL_FLUSH: return "wheel-flush";
-    case STAGE_DUMP: return "dump";
-    default: return "idle";
+    case STAGE_DETECT:
+      return "detect";
+    case STAGE_WHEEL_FLUSH:
+      return "wheel-flush";
+    case STAGE_DUMP:
+      return "dump";
+    default:
+      return "idle";
   }
 }
 
 std::string_view main_handler_name(std::uint64_t handler) {
   switch (handler) {
-    case HANDLER_WHEEL: return "WM_APP_WHEEL";
-    case HANDLER_TIMER_DETECT: return "TIMER_DETECT";
-    case HANDLER_TIMER_PENDING_WHEEL: return "TIMER_PENDING_WHEEL";
-    case HANDLER_TRAYICON: return "WM_TRAYICON";
-    case HANDLER_HOTKEY: return "WM_HOTKEY";
-    case HANDLER_DUMP_DONE: return "UIA_DUMP_DONE";
-    case HANDLER_OTHER: return "other";
-    default: return "idle";
+    case HANDLER_WHEEL:
+      return "WM_APP_WHEEL";
+    case HANDLER_TIMER_DETECT:
+      return "TIMER_DETECT";
+    case HANDLER_TIMER_PENDING_WHEEL:
+      return "TIMER_PENDING_WHEEL";
+    case HANDLER_TRAYICON:
+      return "WM_TRAYICON";
+    case HANDLER_HOTKEY:
+      return "WM_HOTKEY";
+    case HANDLER_DUMP_DONE:
+      return "UIA_DUMP_DONE";
+    case HANDLER_OTHER:
+      return "other";
+    default:
+      return "idle";
   }
 }
 

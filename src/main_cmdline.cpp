@@ -19,8 +19,8 @@ namespace kv {
 
 namespace {
 
-constexpr std::string_view kModeOptions[] = {"--bench-detect", "--dump-once",   "--dump-browsers", "--dump-tree",
-                                             "--replay",       "--replay-new",  "--replay-files"};
+constexpr std::string_view kModeOptions[] = {"--bench-detect", "--dump-once",  "--dump-browsers", "--dump-tree",
+                                             "--replay",       "--replay-new", "--replay-files"};
 
 std::optional<double> parse_real(const std::string& text) {
   double value = 0;
@@ -74,8 +74,7 @@ int dump_once_mode(const Args& args) {
         const std::string title = json_text(*window, "title");
         const std::string url = json_text(*window, "url");
         say(stdout, "[dump-once] window: process=" + json_text(*window, "process") +
-                        " title.len=" + std::to_string(title.size()) + " url.len=" + std::to_string(url.size()) +
-                        "\n");
+                        " title.len=" + std::to_string(title.size()) + " url.len=" + std::to_string(url.size()) + "\n");
         say(stdout, url.empty() ? std::string("[dump-once] URL is EMPTY (no Edit/URL found under cursor)\n")
                                 : "[dump-once] URL = " + url.substr(0, 200) + "\n");
       }
@@ -140,8 +139,8 @@ int bench_detect(double seconds) {
   while (seconds > std::chrono::duration<double>(clock::now() - start).count()) {
     const auto t0 = clock::now();
     detect_tick();
-    const auto us = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - t0).count());
+    const auto us =
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - t0).count());
     ++calls;
     total += us;
     min_us = std::min(min_us, us);
@@ -149,7 +148,8 @@ int bench_detect(double seconds) {
   }
   const double avg = calls ? static_cast<double>(total) / static_cast<double>(calls) : 0.0;
   char line[200];
-  std::snprintf(line, sizeof line, "bench-detect: calls=%llu avg=%.1fus min=%lluus max=%lluus over %.1fs (STATE.lock ~40+/call)\n",
+  std::snprintf(line, sizeof line,
+                "bench-detect: calls=%llu avg=%.1fus min=%lluus max=%lluus over %.1fs (STATE.lock ~40+/call)\n",
                 static_cast<unsigned long long>(calls), avg, static_cast<unsigned long long>(min_us),
                 static_cast<unsigned long long>(max_us), seconds);
   say(stdout, line);

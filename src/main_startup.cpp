@@ -166,8 +166,8 @@ std::string describe_failure(std::exception_ptr failure) {
 
 void write_crash_log(std::string_view description) {
   try {
-    const std::string line = std::to_string(platform::unix_time_s()) + " - UnhandledPanic | " +
-                             std::string(description) + "\r\n";
+    const std::string line =
+        std::to_string(platform::unix_time_s()) + " - UnhandledPanic | " + std::string(description) + "\r\n";
     const auto temp = platform::system().env("TEMP");
     if (!temp) return;
     const std::string path = fs::join(*temp, "Kelvorant_crash.log");

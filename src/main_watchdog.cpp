@@ -60,10 +60,9 @@ void Watchdog::pass() {
                   "|main_handler=" + handler + "|action=wheel-passthrough-fallback|wbusy=" + busy +
                   "|wbeat=" + std::to_string(worker_beat) + "|mbeat=" + std::to_string(main_beat));
     if (DEBUG_LOGGING) {
-      debug_log("kelvorant_watchdog_dump.log", "WD-DUMP|src=" + std::string(thread) + "|stall=" + stall +
-                                                   "s|wbusy=" + busy + "|wstage=" + stage_name +
-                                                   "|wbeat=" + std::to_string(worker_beat) +
-                                                   "|mbeat=" + std::to_string(main_beat));
+      debug_log("kelvorant_watchdog_dump.log",
+                "WD-DUMP|src=" + std::string(thread) + "|stall=" + stall + "s|wbusy=" + busy + "|wstage=" + stage_name +
+                    "|wbeat=" + std::to_string(worker_beat) + "|mbeat=" + std::to_string(main_beat));
     }
     stall_reported_ = true;
   }

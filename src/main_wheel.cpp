@@ -49,7 +49,7 @@ std::int64_t user_setting_int(const Json& value, std::int64_t fallback) {
   if (value.is_number_unsigned()) {
     const auto u = value.get<std::uint64_t>();
     return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(u)
-                                                                                      : fallback;
+                                                                                     : fallback;
   }
   if (value.is_number_integer()) return value.get<std::int64_t>();
   return fallback;
@@ -165,17 +165,17 @@ void flush_pending_wheel() {
   const std::string window_hex = hex(video.target_window);
   if (DEBUG_LOGGING) {
     debug_log("kelvorant_seek_diag.log", "PPW|dir=" + direction + "|count=" + std::to_string(count) +
-                                             "|step=" + std::to_string(step.step) + "|is_local=" +
-                                             bool_text(video.is_local) + "|hwnd=" + window_hex + "|under=" +
-                                             bool_text(video.active) + "|target=" + window_hex);
+                                             "|step=" + std::to_string(step.step) +
+                                             "|is_local=" + bool_text(video.is_local) + "|hwnd=" + window_hex +
+                                             "|under=" + bool_text(video.active) + "|target=" + window_hex);
   }
   const bool perf = perf_enabled();
   const auto start = std::chrono::steady_clock::now();
   ShellPort& port = shell_port();
   const bool handled = port.send_control(direction, video.is_local, video.target_window, step.step);
   if (DEBUG_LOGGING) {
-    debug_log("kelvorant_seek_diag.log", "SC-RESULT|dir=" + direction + "|ok=" + bool_text(handled) +
-                                             "|count=" + std::to_string(count));
+    debug_log("kelvorant_seek_diag.log",
+              "SC-RESULT|dir=" + direction + "|ok=" + bool_text(handled) + "|count=" + std::to_string(count));
   }
   if (!handled) {
     app_log("WheelPassthrough|reason=SendControl-false|dir=" + direction + "|count=" + std::to_string(count) +

@@ -12,15 +12,15 @@
 namespace kv {
 
 struct WheelStepInput {
-  std::int64_t steps = 1;         // StepsPerScroll
+  std::int64_t steps = 1;           // StepsPerScroll
   std::int64_t threshold_ms = 100;  // AccelThreshold
-  std::int64_t max_step = 8;      // AccelMaxStep
-  std::int64_t min_total = 0;     // Wheel.AccelMinCount
-  std::int64_t offset = 0;        // Wheel.AccelStepBaseOffset
-  std::int32_t count = 0;         // notches of this batch
+  std::int64_t max_step = 8;        // AccelMaxStep
+  std::int64_t min_total = 0;       // Wheel.AccelMinCount
+  std::int64_t offset = 0;          // Wheel.AccelStepBaseOffset
+  std::int32_t count = 0;           // notches of this batch
   std::uint32_t now = 0;
   std::uint32_t last_flush_tick = 0;
-  std::int32_t accel_total = 0;   // carried over from the previous flush
+  std::int32_t accel_total = 0;  // carried over from the previous flush
 };
 
 struct WheelStep {

@@ -117,7 +117,8 @@ void post_work(std::uint64_t kind) {
   if (tid == 0) return;
   const auto start = std::chrono::steady_clock::now();
   shell_port().post_worker_job(tid, kind);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   if (ms >= 100) {
     forensics_log("post-work|cmd=" + std::to_string(kind) + "|blocked=" + std::to_string(ms) +
                   "ms|tid=" + std::to_string(tid));

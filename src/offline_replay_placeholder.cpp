@@ -11,7 +11,9 @@
 namespace kv {
 
 namespace {
-void say_unavailable(const char* mode) { std::fprintf(stderr, "[%s] offline replay is not available in this build\n", mode); }
+void say_unavailable(const char* mode) {
+  std::fprintf(stderr, "[%s] offline replay is not available in this build\n", mode);
+}
 }  // namespace
 
 void run_replay() { say_unavailable("replay"); }

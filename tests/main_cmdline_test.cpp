@@ -70,14 +70,10 @@ TEST(CommandLine, DumpTreeHandle) {
     std::optional<std::int64_t> handle;
   };
   const Row rows[] = {
-      {line({"--dump-tree", "65608"}), 65608},
-      {line({"--dump-tree", "+12"}), 12},
-      {line({"--dump-tree", "-12"}), -12},
-      {line({"--dump-tree", "0"}), std::nullopt},
-      {line({"--dump-tree", "0x10"}), std::nullopt},
-      {line({"--dump-tree", "12a"}), std::nullopt},
-      {line({"--dump-tree", "+-5"}), std::nullopt},
-      {line({"--dump-tree", "99999999999999999999"}), std::nullopt},
+      {line({"--dump-tree", "65608"}), 65608},       {line({"--dump-tree", "+12"}), 12},
+      {line({"--dump-tree", "-12"}), -12},           {line({"--dump-tree", "0"}), std::nullopt},
+      {line({"--dump-tree", "0x10"}), std::nullopt}, {line({"--dump-tree", "12a"}), std::nullopt},
+      {line({"--dump-tree", "+-5"}), std::nullopt},  {line({"--dump-tree", "99999999999999999999"}), std::nullopt},
       {line({"--dump-tree"}), std::nullopt},
   };
   for (const Row& row : rows) {

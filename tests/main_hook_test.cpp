@@ -20,7 +20,7 @@ struct Keys {
   }
 };
 
-constexpr std::uint32_t kTowardUser = 0xFF88'0000u;  // delta -120
+constexpr std::uint32_t kTowardUser = 0xFF88'0000u;    // delta -120
 constexpr std::uint32_t kAwayFromUser = 0x0078'0000u;  // delta +120
 
 struct Row {
@@ -34,8 +34,10 @@ struct Row {
 TEST(WheelHookDecision, FollowsTheFlagsAndTheShiftRule) {
   using A = HookAction;
   const Row rows[] = {
-      {"video under pointer, toward user", true, false, false, true, false, false, false, kTowardUser, 0, A::swallow_forward},
-      {"video under pointer, away from user", true, false, false, true, false, false, false, kAwayFromUser, 0, A::swallow_backward},
+      {"video under pointer, toward user", true, false, false, true, false, false, false, kTowardUser, 0,
+       A::swallow_forward},
+      {"video under pointer, away from user", true, false, false, true, false, false, false, kAwayFromUser, 0,
+       A::swallow_backward},
       {"no video", false, false, false, true, false, false, false, kTowardUser, 0, A::pass},
       {"edge band", true, true, false, true, false, false, false, kTowardUser, 0, A::pass},
       {"disabled", true, false, false, false, false, false, false, kTowardUser, 0, A::pass},
@@ -46,7 +48,8 @@ TEST(WheelHookDecision, FollowsTheFlagsAndTheShiftRule) {
       {"sync shift alone without shift rule", true, false, false, true, false, true, false, kTowardUser, 0, A::pass},
       {"shift rule, shift held", true, false, true, true, false, true, true, kTowardUser, 0, A::swallow_forward},
       {"shift rule, sync shift alone", true, false, true, true, false, true, false, kTowardUser, 0, A::pass},
-      {"shift rule, async shift alone", true, false, true, true, false, false, true, kTowardUser, 0, A::swallow_forward},
+      {"shift rule, async shift alone", true, false, true, true, false, false, true, kTowardUser, 0,
+       A::swallow_forward},
       {"shift rule, shift up", true, false, true, true, false, false, false, kTowardUser, 0, A::pass},
   };
   for (const Row& row : rows) {

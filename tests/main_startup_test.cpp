@@ -133,7 +133,8 @@ TEST_F(Startup, CrashLogAppendsAndStartsAfreshAboveTheLimit) {
   system_.set_env("TEMP", exe_dir());
   test::write_text(file, std::string(2097152, 'a'));
   write_crash_log("at the limit");
-  EXPECT_EQ(std::filesystem::file_size(file), 2097152u + std::string("1765500000 - UnhandledPanic | at the limit\r\n").size());
+  EXPECT_EQ(std::filesystem::file_size(file),
+            2097152u + std::string("1765500000 - UnhandledPanic | at the limit\r\n").size());
   write_crash_log("above");
   EXPECT_EQ(test::read_text(file), "1765500000 - UnhandledPanic | above\r\n");
 }

@@ -37,7 +37,12 @@ TEST(WheelStep, AccelerationAndLimits) {
       {"steps 5, one notch", with(input(1, 9000, 0, 0), [](auto& i) { i.steps = 5; }), 5, 1},
       {"steps 5, chain of 3", with(input(1, 5050, 5000, 2), [](auto& i) { i.steps = 5; }), 8, 3},
       {"threshold 0 uses plain steps above max",
-       with(input(4, 5050, 5000, 9), [](auto& i) { i.steps = 20; i.threshold_ms = 0; }), 20, 4},
+       with(input(4, 5050, 5000, 9),
+            [](auto& i) {
+              i.steps = 20;
+              i.threshold_ms = 0;
+            }),
+       20, 4},
       {"min count 3, total 2", with(input(2, 9000, 0, 0), [](auto& i) { i.min_total = 3; }), 1, 2},
       {"min count 3, total 3", with(input(3, 9000, 0, 0), [](auto& i) { i.min_total = 3; }), 3, 3},
       // Ticks wrap after 49.7 days: 20 ms across the wrap is still a chain.
@@ -50,11 +55,14 @@ TEST(WheelStep, AccelerationAndLimits) {
               i.max_step = std::numeric_limits<std::int64_t>::max();
             }),
        std::numeric_limits<std::int64_t>::max(), 3},
-      {"negative offset huge factor", with(input(1, 9000, 0, 0), [](auto& i) {
-         i.offset = std::numeric_limits<std::int64_t>::min() + 5;
-         i.steps = 3;
-         i.max_step = std::numeric_limits<std::int64_t>::max();
-       }), std::numeric_limits<std::int64_t>::max(), 1},
+      {"negative offset huge factor",
+       with(input(1, 9000, 0, 0),
+            [](auto& i) {
+              i.offset = std::numeric_limits<std::int64_t>::min() + 5;
+              i.steps = 3;
+              i.max_step = std::numeric_limits<std::int64_t>::max();
+            }),
+       std::numeric_limits<std::int64_t>::max(), 1},
       {"total saturates", input(5, 5050, 5000, std::numeric_limits<std::int32_t>::max()), 8,
        std::numeric_limits<std::int32_t>::max()},
   };
@@ -119,8 +127,9 @@ TEST_F(WheelPipeline, RefusedBatchIsLoggedAndReinjectedNotchByNotch) {
   EXPECT_EQ(port.sent_deltas, (std::vector<std::int32_t>{120, 120, 120, 120}));
   EXPECT_EQ(port.passthrough_during_send, (std::vector<bool>{true, true, true, true}));
   EXPECT_FALSE(shell().hook.passthrough_active.load());
-  EXPECT_NE(log("error.log").find("WARNING - WheelPassthrough|reason=SendControl-false|dir=backward|count=4|"
-                                  "isLocal=false|hwnd=0"),
+  EXPECT_NE(log("error.log")
+                .find("WARNING - WheelPassthrough|reason=SendControl-false|dir=backward|count=4|"
+                      "isLocal=false|hwnd=0"),
             std::string::npos);
 }
 

@@ -4,8 +4,8 @@
 
 #include "config_state.h"
 #include "main_fake_port.h"
-#include "main_worker.h"
 #include "main_wheel.h"
+#include "main_worker.h"
 
 namespace kv {
 namespace {
@@ -222,8 +222,8 @@ TEST_F(HandOff, EnabledChangedNotice) {
 
 TEST(ByteSize, Units) {
   const std::pair<std::uint64_t, const char*> rows[] = {
-      {512, "512 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1536, "1.5 KB"}, {1048575, "1024.0 KB"},
-      {1048576, "1.00 MB"}, {3145728, "3.00 MB"}};
+      {512, "512 B"},         {1023, "1023 B"},     {1024, "1.0 KB"},    {1536, "1.5 KB"},
+      {1048575, "1024.0 KB"}, {1048576, "1.00 MB"}, {3145728, "3.00 MB"}};
   for (const auto& [n, text] : rows) {
     SCOPED_TRACE(n);
     EXPECT_EQ(format_byte_size(n), text);

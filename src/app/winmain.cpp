@@ -1,7 +1,7 @@
 // Kelvorant.exe entry point. The program is a windowed program: it creates no
 // console and writes its command-line answers to the handles it was given.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "app/shell.h"
 #include "main.h"

@@ -91,8 +91,8 @@ class WheelObserver {
     if (code >= 0 && wparam == WM_MOUSEWHEEL && instance_) {
       const auto* info = reinterpret_cast<const MSLLHOOKSTRUCT*>(lparam);
       std::lock_guard lock(instance_->mutex_);
-      instance_->seen_.push_back({static_cast<std::int16_t>(HIWORD(info->mouseData)),
-                                  static_cast<std::uint64_t>(info->dwExtraInfo)});
+      instance_->seen_.push_back(
+          {static_cast<std::int16_t>(HIWORD(info->mouseData)), static_cast<std::uint64_t>(info->dwExtraInfo)});
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
   }
@@ -245,7 +245,7 @@ TEST_F(ShellRun, SilentWorkerFallsBackToTheMainThread) {
   };
   port.main_uia_error = std::string("UIA direct init failed: not available");
   start();
-  EXPECT_EQ(finish(), 0);  // the main thread's start failed too
+  EXPECT_EQ(finish(), 0);             // the main thread's start failed too
   EXPECT_EQ(g_ended_with.load(), 1);  // the worker's late failure still ends the program
   EXPECT_NE(test::read_text(path_in_exe_dir("logs/error.log"))
                 .find("UiaWorker|spawn failed \u2014 inline fallback on main thread"),

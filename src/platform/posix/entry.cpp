@@ -17,12 +17,13 @@ int main(int argc, char** argv) {
     return *code;
   }
   const kv::CommandMode mode = kv::select_mode(args);
-  const bool replay = mode == kv::CommandMode::replay || mode == kv::CommandMode::replay_new ||
-                      mode == kv::CommandMode::replay_files;
+  const bool replay =
+      mode == kv::CommandMode::replay || mode == kv::CommandMode::replay_new || mode == kv::CommandMode::replay_files;
   if (!replay) {
-    std::fputs("kelvorant: this mode needs a live Windows desktop; the Linux build runs only "
-               "--embedded-version, --dat-version, --replay, --replay-new and --replay-files\n",
-               stderr);
+    std::fputs(
+        "kelvorant: this mode needs a live Windows desktop; the Linux build runs only "
+        "--embedded-version, --dat-version, --replay, --replay-new and --replay-files\n",
+        stderr);
     return 2;
   }
   kv::NullShellPort port;
