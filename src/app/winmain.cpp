@@ -1,7 +1,8 @@
 // Kelvorant.exe entry point. The program is a windowed program: it creates no
 // console and writes its command-line answers to the handles it was given.
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include "app/shell.h"
 #include "main.h"
