@@ -98,6 +98,7 @@ TEST_F(GateTest, DepthLimits) {
 }
 
 TEST_F(GateTest, HitOnAPlayerGroupWithTrace) {
+  KV_NEEDS_REGEX();  // the gate leaf is parsed with a pattern
   rules(Json::object(), true);
   const GateResult r = walk(page);
   EXPECT_TRUE(r.passed);

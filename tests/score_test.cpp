@@ -187,6 +187,7 @@ TEST_F(ScoreTest, CategoriesFlagsAndDedupe) {
 }
 
 TEST_F(ScoreTest, SeekSlotsAndSliderCandidates) {
+  KV_NEEDS_REGEX();  // the volume test reads a keyword list
   const Json by_name = Json::parse(R"({"op":"contains","field":"name","value":"o"})");
   EXPECT_TRUE(score(token("SeekForwardTokens", 1, by_name), "13").hit);
   EXPECT_TRUE(score(token("X", 1, Json{{"token", "SeekForwardTokens"}}), "14").hit);
@@ -253,7 +254,7 @@ class BonusTest : public ScoreTest {
     apply_doc(Json{{"VideoScore", {{"BonusRulesScores", list}, {"SpecialSeekActionScore", special_}}}});
   }
   void categories(int n) {
-    for (int i = 0; i < n; ++i) ctx.hit_categories.insert("c" + std::to_string(i));
+    for (int i = 0; i < n; ++i) ctx.hit_categories.insert(std::to_string(i));
   }
   std::string special_ = "+7";
 };
