@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "debug.h"
+#include "main_cells.h"
 #include "main_cmdline.h"
+#include "platform/clock.h"
+#include "support/sandbox.h"
 
 namespace kv {
 namespace {
@@ -81,6 +85,29 @@ TEST(CommandLine, DumpTreeHandle) {
     EXPECT_EQ(dump_tree_handle(row.args), row.handle);
   }
   EXPECT_EQ(run_command_line_mode(line({"--dump-tree", "x"})), 2);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+class DumpOnceMode : public test::Sandbox {};
+
+TEST_F(DumpOnceMode, PrintsItsLinesOnlyInDebugMode) {
+  const Args args = line({"--dump-once", "--dump-delay", "0"});
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run_command_line_mode(args), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(shell().capture_epoch.load(), platform::unix_time_ms());
+
+  DEBUG_LOGGING = true;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run_command_line_mode(args), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[dump-once] capture returned None (likely dedupe-skip, lost UIA session, or no element under cursor). "
+            "No file written.\n[dump-once] done.\n");
 }
 
 }  // namespace
