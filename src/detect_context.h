@@ -19,7 +19,24 @@
 
 namespace kv {
 
-struct DetectContext {
+// What a gate walk writes, under the same names in the detection context and in
+// the offline replay's decision record.
+struct GateFields {
+  double gate_score = 0;
+  std::int32_t gate_level = 0;
+  std::string gate_bucket;
+  std::string gate_detail;
+  std::string gate_matched_token;
+  GateLeafRef gate_leaf;
+  bool gate_hit = false;
+  bool gate_extra_level = false;
+  bool blocked = false;
+  std::string block_rule;
+  std::string block_detail;
+  std::int32_t block_level = 0;
+};
+
+struct DetectContext : GateFields {
   // Set-up of the pass.
   std::string process_name;
   std::int32_t x = 0;
@@ -47,22 +64,10 @@ struct DetectContext {
   std::string hit_reference;
   bool reprobe_done = false;
 
-  // Gate.
-  double gate_score = 0;
-  std::int32_t gate_level = 0;
-  std::string gate_bucket;
-  std::string gate_detail;
-  std::string gate_matched_token;
-  GateLeafRef gate_leaf;
-  bool gate_hit = false;
+  // Gate (the shared fields are in GateFields).
   UiaElement gate_hit_element;
   std::string gate_hit_marker;
-  bool gate_extra_level = false;
   std::vector<NodeProperties> gate_levels;
-  bool blocked = false;
-  std::string block_rule;
-  std::string block_detail;
-  std::int32_t block_level = 0;
 
   // Scoring.
   double video_score = 0;

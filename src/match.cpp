@@ -11,27 +11,12 @@
 #include "config_state.h"
 #include "config_tokens.h"
 #include "detect_context.h"
+#include "match_json.h"
 #include "text.h"
 #include "uia.h"
 
 namespace kv {
 namespace {
-
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-const std::string* text_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-const Json* array_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  return value && value->is_array() ? value : nullptr;
-}
 
 std::string lower(std::string_view s) { return text::unicode_lower(s); }
 
@@ -103,7 +88,7 @@ using FieldHit = std::optional<std::string>;
 
 FieldHit op_equals(const Json& leaf, const std::string& field, const std::string& text, UsedTermSet* used,
                    std::string_view scope) {
-  const std::string* value = text_member(leaf, "value");
+  const std::string* value = json_text_member(leaf, "value");
   const std::string v = lower(value ? *value : std::string());
   const bool bookkeeping = field != "type";
   std::string key = used_key(scope, "equals", v);
@@ -115,7 +100,7 @@ FieldHit op_equals(const Json& leaf, const std::string& field, const std::string
 
 FieldHit op_contains(const Json& leaf, const std::string& field, const std::string& text, UsedTermSet* used,
                      std::string_view scope) {
-  const Json& value = *member(leaf, "value");
+  const Json& value = *json_member(leaf, "value");
   if (value.is_array()) {
     std::vector<std::string> found;
     std::vector<std::string> keys;
@@ -227,24 +212,24 @@ TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, U
 Json single_token_group(const std::string& name) { return Json{{"tokens", Json::array({name})}, {"mode", "all"}}; }
 
 std::string mode_of(const Json& group) {
-  const std::string* mode = text_member(group, "mode");
+  const std::string* mode = json_text_member(group, "mode");
   return lower(mode ? *mode : std::string("all"));
 }
 
 std::string leaf_label(const Json& leaf) {
   std::string fields;
-  if (const std::string* field = text_member(leaf, "field")) {
+  if (const std::string* field = json_text_member(leaf, "field")) {
     fields = *field;
-  } else if (const Json* list = array_member(leaf, "fields")) {
+  } else if (const Json* list = json_array_member(leaf, "fields")) {
     fields = join(text_items(*list), "/");
   }
-  const std::string* op = text_member(leaf, "op");
+  const std::string* op = json_text_member(leaf, "op");
   std::string operand;
-  if (const Json* value = member(leaf, "value")) {
+  if (const Json* value = json_member(leaf, "value")) {
     operand = value->dump();
-  } else if (const std::string* key = text_member(leaf, "keywordsKey")) {
+  } else if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
     operand = "@" + *key;
-  } else if (const std::string* key = text_member(leaf, "regexKey")) {
+  } else if (const std::string* key = json_text_member(leaf, "regexKey")) {
     operand = "#" + *key;
   }
   return fields + " " + (op ? lower(*op) : std::string("?")) + " " + operand;
@@ -278,7 +263,7 @@ GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSe
         passed = refs.passed;
         detail = refs.detail;
         label = refs.detail;
-      } else if (const std::string* token = text_member(condition, "token")) {
+      } else if (const std::string* token = json_text_member(condition, "token")) {
         TokenRefsOutcome refs = eval_token_refs_at(single_token_group(*token), texts, used, depth + 1);
         passed = refs.passed;
         detail = refs.detail;
@@ -323,7 +308,7 @@ GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSe
     TokenRefsOutcome refs = eval_token_refs_at(group, texts, used, depth + 1);
     return {refs.detail, refs.passed, refs.passed ? 2u : 0u};
   }
-  if (const std::string* token = text_member(group, "token")) {
+  if (const std::string* token = json_text_member(group, "token")) {
     TokenRefsOutcome refs = eval_token_refs_at(single_token_group(*token), texts, used, depth + 1);
     return {refs.detail, refs.passed, refs.passed ? 2u : 0u};
   }
@@ -334,7 +319,7 @@ GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSe
 }
 
 TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, int depth) {
-  const Json* tokens = array_member(group, "tokens");
+  const Json* tokens = json_array_member(group, "tokens");
   if (!tokens || tokens->empty() || depth > kMaxEvalDepth) return {};
   const std::string mode = mode_of(group);
   bool flag = mode == "all";
@@ -417,12 +402,12 @@ TokenRefsOutcome eval_token_refs(const Json& group, const NodeTexts& texts, Used
 
 std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts& texts, UsedTermSet* used,
                                                std::string_view scope) {
-  const std::string* op_text = text_member(leaf, "op");
+  const std::string* op_text = json_text_member(leaf, "op");
   if (!op_text) return std::nullopt;
   std::vector<std::string> fields;
-  if (const std::string* field = text_member(leaf, "field")) {
+  if (const std::string* field = json_text_member(leaf, "field")) {
     fields.push_back(*field);
-  } else if (const Json* list = array_member(leaf, "fields")) {
+  } else if (const Json* list = json_array_member(leaf, "fields")) {
     fields = text_items(*list);
   }
   if (fields.empty()) return std::nullopt;
@@ -438,16 +423,16 @@ std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts
     list = leaf_value_list(leaf);
     if (!list) return std::nullopt;
     if (op == "containsany") {
-      if (const std::string* key = text_member(leaf, "keywordsKey")) {
+      if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
         auto state = STATE.lock();
         const auto& table = state->keyword_index.keyword_and_groups;
         if (const auto it = table.find(*key); it != table.end() && it->second) groups = *it->second;
-      } else if (const Json* values = array_member(leaf, "values")) {
+      } else if (const Json* values = json_array_member(leaf, "values")) {
         groups = group_terms_from_values(*values);
       }
     }
   } else if (op == "containsallfromanypair") {
-    const std::string* key = text_member(leaf, "keywordsKey");
+    const std::string* key = json_text_member(leaf, "keywordsKey");
     if (!key) return std::nullopt;
     list_name = *key;
     Json raw;
@@ -458,7 +443,7 @@ std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts
     }
     groups = pair_terms_from_list(raw);
   } else if (op == "regex") {
-    const std::string* key = text_member(leaf, "regexKey");
+    const std::string* key = json_text_member(leaf, "regexKey");
     if (!key) return std::nullopt;
     list_name = *key;
     const std::string pattern = regex_section_text(*key);
@@ -468,12 +453,12 @@ std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts
     patterns.push_back(std::move(*regex));
   } else if (op == "regexany") {
     std::vector<std::string> sources;
-    if (const Json* values = array_member(leaf, "regexValues")) {
+    if (const Json* values = json_array_member(leaf, "regexValues")) {
       sources = text_items(*values);
-    } else if (const Json* names = array_member(leaf, "regexSources")) {
+    } else if (const Json* names = json_array_member(leaf, "regexSources")) {
       for (const std::string& name : text_items(*names))
         if (std::string p = regex_section_text(name); !p.empty()) sources.push_back(std::move(p));
-    } else if (const std::string* key = text_member(leaf, "regexKey")) {
+    } else if (const std::string* key = json_text_member(leaf, "regexKey")) {
       if (std::string p = regex_section_text(*key); !p.empty()) sources.push_back(std::move(p));
     }
     for (const std::string& source : sources)
@@ -514,7 +499,7 @@ std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts
 }
 
 std::optional<LeafValueList> leaf_value_list(const Json& leaf) {
-  if (const std::string* key = text_member(leaf, "keywordsKey")) {
+  if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
     LeafValueList list;
     list.label = *key;
     auto state = STATE.lock();
@@ -522,7 +507,7 @@ std::optional<LeafValueList> leaf_value_list(const Json& leaf) {
     if (const auto it = table.find(*key); it != table.end()) list.terms = text_items(it->second);
     return list;
   }
-  if (const Json* values = array_member(leaf, "values")) return LeafValueList{text_items(*values), "values"};
+  if (const Json* values = json_array_member(leaf, "values")) return LeafValueList{text_items(*values), "values"};
   return std::nullopt;
 }
 
@@ -596,11 +581,11 @@ FindFirstHints find_first_hints(const Json& conditions) {
   if (!conditions.is_array()) return hints;
   for (const Json& item : conditions) {
     if (!item.is_object()) continue;
-    const std::string* field_text = text_member(item, "field");
-    const std::string* op_text = text_member(item, "op");
+    const std::string* field_text = json_text_member(item, "field");
+    const std::string* op_text = json_text_member(item, "op");
     const std::string field = field_text ? *field_text : "class";
     const std::string op = op_text ? *op_text : "contains";
-    const std::string* value = text_member(item, "value");
+    const std::string* value = json_text_member(item, "value");
     if (!value || value->empty()) continue;
     if (field == "name") {
       if (!hints.name) hints.name = *value;
@@ -671,7 +656,7 @@ void select_control_profile(DetectContext& context, const UiaElement& element, s
     if (rule.name != chosen) continue;
     context.control_profile_meta = rule.passMeta;
     // The key lets hit finalisation name the seek profile of this rule.
-    const std::string* key = text_member(rule.passMeta, "controlProfileKey");
+    const std::string* key = json_text_member(rule.passMeta, "controlProfileKey");
     context.selected_control_key = key ? *key : std::string();
     break;
   }

@@ -8,47 +8,21 @@
 
 #include "config.h"
 #include "config_state.h"
-#include "score_internal.h"
+#include "match_json.h"
 #include "text.h"
 #include "uia.h"
 
 namespace kv {
 
-namespace score_detail {
-
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-const std::string* text_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-bool is_true(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  return value && value->is_boolean() && value->get<bool>();
-}
-
-std::optional<std::int64_t> json_int64(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
+namespace {
 
 std::string token_name(const Json& token) {
-  const Json* name = member(token, "name");
+  const Json* name = json_member(token, "name");
   return name && name->is_string() ? name->get<std::string>() : std::string("unnamed-token");
 }
 
 std::string token_score_text(const Json& token) {
-  const Json* score = member(token, "score");
+  const Json* score = json_member(token, "score");
   if (!score) return "0";
   if (score->is_string()) return score->get<std::string>();
   if (auto i = json_int64(*score)) return std::to_string(*i);
@@ -61,12 +35,12 @@ std::string token_score_text(const Json& token) {
 // false when the token's category already scored.
 template <class Record>
 bool record_token_sets(Record& record, const Json& token) {
-  const std::string* category = text_member(token, "categoryKey");
+  const std::string* category = json_text_member(token, "categoryKey");
   if (category && !category->empty()) record.hit_categories.insert(*category);
-  if (const Json* flags = member(token, "setFlags"); flags && flags->is_array())
+  if (const Json* flags = json_member(token, "setFlags"); flags && flags->is_array())
     for (const Json& flag : *flags)
       if (flag.is_string()) record.score_flags.insert(flag.get<std::string>());
-  if (is_true(token, "dedupeByCategory") && category && !category->empty()) {
+  if (json_is_true(token, "dedupeByCategory") && category && !category->empty()) {
     if (record.dedupe_categories.count(*category)) return false;
     record.dedupe_categories.insert(*category);
   }
@@ -76,17 +50,14 @@ bool record_token_sets(Record& record, const Json& token) {
 // Steps 1 to 3 of both token forms: whether the token may be tried at all.
 bool token_admits(const Json& token, std::int32_t depth) {
   if (!token.is_object()) return false;
-  if (const Json* enabled = member(token, "enabled"); enabled && enabled->is_boolean() && !enabled->get<bool>())
+  if (json_is_false(token, "enabled")) return false;
+  if (const std::string* profile = json_text_member(token, "DepthProfile"); profile && !depth_profile_admits(*profile, depth))
     return false;
-  if (const std::string* profile = text_member(token, "DepthProfile"); profile && !depth_profile_admits(*profile, depth))
-    return false;
-  const Json* match = member(token, "match");
+  const Json* match = json_member(token, "match");
   return match && match->is_object();
 }
 
-}  // namespace score_detail
-
-using namespace score_detail;
+}  // namespace
 
 std::string format_score_number(double value) {
   char buffer[400];
@@ -175,10 +146,10 @@ bool depth_profile_admits(std::string_view profile, std::int32_t depth) {
     auto state = STATE.lock();
     const Json* profiles = config_lookup(state->config, {"VideoScore", "DepthProfiles"});
     if (profiles && profiles->is_object())
-      if (const Json* p = member(*profiles, profile); p && p->is_object()) entry = *p;
+      if (const Json* p = json_member(*profiles, profile); p && p->is_object()) entry = *p;
   }
-  const Json* lo = member(entry, "DepthMin");
-  const Json* hi = member(entry, "DepthMax");
+  const Json* lo = json_member(entry, "DepthMin");
+  const Json* hi = json_member(entry, "DepthMax");
   const std::int64_t min = lo ? json_int64(*lo).value_or(-9999) : -9999;
   const std::int64_t max = hi ? json_int64(*hi).value_or(9999) : 9999;
   return min <= depth && depth <= max;
@@ -188,7 +159,7 @@ TokenHit score_token_on_element(DetectContext& context, const Json& token, const
                                 std::int32_t depth, std::string_view title, std::string_view process) {
   if (!token.is_object() || element_score_excluded(context, element)) return {};
   if (!token_admits(token, depth)) return {};
-  const Json& match = *member(token, "match");
+  const Json& match = *json_member(token, "match");
   const std::string name = token_name(token);
   const GroupOutcome outcome =
       match.contains("conditions")
@@ -196,11 +167,11 @@ TokenHit score_token_on_element(DetectContext& context, const Json& token, const
           : element_matches_group(element, Json{{"mode", "all"}, {"conditions", Json::array({match})}}, title,
                                   process, &context.used_terms, name);
   if (!outcome.passed) return {};
-  if (is_true(token, "passonly")) return {true, outcome.detail};
+  if (json_is_true(token, "passonly")) return {true, outcome.detail};
 
   select_control_profile(context, element, title, process);
 
-  const std::string* ref = text_member(match, "token");
+  const std::string* ref = json_text_member(match, "token");
   const std::string referred = ref ? *ref : std::string();
   auto named = [&](std::string_view n) { return name == n || referred == n; };
   if (named("SeekForwardTokens")) {
@@ -247,9 +218,9 @@ TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, st
                   level.value,
                   std::string(title),
                   std::string(process)};
-  const GroupOutcome outcome = eval_condition_group(*member(token, "match"), texts, &record.used_terms, name);
+  const GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), texts, &record.used_terms, name);
   if (!outcome.passed) return {};
-  if (is_true(token, "passonly")) return {true, outcome.detail};
+  if (json_is_true(token, "passonly")) return {true, outcome.detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
   if (!record_token_sets(record, token)) return {true, outcome.detail};
@@ -292,10 +263,10 @@ bool video_score_hit(DetectContext& context) {
 bool token_is_pass_only(std::string_view token_name) {
   if (token_name.empty()) return false;
   auto state = STATE.lock();
-  const Json* tokens = member(state->config, "MatchTokens");
+  const Json* tokens = json_member(state->config, "MatchTokens");
   if (!tokens || !tokens->is_object()) return false;
-  const Json* entry = member(*tokens, token_name);
-  return entry && entry->is_object() && is_true(*entry, "passonly");
+  const Json* entry = json_member(*tokens, token_name);
+  return entry && entry->is_object() && json_is_true(*entry, "passonly");
 }
 
 void apply_bonus_rules(DetectContext& context) {
@@ -313,14 +284,13 @@ void apply_bonus_rules(DetectContext& context) {
   std::string best_score;
   for (const Json& rule : rules) {
     if (!rule.is_object()) continue;
-    if (const Json* enabled = member(rule, "enabled"); enabled && enabled->is_boolean() && !enabled->get<bool>())
-      continue;
-    const Json* name_value = member(rule, "name");
+    if (json_is_false(rule, "enabled")) continue;
+    const Json* name_value = json_member(rule, "name");
     const std::string name =
         name_value && name_value->is_string() ? name_value->get<std::string>() : std::string("unnamed-bonus");
-    const std::string* score_text = text_member(rule, "score");
+    const std::string* score_text = json_text_member(rule, "score");
     const std::string score = score_text ? *score_text : std::string("0");
-    const Json* at_least = member(rule, "categoryCountAtLeast");
+    const Json* at_least = json_member(rule, "categoryCountAtLeast");
     if (const auto v = at_least ? json_int64(*at_least) : std::nullopt) {
       if (static_cast<std::int64_t>(count) >= *v && *v > best_threshold) {
         best_threshold = *v;
@@ -330,7 +300,7 @@ void apply_bonus_rules(DetectContext& context) {
       continue;
     }
     if (context.applied_bonus_rules.count(name)) continue;
-    const Json* all_flags = member(rule, "allFlags");
+    const Json* all_flags = json_member(rule, "allFlags");
     if (!all_flags || !all_flags->is_array()) continue;
     bool satisfied = true;
     for (const Json& flag : *all_flags)
@@ -348,7 +318,7 @@ void apply_bonus_rules(DetectContext& context) {
 void apply_special_seek_action_score(DetectContext& context, const UiaElement& element) {
   if (!context.special_seek_action.empty()) return;
   if (!context.control_profile_meta || !context.control_profile_meta->is_object()) return;
-  const std::string* action = text_member(*context.control_profile_meta, "specialSeekAction");
+  const std::string* action = json_text_member(*context.control_profile_meta, "specialSeekAction");
   if (!action || action->empty()) return;
   const std::string name = *action;
   std::string score;

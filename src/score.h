@@ -36,19 +36,7 @@ struct LevelSnapshot {
 
 // The gate and scoring fields of the replay's decision record, under the names
 // the detection context uses for the same roles.
-struct ReplayScoringRecord {
-  double gate_score = 0;
-  std::int32_t gate_level = 0;
-  std::string gate_bucket;
-  std::string gate_detail;
-  std::string gate_matched_token;
-  GateLeafRef gate_leaf;
-  bool gate_hit = false;
-  bool blocked = false;
-  std::string block_rule;
-  std::int32_t block_level = 0;
-  std::string block_detail;
-  bool gate_extra_level = false;
+struct ReplayScoringRecord : GateFields {
   std::vector<std::array<std::string, 4>> gate_levels;  // class, automation id, name, type
 
   double video_score = 0;
