@@ -226,7 +226,7 @@ std::string leaf_label(const Json& leaf) {
   const std::string* op = json_text_member(leaf, "op");
   std::string operand;
   if (const Json* value = json_member(leaf, "value")) {
-    operand = value->dump();
+    operand = value->dump(-1, ' ', false, Json::error_handler_t::replace);
   } else if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
     operand = "@" + *key;
   } else if (const std::string* key = json_text_member(leaf, "regexKey")) {
