@@ -377,18 +377,19 @@ std::string element_full_text(std::string_view class_name, std::string_view id, 
   return out;
 }
 
+NodeTexts node_texts_from(const NodeProperties& p, std::string_view title, std::string_view process) {
+  return {element_full_text(p.class_name, p.automation_id, p.name, p.control_type_name),
+          p.class_name,
+          p.automation_id,
+          p.name,
+          p.control_type_name,
+          p.value,
+          std::string(title),
+          std::string(process)};
+}
+
 NodeTexts element_texts(const UiaElement& element, std::string_view title, std::string_view process) {
-  NodeProperties p = node_properties(element);
-  NodeTexts t;
-  t.full = element_full_text(p.class_name, p.automation_id, p.name, p.control_type_name);
-  t.class_name = std::move(p.class_name);
-  t.id = std::move(p.automation_id);
-  t.name = std::move(p.name);
-  t.type = std::move(p.control_type_name);
-  t.value = std::move(p.value);
-  t.title = std::string(title);
-  t.process = std::string(process);
-  return t;
+  return node_texts_from(node_properties(element), title, process);
 }
 
 GroupOutcome eval_condition_group(const Json& group, const NodeTexts& texts, UsedTermSet* used,

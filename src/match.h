@@ -41,6 +41,7 @@ std::string element_full_text(std::string_view class_name, std::string_view id, 
 
 // Texts of an element from node_properties (value included), with the given title and process.
 NodeTexts element_texts(const UiaElement& element, std::string_view title, std::string_view process);
+NodeTexts node_texts_from(const NodeProperties& properties, std::string_view title, std::string_view process);
 
 // Keys of terms already used for a hit in one scoring pass.
 using UsedTermSet = std::unordered_set<std::string>;

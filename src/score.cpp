@@ -97,10 +97,24 @@ ScoreDelta parse_score_expr(std::string_view score_text, double total) {
   return {"add", number, total + number};
 }
 
-void apply_score_line(DetectContext& context, std::string_view label, std::string_view score_text,
-                      std::string_view detail, const UiaElement& element) {
+namespace {
+
+std::string score_key_of(const NodeProperties& p, const UiaElement& element) {
+  if (p.control_type_name.empty() && p.name.empty() && p.class_name.empty() && p.automation_id.empty())
+    return runtime_id_key(element);
+  return p.control_type_name + "|" + p.name + "|" + p.class_name + "|" + p.automation_id;
+}
+
+bool key_counted(const DetectContext& context, const std::string& key) {
+  if (context.counted_elements.empty() || key.empty()) return false;
+  const auto it = context.counted_elements.find(key);
+  return it != context.counted_elements.end() && it->second;
+}
+
+// apply_score_line with the element key already known (empty: no element).
+void apply_keyed_score_line(DetectContext& context, std::string_view label, std::string_view score_text,
+                            std::string_view detail, const std::string& key) {
   const double d = parse_score_expr(score_text, context.video_score).delta;
-  const std::string key = element ? element_score_key(element) : std::string();
   bool replaced = false;
   if (!key.empty()) {
     if (const auto it = context.score_contributions.find(key); it != context.score_contributions.end()) {
@@ -121,19 +135,17 @@ void apply_score_line(DetectContext& context, std::string_view label, std::strin
   context.score_lines.push_back(std::move(line));
 }
 
-std::string element_score_key(const UiaElement& element) {
-  const NodeProperties p = node_properties(element);
-  if (p.control_type_name.empty() && p.name.empty() && p.class_name.empty() && p.automation_id.empty())
-    return runtime_id_key(element);
-  return p.control_type_name + "|" + p.name + "|" + p.class_name + "|" + p.automation_id;
+}  // namespace
+
+void apply_score_line(DetectContext& context, std::string_view label, std::string_view score_text,
+                      std::string_view detail, const UiaElement& element) {
+  apply_keyed_score_line(context, label, score_text, detail, element ? element_score_key(element) : std::string());
 }
 
+std::string element_score_key(const UiaElement& element) { return score_key_of(node_properties(element), element); }
+
 bool element_score_excluded(const DetectContext& context, const UiaElement& element) {
-  if (context.counted_elements.empty()) return false;
-  const std::string key = element_score_key(element);
-  if (key.empty()) return false;
-  const auto it = context.counted_elements.find(key);
-  return it != context.counted_elements.end() && it->second;
+  return !context.counted_elements.empty() && key_counted(context, element_score_key(element));
 }
 
 void push_score_category(DetectContext& context, std::string_view category) {
@@ -157,15 +169,25 @@ bool depth_profile_admits(std::string_view profile, std::int32_t depth) {
 
 TokenHit score_token_on_element(DetectContext& context, const Json& token, const UiaElement& element,
                                 std::int32_t depth, std::string_view title, std::string_view process) {
-  if (!token.is_object() || element_score_excluded(context, element)) return {};
-  if (!token_admits(token, depth)) return {};
+  if (!token.is_object()) return {};
+  // One read of the element's texts serves the key, the rules and the volume test.
+  return score_token_on_properties(context, token, element, node_properties(element), depth, title, process);
+}
+
+TokenHit score_token_on_properties(DetectContext& context, const Json& token, const UiaElement& element,
+                                   const NodeProperties& props, std::int32_t depth, std::string_view title,
+                                   std::string_view process) {
+  if (!token.is_object()) return {};
+  const std::string key = score_key_of(props, element);
+  if (key_counted(context, key) || !token_admits(token, depth)) return {};
   const Json& match = *json_member(token, "match");
   const std::string name = token_name(token);
+  const NodeTexts texts = node_texts_from(props, title, process);
   const GroupOutcome outcome =
       match.contains("conditions")
-          ? element_matches_group(element, match, title, process, &context.used_terms, name)
-          : element_matches_group(element, Json{{"mode", "all"}, {"conditions", Json::array({match})}}, title,
-                                  process, &context.used_terms, name);
+          ? eval_condition_group(match, texts, &context.used_terms, name)
+          : eval_condition_group(Json{{"mode", "all"}, {"conditions", Json::array({match})}}, texts,
+                                 &context.used_terms, name);
   if (!outcome.passed) return {};
   if (json_is_true(token, "passonly")) return {true, outcome.detail};
 
@@ -184,19 +206,17 @@ TokenHit score_token_on_element(DetectContext& context, const Json& token, const
   } else if (named("LooseSeekSliderToken")) {
     record_slider_candidate(context, element, "loose", "video-score-token", outcome.detail, "");
   } else if (named("AnySliderScoreToken")) {
-    const NodeProperties p = node_properties(element);
-    if (!keyword_list_matches(element_full_text(p.class_name, p.automation_id, p.name, p.control_type_name),
-                              "VideoControlVolume"))
+    if (!keyword_list_matches(texts.full, "VideoControlVolume"))
       record_slider_candidate(context, element, "loose", "any-slider-score-token", outcome.detail, "");
   }
 
-  if (const std::string key = element_score_key(element); !key.empty()) {
+  if (!key.empty()) {
     context.counted_elements[key] = true;
     context.scored_element = element;
     context.scored_token = name;
   }
   if (!record_token_sets(context, token)) return {true, outcome.detail};
-  apply_score_line(context, name, token_score_text(token), outcome.detail, element);
+  apply_keyed_score_line(context, name, token_score_text(token), outcome.detail, key);
   return {true, outcome.detail};
 }
 

@@ -70,6 +70,10 @@ std::string format_score_number(double value);
 
 TokenHit score_token_on_element(DetectContext& context, const Json& token, const UiaElement& element,
                                 std::int32_t depth, std::string_view title, std::string_view process);
+// The same with the element's node_properties already read (a walk reads each level once).
+TokenHit score_token_on_properties(DetectContext& context, const Json& token, const UiaElement& element,
+                                   const NodeProperties& properties, std::int32_t depth, std::string_view title,
+                                   std::string_view process);
 TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, std::string_view level_key,
                               const LevelSnapshot& level, std::int32_t depth, std::string_view title,
                               std::string_view process);

@@ -237,7 +237,7 @@ class LiveOps {
         ReplayOps::bucket_for(props_.control_type_name.empty() ? std::string("group") : props_.control_type_name);
     if (!bucket) return std::nullopt;
     for (const CompiledToken& token : *bucket) {
-      TokenHit hit = score_token_on_element(context_, token.entry, element_, 0, title_, process_);
+      TokenHit hit = score_token_on_properties(context_, token.entry, element_, props_, 0, title_, process_);
       if (DEBUG_LOGGING && (token.name == "DirectGatePassToken" || token.name == "GatePassOnlyToken"))
         debug_log("kelvorant_gate_token.log", "GATE-TOKEN|token=" + token.name + "|hit=" + flag_text(hit.hit) +
                                                   "|class=" + props_.class_name + "|type=" +
