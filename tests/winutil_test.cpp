@@ -127,6 +127,7 @@ TEST_F(WinutilTest, ReloadSelfFailureKeepsRunningAndLogsOncePerMinute) {
 
   // Without its own path the program cannot restart and does not try.
   clock_.advance_ms(60000);
+  STATE.lock()->log_enabled = false;  // without a program folder the log would land in the working folder
   system_.set_exe_path("");
   d.clear_input_log();
   ReloadSelf();
