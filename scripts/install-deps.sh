@@ -29,7 +29,10 @@ export WINEDEBUG=-all
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   echo "install-deps: preparing the Wine prefix in $WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  "$("$root/scripts/wine-path.sh")" wineboot -i >/dev/null 2>&1 || true
+  wine="$("$root/scripts/wine-path.sh")"
+  "$wine" wineboot -i >/dev/null 2>&1 || true
+  # A crashing program prints its backtrace instead of waiting on a dialog.
+  "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
   wineserver_bin="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
   "$wineserver_bin" -w || true
 fi
