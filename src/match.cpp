@@ -377,15 +377,21 @@ std::string element_full_text(std::string_view class_name, std::string_view id, 
   return out;
 }
 
-NodeTexts node_texts_from(const NodeProperties& p, std::string_view title, std::string_view process) {
-  return {element_full_text(p.class_name, p.automation_id, p.name, p.control_type_name),
-          p.class_name,
-          p.automation_id,
-          p.name,
-          p.control_type_name,
-          p.value,
+NodeTexts make_node_texts(std::string_view class_name, std::string_view id, std::string_view name,
+                          std::string_view type, std::string_view value, std::string_view title,
+                          std::string_view process) {
+  return {element_full_text(class_name, id, name, type),
+          std::string(class_name),
+          std::string(id),
+          std::string(name),
+          std::string(type),
+          std::string(value),
           std::string(title),
           std::string(process)};
+}
+
+NodeTexts node_texts_from(const NodeProperties& p, std::string_view title, std::string_view process) {
+  return make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, p.value, title, process);
 }
 
 NodeTexts element_texts(const UiaElement& element, std::string_view title, std::string_view process) {

@@ -230,14 +230,8 @@ TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, st
   }
   if (!token_admits(token, depth)) return {};
   const std::string name = token_name(token);
-  NodeTexts texts{element_full_text(level.class_name, level.automation_id, level.name, level.control_type),
-                  level.class_name,
-                  level.automation_id,
-                  level.name,
-                  level.control_type,
-                  level.value,
-                  std::string(title),
-                  std::string(process)};
+  const NodeTexts texts = make_node_texts(level.class_name, level.automation_id, level.name, level.control_type,
+                                          level.value, title, process);
   const GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), texts, &record.used_terms, name);
   if (!outcome.passed) return {};
   if (json_is_true(token, "passonly")) return {true, outcome.detail};

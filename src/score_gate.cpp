@@ -46,14 +46,8 @@ std::string or_none(std::string s) { return s.empty() ? std::string("None") : s;
 const char* flag_text(bool b) { return b ? "true" : "false"; }
 
 NodeTexts texts_of(const LevelTexts& l, bool with_value, std::string_view title, std::string_view process) {
-  return {element_full_text(l.class_name, l.id, l.name, l.type),
-          l.class_name,
-          l.id,
-          l.name,
-          l.type,
-          with_value ? l.value : std::string(),
-          std::string(title),
-          std::string(process)};
+  return make_node_texts(l.class_name, l.id, l.name, l.type, with_value ? l.value : std::string_view(), title,
+                         process);
 }
 
 bool group_passes(const Json& group, const NodeTexts& texts) {

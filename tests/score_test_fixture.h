@@ -34,18 +34,9 @@ class ScoringTest : public UiaTest {
   }
   void apply_doc(std::string_view text) { apply_doc(Json::parse(text)); }
 
-  static NodeTexts texts(std::string cls, std::string id, std::string name, std::string type,
-                         std::string value = "", std::string title = "", std::string process = "") {
-    NodeTexts t;
-    t.full = element_full_text(cls, id, name, type);
-    t.class_name = std::move(cls);
-    t.id = std::move(id);
-    t.name = std::move(name);
-    t.type = std::move(type);
-    t.value = std::move(value);
-    t.title = std::move(title);
-    t.process = std::move(process);
-    return t;
+  static NodeTexts texts(std::string_view cls, std::string_view id, std::string_view name, std::string_view type,
+                         std::string_view value = "", std::string_view title = "", std::string_view process = "") {
+    return make_node_texts(cls, id, name, type, value, title, process);
   }
 
   // A desktop whose window 1 holds the given nodes as children of one pane.
