@@ -4,12 +4,15 @@
 #include <shellapi.h>
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/gui_kit.h"
 #include "app/gui_windows.h"
@@ -74,37 +77,27 @@ void fill_tip(NOTIFYICONDATAW& nid, const std::string& tip) {
 
 // Part of the update service that is not built yet; the Check Update command
 // binds to these until the service provides them.
+std::vector<std::int32_t> version_parts(std::string_view text) {
+  const std::string t = text::trim(text);
+  std::vector<std::int32_t> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = t.find('.', start);
+    const std::string_view p = std::string_view(t).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::int32_t v = 0;
+    const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
+    parts.push_back(ec == std::errc() && end == p.data() + p.size() ? v : 0);
+    if (dot == std::string::npos) return parts;
+    start = dot + 1;
+  }
+}
+
 int compare_versions(std::string_view a, std::string_view b) {
-  auto part = [](std::string_view text, std::size_t index) -> std::int32_t {
-    for (std::size_t i = 0; i < index; ++i) {
-      const std::size_t dot = text.find('.');
-      if (dot == std::string_view::npos) return 0;
-      text.remove_prefix(dot + 1);
-    }
-    const std::string_view p = text.substr(0, text.find('.'));
-    std::int64_t v = 0;
-    bool negative = false;
-    std::size_t i = 0;
-    if (!p.empty() && (p[0] == '-' || p[0] == '+')) {
-      negative = p[0] == '-';
-      i = 1;
-    }
-    if (i == p.size()) return 0;
-    for (; i < p.size(); ++i) {
-      if (p[i] < '0' || p[i] > '9') return 0;
-      v = v * 10 + (p[i] - '0');
-      if (v > 2147483648LL) return 0;
-    }
-    v = negative ? -v : v;
-    return v < INT32_MIN || v > INT32_MAX ? 0 : static_cast<std::int32_t>(v);
-  };
-  const std::string ta = text::trim(a);
-  const std::string tb = text::trim(b);
-  const auto parts = [](std::string_view t) { return static_cast<std::size_t>(std::count(t.begin(), t.end(), '.')) + 1; };
-  const std::size_t n = std::max(parts(ta), parts(tb));
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::int32_t x = part(ta, i);
-    const std::int32_t y = part(tb, i);
+  const std::vector<std::int32_t> pa = version_parts(a);
+  const std::vector<std::int32_t> pb = version_parts(b);
+  for (std::size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+    const std::int32_t x = i < pa.size() ? pa[i] : 0;
+    const std::int32_t y = i < pb.size() ? pb[i] : 0;
     if (x != y) return x < y ? -1 : 1;
   }
   return 0;
@@ -210,6 +203,13 @@ void remove_tray_icon() {
   nid.hWnd = main_hwnd();
   nid.uID = TRAY_ICON_UID;
   Shell_NotifyIconW(NIM_DELETE, &nid);
+  // The icon is gone from the taskbar: its images can go too.
+  IconCache& cache = icon_cache();
+  std::lock_guard lock(cache.mutex);
+  for (HICON& icon : cache.icons) {
+    if (icon) DestroyIcon(icon);
+    icon = nullptr;
+  }
 }
 
 void refresh_tray_icon() {

@@ -50,6 +50,7 @@ class UiThread {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
+      loop_ended_ = true;
     });
     wait_until([this] { return started_.load(); });
   }
@@ -58,12 +59,14 @@ class UiThread {
     thread_.join();
   }
   bool body_done() const { return body_done_; }
+  bool loop_ended() const { return loop_ended_; }
 
  private:
   std::thread thread_;
   std::atomic<DWORD> tid_{0};
   std::atomic<bool> started_{false};
   std::atomic<bool> body_done_{false};
+  std::atomic<bool> loop_ended_{false};
 };
 
 HWND find_window(const wchar_t* cls, const std::wstring& title) {
@@ -96,7 +99,9 @@ void expect_painted_dark(HWND w) {
   GetClientRect(w, &rc);
   const COLORREF pixel = GetPixel(dc, rc.right - 2, rc.bottom - 2);
   ReleaseDC(w, dc);
-  if (pixel != CLR_INVALID) EXPECT_EQ(pixel, app::GUI_BG_COLOR);
+  if (pixel != CLR_INVALID) {
+    EXPECT_EQ(pixel, app::GUI_BG_COLOR);
+  }
 }
 
 class GuiKit : public test::Sandbox {};
@@ -147,7 +152,9 @@ TEST_F(GuiMessageBox, ButtonsAnswerAndTheBoxIsGone) {
     EXPECT_EQ(window_size(box).cy, 99);
     HWND button = GetDlgItem(box, r.button);
     ASSERT_NE(button, nullptr);
-    if (!r.yes_no) EXPECT_EQ(app::get_window_text(button), "OK");
+    if (!r.yes_no) {
+      EXPECT_EQ(app::get_window_text(button), "OK");
+    }
     expect_painted_dark(box);
     PostMessageW(box, WM_COMMAND, r.button, 0);
     ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
@@ -163,6 +170,15 @@ TEST_F(GuiMessageBox, ClosedWithoutAButtonAnswersNo) {
   PostMessageW(box, WM_CLOSE, 0, 0);  // what Alt+F4 sends
   ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
   EXPECT_FALSE(answer.get());
+
+  // A quit request ends the wait too, and still reaches the thread's own loop.
+  auto quit = open("Check Update", "Update check failed.", false);
+  HWND second = find_window(app::GUI_CLASS, L"Kelvorant - Check Update");
+  ASSERT_NE(second, nullptr);
+  PostThreadMessageW(GetWindowThreadProcessId(second, nullptr), WM_QUIT, 0, 0);
+  ASSERT_EQ(quit.wait_for(5s), std::future_status::ready);
+  EXPECT_FALSE(quit.get());
+  EXPECT_TRUE(wait_until([&] { return threads_.back()->loop_ended(); }));
 }
 
 TEST_F(GuiMessageBox, TwoOpenBoxesKeepTheirOwnAnswers) {
