@@ -1,6 +1,7 @@
 // Least behaviour until video detection is built: no video is ever found, so
 // every wheel event passes through.
 #include "config_settings.h"
+#include "detect_context.h"
 #include "detect.h"
 #include "main_cells.h"
 #include "main_wheel.h"
@@ -28,8 +29,13 @@ void publish_hook_flags() {
 
 void finalize_detect_result(AppState& state, std::string_view, std::string_view, std::string_view) {
   state.video = AppState::VideoState{};
+  reset_detect_context(state.current_video_context, true);
 }
 
-void reset_detection_state(AppState& state, bool) { state.video = AppState::VideoState{}; }
+void reset_detection_state(AppState& state, bool release) {
+  state.video = AppState::VideoState{};
+  reset_detect_context(state.current_video_context, release);
+  reset_detect_context(state.last_web_probe_context, release);
+}
 
 }  // namespace kv
