@@ -12,43 +12,25 @@
 #include "fsutil.h"
 #include "gui_layout.h"
 #include "json.h"
+#include "main_wheel.h"
 #include "platform/system.h"
 #include "text.h"
 
 namespace kv {
 
-namespace {
-
-std::int64_t int_setting(const Json& value, std::int64_t fallback) {
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<std::uint64_t>();
-    return v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(v)
-                                                                                     : fallback;
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return fallback;
-}
-
-bool box_setting(const Json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>() != 0;
-  return value.is_number_integer() && value.get<std::int64_t>() != 0;
-}
-
-}  // namespace
-
 ConfigWindowValues read_config_window_values() {
   ConfigWindowValues v;
   {
     auto state = STATE.lock();
-    v.steps_per_scroll = int_setting(settings_get(*state, "StepsPerScroll"), 1);
-    v.accel_threshold = int_setting(settings_get(*state, "AccelThreshold"), 60);
-    v.accel_max_step = int_setting(settings_get(*state, "AccelMaxStep"), 8);
-    v.wheel_direction = box_setting(settings_get(*state, "WheelDirection"));
-    v.require_shift = box_setting(settings_get(*state, "VideoRequireShift"));
-    v.run_as_admin = box_setting(settings_get(*state, "RunAsAdmin"));
+    v.steps_per_scroll = user_setting_int(settings_get(*state, "StepsPerScroll"), 1);
+    v.accel_threshold = user_setting_int(settings_get(*state, "AccelThreshold"), 60);
+    v.accel_max_step = user_setting_int(settings_get(*state, "AccelMaxStep"), 8);
+    // A box is on for a JSON integer other than 0; a real, boolean or text shows off.
+    v.wheel_direction = user_setting_int(settings_get(*state, "WheelDirection"), 0) != 0;
+    v.require_shift = user_setting_int(settings_get(*state, "VideoRequireShift"), 0) != 0;
+    v.run_as_admin = user_setting_int(settings_get(*state, "RunAsAdmin"), 0) != 0;
   }
-  const std::string auto_check = text::trim(ini_get("Config", "AutoCheckUpdates", "1"));
-  v.auto_check_updates = !(auto_check.empty() || auto_check == "0");
+  v.auto_check_updates = auto_check_updates_enabled();
   return v;
 }
 
