@@ -34,8 +34,7 @@ ConfigWindowValues read_config_window_values() {
   return v;
 }
 
-std::int64_t parse_int_field(std::string_view text, std::int64_t fallback, std::int64_t minimum,
-                             std::int64_t maximum) {
+std::int64_t parse_int_field(std::string_view text, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum) {
   const std::string_view t = text::trim_view(text);
   if (t.empty()) return fallback;
   std::size_t i = 0;

@@ -28,8 +28,7 @@ ConfigWindowValues read_config_window_values();
 
 // Trimmed signed decimal, clamped; empty, malformed or out-of-range text gives
 // the default.
-std::int64_t parse_int_field(std::string_view text, std::int64_t fallback, std::int64_t minimum,
-                             std::int64_t maximum);
+std::int64_t parse_int_field(std::string_view text, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum);
 
 // The boxes and raw field texts as SAVE reads them from the window.
 struct ConfigWindowInput {
@@ -74,7 +73,7 @@ bool save_config_values(const ConfigWindowInput& input, ConfigSaveSink& sink);
 // About window: the five link ids, their built-in targets and label texts.
 struct AboutLink {
   int id;
-  std::string_view group;   // under Ui: "Links", or empty for SupportEmail
+  std::string_view group;  // under Ui: "Links", or empty for SupportEmail
   std::string_view name;
   std::string_view target;  // what a click opens, whatever the label says
   std::string_view label;   // the built-in label text

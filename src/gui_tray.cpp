@@ -47,7 +47,8 @@ std::string tray_icon_file(std::string_view state) {
 std::string resolve_app_path(std::string_view configured, std::string_view fallback) {
   std::string path = text::trim(configured);
   if (path.empty()) path = std::string(fallback);
-  const bool drive = path.size() >= 3 && is_ascii_letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  const bool drive =
+      path.size() >= 3 && is_ascii_letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
   const bool network = path.rfind("\\\\", 0) == 0;
   if (drive || network) return path;
   for (char& c : path) {
@@ -120,9 +121,8 @@ void run_check_update(const CheckUpdateServices& services) {
     app_version = state->app_version;
   }
   if (!info->version.empty() && services.compare_versions(info->version, app_version) > 0) {
-    if (services.show_message_box("Update Available",
-                                  "A new Kelvorant version (" + info->version + ") is available.", true, "Update",
-                                  "Cancel")) {
+    if (services.show_message_box("Update Available", "A new Kelvorant version (" + info->version + ") is available.",
+                                  true, "Update", "Cancel")) {
       services.install_update(*info);
     }
     return;

@@ -23,8 +23,14 @@ TEST(GuiLayout, DpiScaleRoundsHalvesAwayFromZeroAndSaturates) {
     std::uint32_t dpi;
     std::int32_t expected;
   } rows[] = {
-      {13, 96, 13},   {13, 144, 20},  {18, 144, 27},  {-13, 144, -20}, {0, 192, 0}, {536, 120, 670},
-      {3e9, 96, std::numeric_limits<std::int32_t>::max()}, {-3e9, 96, std::numeric_limits<std::int32_t>::min()},
+      {13, 96, 13},
+      {13, 144, 20},
+      {18, 144, 27},
+      {-13, 144, -20},
+      {0, 192, 0},
+      {536, 120, 670},
+      {3e9, 96, std::numeric_limits<std::int32_t>::max()},
+      {-3e9, 96, std::numeric_limits<std::int32_t>::min()},
       {std::numeric_limits<double>::quiet_NaN(), 96, 0},
   };
   for (const Row& r : rows) {
@@ -241,8 +247,8 @@ struct FakeUpdate {
     s.compare_versions = [](std::string_view a, std::string_view b) { return a == b ? 0 : (a > b ? 1 : -1); };
     s.install_update = [this](const VersionInfo&) { ++installs; };
     s.update_runtime_config = [this](const VersionInfo&) { return runtime_replaced; };
-    s.show_message_box = [this](const std::string& title, const std::string& text, bool yes_no,
-                                const std::string& yes, const std::string& no) {
+    s.show_message_box = [this](const std::string& title, const std::string& text, bool yes_no, const std::string& yes,
+                                const std::string& no) {
       boxes.push_back(title + "|" + text + "|" + (yes_no ? "yes_no:" + yes + "/" + no : "ok"));
       return user_says_yes;
     };
@@ -397,17 +403,47 @@ TEST_F(GuiConfigSave, FailedWritesAreReportedNotCalledSaved) {
     bool saved;
     std::vector<std::string> calls;
   } rows[] = {
-      {"run value unwritable", true, "C:\\K\\Kelvorant.exe", ConfigSaveSink::RunKey::failed,
-       ConfigSaveSink::RunKey::done, false, false, {"set \"C:\\K\\Kelvorant.exe\""}},
-      {"run key unavailable", true, "C:\\K\\Kelvorant.exe", ConfigSaveSink::RunKey::key_unavailable,
-       ConfigSaveSink::RunKey::done, false, false, {"set \"C:\\K\\Kelvorant.exe\""}},
+      {"run value unwritable",
+       true,
+       "C:\\K\\Kelvorant.exe",
+       ConfigSaveSink::RunKey::failed,
+       ConfigSaveSink::RunKey::done,
+       false,
+       false,
+       {"set \"C:\\K\\Kelvorant.exe\""}},
+      {"run key unavailable",
+       true,
+       "C:\\K\\Kelvorant.exe",
+       ConfigSaveSink::RunKey::key_unavailable,
+       ConfigSaveSink::RunKey::done,
+       false,
+       false,
+       {"set \"C:\\K\\Kelvorant.exe\""}},
       {"program path unknown", true, "", ConfigSaveSink::RunKey::done, ConfigSaveSink::RunKey::done, false, false, {}},
-      {"no key to delete from", false, "C:\\K\\Kelvorant.exe", ConfigSaveSink::RunKey::done,
-       ConfigSaveSink::RunKey::key_unavailable, false, true, {"delete"}},
-      {"delete refused", false, "C:\\K\\Kelvorant.exe", ConfigSaveSink::RunKey::done, ConfigSaveSink::RunKey::failed,
-       false, false, {"delete"}},
-      {"config.ini unwritable", false, "C:\\K\\Kelvorant.exe", ConfigSaveSink::RunKey::done,
-       ConfigSaveSink::RunKey::done, true, false, {"delete"}},
+      {"no key to delete from",
+       false,
+       "C:\\K\\Kelvorant.exe",
+       ConfigSaveSink::RunKey::done,
+       ConfigSaveSink::RunKey::key_unavailable,
+       false,
+       true,
+       {"delete"}},
+      {"delete refused",
+       false,
+       "C:\\K\\Kelvorant.exe",
+       ConfigSaveSink::RunKey::done,
+       ConfigSaveSink::RunKey::failed,
+       false,
+       false,
+       {"delete"}},
+      {"config.ini unwritable",
+       false,
+       "C:\\K\\Kelvorant.exe",
+       ConfigSaveSink::RunKey::done,
+       ConfigSaveSink::RunKey::done,
+       true,
+       false,
+       {"delete"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -430,7 +466,8 @@ TEST_F(GuiConfigSave, AboutTextsAndLinkTargets) {
     auto state = STATE.lock();
     state->app_version = "5.31.0";
     state->config_version = "5.31.0-2";
-    state->config = *parse_json(R"({"Ui": {"Links": {"Website": 12, "Terms": "Our terms"}, "SupportEmail": "help@x"}})");
+    state->config =
+        *parse_json(R"({"Ui": {"Links": {"Website": 12, "Terms": "Our terms"}, "SupportEmail": "help@x"}})");
   }
   const AboutTexts texts = read_about_texts();
   EXPECT_EQ(texts.version_line, "5.31.0 (5.31.0-2)");

@@ -176,8 +176,8 @@ HWND create_gui_window(GuiWindowKind kind) {
       const int w = about ? 400 : 440;
       const int h = about ? 460 : 560;
       const POINT at = centred(w, h);
-      return CreateWindowExW(0, GUI_CLASS, about ? L"About Kelvorant" : L"KELVORANT - Configuration", 0x02CA0000,
-                             at.x, at.y, w, h, nullptr, nullptr, instance, nullptr);
+      return CreateWindowExW(0, GUI_CLASS, about ? L"About Kelvorant" : L"KELVORANT - Configuration", 0x02CA0000, at.x,
+                             at.y, w, h, nullptr, nullptr, instance, nullptr);
     }
     case GuiWindowKind::Type::message: {
       const int h = message_box_height(kind.rows, GetSystemMetrics(SM_CYCAPTION));
@@ -200,8 +200,7 @@ HWND create_button(HWND parent, std::string_view text, int x, int y, int width, 
   return button;
 }
 
-HWND create_checkbox(HWND parent, std::string_view text, int x, int y, int width, int height, int id,
-                     bool checked) {
+HWND create_checkbox(HWND parent, std::string_view text, int x, int y, int width, int height, int id, bool checked) {
   HWND box = create_child(parent, L"BUTTON", text, 0x50000003, x, y, width, height);
   set_id(box, id);
   if (box) SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

@@ -70,8 +70,7 @@ void register_gui_classes();
 HWND create_gui_window(GuiWindowKind kind);
 HWND create_label(HWND parent, std::string_view text, int x, int y, int width, int height);
 HWND create_button(HWND parent, std::string_view text, int x, int y, int width, int height, int id, DWORD style);
-HWND create_checkbox(HWND parent, std::string_view text, int x, int y, int width, int height, int id,
-                     bool checked);
+HWND create_checkbox(HWND parent, std::string_view text, int x, int y, int width, int height, int id, bool checked);
 HWND create_edit(HWND parent, std::string_view text, int x, int y, int width, int height, int id, bool number_only,
                  DWORD align);
 HWND create_link_label(HWND parent, std::string_view text, int x, int y, int width, int height, int id);

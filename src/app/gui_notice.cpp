@@ -154,8 +154,8 @@ void show_toast(const std::string& text) {
 
 void show_status_popup(const std::string& text) {
   const POINT corner = work_area_bottom_right();
-  HWND popup = create_notice(text, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, corner.x - 496,
-                             corner.y - 336, 480, 320);
+  HWND popup = create_notice(text, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, corner.x - 496, corner.y - 336,
+                             480, 320);
   if (popup) SetTimer(popup, 1, 1500, nullptr);
 }
 

@@ -3,8 +3,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -83,7 +83,8 @@ std::vector<std::int32_t> version_parts(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = t.find('.', start);
-    const std::string_view p = std::string_view(t).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    const std::string_view p =
+        std::string_view(t).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     std::int32_t v = 0;
     const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
     parts.push_back(ec == std::errc() && end == p.data() + p.size() ? v : 0);
@@ -103,9 +104,7 @@ int compare_versions(std::string_view a, std::string_view b) {
   return 0;
 }
 
-void install_update(const VersionInfo&) {
-  app_log("Update|install-skipped|reason=update-service-not-built", "ERROR");
-}
+void install_update(const VersionInfo&) { app_log("Update|install-skipped|reason=update-service-not-built", "ERROR"); }
 
 bool update_runtime_config(const VersionInfo&) { return false; }
 
@@ -287,9 +286,8 @@ void show_tray_menu(HWND main_window) {
   POINT at{0, 0};
   GetCursorPos(&at);
   const auto opened = std::chrono::steady_clock::now();
-  const auto chosen = static_cast<std::uint32_t>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_RIGHTALIGN | TPM_BOTTOMALIGN, at.x, at.y, 0,
-                     main_window, nullptr));
+  const auto chosen = static_cast<std::uint32_t>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_RIGHTALIGN | TPM_BOTTOMALIGN, at.x, at.y, 0, main_window, nullptr));
   if (perf) {
     const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened);
     perf_log("tray.menu", 0,

@@ -4,6 +4,7 @@
 // the taskbar restarts), the clicks and the menu commands open their windows,
 // SAVE writes the settings and Exit ends the program.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
@@ -133,9 +134,8 @@ class GuiMessageBox : public test::Sandbox {
   std::future<bool> open(std::string title, std::string text, bool yes_no) {
     auto answer = std::make_shared<std::promise<bool>>();
     auto result = answer->get_future();
-    threads_.emplace_back(std::make_unique<UiThread>([=] {
-      answer->set_value(app::show_message_box(title, text, yes_no, "Update", "Cancel"));
-    }));
+    threads_.emplace_back(std::make_unique<UiThread>(
+        [=] { answer->set_value(app::show_message_box(title, text, yes_no, "Update", "Cancel")); }));
     return result;
   }
   std::vector<std::unique_ptr<UiThread>> threads_;
