@@ -128,6 +128,20 @@ TEST_F(GuiKit, ClassesRegisterOnceFromAnyThreadAndFontsAreCached) {
   EXPECT_EQ(app::dpi_scale(13), static_cast<int>(13 * app::system_dpi() / 96.0 + 0.5));
 }
 
+TEST_F(GuiKit, TrayIconsComeFromTheProgramAndAreLoadedOnce) {
+  const HICON enabled = app::load_tray_icon("enabled");
+  const HICON paused = app::load_tray_icon("paused");
+  const HICON debug = app::load_tray_icon("debug-log");
+  ASSERT_TRUE(enabled && paused && debug);
+  EXPECT_NE(enabled, paused);
+  EXPECT_NE(paused, debug);
+  EXPECT_EQ(app::load_tray_icon("enabled"), enabled);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(debug, &info));
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+}
+
 class GuiMessageBox : public test::Sandbox {
  protected:
   // Opens a box on a thread of its own; the answer arrives in the future.
