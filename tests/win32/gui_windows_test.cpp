@@ -430,16 +430,28 @@ class TrayShell : public test::Sandbox {
     return Shell_NotifyIconW(NIM_MODIFY, &nid) != 0;
   }
   void click(UINT mouse_message) { PostMessageW(main(), WM_TRAYICON, TRAY_ICON_UID, mouse_message); }
-  // Opens the menu and picks the entry `downs` steps from the top (0: dismiss).
-  bool choose(int downs) {
+  // Opens the menu and presses `keys` in it; each sequence selects from a fixed
+  // end (Home or End), so that a sequence the menu missed can be sent again.
+  bool in_menu(const std::vector<WPARAM>& keys) {
     click(WM_RBUTTONUP);
     HWND menu = nullptr;
     if (!wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); })) {
       return false;
     }
-    for (int i = 0; i < downs; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(menu, WM_KEYDOWN, downs ? VK_RETURN : VK_ESCAPE, 0);
-    return wait_until([] { return !IsWindowVisible(FindWindowW(L"#32768", nullptr)); });
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::this_thread::sleep_for(200ms);  // keys sent before the menu's loop runs are lost
+      for (WPARAM key : keys) PostMessageW(menu, WM_KEYDOWN, key, 0);
+      if (wait_until([&] { return !IsWindowVisible(menu); }, 1500ms)) return true;
+    }
+    return false;
+  }
+  // Picks the entry `entry` places from the top, separators skipped (0: dismiss).
+  bool choose(int entry) {
+    if (entry == 0) return in_menu({VK_ESCAPE});
+    std::vector<WPARAM> keys{VK_HOME};
+    keys.insert(keys.end(), entry - 1, VK_DOWN);
+    keys.push_back(VK_RETURN);
+    return in_menu(keys);
   }
   HWND window(const wchar_t* title) {
     HWND found = nullptr;
@@ -516,11 +528,7 @@ TEST_F(TrayShell, IconMenuWindowsAndExit) {
   EXPECT_TRUE(wait_until([] { return STATE.lock()->enabled; }));
 
   // Exit: the last entry.
-  click(WM_RBUTTONUP);
-  HWND menu = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }));
-  PostMessageW(menu, WM_KEYDOWN, VK_END, 0);
-  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(in_menu({VK_END, VK_RETURN}));
   thread.join();
   EXPECT_EQ(code.load(), 0);
   EXPECT_EQ(g_exit_calls.load(), 1);
