@@ -56,17 +56,6 @@ void set_thread_name(const wchar_t* name) {
   if (fn) fn(GetCurrentThread(), name);
 }
 
-std::string last_error_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = n ? win32::narrow(std::wstring_view(buffer, n)) : "error " + std::to_string(code);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 // Threads started by the shell; joined (with a bound) when it runs in-process.
 class ThreadSet {
  public:
@@ -508,7 +497,7 @@ struct ShellRun {
       DWORD error = 0;
       // The update check is optional: a thread that cannot start is logged and the program goes on.
       if (!threads().spawn(nullptr, [] { auto_update_check_thread(); }, &error)) {
-        app_log("UpdateCheck|spawn-failed|err=" + last_error_text(error), "ERROR");
+        app_log("UpdateCheck|spawn-failed|err=" + win32::system_error_text(error), "ERROR");
       }
     }
 
@@ -556,7 +545,7 @@ void Win32ShellPort::send_marked_wheel(std::int32_t delta) {
 std::optional<std::string> Win32ShellPort::spawn_replacement_worker() {
   DWORD error = 0;
   if (threads().spawn(L"uia-worker", [] { uia_worker_main(nullptr, false); }, &error)) return std::nullopt;
-  return last_error_text(error);
+  return win32::system_error_text(error);
 }
 
 void Win32ShellPort::show_status(const std::string& text) { show_status_popup(text); }

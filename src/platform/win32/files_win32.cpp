@@ -7,14 +7,7 @@ namespace kv::platform {
 namespace {
 
 std::string system_error_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = n ? win32::narrow(std::wstring_view(buffer, n)) : "error " + std::to_string(code);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  return text + " (os error " + std::to_string(code) + ")";
+  return win32::system_error_text(code) + " (os error " + std::to_string(code) + ")";
 }
 
 bool write_all(HANDLE h, std::string_view bytes) {

@@ -91,4 +91,7 @@ class com_ptr {
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view wide);
 
+// The system's message for an error code, without its trailing line break.
+std::string system_error_text(DWORD code);
+
 }  // namespace kv::win32
