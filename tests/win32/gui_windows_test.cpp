@@ -26,21 +26,14 @@
 #include "main_cells.h"
 #include "platform/win32/handles.h"
 #include "support/sandbox.h"
+#include "support/wait_until.h"
 
 namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
 
-template <class Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using test::wait_until;
 
 // Runs `body` on a thread that then services its windows until told to stop.
 class UiThread {

@@ -17,6 +17,7 @@
 #include "platform/memory/memory_desktop.h"
 #include "platform/uia_backend.h"
 #include "support/sandbox.h"
+#include "support/wait_until.h"
 #include "uia.h"
 
 namespace kv {
@@ -112,15 +113,7 @@ void send_wheel(std::int32_t delta) {
   SendInput(1, &input, sizeof input);
 }
 
-template <class Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using test::wait_until;
 
 std::atomic<int> g_ended_with{-1};
 
