@@ -38,12 +38,12 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// One version piece: optional "+", digits, fits in 32 bits.
-std::optional<std::uint32_t> version_piece(std::string_view piece) {
-  if (piece.starts_with('+')) piece.remove_prefix(1);
-  if (piece.empty()) return std::nullopt;
+// One version component: optional "+", digits, fits in 32 bits.
+std::optional<std::uint32_t> version_component(std::string_view component) {
+  if (component.starts_with('+')) component.remove_prefix(1);
+  if (component.empty()) return std::nullopt;
   std::uint64_t value = 0;
-  for (char c : piece) {
+  for (char c : component) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
     if (value > 0xFFFF'FFFFull) return std::nullopt;
@@ -56,7 +56,7 @@ std::vector<std::uint32_t> version_numbers(std::string_view version) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = version.find('.', start);
-    if (auto n = version_piece(version.substr(start, dot == std::string_view::npos ? dot : dot - start)))
+    if (auto n = version_component(version.substr(start, dot == std::string_view::npos ? dot : dot - start)))
       numbers.push_back(*n);
     if (dot == std::string_view::npos) break;
     start = dot + 1;

@@ -193,10 +193,10 @@ void rebuild_process_sets(AppState& state) {
   while (start <= media.size()) {
     std::size_t end = media.find_first_of(",\n", start);
     if (end == std::string::npos) end = media.size();
-    const std::string_view piece = text::trim_view(std::string_view(media).substr(start, end - start));
+    const std::string_view item = text::trim_view(std::string_view(media).substr(start, end - start));
     start = end + 1;
-    if (piece.empty()) continue;
-    std::string name = text::ascii_lower(piece);
+    if (item.empty()) continue;
+    std::string name = text::ascii_lower(item);
     if (name.find(".exe") == std::string::npos) name += ".exe";
     state.local_player_processes.insert(std::move(name));
   }

@@ -146,7 +146,7 @@ TEST(AppVersion, NumericComparisonWithByteFallback) {
   } cases[] = {
       {"1.2.10", "1.2.9", true}, {"1.2.0", "1.2", true},  {"01.2", "1.2", false}, {"1.2", "01.2", false},
       {"1.2.x", "1.2.3", false}, {"beta", "1.0", true},   {"1.0", "beta", false}, {"+2", "1", true},
-      {"1.4", "1.3.9", true},    {"4294967296", "5", false},  // overflow drops the piece: texts compared
+      {"1.4", "1.3.9", true},    {"4294967296", "5", false},  // overflow drops the component: texts compared
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.candidate) + " vs " + c.built_in);

@@ -877,14 +877,14 @@ std::optional<PropValue> MemoryDesktop::read_pattern(const UiaNode& node, Patter
   m.count("read_pattern");
   const int i = m.index_of(node);
   if (!m.alive(i)) return std::nullopt;
-  struct Spec {
+  struct PatternField {
     const char* pattern;
     const char* key;
   };
-  static const Spec kSpecs[] = {{"RangeValue", "value"},     {"RangeValue", "min"},          {"RangeValue", "max"},
+  static const PatternField kFields[] = {{"RangeValue", "value"},     {"RangeValue", "min"},          {"RangeValue", "max"},
                                 {"Value", "value"},          {"LegacyIAccessible", "value"}, {"Toggle", "state"},
                                 {"ExpandCollapse", "state"}, {"SelectionItem", "selected"}};
-  const Spec& s = kSpecs[static_cast<int>(what)];
+  const PatternField& s = kFields[static_cast<int>(what)];
   const Json& p = member(m.nodes[i].patterns, s.pattern);
   if (!p.is_object() || bool_at(p, "fails") || !p.contains(s.key)) return std::nullopt;
   const Json& v = p[s.key];

@@ -367,11 +367,11 @@ class ComBackend final : public UiaBackend {
   }
 
   std::optional<PropValue> read_pattern(const UiaNode& node, PatternRead what) override {
-    struct Spec {
+    struct PatternField {
       PatternId pattern;
       PROPERTYID property;
     };
-    static const Spec kSpecs[] = {
+    static const PatternField kFields[] = {
         {PatternId::range_value, UIA_RangeValueValuePropertyId},
         {PatternId::range_value, UIA_RangeValueMinimumPropertyId},
         {PatternId::range_value, UIA_RangeValueMaximumPropertyId},
@@ -381,7 +381,7 @@ class ComBackend final : public UiaBackend {
         {PatternId::expand_collapse, UIA_ExpandCollapseExpandCollapseStatePropertyId},
         {PatternId::selection_item, UIA_SelectionItemIsSelectedPropertyId},
     };
-    const Spec& s = kSpecs[static_cast<int>(what)];
+    const PatternField& s = kFields[static_cast<int>(what)];
     if (!has_pattern(node, s.pattern)) return std::nullopt;
     auto v = read_property(node, s.property, false);
     if (!v || std::holds_alternative<std::monostate>(*v)) return std::nullopt;
