@@ -86,8 +86,7 @@ void BM_KeywordListMatches(benchmark::State& state) {
     for (const auto& [text, list] : cases) hits += kv::keyword_list_matches(text, list) ? 1 : 0;
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(cases)));
-  state.counters["hit_share"] =
-      static_cast<double>(hits) / static_cast<double>(state.iterations() * std::size(cases));
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * std::size(cases));
   *kv::STATE.lock() = kv::AppState{};
 }
 BENCHMARK(BM_KeywordListMatches);

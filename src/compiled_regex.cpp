@@ -106,8 +106,7 @@ std::optional<Regex::Groups> Regex::captures(std::string_view s) const {
         groups.emplace_back();
       } else {
         groups.emplace_back(text::utf16_to_utf8(
-            std::u16string_view(wide).substr(static_cast<std::size_t>(begin),
-                                             static_cast<std::size_t>(end - begin))));
+            std::u16string_view(wide).substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))));
       }
     }
     if (icu::failed(status)) return std::nullopt;
@@ -127,8 +126,8 @@ std::vector<std::string> Regex::find_all(std::string_view s) const {
       const std::int32_t begin = api->regex_start(m, 0, &status);
       const std::int32_t end = api->regex_end(m, 0, &status);
       if (icu::failed(status)) break;
-      found.push_back(text::utf16_to_utf8(std::u16string_view(wide).substr(
-          static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))));
+      found.push_back(text::utf16_to_utf8(
+          std::u16string_view(wide).substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))));
       from = end > begin ? end : end + 1;
     }
     return found;

@@ -34,7 +34,7 @@ class Regex {
   // system's icu.dll exists).
   static bool engine_available();
 
- struct Impl;  // opaque; public only so the matcher helpers can name it
+  struct Impl;  // opaque; public only so the matcher helpers can name it
 
  private:
   explicit Regex(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -124,11 +124,8 @@ std::optional<std::string> document_app_version(std::span<const std::uint8_t> by
 bool app_version_is_newer(std::string_view candidate, std::string_view built_in) {
   const auto a = version_numbers(candidate);
   const auto b = version_numbers(built_in);
-  if (!a.empty() && !b.empty())
-    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end());
-  const auto as_unsigned = [](char x, char y) {
-    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  };
+  if (!a.empty() && !b.empty()) return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end());
+  const auto as_unsigned = [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); };
   return std::lexicographical_compare(built_in.begin(), built_in.end(), candidate.begin(), candidate.end(),
                                       as_unsigned);
 }
@@ -147,8 +144,7 @@ Result<Json> load_config_document(bool skip_config_json, const std::optional<std
   if (!skip_config_json) {
     const std::string path = fs::join(exe_dir(), "config.json");
     std::error_code ec;
-    if (std::filesystem::status(fs::path_from_utf8(path), ec).type() != std::filesystem::file_type::not_found &&
-        !ec) {
+    if (std::filesystem::status(fs::path_from_utf8(path), ec).type() != std::filesystem::file_type::not_found && !ec) {
       auto read = platform::read_file(path);
       if (!read) return Error{"config.json read failed: " + read.error()};
       if (!text::is_valid_utf8(*read)) return Error{"config.json read failed: stream did not contain valid UTF-8"};

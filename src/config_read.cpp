@@ -26,7 +26,7 @@ std::int64_t config_get_int(const AppState& state, ConfigKey key, std::int64_t f
   if (v->is_number_unsigned()) {
     const auto u = v->get<std::uint64_t>();
     return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(u)
-                                                                                      : fallback;
+                                                                                     : fallback;
   }
   if (v->is_number_integer()) return v->get<std::int64_t>();
   return fallback;

@@ -187,8 +187,10 @@ void rebuild_process_sets(AppState& state) {
 
   std::string media = config_get_string(state, ConfigKey{"Process", "MediaAppList"}, "");
   for (char& c : media)
-    if (c == '\r') c = '\n';
-    else if (c == ';' || c == '|') c = ',';
+    if (c == '\r')
+      c = '\n';
+    else if (c == ';' || c == '|')
+      c = ',';
   std::size_t start = 0;
   while (start <= media.size()) {
     std::size_t end = media.find_first_of(",\n", start);

@@ -12,8 +12,8 @@
 namespace kv {
 
 // The six user settings, in the order they are saved and overlaid.
-inline constexpr std::string_view kUserSettingNames[] = {"StepsPerScroll",    "AccelThreshold", "AccelMaxStep",
-                                                         "WheelDirection",    "VideoRequireShift", "RunAsAdmin"};
+inline constexpr std::string_view kUserSettingNames[] = {"StepsPerScroll", "AccelThreshold",    "AccelMaxStep",
+                                                         "WheelDirection", "VideoRequireShift", "RunAsAdmin"};
 
 // A copy of the setting, or null. The caller holds STATE.
 Json settings_get(const AppState& state, std::string_view name);

@@ -16,8 +16,7 @@ void StateMutex::lock() noexcept {
       if (bits_.compare_exchange_weak(bits, bits | kHeld, std::memory_order_acquire)) return;
       continue;
     }
-    if (!(bits & kParked) && !bits_.compare_exchange_weak(bits, bits | kParked, std::memory_order_relaxed))
-      continue;
+    if (!(bits & kParked) && !bits_.compare_exchange_weak(bits, bits | kParked, std::memory_order_relaxed)) continue;
     bits_.wait(bits | kParked, std::memory_order_relaxed);
     bits = bits_.load(std::memory_order_relaxed);
   }
@@ -59,9 +58,7 @@ std::atomic<bool> g_gate_wait_reported{false};
 
 }  // namespace
 
-StateGuard::StateGuard(StateMutex* mutex, AppState* state) noexcept : mutex_(mutex), state_(state) {
-  t_holding = true;
-}
+StateGuard::StateGuard(StateMutex* mutex, AppState* state) noexcept : mutex_(mutex), state_(state) { t_holding = true; }
 
 StateGuard::~StateGuard() {
   if (!mutex_) return;

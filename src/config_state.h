@@ -101,7 +101,7 @@ struct AppState {
     bool pending = false;
     std::int32_t accel_total = 0;
     std::uint32_t last_flush_tick = 0;  // 0 until the first flush
-    bool reversed = false;  // WheelDirection swapped the batch's direction
+    bool reversed = false;              // WheelDirection swapped the batch's direction
   } pending_wheel;
   struct WheelContext {
     std::uint32_t tick = 0;
@@ -133,8 +133,7 @@ struct AppState {
 // when a failure unwinds through it.
 class StateGuard {
  public:
-  StateGuard(StateGuard&& other) noexcept
-      : mutex_(std::exchange(other.mutex_, nullptr)), state_(other.state_) {}
+  StateGuard(StateGuard&& other) noexcept : mutex_(std::exchange(other.mutex_, nullptr)), state_(other.state_) {}
   StateGuard& operator=(StateGuard&&) = delete;
   StateGuard(const StateGuard&) = delete;
   ~StateGuard();

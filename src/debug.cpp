@@ -225,8 +225,7 @@ void log_startup_build() {
 void end_send_control_span(SendControlSpan& span) {
   if (perf_enabled()) {
     const auto now = std::chrono::steady_clock::now();
-    const double ms =
-        now < span.start ? 0.0 : std::chrono::duration<double, std::milli>(now - span.start).count();
+    const double ms = now < span.start ? 0.0 : std::chrono::duration<double, std::milli>(now - span.start).count();
     perf_log("seek.send_control.exit", ms, span.text);
   }
   std::string().swap(span.text);

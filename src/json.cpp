@@ -19,12 +19,19 @@ std::size_t excess_depth_offset(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '"': in_string = true; break;
-      case '[': case '{':
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
         if (++depth > kMaxJsonDepth) return i + 1;
         break;
-      case ']': case '}': --depth; break;
-      default: break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
     }
   }
   return 0;
@@ -33,18 +40,15 @@ std::size_t excess_depth_offset(std::string_view text) {
 }  // namespace
 
 Result<Json> parse_json(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF")
-    return Error{"syntax error at line 1, column 1: unexpected byte-order mark"};
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"syntax error at line 1, column 1: unexpected byte-order mark"};
   if (const std::size_t at = excess_depth_offset(text))
-    return Error{"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " +
-                 std::to_string(at)};
+    return Error{"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " + std::to_string(at)};
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {
     std::string message = e.what();
     // Keep the reader's own words, without its internal exception tag.
-    if (const auto close = message.find("] "); message.rfind("[json.exception.", 0) == 0 &&
-                                               close != std::string::npos)
+    if (const auto close = message.find("] "); message.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
       message.erase(0, close + 2);
     return Error{std::move(message)};
   }

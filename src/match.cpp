@@ -124,8 +124,8 @@ FieldHit op_contains(const Json& leaf, const std::string& field, const std::stri
   return field + " contains " + v;
 }
 
-FieldHit op_equals_any(const LeafValueList& list, const std::string& field, const std::string& text,
-                       UsedTermSet* used, std::string_view scope) {
+FieldHit op_equals_any(const LeafValueList& list, const std::string& field, const std::string& text, UsedTermSet* used,
+                       std::string_view scope) {
   const bool bookkeeping = field != "type";
   for (const std::string& term : list.terms) {
     const std::string t = lower(term);
@@ -156,8 +156,7 @@ FieldHit op_contains_all(const LeafValueList& list, const std::string& field, co
 }
 
 FieldHit op_contains_any(const LeafValueList& list, const std::vector<std::vector<std::string>>& groups,
-                         const std::string& field, const std::string& text, UsedTermSet* used,
-                         std::string_view scope) {
+                         const std::string& field, const std::string& text, UsedTermSet* used, std::string_view scope) {
   for (const auto& group : groups) {
     if (group.empty()) continue;
     std::vector<std::string> keys;
@@ -495,7 +494,8 @@ std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts
     } else {
       for (const Regex& regex : patterns) {
         if (auto found = first_match(regex, text)) {
-          hit = op == "regex" ? field + " regex " + list_name + " -> " + *found : field + " regexAny values -> " + *found;
+          hit =
+              op == "regex" ? field + " regex " + list_name + " -> " + *found : field + " regexAny values -> " + *found;
           break;
         }
       }
@@ -628,8 +628,7 @@ GateLeafRef parse_gate_leaf_hit(std::string_view detail_in) {
     auto groups = kGateLeafRegex->captures(detail.substr(pos));
     if (!groups || groups->size() < 4 || !(*groups)[0]) break;
     const std::string& whole = *(*groups)[0];
-    GateLeafRef ref{(*groups)[1].value_or(""), (*groups)[2].value_or(""),
-                    text::trim((*groups)[3].value_or(""))};
+    GateLeafRef ref{(*groups)[1].value_or(""), (*groups)[2].value_or(""), text::trim((*groups)[3].value_or(""))};
     const std::size_t at = detail.substr(pos).find(whole);
     pos += (at == std::string_view::npos ? 0 : at) + std::max<std::size_t>(whole.size(), 1);
     if (!fallback) fallback = ref;

@@ -67,8 +67,7 @@ struct TokenRefsOutcome {
   std::string detail;
 };
 
-GroupOutcome eval_condition_group(const Json& group, const NodeTexts& texts, UsedTermSet* used,
-                                  std::string_view scope);
+GroupOutcome eval_condition_group(const Json& group, const NodeTexts& texts, UsedTermSet* used, std::string_view scope);
 std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts& texts, UsedTermSet* used,
                                                std::string_view scope);
 std::optional<LeafValueList> leaf_value_list(const Json& leaf);

@@ -51,7 +51,8 @@ bool record_token_sets(Record& record, const Json& token) {
 bool token_admits(const Json& token, std::int32_t depth) {
   if (!token.is_object()) return false;
   if (json_is_false(token, "enabled")) return false;
-  if (const std::string* profile = json_text_member(token, "DepthProfile"); profile && !depth_profile_admits(*profile, depth))
+  if (const std::string* profile = json_text_member(token, "DepthProfile");
+      profile && !depth_profile_admits(*profile, depth))
     return false;
   const Json* match = json_member(token, "match");
   return match && match->is_object();
@@ -183,11 +184,10 @@ TokenHit score_token_on_properties(DetectContext& context, const Json& token, co
   const Json& match = *json_member(token, "match");
   const std::string name = token_name(token);
   const NodeTexts texts = node_texts_from(props, title, process);
-  const GroupOutcome outcome =
-      match.contains("conditions")
-          ? eval_condition_group(match, texts, &context.used_terms, name)
-          : eval_condition_group(Json{{"mode", "all"}, {"conditions", Json::array({match})}}, texts,
-                                 &context.used_terms, name);
+  const GroupOutcome outcome = match.contains("conditions")
+                                   ? eval_condition_group(match, texts, &context.used_terms, name)
+                                   : eval_condition_group(Json{{"mode", "all"}, {"conditions", Json::array({match})}},
+                                                          texts, &context.used_terms, name);
   if (!outcome.passed) return {};
   if (json_is_true(token, "passonly")) return {true, outcome.detail};
 

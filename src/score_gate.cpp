@@ -46,8 +46,7 @@ std::string or_none(std::string s) { return s.empty() ? std::string("None") : s;
 const char* flag_text(bool b) { return b ? "true" : "false"; }
 
 NodeTexts texts_of(const LevelTexts& l, bool with_value, std::string_view title, std::string_view process) {
-  return make_node_texts(l.class_name, l.id, l.name, l.type, with_value ? l.value : std::string_view(), title,
-                         process);
+  return make_node_texts(l.class_name, l.id, l.name, l.type, with_value ? l.value : std::string_view(), title, process);
 }
 
 bool group_passes(const Json& group, const NodeTexts& texts) {
@@ -101,7 +100,8 @@ class ReplayOps {
   }
   std::vector<NodeTexts> recorded_level_texts() const {
     std::vector<NodeTexts> out;
-    for (const auto& l : record_.gate_levels) out.push_back(texts_of({l[0], l[1], l[2], l[3], ""}, false, title_, process_));
+    for (const auto& l : record_.gate_levels)
+      out.push_back(texts_of({l[0], l[1], l[2], l[3], ""}, false, title_, process_));
     return out;
   }
   void on_direct_pass(std::int64_t) {}
@@ -219,11 +219,10 @@ class LiveOps {
     const bool excluded = element_score_excluded(context_, element_);
     const bool hpg = gate_passed(context_);
     if (DEBUG_LOGGING)
-      debug_log("kelvorant_gate_inherit.log",
-                "GATE-INHERIT|class=" + props_.class_name + "|type=" + props_.control_type_name +
-                    "|excluded=" + flag_text(excluded) + "|hpg=" + flag_text(hpg) +
-                    "|gmt=" + context_.gate_matched_token +
-                    "|msize=" + std::to_string(context_.counted_elements.size()));
+      debug_log("kelvorant_gate_inherit.log", "GATE-INHERIT|class=" + props_.class_name + "|type=" +
+                                                  props_.control_type_name + "|excluded=" + flag_text(excluded) +
+                                                  "|hpg=" + flag_text(hpg) + "|gmt=" + context_.gate_matched_token +
+                                                  "|msize=" + std::to_string(context_.counted_elements.size()));
     return excluded && hpg;
   }
   std::optional<TokenHitInfo> score_bucket(std::int64_t) {
@@ -234,9 +233,9 @@ class LiveOps {
       TokenHit hit = score_token_on_properties(context_, token.entry, element_, props_, 0, title_, process_);
       if (DEBUG_LOGGING && (token.name == "DirectGatePassToken" || token.name == "GatePassOnlyToken"))
         debug_log("kelvorant_gate_token.log", "GATE-TOKEN|token=" + token.name + "|hit=" + flag_text(hit.hit) +
-                                                  "|class=" + props_.class_name + "|type=" +
-                                                  props_.control_type_name + "|id=" + props_.automation_id +
-                                                  "|name=" + props_.name + "|detail=" + hit.detail);
+                                                  "|class=" + props_.class_name + "|type=" + props_.control_type_name +
+                                                  "|id=" + props_.automation_id + "|name=" + props_.name +
+                                                  "|detail=" + hit.detail);
       if (hit.hit) return TokenHitInfo{token.name, token.score, std::move(hit.detail)};
     }
     return std::nullopt;
@@ -277,7 +276,8 @@ GateResult gate_walk(Ops& ops) {
   SharedSiteRules sites;
   {
     auto state = STATE.lock();
-    fallback = std::max<std::int64_t>(0, saturating_trunc(config_get_number(*state, {"GateScore", "FallbackParentLevels"}, 1)));
+    fallback = std::max<std::int64_t>(
+        0, saturating_trunc(config_get_number(*state, {"GateScore", "FallbackParentLevels"}, 1)));
     sites = state->site_rules;
   }
   if (ops.has_p0() && sites) {
@@ -321,8 +321,8 @@ GateResult gate_walk(Ops& ops) {
     }
     std::string level_text;
     if (tracing) {
-      level_text = "P" + std::to_string(i) + " | type=" + or_empty_word(lvl->type) + " | class=" +
-                   or_empty_word(lvl->class_name) + " | id=" + or_empty_word(lvl->id) +
+      level_text = "P" + std::to_string(i) + " | type=" + or_empty_word(lvl->type) +
+                   " | class=" + or_empty_word(lvl->class_name) + " | id=" + or_empty_word(lvl->id) +
                    " | name=" + or_empty_word(lvl->name);
       ops.perf_level_text(level_text);
     }
@@ -342,11 +342,12 @@ GateResult gate_walk(Ops& ops) {
     }
 
     if (!blank_shell && !pass_seen && tables.block) {
-      const GroupOutcome block = eval_condition_group(*tables.block, texts_of(*lvl, false, ops.title(), ops.process()), nullptr, "");
+      const GroupOutcome block =
+          eval_condition_group(*tables.block, texts_of(*lvl, false, ops.title(), ops.process()), nullptr, "");
       if (block.passed) {
         if (DEBUG_LOGGING)
-          debug_log("kelvorant_ckflow.log", "ckflow|detect_block_hit|level=P" + std::to_string(i) + "|type=" +
-                                                lvl->type + "|class=" + lvl->class_name + "|id=" + lvl->id +
+          debug_log("kelvorant_ckflow.log", "ckflow|detect_block_hit|level=P" + std::to_string(i) +
+                                                "|type=" + lvl->type + "|class=" + lvl->class_name + "|id=" + lvl->id +
                                                 "|name=" + lvl->name + "|value=" + lvl->value +
                                                 "|detail=" + block.detail);
         r.blocked = true;
@@ -439,8 +440,8 @@ GateResult gate_walk(Ops& ops) {
       continue;
     }
     ops.on_accepted_hit(i);
-    append(level_text + " | hit=score-" + score_text + " | token=" +
-           (r.gate_matched_token.empty() ? std::string("?") : r.gate_matched_token));
+    append(level_text + " | hit=score-" + score_text +
+           " | token=" + (r.gate_matched_token.empty() ? std::string("?") : r.gate_matched_token));
     if (token_is_pass_only(r.gate_matched_token)) {
       pass_seen = true;
       pass_level = i;

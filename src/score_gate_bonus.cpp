@@ -28,8 +28,8 @@ struct ListPatterns {
 };
 
 bool term_found(const std::string& term, std::size_t position, const ListPatterns& p, const std::string& text) {
-  const std::string* own = p.word_patterns && position < p.word_patterns->size() ? &(*p.word_patterns)[position]
-                                                                                : nullptr;
+  const std::string* own =
+      p.word_patterns && position < p.word_patterns->size() ? &(*p.word_patterns)[position] : nullptr;
   if (own && !own->empty()) {
     if (p.word_regexes && position < p.word_regexes->size() && (*p.word_regexes)[position])
       return (*p.word_regexes)[position]->is_match(text);
@@ -37,8 +37,7 @@ bool term_found(const std::string& term, std::size_t position, const ListPattern
     return compiled && compiled->is_match(text);
   }
   if (p.english_keyword && p.english_keyword->is_match(term)) {
-    const auto compiled =
-        Regex::compile("(?i)(^|[^a-z])" + escape_regex_chars(term, p.escape_chars) + "([^a-z]|$)");
+    const auto compiled = Regex::compile("(?i)(^|[^a-z])" + escape_regex_chars(term, p.escape_chars) + "([^a-z]|$)");
     return compiled && compiled->is_match(text);
   }
   return text.find(term) != std::string::npos;

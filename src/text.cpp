@@ -8,8 +8,20 @@ namespace kv::text {
 
 bool is_white_space(char32_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -102,8 +114,7 @@ std::string_view trim_view(std::string_view s) {
   while (end > begin) {
     // Step back to the start of the last character.
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4)
-      --start;
+    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
     std::size_t probe = start;
     const char32_t c = decode_utf8(s, probe);
     if (probe != end || !is_white_space(c)) break;
@@ -188,9 +199,7 @@ std::string utf16_to_utf8(std::u16string_view s) {
   return out;
 }
 
-bool utf16_to_utf8_strict(std::u16string_view s, std::string& out) {
-  return convert_utf16(s, out, true);
-}
+bool utf16_to_utf8_strict(std::u16string_view s, std::string& out) { return convert_utf16(s, out, true); }
 
 std::size_t count_scalars(std::string_view s) {
   std::size_t n = 0;
@@ -219,9 +228,8 @@ std::string unicode_lower(std::string_view s) {
   std::u16string lowered(wide.size() + 8, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     platform::icu::UErrorCode status = platform::icu::U_ZERO_ERROR;
-    const std::int32_t n = icu->str_to_lower(lowered.data(), static_cast<std::int32_t>(lowered.size()),
-                                             wide.data(), static_cast<std::int32_t>(wide.size()), "",
-                                             &status);
+    const std::int32_t n = icu->str_to_lower(lowered.data(), static_cast<std::int32_t>(lowered.size()), wide.data(),
+                                             static_cast<std::int32_t>(wide.size()), "", &status);
     if (status == platform::icu::U_BUFFER_OVERFLOW_ERROR && n > 0) {
       lowered.assign(static_cast<std::size_t>(n), u'\0');
       continue;

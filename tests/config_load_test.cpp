@@ -84,7 +84,7 @@ TEST_F(DocumentLoad, RuntimeDatIsUsedOnlyWhenItsVersionIsNewer) {
     std::string version_json;
     bool runtime;
   } cases[] = {
-      {R"("5.31.1")", true}, {R"("6")", true},  {R"("5.31.0")", false}, {R"(" 5.31.0 ")", false},
+      {R"("5.31.1")", true},  {R"("6")", true}, {R"("5.31.0")", false}, {R"(" 5.31.0 ")", false},
       {R"("5.30.9")", false}, {"5.4", false},   {R"("")", false},       {"null", false},
   };
   for (const auto& c : cases) {
@@ -144,8 +144,8 @@ TEST(AppVersion, NumericComparisonWithByteFallback) {
     const char* built_in;
     bool newer;
   } cases[] = {
-      {"1.2.10", "1.2.9", true}, {"1.2.0", "1.2", true},  {"01.2", "1.2", false}, {"1.2", "01.2", false},
-      {"1.2.x", "1.2.3", false}, {"beta", "1.0", true},   {"1.0", "beta", false}, {"+2", "1", true},
+      {"1.2.10", "1.2.9", true}, {"1.2.0", "1.2", true},     {"01.2", "1.2", false}, {"1.2", "01.2", false},
+      {"1.2.x", "1.2.3", false}, {"beta", "1.0", true},      {"1.0", "beta", false}, {"+2", "1", true},
       {"1.4", "1.3.9", true},    {"4294967296", "5", false},  // overflow drops the component: texts compared
   };
   for (const auto& c : cases) {

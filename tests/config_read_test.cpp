@@ -67,8 +67,8 @@ TEST(RegexText, OptionPrefixBecomesInlineFlags) {
   const struct {
     const char* pattern;
     const char* expected;
-  } cases[] = {{"i)abc", "(?i)abc"}, {"s)a.b", "(?s)a.b"}, {"mi)x", "(?im)x"}, {"im)x", "(?im)x"},
-               {"m)^x", "(?m)^x"},   {"I)abc", "(?i)I)abc"}, {"x", "(?i)x"},   {"", "(?i)"}};
+  } cases[] = {{"i)abc", "(?i)abc"}, {"s)a.b", "(?s)a.b"},   {"mi)x", "(?im)x"}, {"im)x", "(?im)x"},
+               {"m)^x", "(?m)^x"},   {"I)abc", "(?i)I)abc"}, {"x", "(?i)x"},     {"", "(?i)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(regex_with_option_prefix(c.pattern), c.expected);

@@ -51,7 +51,8 @@ TEST_F(UserSettingsTest, IniGetReadsAfreshAndFallsBack) {
 TEST_F(UserSettingsTest, IniSetRewritesTheWholeFileWithoutCommentsOrDuplicates) {
   write_ini("# mine\n[Config]\nA=1\nA=2\n[Meta]\n\n[Gone]\n");
   ASSERT_TRUE(ini_set("Meta", "AdminNagShown", "1"));
-  EXPECT_EQ(parse_ini(test::read_text(ini_path())), (IniDocument{{"Config", {{"A", "2"}}}, {"Meta", {{"AdminNagShown", "1"}}}}));
+  EXPECT_EQ(parse_ini(test::read_text(ini_path())),
+            (IniDocument{{"Config", {{"A", "2"}}}, {"Meta", {{"AdminNagShown", "1"}}}}));
   const std::string written = test::read_text(ini_path());
   EXPECT_EQ(written.find('#'), std::string::npos);
   EXPECT_EQ(written.find('\r'), std::string::npos);
@@ -98,10 +99,18 @@ TEST_F(UserSettingsTest, OverlayTurnsIniTextIntoValues) {
     const char* text;
     Json expected;
   } cases[] = {
-      {"WheelDirection", "Normal", 0},   {"WheelDirection", "0", 0},        {"WheelDirection", "reverse", 1},
-      {"WheelDirection", "2", 1},        {"WheelDirection", "false", 1},    {"RunAsAdmin", "true", 1},
-      {"RunAsAdmin", "True", "True"},    {"RunAsAdmin", "false", 0},        {"StepsPerScroll", "-3", -3},
-      {"StepsPerScroll", "+4", 4},       {"StepsPerScroll", "2.5", "2.5"},  {"StepsPerScroll", "1; fast", "1; fast"},
+      {"WheelDirection", "Normal", 0},
+      {"WheelDirection", "0", 0},
+      {"WheelDirection", "reverse", 1},
+      {"WheelDirection", "2", 1},
+      {"WheelDirection", "false", 1},
+      {"RunAsAdmin", "true", 1},
+      {"RunAsAdmin", "True", "True"},
+      {"RunAsAdmin", "false", 0},
+      {"StepsPerScroll", "-3", -3},
+      {"StepsPerScroll", "+4", 4},
+      {"StepsPerScroll", "2.5", "2.5"},
+      {"StepsPerScroll", "1; fast", "1; fast"},
       {"AccelThreshold", "12345678901234567890", "12345678901234567890"},
   };
   for (const auto& c : cases) {
@@ -154,8 +163,7 @@ TEST_F(UserSettingsTest, ProcessSetsFollowEachListsRules) {
   EXPECT_EQ(state->browser_processes, (std::unordered_set<std::string>{"browser.exe", "browser"}));
   EXPECT_EQ(state->local_player_processes,
             (std::unordered_set<std::string>{"\xC3\x89player.exe", "playera.exe", "playerb.exe", "player-c.exe",
-                                             "playerd.exe", "player.exe.bak",
-                                             "\xC3\xA9sys.exe"}));
+                                             "playerd.exe", "player.exe.bak", "\xC3\xA9sys.exe"}));
   state->config = *parse_json(R"({"Process":{"MediaAppList":["a"]}})");
   rebuild_process_sets(*state);
   EXPECT_TRUE(state->local_player_processes.empty());

@@ -218,9 +218,15 @@ TEST_F(MatchTest, KeywordLists) {
     bool matches;
   };
   const Row rows[] = {
-      {"", "Blank", false},      {"x", "Blank", true},          {"Watch YOUTUBE now", "Vid", true},
-      {"VIDÉO", "Vid", true},    {"xa.b(cx", "Vid", true},      {"aXb(c", "Vid", false},
-      {"the SEEK bar", "Groups", true}, {"seek", "Groups", false}, {"ALONE", "Groups", true},
+      {"", "Blank", false},
+      {"x", "Blank", true},
+      {"Watch YOUTUBE now", "Vid", true},
+      {"VIDÉO", "Vid", true},
+      {"xa.b(cx", "Vid", true},
+      {"aXb(c", "Vid", false},
+      {"the SEEK bar", "Groups", true},
+      {"seek", "Groups", false},
+      {"ALONE", "Groups", true},
       {"play", "Missing", false},
   };
   for (const Row& row : rows) {
@@ -239,8 +245,9 @@ TEST_F(MatchTest, HostileTexts) {
   const NodeTexts mixed = texts("Кнопка", "ボタン", "ΠΑΙΞΕ Vidéo تشغيل (.*)+[", "button");
   EXPECT_EQ(eval_leaf_condition(Json::parse(R"({"op":"contains","field":"name","value":"παιξε"})"), mixed, nullptr, ""),
             "name contains παιξε");
-  EXPECT_EQ(eval_leaf_condition(Json::parse(R"({"op":"contains","field":"name","value":"(.*)+["})"), mixed, nullptr, ""),
-            "name contains (.*)+[");
+  EXPECT_EQ(
+      eval_leaf_condition(Json::parse(R"({"op":"contains","field":"name","value":"(.*)+["})"), mixed, nullptr, ""),
+      "name contains (.*)+[");
   EXPECT_TRUE(keyword_list_matches(mixed.name, "Vid"));
 
   // A pattern that would backtrack without end is cut off by the match time limit.

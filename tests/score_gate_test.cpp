@@ -7,8 +7,8 @@
 namespace kv::test {
 namespace {
 
-LevelSnapshot level(std::string key, std::string type, std::string cls = "", std::string id = "",
-                    std::string name = "", std::string value = "") {
+LevelSnapshot level(std::string key, std::string type, std::string cls = "", std::string id = "", std::string name = "",
+                    std::string value = "") {
   return {std::move(key), std::move(cls), std::move(id), std::move(name), std::move(type), std::move(value)};
 }
 
@@ -34,8 +34,8 @@ class GateTest : public ScoringTest {
   ReplayScoringRecord record;
   // P0 button, P1 blank group, P2 player group, P3 document, P4 pane.
   const std::vector<LevelSnapshot> page = {level("1", "button", "", "", ""), level("2", "group"),
-                                          level("3", "group", "html5-video-player", "movie_player"),
-                                          level("4", "document", "", "rootwebarea", "page"), level("5", "pane", "x")};
+                                           level("3", "group", "html5-video-player", "movie_player"),
+                                           level("4", "document", "", "rootwebarea", "page"), level("5", "pane", "x")};
 };
 
 TEST_F(GateTest, DisabledGatePassesWithoutWalking) {
@@ -60,9 +60,8 @@ TEST_F(GateTest, DepthLimits) {
   const std::vector<LevelSnapshot> named = {level("1", "button", "a"), level("2", "button", "b"),
                                             level("3", "button", "c"), level("4", "button", "d"),
                                             level("5", "button", "e"), level("6", "button", "f")};
-  const std::vector<LevelSnapshot> blank = {level("1", "button", " "), level("2", "button"),
-                                            level("3", "button"),      level("4", "button", "x"),
-                                            level("5", "button")};
+  const std::vector<LevelSnapshot> blank = {level("1", "button", " "), level("2", "button"), level("3", "button"),
+                                            level("4", "button", "x"), level("5", "button")};
   const Json title_override = Json::parse(
       R"({"WebProbe":{"SiteOverrides":[{"match":{"op":"equals","field":"class","value":"a"},"fallbackParentLevels":4}]}})");
   const Row rows[] = {
@@ -150,7 +149,8 @@ TEST_F(GateTest, DirectPassBlockAndEmptyType) {
   GateResult r = walk(levels);
   EXPECT_TRUE(r.passed);
   EXPECT_EQ(r.level, 2);
-  EXPECT_NE(r.trace.find("P0 | type=button | class=empty | id=empty | name=go | direct-pass=Direct"), std::string::npos) << r.trace;
+  EXPECT_NE(r.trace.find("P0 | type=button | class=empty | id=empty | name=go | direct-pass=Direct"), std::string::npos)
+      << r.trace;
   EXPECT_EQ(record.gate_matched_token, "Grouped");  // the empty type uses the "group" bucket
   EXPECT_FALSE(record.blocked);
 
@@ -249,17 +249,23 @@ TEST_F(LiveGateTest, LiveAndRecordedWalksAgree) {
   const Row rows[] = {
       {"hit on P2", "{}", true, 2},
       {"blank levels extend the walk", R"({"GateScore":{"FallbackParentLevels":1}})", true, 2},
-      {"blocked", R"({"Rule":{"Detect":{"DetectBlockRules":{"match":{"op":"contains","field":"class","value":"html5"}}}}})", false, 2},
+      {"blocked",
+       R"({"Rule":{"Detect":{"DetectBlockRules":{"match":{"op":"contains","field":"class","value":"html5"}}}}})", false,
+       2},
       {"direct pass then hit",
-       R"({"MatchTokens":{"Direct":{"directPass":true,"match":{"op":"equals","field":"type","value":"button"}}}})", true, 0},
+       R"({"MatchTokens":{"Direct":{"directPass":true,"match":{"op":"equals","field":"type","value":"button"}}}})",
+       true, 0},
       {"pass-only", R"({"MatchTokens":{"PlayerGroup":{"passonly":true}}})", true, 3},
       {"denied type", R"({"GateScore":{"AllowedTypes":["button"]}})", false, 0},
       {"gate minimum level",
-       R"({"WebProbe":{"SiteOverrides":[{"match":{"op":"contains","field":"title","value":"tit"},"gateMinLevel":3}]}})", true, 3},
+       R"({"WebProbe":{"SiteOverrides":[{"match":{"op":"contains","field":"title","value":"tit"},"gateMinLevel":3}]}})",
+       true, 3},
       {"site override depth",
-       R"({"GateScore":{"FallbackParentLevels":0},"WebProbe":{"SiteOverrides":[{"match":{"op":"equals","field":"type","value":"button"},"fallbackParentLevels":5}]},"MatchTokens":{"PlayerGroup":null,"DocToken":null}})", false, 0},
+       R"({"GateScore":{"FallbackParentLevels":0},"WebProbe":{"SiteOverrides":[{"match":{"op":"equals","field":"type","value":"button"},"fallbackParentLevels":5}]},"MatchTokens":{"PlayerGroup":null,"DocToken":null}})",
+       false, 0},
       {"blank document shell",
-       R"({"GateScore":{"AllowedTypes":["group","button"],"BlankShellPassLevels":2},"MatchTokens":{"PlayerGroup":null}})", true, 3},
+       R"({"GateScore":{"AllowedTypes":["group","button"],"BlankShellPassLevels":2},"MatchTokens":{"PlayerGroup":null}})",
+       true, 3},
   };
   sample();
   const std::vector<LevelSnapshot> levels = sample_levels();
@@ -301,7 +307,8 @@ TEST_F(LiveGateTest, LiveTraceMarksAndHitMarker) {
   rules(Json::parse(R"({"GateScore":{"AllowedTypes":["button"]}})"), true);
   DetectContext context;
   GateResult r = live(context);
-  EXPECT_EQ(r.trace, "P0 | type=button | class=empty | id=empty | name=empty | hit=none || P1 | \U0001F6AB deny-type=group");
+  EXPECT_EQ(r.trace,
+            "P0 | type=button | class=empty | id=empty | name=empty | hit=none || P1 | \U0001F6AB deny-type=group");
   EXPECT_EQ(context.gate_hit_marker, "");
 
   rules(Json::object(), true);
@@ -316,24 +323,28 @@ TEST_F(LiveGateTest, LiveTraceMarksAndHitMarker) {
   r = live(context);
   EXPECT_TRUE(r.passed);
   EXPECT_NE(r.trace.find("hit=score-7 | token=Earlier"), std::string::npos) << r.trace;
-  EXPECT_NE(log("kelvorant_gate_inherit.log").find("GATE-INHERIT|class=html5-video-player|type=group|excluded=true|hpg=true|gmt=Earlier|msize=1"),
+  EXPECT_NE(log("kelvorant_gate_inherit.log")
+                .find("GATE-INHERIT|class=html5-video-player|type=group|excluded=true|hpg=true|gmt=Earlier|msize=1"),
             std::string::npos);
 }
 
 TEST_F(LiveGateTest, PassOnlyHitOnTheOnlyLevel) {
   start(Json{{"tree", {{"type", "button"}, {"rid", "3"}, {"hwnd", 1}, {"class", " player "}, {"name", "Play"}}}});
-  rules(Json::parse(R"({"MatchTokens":{"GatePassOnlyToken":{"passonly":true,"score":0,"match":{"mode":"all","conditions":[
+  rules(
+      Json::parse(R"({"MatchTokens":{"GatePassOnlyToken":{"passonly":true,"score":0,"match":{"mode":"all","conditions":[
                          {"op":"equals","field":"type","value":"button"},{"op":"contains","field":"class","value":"player"}]}}}})"),
-        true);
+      true);
   DetectContext context;
   const GateResult r = gate_check(context, element_from_handle(1), "", "");
   EXPECT_TRUE(r.passed) << r.trace << log("kelvorant_gate_token.log");
   EXPECT_EQ(r.level, 0);
   EXPECT_EQ(context.gate_hit_marker, "");  // emptied when the walk ran out of levels
-  EXPECT_NE(r.trace.find("P0 | type=button | class=player | id=empty | name=play | hit=score-0 | token=GatePassOnlyToken"),
-            std::string::npos)
+  EXPECT_NE(
+      r.trace.find("P0 | type=button | class=player | id=empty | name=play | hit=score-0 | token=GatePassOnlyToken"),
+      std::string::npos)
       << r.trace;
-  EXPECT_EQ(count_of(log("kelvorant_gate_token.log"), "GATE-TOKEN|token=GatePassOnlyToken|hit=true|class= player |"), 1u);
+  EXPECT_EQ(count_of(log("kelvorant_gate_token.log"), "GATE-TOKEN|token=GatePassOnlyToken|hit=true|class= player |"),
+            1u);
 }
 
 TEST_F(LiveGateTest, ElementWithoutParentAndNoHit) {

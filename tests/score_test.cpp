@@ -47,7 +47,8 @@ constexpr const char* kNodes = R"([
   {"type": "slider", "rid": "19", "name": "position", "class": "track", "value": "Volume 40"}
 ])";
 
-Json token(const std::string& name, Json score, Json match = Json::parse(R"({"op":"equals","field":"type","value":"slider"})")) {
+Json token(const std::string& name, Json score,
+           Json match = Json::parse(R"({"op":"equals","field":"type","value":"slider"})")) {
   return {{"name", name}, {"score", std::move(score)}, {"match", std::move(match)}};
 }
 
@@ -72,10 +73,9 @@ TEST_F(ScoreTest, ScoreExpressions) {
     double new_total;
   };
   const Row rows[] = {
-      {"", 3, "add", 0, 3},         {"+10", 3, "add", 10, 13},    {" =20 ", 12, "set", 8, 20},
-      {"= -2.5", 1, "set", -3.5, -2.5}, {"abc", 3, "add", 0, 3},  {"10abc", 3, "add", 0, 3},
-      {"=", 5, "set", -5, 0},       {"1e3", 0, "add", 1000, 1000}, {"inf", 3, "add", 0, 3},
-      {"=nan", 3, "set", -3, 0},    {"1e999", 3, "add", 0, 3},    {"-infinity", 3, "add", 0, 3},
+      {"", 3, "add", 0, 3},    {"+10", 3, "add", 10, 13}, {" =20 ", 12, "set", 8, 20}, {"= -2.5", 1, "set", -3.5, -2.5},
+      {"abc", 3, "add", 0, 3}, {"10abc", 3, "add", 0, 3}, {"=", 5, "set", -5, 0},      {"1e3", 0, "add", 1000, 1000},
+      {"inf", 3, "add", 0, 3}, {"=nan", 3, "set", -3, 0}, {"1e999", 3, "add", 0, 3},   {"-infinity", 3, "add", 0, 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -97,8 +97,8 @@ TEST_F(ScoreTest, PerElementOnlyTheLargestContributionCounts) {
   apply_score_line(ctx, "Bonus", "0", "bonus-rule", UiaElement());
   EXPECT_EQ(ctx.video_score, 8);
   EXPECT_EQ(ctx.score_lines, (std::vector<std::string>{"Tok | score=5 | total=5 | detail=type equals slider",
-                                                        "Special | score=+8 | total=8 | detail=x",
-                                                        "Bonus | score=0 | total=8 | detail=bonus-rule"}));
+                                                       "Special | score=+8 | total=8 | detail=x",
+                                                       "Bonus | score=0 | total=8 | detail=bonus-rule"}));
   EXPECT_EQ(ctx.counted_elements, (std::map<std::string, bool>{{"slider|seek|bar|progress", true}}));
   EXPECT_EQ(ctx.scored_token, "Tok");
   EXPECT_EQ(key_of(ctx.scored_element), "11");
@@ -119,9 +119,15 @@ TEST_F(ScoreTest, TokenScoresAndRecords) {
       {"boolean", token("T", true), 1, 1, {"T | score=0 | total=1 | detail=type equals slider"}},
       {"object", token("T", Json::object()), 1, 1, {"T | score=0 | total=1 | detail=type equals slider"}},
       {"empty name", token("", "+1"), 0, 1, {" | score=+1 | total=1 | detail=type equals slider"}},
-      {"unnamed", Json{{"score", 1}, {"match", by_type}}, 0, 1,
+      {"unnamed",
+       Json{{"score", 1}, {"match", by_type}},
+       0,
+       1,
        {"unnamed-token | score=1 | total=1 | detail=type equals slider"}},
-      {"grouped match", token("G", 1, Json{{"conditions", Json::array({by_type})}}), 0, 1,
+      {"grouped match",
+       token("G", 1, Json{{"conditions", Json::array({by_type})}}),
+       0,
+       1,
        {"G | score=1 | total=1 | detail=type equals slider"}},
   };
   for (const Row& row : rows) {
@@ -145,8 +151,14 @@ TEST_F(ScoreTest, TokensThatMissOrOnlyPass) {
   };
   const Row misses[] = {
       {"not an object", Json::array(), 0},
-      {"switched off", Json{{"enabled", false}, {"score", 1}, {"match", {{"op", "equals"}, {"field", "type"}, {"value", "slider"}}}}, 0},
-      {"depth outside", Json{{"DepthProfile", "Near"}, {"score", 1}, {"match", {{"op", "equals"}, {"field", "type"}, {"value", "slider"}}}}, 3},
+      {"switched off",
+       Json{{"enabled", false}, {"score", 1}, {"match", {{"op", "equals"}, {"field", "type"}, {"value", "slider"}}}},
+       0},
+      {"depth outside",
+       Json{{"DepthProfile", "Near"},
+            {"score", 1},
+            {"match", {{"op", "equals"}, {"field", "type"}, {"value", "slider"}}}},
+       3},
       {"match not an object", Json{{"score", 1}, {"match", "x"}}, 0},
       {"no hit", token("T", 1, Json::parse(R"({"op":"equals","field":"type","value":"button"})")), 0},
   };
@@ -213,7 +225,7 @@ TEST_F(ScoreTest, DepthProfilesAndHitThreshold) {
     std::int32_t depth;
     bool admits;
   };
-  const Row rows[] = {{"Near", 2, true}, {"Near", 3, false}, {"Near", -1, false}, {"Frac", -9999, true},
+  const Row rows[] = {{"Near", 2, true},       {"Near", 3, false}, {"Near", -1, false},     {"Frac", -9999, true},
                       {"Frac", -10000, false}, {"Frac", 4, false}, {"Missing", 9999, true}, {"Missing", 10000, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.profile) + " " + std::to_string(row.depth));
@@ -277,10 +289,11 @@ TEST_F(BonusTest, CategoryRules) {
   categories(4);
   apply_bonus_rules(ctx);
   EXPECT_EQ(ctx.score_lines, (std::vector<std::string>{"Frac | score=+1 | total=1 | detail=bonus-rule",
-                                                        "Four | score=+10 | total=11 | detail=bonus-rule"}));
+                                                       "Four | score=+10 | total=11 | detail=bonus-rule"}));
 
   // An empty-named best rule applies nothing and keeps lower thresholds out.
-  rules(Json::parse(R"([{"name":"Two","categoryCountAtLeast":2,"score":"+5"},{"name":"","categoryCountAtLeast":3,"score":"+9"},
+  rules(Json::parse(
+      R"([{"name":"Two","categoryCountAtLeast":2,"score":"+5"},{"name":"","categoryCountAtLeast":3,"score":"+9"},
                         {"name":"Neg","categoryCountAtLeast":-1,"score":"+9"},{"enabled":false,"name":"Off","allFlags":[]}])"));
   ctx = DetectContext{};
   categories(3);
@@ -294,7 +307,7 @@ TEST_F(BonusTest, FlagRules) {
   apply_bonus_rules(ctx);
   EXPECT_EQ(ctx.video_score, 2);
   EXPECT_EQ(ctx.score_lines, (std::vector<std::string>{"Number | score=0 | total=0 | detail=bonus-rule",
-                                                        "Odd | score=+2 | total=2 | detail=bonus-rule"}));
+                                                       "Odd | score=+2 | total=2 | detail=bonus-rule"}));
   ctx.score_flags = {"a"};
   apply_bonus_rules(ctx);
   EXPECT_EQ(ctx.video_score, 2);
@@ -314,7 +327,8 @@ TEST_F(BonusTest, SpecialSeekActionScoresOncePerContext) {
   apply_special_seek_action_score(ctx, find("13"));
   EXPECT_EQ(ctx.video_score, 10);
   EXPECT_EQ(ctx.special_seek_action, "arrows");
-  EXPECT_EQ(ctx.score_lines, std::vector<std::string>{"SpecialSeekActionHit | score=+7 | total=10 | detail=specialSeekAction=arrows"});
+  EXPECT_EQ(ctx.score_lines,
+            std::vector<std::string>{"SpecialSeekActionHit | score=+7 | total=10 | detail=specialSeekAction=arrows"});
 
   special_ = "=50";
   rules(Json::array());

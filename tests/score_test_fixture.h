@@ -12,8 +12,8 @@
 #include "uia_test_fixture.h"
 
 // Patterns need ICU, which a Windows test run under Wine lacks.
-#define KV_NEEDS_REGEX()                                                  \
-  do {                                                                    \
+#define KV_NEEDS_REGEX()                                                     \
+  do {                                                                       \
     if (!::kv::Regex::engine_available()) GTEST_SKIP() << "no regex engine"; \
   } while (0)
 
@@ -27,7 +27,7 @@ class ScoringTest : public UiaTest {
     auto state = STATE.lock();
     state->config = doc;
     if (!doc.contains("ControlTypeNames"))
-      state->config["ControlTypeNames"] = {{"50000", "button"}, {"50015", "slider"}, {"50020", "text"},
+      state->config["ControlTypeNames"] = {{"50000", "button"}, {"50015", "slider"},   {"50020", "text"},
                                            {"50026", "group"},  {"50030", "document"}, {"50032", "window"},
                                            {"50033", "pane"},   {"50025", "custom"}};
     apply_config(*state);

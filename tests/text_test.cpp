@@ -7,7 +7,10 @@ namespace kv::text {
 
 TEST(Text, TrimRemovesUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim(" \t\r\n abc \xC2\xA0\xE3\x80\x80"), "abc");  // NBSP, ideographic space
-  EXPECT_EQ(trim("\xE2\x80\x8B" "abc"), "\xE2\x80\x8B" "abc");   // zero-width space is not White_Space
+  EXPECT_EQ(trim("\xE2\x80\x8B"
+                 "abc"),
+            "\xE2\x80\x8B"
+            "abc");  // zero-width space is not White_Space
   EXPECT_EQ(trim("   "), "");
   EXPECT_EQ(trim("a b"), "a b");
 }
@@ -19,7 +22,7 @@ TEST(Text, AsciiLowerLeavesOtherLettersAlone) {
 TEST(Text, UnicodeLowerUsesTheFullMapping) {
   if (!Regex::engine_available()) GTEST_SKIP() << "no ICU on this system";
   EXPECT_EQ(unicode_lower("\xC3\x89t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");  // Été
-  EXPECT_EQ(unicode_lower("\xC4\xB0"), "i\xCC\x87");                    // İ becomes i + combining dot
+  EXPECT_EQ(unicode_lower("\xC4\xB0"), "i\xCC\x87");                   // İ becomes i + combining dot
   EXPECT_EQ(unicode_lower("ABC"), "abc");
 }
 
@@ -28,9 +31,12 @@ TEST(Text, IllFormedUtf8BecomesReplacementCharacters) {
     std::string input, expected;
   } cases[] = {
       {"ok", "ok"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82", "\xEF\xBF\xBD"},                      // truncated sequence: one replacement
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong: each byte
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated sequence: one replacement
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: each byte
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
   };
   for (const auto& c : cases) {

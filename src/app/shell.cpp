@@ -224,7 +224,8 @@ LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (perf_enabled()) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(LOWORD(lparam)));
-        perf_log("tray.msg", 0, std::string("event=0x") + hex + "|lparam=" + std::to_string(static_cast<std::int64_t>(lparam)));
+        perf_log("tray.msg", 0,
+                 std::string("event=0x") + hex + "|lparam=" + std::to_string(static_cast<std::int64_t>(lparam)));
       }
       on_tray_callback(hwnd, lparam);
       return 0;
@@ -310,7 +311,8 @@ bool start_elevated_copy() {
   const std::string path = exe_path_w();
   if (path.empty()) return false;
   const std::wstring file = L"\"" + win32::widen(path) + L"\"";
-  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"runas", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"runas", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) >
+         32;
 }
 
 struct ShellRun {
@@ -328,8 +330,8 @@ struct ShellRun {
     auto ready = report->get_future();
     const bool spawned = threads().spawn(L"uia-worker", [report]() mutable { uia_worker_main(report, true); });
     report.reset();
-    if (spawned && ready.wait_for(std::chrono::milliseconds(options.worker_ready_wait_ms)) ==
-                       std::future_status::ready) {
+    if (spawned &&
+        ready.wait_for(std::chrono::milliseconds(options.worker_ready_wait_ms)) == std::future_status::ready) {
       bool ok = false;
       try {
         ok = ready.get();
@@ -360,8 +362,8 @@ struct ShellRun {
     const bool spawned = threads().spawn(L"wheel-hook", [report]() mutable { wheel_hook_thread(report); });
     report.reset();
     if (!spawned) return;
-    const bool in_time = installed.wait_for(std::chrono::milliseconds(options.hook_install_wait_ms)) ==
-                         std::future_status::ready;
+    const bool in_time =
+        installed.wait_for(std::chrono::milliseconds(options.hook_install_wait_ms)) == std::future_status::ready;
     std::pair<bool, std::uint32_t> result{false, 0};
     if (in_time) {
       try {
@@ -372,9 +374,9 @@ struct ShellRun {
     }
     if (perf_enabled()) {
       perf_log("wheel.hook", 0,
-               !in_time ? std::string("install TIMEOUT")
-                        : result.first ? "installed|tid=" + std::to_string(result.second)
-                                       : std::string("install FAILED (SetWindowsHookExW)"));
+               !in_time       ? std::string("install TIMEOUT")
+               : result.first ? "installed|tid=" + std::to_string(result.second)
+                              : std::string("install FAILED (SetWindowsHookExW)"));
     }
   }
 
@@ -417,7 +419,8 @@ struct ShellRun {
   void release_process_resources() {
     if (!options.in_process) return;
     if (watchdog_stop) SetEvent(watchdog_stop);
-    if (const std::uint32_t tid = shell().worker_thread_id.exchange(0)) PostThreadMessageW(tid, WM_APP_WORKER_QUIT, 0, 0);
+    if (const std::uint32_t tid = shell().worker_thread_id.exchange(0))
+      PostThreadMessageW(tid, WM_APP_WORKER_QUIT, 0, 0);
     if (const std::uint32_t hook_tid = shell().hook_thread_id.exchange(0)) PostThreadMessageW(hook_tid, WM_QUIT, 0, 0);
     if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
     threads().join_all(3000);
@@ -496,7 +499,8 @@ struct ShellRun {
     if (auto_check_updates_enabled()) {
       DWORD error = 0;
       // The update check is optional: a thread that cannot start is logged and the program goes on.
-      if (!threads().spawn(nullptr, [] { auto_update_check_thread(); }, &error)) {
+      if (!threads().spawn(
+              nullptr, [] { auto_update_check_thread(); }, &error)) {
         app_log("UpdateCheck|spawn-failed|err=" + win32::system_error_text(error), "ERROR");
       }
     }
@@ -544,7 +548,9 @@ void Win32ShellPort::send_marked_wheel(std::int32_t delta) {
 
 std::optional<std::string> Win32ShellPort::spawn_replacement_worker() {
   DWORD error = 0;
-  if (threads().spawn(L"uia-worker", [] { uia_worker_main(nullptr, false); }, &error)) return std::nullopt;
+  if (threads().spawn(
+          L"uia-worker", [] { uia_worker_main(nullptr, false); }, &error))
+    return std::nullopt;
   return win32::system_error_text(error);
 }
 

@@ -15,8 +15,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Deciphers whole blocks without touching the padding; none when the platform
 // refuses (the caller has checked the sizes).
-std::optional<Bytes> aes256_cbc_decrypt_raw(std::span<const std::uint8_t> data,
-                                            std::span<const std::uint8_t, 32> key,
+std::optional<Bytes> aes256_cbc_decrypt_raw(std::span<const std::uint8_t> data, std::span<const std::uint8_t, 32> key,
                                             std::span<const std::uint8_t, 16> iv);
 
 using Sha256Digest = std::array<std::uint8_t, 32>;

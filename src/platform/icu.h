@@ -28,14 +28,13 @@ struct UParseError {
 };
 
 struct Api {
-  std::int32_t (*str_to_lower)(UChar* dest, std::int32_t capacity, const UChar* src,
-                               std::int32_t length, const char* locale, UErrorCode* status);
+  std::int32_t (*str_to_lower)(UChar* dest, std::int32_t capacity, const UChar* src, std::int32_t length,
+                               const char* locale, UErrorCode* status);
   URegularExpression* (*regex_open)(const UChar* pattern, std::int32_t length, std::uint32_t flags,
                                     UParseError* parse_error, UErrorCode* status);
   URegularExpression* (*regex_clone)(const URegularExpression* re, UErrorCode* status);
   void (*regex_close)(URegularExpression* re);
-  void (*regex_set_text)(URegularExpression* re, const UChar* text, std::int32_t length,
-                         UErrorCode* status);
+  void (*regex_set_text)(URegularExpression* re, const UChar* text, std::int32_t length, UErrorCode* status);
   void (*regex_set_time_limit)(URegularExpression* re, std::int32_t limit, UErrorCode* status);
   UBool (*regex_find)(URegularExpression* re, std::int32_t start, UErrorCode* status);
   std::int32_t (*regex_group_count)(URegularExpression* re, UErrorCode* status);

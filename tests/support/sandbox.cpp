@@ -15,9 +15,8 @@ Sandbox::Sandbox() {
   // ctest runs tests in parallel processes: the folder name must differ between them.
   static std::atomic<int> counter{0};
   static const unsigned salt = std::random_device{}();
-  root_ = std::filesystem::temp_directory_path() /
-          ("kv-test-" + std::to_string(platform::current_thread_id()) + "-" + std::to_string(salt) + "-" +
-           std::to_string(counter++));
+  root_ = std::filesystem::temp_directory_path() / ("kv-test-" + std::to_string(platform::current_thread_id()) + "-" +
+                                                    std::to_string(salt) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(root_);
   std::filesystem::create_directories(root_ / "bin");
   std::filesystem::create_directories(root_ / "appdata");

@@ -881,9 +881,10 @@ std::optional<PropValue> MemoryDesktop::read_pattern(const UiaNode& node, Patter
     const char* pattern;
     const char* key;
   };
-  static const PatternField kFields[] = {{"RangeValue", "value"},     {"RangeValue", "min"},          {"RangeValue", "max"},
-                                {"Value", "value"},          {"LegacyIAccessible", "value"}, {"Toggle", "state"},
-                                {"ExpandCollapse", "state"}, {"SelectionItem", "selected"}};
+  static const PatternField kFields[] = {{"RangeValue", "value"},        {"RangeValue", "min"},
+                                         {"RangeValue", "max"},          {"Value", "value"},
+                                         {"LegacyIAccessible", "value"}, {"Toggle", "state"},
+                                         {"ExpandCollapse", "state"},    {"SelectionItem", "selected"}};
   const PatternField& s = kFields[static_cast<int>(what)];
   const Json& p = member(m.nodes[i].patterns, s.pattern);
   if (!p.is_object() || bool_at(p, "fails") || !p.contains(s.key)) return std::nullopt;

@@ -12,8 +12,7 @@ struct MdCtxDeleter {
 };
 }  // namespace
 
-std::optional<Bytes> aes256_cbc_decrypt_raw(std::span<const std::uint8_t> data,
-                                            std::span<const std::uint8_t, 32> key,
+std::optional<Bytes> aes256_cbc_decrypt_raw(std::span<const std::uint8_t> data, std::span<const std::uint8_t, 32> key,
                                             std::span<const std::uint8_t, 16> iv) {
   std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1)

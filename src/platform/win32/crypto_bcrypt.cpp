@@ -35,8 +35,7 @@ struct HashHandle {
 
 }  // namespace
 
-std::optional<Bytes> aes256_cbc_decrypt_raw(std::span<const std::uint8_t> data,
-                                            std::span<const std::uint8_t, 32> key,
+std::optional<Bytes> aes256_cbc_decrypt_raw(std::span<const std::uint8_t> data, std::span<const std::uint8_t, 32> key,
                                             std::span<const std::uint8_t, 16> iv) {
   AlgHandle alg(BCRYPT_AES_ALGORITHM);
   if (!alg.handle) return std::nullopt;

@@ -23,9 +23,9 @@ bool write_all(HANDLE h, std::string_view bytes) {
 }  // namespace
 
 Result<std::string> read_file(const std::string& path) {
-  HANDLE h = CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Error{system_error_text(GetLastError())};
   win32::unique_handle file(h);
   std::string out;
@@ -40,9 +40,9 @@ Result<std::string> read_file(const std::string& path) {
 }
 
 bool append_file(const std::string& path, std::string_view bytes) {
-  HANDLE h = CreateFileW(win32::widen(path).c_str(), FILE_APPEND_DATA,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(win32::widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   win32::unique_handle file(h);
   return write_all(file.get(), bytes);

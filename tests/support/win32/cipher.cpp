@@ -20,8 +20,8 @@ std::string encipher_raw(std::string_view plain) {
   BCryptGenerateSymmetricKey(alg, &k, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(key.data())), 32, 0);
   std::string out(plain.size(), '\0');
   ULONG written = 0;
-  BCryptEncrypt(k, reinterpret_cast<PUCHAR>(const_cast<char*>(plain.data())), static_cast<ULONG>(plain.size()),
-                nullptr, reinterpret_cast<PUCHAR>(iv.data()), 16, reinterpret_cast<PUCHAR>(out.data()),
+  BCryptEncrypt(k, reinterpret_cast<PUCHAR>(const_cast<char*>(plain.data())), static_cast<ULONG>(plain.size()), nullptr,
+                reinterpret_cast<PUCHAR>(iv.data()), 16, reinterpret_cast<PUCHAR>(out.data()),
                 static_cast<ULONG>(out.size()), &written, 0);
   BCryptDestroyKey(k);
   BCryptCloseAlgorithmProvider(alg, 0);
