@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "build_config.h"
+#include "config.h"
 #include "debug.h"
 #include "embedded_document.h"
 #include "fsutil.h"
@@ -64,9 +65,9 @@ std::vector<std::uint32_t> version_numbers(std::string_view version) {
   return numbers;
 }
 
-Result<Json> read_and_decipher(const std::string& path, std::string_view shown_path) {
+Result<Json> read_and_decipher(const std::string& path) {
   auto bytes = platform::read_file(path);
-  if (!bytes) return Error{"dat read failed (" + std::string(shown_path) + "): " + bytes.error()};
+  if (!bytes) return Error{"dat read failed (" + path + "): " + bytes.error()};
   return decrypt_and_parse_document(bytes_of(*bytes));
 }
 
@@ -111,14 +112,10 @@ std::optional<std::string> document_app_version(std::span<const std::uint8_t> by
   if (!plain) return std::nullopt;
   // No replacement here: a version read from broken UTF-8 is no version.
   const auto parsed = parse_json(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const auto meta = parsed->find("$meta");
-  if (meta == parsed->end() || !meta->is_object()) return std::nullopt;
-  const auto version = meta->find("AppVersion");
-  if (version == meta->end() || !version->is_string()) return std::nullopt;
-  std::string trimmed = text::trim(version->get_ref<const std::string&>());
-  if (trimmed.empty()) return std::nullopt;
-  return trimmed;
+  if (!parsed) return std::nullopt;
+  std::string version = config_meta_string(*parsed, "AppVersion");
+  if (version.empty()) return std::nullopt;
+  return version;
 }
 
 bool app_version_is_newer(std::string_view candidate, std::string_view built_in) {
@@ -154,17 +151,18 @@ Result<Json> load_config_document(bool skip_config_json, const std::optional<std
     }
   }
 
-  if (dat_path) return read_and_decipher(*dat_path, *dat_path);
+  if (dat_path) return read_and_decipher(*dat_path);
 
   const std::string runtime_dat = fs::join(app_data_dir(), "runtime.dat");
   if (!fs::exists(runtime_dat)) return decrypt_and_parse_document(builtin_document_bytes());
-  std::optional<std::string> stored_version;
-  if (auto bytes = platform::read_file(runtime_dat)) stored_version = document_app_version(bytes_of(*bytes));
+  // runtime.dat is read once: the bytes whose version was compared are the ones loaded.
+  const auto stored = platform::read_file(runtime_dat);
+  const auto stored_version = stored ? document_app_version(bytes_of(*stored)) : std::nullopt;
   if (!stored_version) return decrypt_and_parse_document(builtin_document_bytes());
 
   const auto builtin_version = document_app_version(builtin_document_bytes());
   if (!builtin_version || app_version_is_newer(*stored_version, *builtin_version))
-    return read_and_decipher(fs::join(app_data_dir(), "runtime.dat"), runtime_dat);
+    return decrypt_and_parse_document(bytes_of(*stored));
   return decrypt_and_parse_document(builtin_document_bytes());
 }
 
