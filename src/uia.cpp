@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "config.h"
@@ -84,14 +85,13 @@ Ref<T> shared_object(std::atomic<T*>& slot, const auto& make) {
   return Ref<T>(expected);  // lost the race: ours is released with `made`
 }
 
-Ref<UiaCacheRequest> make_request(const int* ids, std::size_t n, bool element_scope) {
+Ref<UiaCacheRequest> make_request(UiaClient& client, std::span<const int> ids, bool element_scope) {
   auto& backend = platform::uia_backend();
-  const Ref<UiaClient> client = uia_automation();
-  Ref<UiaCacheRequest> request = backend.create_cache_request(*client);
+  Ref<UiaCacheRequest> request = backend.create_cache_request(client);
   if (!request) return {};
   if (element_scope) backend.set_cache_scope(*request, platform::TreeScope::element);
   // A property the system does not know is left out; the request still serves.
-  for (std::size_t i = 0; i < n; ++i) backend.add_cache_property(*request, ids[i]);
+  for (int id : ids) backend.add_cache_property(*request, id);
   return request;
 }
 
@@ -143,12 +143,12 @@ void load_uia_timing() {
 
 Ref<UiaCacheRequest> full_cache_request() {
   return shared_object(session().full_request,
-                       [] { return make_request(kFullCacheProperties, std::size(kFullCacheProperties), false); });
+                       [] { return make_request(*uia_automation(), kFullCacheProperties, false); });
 }
 
 Ref<UiaCacheRequest> walk_cache_request() {
   return shared_object(session().walk_request,
-                       [] { return make_request(kWalkCacheProperties, std::size(kWalkCacheProperties), false); });
+                       [] { return make_request(*uia_automation(), kWalkCacheProperties, false); });
 }
 
 Ref<UiaWalker> raw_view_walker() {
@@ -164,10 +164,8 @@ std::optional<UiaDumpSession> open_dump_session() {
   if (!client) return std::nullopt;
   UiaDumpSession dump;
   dump.automation = std::move(client.value());
-  dump.cache_request = backend.create_cache_request(*dump.automation);
+  dump.cache_request = make_request(*dump.automation, kDumpCacheProperties, true);
   if (!dump.cache_request) return std::nullopt;
-  backend.set_cache_scope(*dump.cache_request, platform::TreeScope::element);
-  for (int id : kDumpCacheProperties) backend.add_cache_property(*dump.cache_request, id);
   dump.true_condition = UiaCondition::truth();
   if (!backend.can_create_condition(*dump.automation, dump.true_condition)) return std::nullopt;
   dump.walker = backend.raw_view_walker(*dump.automation);
