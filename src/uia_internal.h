@@ -3,8 +3,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "uia_types.h"
@@ -13,11 +11,6 @@ namespace kv::uia_detail {
 
 std::atomic<std::uint32_t>& backoff_until_cell();
 void forget_chromium_roots();
-
-// Cached or current property reads, typed; none when the read fails or the
-// value has another type.
-std::optional<std::string> read_text(const UiaElement& e, int property_id, bool cached);
-std::optional<std::int32_t> read_int(const UiaElement& e, int property_id, bool cached);
 
 // Raw-view children through a walker without a cache request: first child,
 // then each next sibling until none or a failure.

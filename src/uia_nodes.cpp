@@ -22,6 +22,21 @@ namespace {
 using platform::PropValue;
 namespace prop = platform::prop;
 
+// A cached or current property read of one type; none when the read fails or
+// the value has another type.
+template <class T>
+std::optional<T> read_as(const UiaElement& e, int property_id, bool cached) {
+  if (!e) return std::nullopt;
+  auto v = platform::uia_backend().read_property(*e, property_id, cached);
+  if (!v) return std::nullopt;
+  if (auto* t = std::get_if<T>(&*v)) return std::move(*t);
+  return std::nullopt;
+}
+
+std::optional<std::string> read_text(const UiaElement& e, int property_id, bool cached) {
+  return read_as<std::string>(e, property_id, cached);
+}
+
 constexpr std::int32_t kFirstControlType = 50000;
 constexpr std::int32_t kLastControlType = 50040;
 constexpr std::int32_t kCustomControlType = 50025;
@@ -43,7 +58,7 @@ std::string lower(std::string_view s) { return text::unicode_lower(s); }
 // text with something left after trimming.
 std::string cached_value_text(const UiaElement& e) {
   for (int id : {prop::kValueValue, prop::kLegacyIAccessibleValue}) {
-    if (auto v = uia_detail::read_text(e, id, true)) {
+    if (auto v = read_text(e, id, true)) {
       std::string t = text::trim(*v);
       if (!t.empty()) return t;
     }
@@ -57,7 +72,7 @@ bool anything_read(const NodeProperties& p) {
 }
 
 std::optional<std::int32_t> control_type_read(const UiaElement& e, bool cached) {
-  auto id = uia_detail::read_int(e, prop::kControlType, cached);
+  auto id = read_as<std::int32_t>(e, prop::kControlType, cached);
   if (id && valid_control_type(*id)) return id;
   return std::nullopt;
 }
@@ -87,37 +102,17 @@ std::string pointer_key(const UiaElement& e) {
 
 }  // namespace
 
-namespace uia_detail {
-
-std::optional<std::string> read_text(const UiaElement& e, int property_id, bool cached) {
-  if (!e) return std::nullopt;
-  auto v = platform::uia_backend().read_property(*e, property_id, cached);
-  if (!v) return std::nullopt;
-  if (auto* s = std::get_if<std::string>(&*v)) return std::move(*s);
-  return std::nullopt;
-}
-
-std::optional<std::int32_t> read_int(const UiaElement& e, int property_id, bool cached) {
-  if (!e) return std::nullopt;
-  auto v = platform::uia_backend().read_property(*e, property_id, cached);
-  if (!v) return std::nullopt;
-  if (auto* i = std::get_if<std::int32_t>(&*v)) return *i;
-  return std::nullopt;
-}
-
-}  // namespace uia_detail
-
 NodeProperties cached_node_properties(const UiaElement& e) {
   NodeProperties p;
   if (!e) return p;
-  p.name = lower(uia_detail::read_text(e, prop::kName, true).value_or(""));
-  p.class_name = lower(uia_detail::read_text(e, prop::kClassName, true).value_or(""));
-  p.automation_id = lower(uia_detail::read_text(e, prop::kAutomationId, true).value_or(""));
+  p.name = lower(read_text(e, prop::kName, true).value_or(""));
+  p.class_name = lower(read_text(e, prop::kClassName, true).value_or(""));
+  p.automation_id = lower(read_text(e, prop::kAutomationId, true).value_or(""));
   if (auto id = control_type_read(e, true)) {
     p.control_type_id = *id;
     p.control_type_name = lower(control_type_name_from_id(*id));
   }
-  p.localized_type = lower(uia_detail::read_text(e, prop::kLocalizedControlType, true).value_or(""));
+  p.localized_type = lower(read_text(e, prop::kLocalizedControlType, true).value_or(""));
   if (p.control_type_name.empty()) p.control_type_name = p.localized_type;
   p.value = cached_value_text(e);
   p.ok = anything_read(p);
@@ -250,10 +245,7 @@ std::string runtime_id_key(const UiaElement& e) {
 namespace {
 
 std::optional<platform::RectL> read_rect(const UiaElement& e, bool cached) {
-  auto v = platform::uia_backend().read_property(*e, prop::kBoundingRectangle, cached);
-  if (!v) return std::nullopt;
-  if (auto* r = std::get_if<platform::RectL>(&*v)) return *r;
-  return std::nullopt;
+  return read_as<platform::RectL>(e, prop::kBoundingRectangle, cached);
 }
 
 bool rect_valid(const platform::RectL& r) {
@@ -280,11 +272,15 @@ ElementRect element_rect(const UiaElement& element) {
   return {true, r->left, r->top, r->right, r->bottom};
 }
 
+std::optional<platform::RectL> current_bounding_rectangle(const UiaElement& element) {
+  return read_rect(element, false);
+}
+
 bool is_element_alive(const UiaElement& element, WindowHandle window) {
   if (!element) return false;
   if (window != 0 && !platform::desktop().is_window(window)) return false;
   auto& backend = platform::uia_backend();
-  if (auto pid = uia_detail::read_int(element, prop::kProcessId, true); pid && *pid != 0) {
+  if (auto pid = read_as<std::int32_t>(element, prop::kProcessId, true); pid && *pid != 0) {
     if (*pid < 0) return false;
     // Opened with the limited query right, so that elements of elevated
     // programs are not taken for dead.

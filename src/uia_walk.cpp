@@ -247,12 +247,4 @@ std::optional<platform::PointD> clickable_point(const UiaElement& e) {
   return platform::uia_backend().clickable_point(*e);
 }
 
-std::optional<platform::RectL> current_bounding_rectangle(const UiaElement& e) {
-  if (!e) return std::nullopt;
-  auto v = platform::uia_backend().read_property(*e, platform::prop::kBoundingRectangle, false);
-  if (!v) return std::nullopt;
-  if (auto* r = std::get_if<platform::RectL>(&*v)) return *r;
-  return std::nullopt;
-}
-
 }  // namespace kv
