@@ -170,25 +170,24 @@ NodeSnapshot build_node_snapshot(const UiaElement& element) {
 NodeSnapshot node_snapshot(const UiaElement& element) {
   std::string key = runtime_id_key(element);
   if (key.empty()) key = pointer_key(element);
+  const std::uint32_t now = platform::clock().tick_ms();
   bool enabled = true;
   std::uint32_t ttl = 0;
   std::uint64_t capacity = 1;
+  std::optional<NodeSnapshot> hit;
+  WindowHandle target = 0;
   {
     auto state = STATE.lock();
     enabled = state->node_snapshot_enabled;
     ttl = state->node_snapshot_ttl_ms;
     capacity = std::max<std::uint64_t>(state->node_snapshot_max_entries, 1);
+    if (enabled) {
+      if (auto it = state->node_snapshot_cache.find(key); it != state->node_snapshot_cache.end()) hit = it->second;
+      target = state->video.target_window;
+    }
   }
   if (!enabled) return build_node_snapshot(element);
 
-  const std::uint32_t now = platform::clock().tick_ms();
-  std::optional<NodeSnapshot> hit;
-  WindowHandle target = 0;
-  {
-    auto state = STATE.lock();
-    if (auto it = state->node_snapshot_cache.find(key); it != state->node_snapshot_cache.end()) hit = it->second;
-    target = state->video.target_window;
-  }
   if (hit && platform::ticks_since(now, hit->built_tick) < ttl) {
     if (is_element_alive(hit->element, target)) return *hit;
     auto state = STATE.lock();
