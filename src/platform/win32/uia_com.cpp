@@ -441,17 +441,14 @@ class ComBackend final : public UiaBackend {
 
  private:
   static std::string system_message(HRESULT hr) {
-    wchar_t* buf = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
-    std::string text = n && buf ? win32::narrow(std::wstring_view(buf, n)) : std::string();
-    if (buf) LocalFree(buf);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    if (text.empty()) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-      text = std::string("error ") + code;
+    const DWORD code = static_cast<DWORD>(hr);
+    std::string text = win32::system_error_text(code);
+    // An HRESULT the system has no text for reads better in hex than as the
+    // shared helper's decimal fallback.
+    if (text.empty() || text == "error " + std::to_string(code)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(hr));
+      text = std::string("error ") + hex;
     }
     return text;
   }
