@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "config_json_util.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "text.h"
@@ -36,20 +37,12 @@ std::uint64_t u64_at(const Json& obj, const char* key, std::uint64_t fallback = 
   return fallback;
 }
 
-std::string text_at(const Json& obj, const char* key) {
-  if (!obj.is_object() || !obj.contains(key) || !obj[key].is_string()) return {};
-  return obj[key].get<std::string>();
-}
-
-bool bool_at(const Json& obj, const char* key) {
-  return obj.is_object() && obj.contains(key) && obj[key].is_boolean() && obj[key].get<bool>();
-}
+std::string text_at(const Json& obj, const char* key) { return json_text_or(obj, key, ""); }
 
 const Json& member(const Json& obj, const char* key) {
   static const Json kNull;
-  if (!obj.is_object()) return kNull;
-  auto it = obj.find(key);
-  return it == obj.end() ? kNull : *it;
+  const Json* v = json_member(obj, key);
+  return v ? *v : kNull;
 }
 
 const Json& array_at(const Json& obj, const char* key) {
@@ -342,15 +335,15 @@ struct MemoryDesktop::Impl {
       }
     }
     const Json& f = member(j, "faults");
-    n.dead = bool_at(f, "dead");
+    n.dead = json_is_true(f, "dead");
     if (f.contains("vanish_after_calls")) n.vanish_after_calls = int_at(f, "vanish_after_calls");
     n.cached_fails.load(member(f, "cached_read_fails"));
     n.current_fails.load(member(f, "current_read_fails"));
-    n.walk_fails = bool_at(f, "walk_fails");
-    n.find_all_fails = bool_at(f, "find_all_fails");
-    n.find_first_fails = bool_at(f, "find_first_fails");
-    n.refresh_fails = bool_at(f, "cache_refresh_fails");
-    n.focus_fails = bool_at(f, "focus_fails");
+    n.walk_fails = json_is_true(f, "walk_fails");
+    n.find_all_fails = json_is_true(f, "find_all_fails");
+    n.find_first_fails = json_is_true(f, "find_first_fails");
+    n.refresh_fails = json_is_true(f, "cache_refresh_fails");
+    n.focus_fails = json_is_true(f, "focus_fails");
     n.find_all_ms = static_cast<std::uint32_t>(u64_at(f, "find_all_ms"));
     n.read_ms = static_cast<std::uint32_t>(u64_at(f, "read_ms"));
     return i;
@@ -422,7 +415,7 @@ struct MemoryDesktop::Impl {
     win.cls = text_at(w, "class");
     win.title = text_at(w, "title");
     win.rect = window_rect_of(w);
-    win.hung = bool_at(w, "hung");
+    win.hung = json_is_true(w, "hung");
     if (w.contains("pid")) {
       win.pid = static_cast<std::uint32_t>(u64_at(w, "pid"));
       if (!text_at(w, "process").empty() && !procs.count(win.pid)) {
@@ -503,7 +496,7 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc)
     const std::string name = text_at(p, "name");
     std::string path = text_at(p, "path");
     if (path.empty()) path = "C:\\Program Files\\" + name;
-    m.procs[pid] = {name, path, bool_at(p, "protected"), bool_at(p, "exited")};
+    m.procs[pid] = {name, path, json_is_true(p, "protected"), json_is_true(p, "exited")};
     m.next_pid = std::max(m.next_pid, pid + 1);
   }
   for (const Json& w : array_at(doc, "windows")) m.add_window(w, 0);
@@ -545,12 +538,12 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc)
   const Json& f = member(doc, "faults");
   if (f.contains("create_client")) m.create_client_error = text_at(f, "create_client");
   m.init_hresult = int_at(f, "init_hresult");
-  m.cache_request_fails = bool_at(f, "cache_request_fails");
-  m.walker_fails = bool_at(f, "walker_fails");
-  m.conditions_fail = bool_at(f, "conditions_fail");
-  m.efp_fails = bool_at(f, "element_from_point_fails");
+  m.cache_request_fails = json_is_true(f, "cache_request_fails");
+  m.walker_fails = json_is_true(f, "walker_fails");
+  m.conditions_fail = json_is_true(f, "conditions_fail");
+  m.efp_fails = json_is_true(f, "element_from_point_fails");
   for (const Json& id : array_at(f, "bad_properties")) m.bad_properties.insert(property_id_from_name(id));
-  m.elevated = bool_at(doc, "elevated");
+  m.elevated = json_is_true(doc, "elevated");
   m.working_set = u64_at(doc, "working_set_mb") * 1024 * 1024;
   m.dpi = static_cast<std::uint32_t>(u64_at(doc, "dpi", 96));
   m.foreground = u64_at(doc, "foreground");
@@ -887,7 +880,7 @@ std::optional<PropValue> MemoryDesktop::read_pattern(const UiaNode& node, Patter
                                          {"ExpandCollapse", "state"},    {"SelectionItem", "selected"}};
   const PatternField& s = kFields[static_cast<int>(what)];
   const Json& p = member(m.nodes[i].patterns, s.pattern);
-  if (!p.is_object() || bool_at(p, "fails") || !p.contains(s.key)) return std::nullopt;
+  if (!p.is_object() || json_is_true(p, "fails") || !p.contains(s.key)) return std::nullopt;
   const Json& v = p[s.key];
   if (what <= PatternRead::range_maximum) {
     if (!v.is_number()) return std::nullopt;
@@ -916,8 +909,8 @@ bool MemoryDesktop::act(const UiaNode& node, PatternAction action, const PropVal
   auto with = [&](const char* pattern, const auto& change) {
     if (!n.patterns.contains(pattern)) return false;
     Json& p = n.patterns[pattern];
-    if (bool_at(p, "fails") || bool_at(p, "write_fails")) return false;
-    if (!bool_at(p, "stuck")) change(p);
+    if (json_is_true(p, "fails") || json_is_true(p, "write_fails")) return false;
+    if (!json_is_true(p, "stuck")) change(p);
     return true;
   };
   switch (action) {
