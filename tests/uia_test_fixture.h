@@ -39,18 +39,8 @@ class UiaTest : public Sandbox {
     return install(std::move(d.value()));
   }
   // Loads, starts the session and reads the timing values.
-  platform::MemoryDesktop& start(const Json& doc) {
-    auto& d = load(doc);
-    EXPECT_EQ(uia_init(), std::nullopt);
-    load_uia_timing();
-    return d;
-  }
-  platform::MemoryDesktop& start_fixture(const std::string& name) {
-    auto& d = load_fixture(name);
-    EXPECT_EQ(uia_init(), std::nullopt);
-    load_uia_timing();
-    return d;
-  }
+  platform::MemoryDesktop& start(const Json& doc) { return begin(load(doc)); }
+  platform::MemoryDesktop& start_fixture(const std::string& name) { return begin(load_fixture(name)); }
 
   void set_config(const std::string& section, const std::string& key, Json value) {
     auto state = STATE.lock();
@@ -79,6 +69,11 @@ class UiaTest : public Sandbox {
   std::unique_ptr<platform::MemoryDesktop> desktop_;
 
  private:
+  platform::MemoryDesktop& begin(platform::MemoryDesktop& d) {
+    EXPECT_EQ(uia_init(), std::nullopt);
+    load_uia_timing();
+    return d;
+  }
   platform::MemoryDesktop& install(std::unique_ptr<platform::MemoryDesktop> d) {
     scope_.reset();
     desktop_ = std::move(d);
