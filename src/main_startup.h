@@ -15,7 +15,8 @@
 namespace kv {
 
 // The lines of this start, rewritten whole into logs/startup.log at every line;
-// silent unless debug logging is on or the debug switch is present.
+// silent unless debug logging is on or the debug switch is present (looked up
+// once, at the first line).
 class StartupTrace {
  public:
   void add(std::string_view status, std::string_view step);
@@ -23,6 +24,7 @@ class StartupTrace {
 
  private:
   std::vector<std::string> lines_;
+  std::optional<std::string> file_;  // empty when tracing is off; unset before the first line
 };
 
 inline constexpr std::uint32_t MB_YESNO_WARNING = 0x34;
