@@ -95,9 +95,6 @@ bool load_configuration() {
   {
     auto state = STATE.lock();
     state->config = std::move(*document);
-  }
-  {
-    auto state = STATE.lock();
     apply_config(*state);
   }
   overlay_user_settings();
