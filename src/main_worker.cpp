@@ -58,11 +58,11 @@ void run_job(const char* name, WorkerStage stage, Body&& body) {
   }
 }
 
+// Only the first detect of the process may hang, so the variable is read once
+// and not on every tick.
 void test_hang() {
-  ShellCells& c = shell();
-  if (c.test_hang_done.load()) return;
+  if (shell().test_hang_done.exchange(true)) return;
   if (platform::system().env("KELVORANT_TEST_WORKER_HANG") != "1") return;
-  if (c.test_hang_done.exchange(true)) return;
   if (perf_enabled()) perf_log("uia.worker", 0, "test-hang|sleep=45s");
   platform::clock().sleep_ms(45000);
 }
