@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config.h"
 #include "config_load.h"
 #include "json.h"
 
@@ -38,16 +39,9 @@ std::optional<int> run_version_options(const Args& args, ConsoleText& console) {
     console.err += "ERROR: failed to load " + *path + ": " + document.error() + "\n";
     return 1;
   }
-  const Json& doc = *document;
-  if (doc.is_object()) {
-    const auto meta = doc.find("$meta");
-    if (meta != doc.end() && meta->is_object()) {
-      const auto version = meta->find("AppVersion");
-      if (version != meta->end() && version->is_string()) {
-        console.out += version->get<std::string>() + "\n";
-        return 0;
-      }
-    }
+  if (const Json* version = config_lookup(*document, {"$meta", "AppVersion"}); version && version->is_string()) {
+    console.out += version->get<std::string>() + "\n";
+    return 0;
   }
   console.err += "ERROR: " + *path + " missing $meta.AppVersion\n";
   return 1;
