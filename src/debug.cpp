@@ -61,8 +61,8 @@ void limit_log_file_size(const std::string& path) {
   g_size_check.last_tick = now;
 }
 
-void write_log_line(std::string_view file_name, std::string_view line_without_timestamp_prefix,
-                    std::string_view separator) {
+// Appends "{timestamp}{separator}{text}" and a line feed to a file of the logs folder.
+void write_log_line(std::string_view file_name, std::string_view text, std::string_view separator) {
   const std::string dir = fs::join(exe_dir(), "logs");
   std::error_code ec;
   std::filesystem::create_directories(fs::path_from_utf8(dir), ec);
@@ -70,7 +70,7 @@ void write_log_line(std::string_view file_name, std::string_view line_without_ti
   limit_log_file_size(path);
   std::string line = log_timestamp();
   line.append(separator);
-  line.append(line_without_timestamp_prefix);
+  line.append(text);
   line.push_back('\n');
   platform::append_file(path, line);
 }
