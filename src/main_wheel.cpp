@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "config.h"
+#include "config_json_util.h"
 #include "config_settings.h"
 #include "config_state.h"
 #include "debug.h"
@@ -45,15 +46,7 @@ std::string hex(std::uint64_t v) {
 
 }  // namespace
 
-std::int64_t user_setting_int(const Json& value, std::int64_t fallback) {
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(u)
-                                                                                     : fallback;
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return fallback;
-}
+std::int64_t user_setting_int(const Json& value, std::int64_t fallback) { return json_int64(value).value_or(fallback); }
 
 WheelStep compute_wheel_step(const WheelStepInput& in) {
   const std::int64_t base = in.steps >= 2 ? in.steps : 1;
