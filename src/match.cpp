@@ -548,25 +548,18 @@ bool keyword_list_matches(std::string_view text_in, std::string_view list_name) 
   if (text_in.empty()) return false;
   const std::string text = lower(text_in);
   // Shared references are taken under the lock; matching runs after it.
+  // A list whose alternation did not compile at load has no regex here; compiling
+  // the same pattern again would fail the same way, so its AND-groups decide alone.
   std::optional<Regex> regex;
-  std::string alternation;
   SharedAndGroups groups;
   {
     auto state = STATE.lock();
     const KeywordIndex& index = state->keyword_index;
-    if (const auto it = index.keyword_regexes.find(list_name); it != index.keyword_regexes.end()) {
-      regex = it->second;
-    } else if (const auto alt = index.keyword_alternations.find(list_name); alt != index.keyword_alternations.end()) {
-      alternation = alt->second;
-    }
+    if (const auto it = index.keyword_regexes.find(list_name); it != index.keyword_regexes.end()) regex = it->second;
     if (const auto it = index.keyword_and_groups.find(list_name); it != index.keyword_and_groups.end())
       groups = it->second;
   }
-  if (regex) {
-    if (regex->is_match(text)) return true;
-  } else if (!alternation.empty()) {
-    if (auto compiled = compile_rule_pattern(alternation); compiled && compiled->is_match(text_in)) return true;
-  }
+  if (regex && regex->is_match(text)) return true;
   if (!groups) return false;
   return std::any_of(groups->begin(), groups->end(), [&](const AndGroup& group) {
     return std::all_of(group.begin(), group.end(), [&](const std::string& term) { return contains(text, term); });
