@@ -16,10 +16,7 @@ namespace kv {
 
 namespace {
 
-std::string token_name(const Json& token) {
-  const Json* name = json_member(token, "name");
-  return name && name->is_string() ? name->get<std::string>() : std::string("unnamed-token");
-}
+std::string token_name(const Json& token) { return json_text_or(token, "name", "unnamed-token"); }
 
 std::string token_score_text(const Json& token) {
   const Json* score = json_member(token, "score");
@@ -292,16 +289,14 @@ void apply_bonus_rules(DetectContext& context) {
   }
   if (!rules.is_array()) return;
   const std::size_t count = context.hit_categories.size();
-  const std::set<std::string> flags = context.score_flags;
+  const std::set<std::string>& flags = context.score_flags;
   std::int64_t best_threshold = -1;
   std::optional<std::string> best_name;
   std::string best_score;
   for (const Json& rule : rules) {
     if (!rule.is_object()) continue;
     if (json_is_false(rule, "enabled")) continue;
-    const Json* name_value = json_member(rule, "name");
-    const std::string name =
-        name_value && name_value->is_string() ? name_value->get<std::string>() : std::string("unnamed-bonus");
+    const std::string name = json_text_or(rule, "name", "unnamed-bonus");
     const std::string* score_text = json_text_member(rule, "score");
     const std::string score = score_text ? *score_text : std::string("0");
     const Json* at_least = json_member(rule, "categoryCountAtLeast");
