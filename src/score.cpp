@@ -151,17 +151,17 @@ void push_score_category(DetectContext& context, std::string_view category) {
 }
 
 bool depth_profile_admits(std::string_view profile, std::int32_t depth) {
-  Json entry = Json::object();
+  // Only the two bounds are read; the profile object is not copied out of the document.
+  std::int64_t min = -9999;
+  std::int64_t max = 9999;
   {
     auto state = STATE.lock();
     const Json* profiles = config_lookup(state->config, {"VideoScore", "DepthProfiles"});
-    if (profiles && profiles->is_object())
-      if (const Json* p = json_member(*profiles, profile); p && p->is_object()) entry = *p;
+    if (const Json* entry = profiles ? json_member(*profiles, profile) : nullptr) {
+      if (const Json* lo = json_member(*entry, "DepthMin")) min = json_int64(*lo).value_or(min);
+      if (const Json* hi = json_member(*entry, "DepthMax")) max = json_int64(*hi).value_or(max);
+    }
   }
-  const Json* lo = json_member(entry, "DepthMin");
-  const Json* hi = json_member(entry, "DepthMax");
-  const std::int64_t min = lo ? json_int64(*lo).value_or(-9999) : -9999;
-  const std::int64_t max = hi ? json_int64(*hi).value_or(9999) : 9999;
   return min <= depth && depth <= max;
 }
 
