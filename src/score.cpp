@@ -181,10 +181,7 @@ TokenHit score_token_on_properties(DetectContext& context, const Json& token, co
   const Json& match = *json_member(token, "match");
   const std::string name = token_name(token);
   const NodeTexts texts = node_texts_from(props, title, process);
-  const GroupOutcome outcome = match.contains("conditions")
-                                   ? eval_condition_group(match, texts, &context.used_terms, name)
-                                   : eval_condition_group(Json{{"mode", "all"}, {"conditions", Json::array({match})}},
-                                                          texts, &context.used_terms, name);
+  const GroupOutcome outcome = eval_condition_group(match, texts, &context.used_terms, name);
   if (!outcome.passed) return {};
   if (json_is_true(token, "passonly")) return {true, outcome.detail};
 
