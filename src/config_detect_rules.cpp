@@ -51,9 +51,8 @@ void compile_detect_rules(AppState& state) {
   }
 
   state.detect_block_rule.reset();
-  const Json* block = config_lookup(state.config, {"Rule", "Detect", "DetectBlockRules"});
-  if (block && block->is_object())
-    if (const Json* match = json_member(*block, "match")) state.detect_block_rule = *match;
+  if (const Json* match = config_lookup(state.config, {"Rule", "Detect", "DetectBlockRules", "match"}))
+    state.detect_block_rule = *match;
 }
 
 void compile_gate_lists(AppState& state) {

@@ -7,9 +7,7 @@
 namespace kv {
 
 Json native_seek_profiles(const AppState& state) {
-  const Json* control = config_lookup(state.config, {"Rule", "Control"});
-  if (!control || !control->is_object()) return nullptr;
-  const Json* profiles = json_member(*control, "NativeEmbeddedClickSeek");
+  const Json* profiles = config_lookup(state.config, {"Rule", "Control", "NativeEmbeddedClickSeek"});
   return profiles ? *profiles : Json(nullptr);
 }
 

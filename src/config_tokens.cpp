@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "config_json_util.h"
 #include "config_state.h"
 #include "text.h"
 
@@ -13,10 +14,8 @@ namespace kv {
 namespace {
 
 const Json* match_tokens_object(const Json& document) {
-  if (!document.is_object()) return nullptr;
-  const auto it = document.find("MatchTokens");
-  if (it == document.end() || !it->is_object()) return nullptr;
-  return &*it;
+  const Json* tokens = json_member(document, "MatchTokens");
+  return tokens && tokens->is_object() ? tokens : nullptr;
 }
 
 void add_unique(std::vector<std::string>& list, const std::string& value) {

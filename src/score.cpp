@@ -271,10 +271,8 @@ bool video_score_hit(DetectContext& context) {
 bool token_is_pass_only(std::string_view token_name) {
   if (token_name.empty()) return false;
   auto state = STATE.lock();
-  const Json* tokens = json_member(state->config, "MatchTokens");
-  if (!tokens || !tokens->is_object()) return false;
-  const Json* entry = json_member(*tokens, token_name);
-  return entry && entry->is_object() && json_is_true(*entry, "passonly");
+  const Json* entry = config_lookup(state->config, {"MatchTokens", token_name});
+  return entry && json_is_true(*entry, "passonly");
 }
 
 void apply_bonus_rules(DetectContext& context) {
