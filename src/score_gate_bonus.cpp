@@ -1,5 +1,6 @@
 // The gate bonus: points for keywords of the configured lists found in a text,
 // else for a time code pair.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +48,12 @@ bool term_found(const std::string& term, std::size_t position, const ListPattern
 
 GateBonusResult gate_bonus(double base, double threshold, std::string_view text_in) {
   BonusSettings s;
-  std::map<std::string, Json, std::less<>> lists;
+  struct BonusList {
+    Json items;
+    ListPatterns patterns;
+  };
+  // Lists and their patterns are read under one lock, so that all come from the same document.
+  std::map<std::string, BonusList, std::less<>> lists;
   {
     auto state = STATE.lock();
     s.enabled = config_get_bool(*state, {"GateBonus", "Enabled"}, true);
@@ -55,40 +61,42 @@ GateBonusResult gate_bonus(double base, double threshold, std::string_view text_
     s.per_hit = config_get_number(*state, {"GateBonus", "KeywordScorePerHit"}, 3);
     s.time_pair_score = config_get_number(*state, {"GateBonus", "TimePairScore"}, 0);
     s.hit_threshold = config_get_number(*state, {"VideoScore", "HitThreshold"}, 10);
-    for (const std::string& name : s.list_names)
-      if (const auto it = state->keyword_index.keyword_lists.find(name); it != state->keyword_index.keyword_lists.end())
-        lists.emplace(name, it->second);
+    const KeywordIndex& index = state->keyword_index;
+    const std::string escape_chars = config_get_string(*state, {"Regex", "RegexEscapeChars"}, "");
+    for (const std::string& name : s.list_names) {
+      const auto it = index.keyword_lists.find(name);
+      if (it == index.keyword_lists.end()) continue;
+      const auto [entry, added] = lists.try_emplace(name);
+      if (!added) continue;
+      BonusList& list = entry->second;
+      list.items = it->second;
+      if (const auto w = index.keyword_word_patterns.find(name); w != index.keyword_word_patterns.end())
+        list.patterns.word_patterns = w->second;
+      if (const auto r = index.keyword_word_regexes.find(name); r != index.keyword_word_regexes.end())
+        list.patterns.word_regexes = r->second;
+      list.patterns.escape_chars = escape_chars;
+      list.patterns.english_keyword = index.english_keyword_regex;
+    }
   }
   if (!s.enabled) return {};
   const std::string t = text::unicode_lower(text_in);
   if (t.empty()) return {};
   const double stop = std::max(threshold, s.hit_threshold);
+  const std::string t2 = text::unicode_lower(text::trim(t));
   double sum = 0;
   std::vector<std::string> parts;
   for (const std::string& name : s.list_names) {
     const auto it = lists.find(name);
-    if (it == lists.end() || !it->second.is_array()) continue;
+    if (it == lists.end() || !it->second.items.is_array()) continue;
+    const Json& items = it->second.items;
     std::vector<std::pair<std::string, std::size_t>> terms;
-    for (std::size_t i = 0; i < it->second.size(); ++i)
-      if (it->second[i].is_string()) terms.emplace_back(it->second[i].get<std::string>(), i);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].is_string()) terms.emplace_back(items[i].get<std::string>(), i);
     if (terms.empty()) continue;
-    const std::string t2 = text::unicode_lower(text::trim(t));
     std::size_t hits = 0;
-    if (!t2.empty()) {
-      ListPatterns patterns;
-      {
-        auto state = STATE.lock();
-        const KeywordIndex& index = state->keyword_index;
-        if (const auto w = index.keyword_word_patterns.find(name); w != index.keyword_word_patterns.end())
-          patterns.word_patterns = w->second;
-        if (const auto r = index.keyword_word_regexes.find(name); r != index.keyword_word_regexes.end())
-          patterns.word_regexes = r->second;
-        patterns.escape_chars = config_get_string(*state, {"Regex", "RegexEscapeChars"}, "");
-        patterns.english_keyword = index.english_keyword_regex;
-      }
+    if (!t2.empty())
       for (const auto& [term, position] : terms)
-        if (term_found(term, position, patterns, t2)) ++hits;
-    }
+        if (term_found(term, position, it->second.patterns, t2)) ++hits;
     if (hits == 0) continue;
     const double points = static_cast<double>(hits) * s.per_hit;
     parts.push_back(name + ":" + std::to_string(hits) + "x" + format_score_number(s.per_hit) + "=" +
