@@ -72,18 +72,24 @@ WheelStep compute_wheel_step(const WheelStepInput& in) {
 }
 
 void process_wheel(std::string dir) {
-  bool reversed = false;
-  if (auto state = lock_state_within(kGuiLockBudgetMs)) {
-    reversed = setting_int(**state, "WheelDirection", 0) != 0;
-    if (reversed) dir = dir == "forward" ? "backward" : "forward";
-  }
   ShellPort& port = shell_port();
   const PointerSample pointer = port.pointer_sample();
   const std::uint32_t now = platform::clock().tick_ms();
 
-  if (auto state = lock_state_within(kGuiLockBudgetMs)) {
-    const auto gap = static_cast<std::uint32_t>(config_get_int(**state, {"Wheel", "StableWheelBurstGapMs"}, 200));
-    auto& ctx = (*state)->wheel_context;
+  bool arm = false;
+  {
+    // One budgeted lock per notch: the main thread never waits more than once.
+    auto state = lock_state_within(kGuiLockBudgetMs);
+    if (!state) {
+      log_gui_lock_timeout("update_wheel_context");
+      return;
+    }
+    AppState& s = **state;
+    const bool reversed = setting_int(s, "WheelDirection", 0) != 0;
+    if (reversed) dir = dir == "forward" ? "backward" : "forward";
+
+    const auto gap = static_cast<std::uint32_t>(config_get_int(s, {"Wheel", "StableWheelBurstGapMs"}, 200));
+    auto& ctx = s.wheel_context;
     const bool same_burst = pointer.root_window == ctx.root_window && platform::ticks_since(now, ctx.tick) <= gap;
     ctx.burst_count = same_burst ? clamp_i32(static_cast<std::int64_t>(ctx.burst_count) + 1) : 1;
     ctx.tick = now;
@@ -91,13 +97,8 @@ void process_wheel(std::string dir) {
     ctx.root_window = pointer.root_window;
     ctx.x = pointer.x;
     ctx.y = pointer.y;
-  } else {
-    log_gui_lock_timeout("update_wheel_context");
-  }
 
-  bool arm = false;
-  if (auto state = lock_state_within(kGuiLockBudgetMs)) {
-    auto& batch = (*state)->pending_wheel;
+    auto& batch = s.pending_wheel;
     if (batch.direction != dir) {
       batch.direction = dir;
       batch.count = 1;
@@ -109,9 +110,6 @@ void process_wheel(std::string dir) {
       batch.pending = true;
       arm = true;
     }
-  } else {
-    log_gui_lock_timeout("process_wheel.accum");
-    return;
   }
   if (arm) {
     shell().wheel_pending.store(true);
@@ -121,32 +119,26 @@ void process_wheel(std::string dir) {
 
 void flush_pending_wheel() {
   if (!shell().wheel_pending.exchange(false)) return;
+  WheelStepInput in;
+  in.now = platform::clock().tick_ms();
   std::string direction;
-  std::int32_t count = 0;
   bool reversed = false;
+  WheelStep step;
+  AppState::VideoState video;
   {
     auto state = STATE.lock();
     auto& batch = state->pending_wheel;
     batch.pending = false;
     reversed = batch.reversed;
     direction = std::exchange(batch.direction, std::string());
-    count = std::exchange(batch.count, 0);
-  }
-  if (direction.empty() || count <= 0) return;
+    in.count = std::exchange(batch.count, 0);
+    if (direction.empty() || in.count <= 0) return;
 
-  WheelStepInput in;
-  in.count = count;
-  in.now = platform::clock().tick_ms();
-  WheelStep step;
-  AppState::VideoState video;
-  {
-    auto state = STATE.lock();
     in.steps = setting_int(*state, "StepsPerScroll", 1);
     in.threshold_ms = setting_int(*state, "AccelThreshold", 100);
     in.max_step = setting_int(*state, "AccelMaxStep", 8);
     in.min_total = config_get_int(*state, {"Wheel", "AccelMinCount"}, 0);
     in.offset = config_get_int(*state, {"Wheel", "AccelStepBaseOffset"}, 0);
-    auto& batch = state->pending_wheel;
     in.last_flush_tick = batch.last_flush_tick;
     in.accel_total = batch.accel_total;
     step = compute_wheel_step(in);
@@ -154,6 +146,7 @@ void flush_pending_wheel() {
     batch.last_flush_tick = in.now;
     video = state->video;
   }
+  const std::int32_t count = in.count;
 
   const std::string window_hex = hex(video.target_window);
   if (DEBUG_LOGGING) {
