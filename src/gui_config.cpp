@@ -1,7 +1,7 @@
 #include "gui_config.h"
 
+#include <charconv>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 #include "config.h"
@@ -35,26 +35,14 @@ ConfigWindowValues read_config_window_values() {
 }
 
 std::int64_t parse_int_field(std::string_view text, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum) {
-  const std::string_view t = text::trim_view(text);
-  if (t.empty()) return fallback;
-  std::size_t i = 0;
-  const bool negative = t[0] == '-';
-  if (t[0] == '+' || t[0] == '-') i = 1;
-  if (i == t.size()) return fallback;
-  // Accumulated as a negative number so that the most negative value fits.
+  std::string_view t = text::trim_view(text);
+  if (t.starts_with('+')) {
+    t.remove_prefix(1);
+    if (t.starts_with('-')) return fallback;
+  }
   std::int64_t value = 0;
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c < '0' || c > '9') return fallback;
-    const int digit = c - '0';
-    if (value < (kMin + digit) / 10) return fallback;
-    value = value * 10 - digit;
-  }
-  if (!negative) {
-    if (value == kMin) return fallback;
-    value = -value;
-  }
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (ec != std::errc() || end != t.data() + t.size()) return fallback;  // also empty and out of range
   if (value < minimum) return minimum;
   if (value > maximum) return maximum;
   return value;
