@@ -635,12 +635,15 @@ GateLeafRef parse_gate_leaf_hit(std::string_view detail_in) {
 
 void select_control_profile(DetectContext& context, const UiaElement& element, std::string_view title,
                             std::string_view process) {
+  select_control_profile(context, element_texts(element, title, process));
+}
+
+void select_control_profile(DetectContext& context, NodeTexts texts) {
   std::vector<PassMetaRule> rules;
   {
     auto state = STATE.lock();
     rules = state->pass_meta_rules;
   }
-  NodeTexts texts = element_texts(element, title, process);
   texts.value.clear();  // the element's value is not offered to these rules
   std::int64_t best = std::numeric_limits<std::int32_t>::max();
   std::string chosen;

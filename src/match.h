@@ -108,5 +108,7 @@ GateLeafRef parse_gate_leaf_hit(std::string_view detail);
 // selected_control_key. No matching rule leaves the context unchanged.
 void select_control_profile(DetectContext& context, const UiaElement& element, std::string_view title,
                             std::string_view process);
+// The same on texts already read from the element (with its title and process).
+void select_control_profile(DetectContext& context, NodeTexts texts);
 
 }  // namespace kv

@@ -185,7 +185,7 @@ TokenHit score_token_on_properties(DetectContext& context, const Json& token, co
   if (!outcome.passed) return {};
   if (json_is_true(token, "passonly")) return {true, outcome.detail};
 
-  select_control_profile(context, element, title, process);
+  select_control_profile(context, texts);
 
   const std::string* ref = json_text_member(match, "token");
   const std::string referred = ref ? *ref : std::string();
