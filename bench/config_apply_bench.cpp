@@ -2,9 +2,9 @@
 // the update path do.
 #include <benchmark/benchmark.h>
 
-#include "config_apply.h"
-#include "config_load.h"
-#include "config_state.h"
+#include "config/apply.h"
+#include "config/load.h"
+#include "config/state.h"
 
 namespace {
 

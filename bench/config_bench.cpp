@@ -1,7 +1,7 @@
 // Loading the built-in rules document: decipher, UTF-8 check and parse.
 #include <benchmark/benchmark.h>
 
-#include "config_load.h"
+#include "config/load.h"
 
 static void BM_DecryptAndParseBuiltinDocument(benchmark::State& state) {
   for (auto _ : state) {

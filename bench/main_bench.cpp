@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "config_state.h"
-#include "main_cells.h"
-#include "main_hook.h"
-#include "main_port.h"
-#include "main_wheel.h"
+#include "config/state.h"
+#include "shell/cells.h"
+#include "shell/hook.h"
+#include "shell/port.h"
+#include "shell/wheel.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "config_apply.h"
-#include "config_state.h"
-#include "detect_context.h"
+#include "config/apply.h"
+#include "config/state.h"
+#include "config/detect_context.h"
 #include "platform/memory/manual_clock.h"
 #include "platform/memory/memory_desktop.h"
-#include "score.h"
-#include "uia.h"
+#include "rules/score.h"
+#include "uia/uia.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // operation.
 #include <benchmark/benchmark.h>
 
-#include "config_state.h"
+#include "config/state.h"
 #include "platform/memory/manual_clock.h"
 #include "platform/memory/memory_desktop.h"
-#include "uia.h"
+#include "uia/uia.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/gui_kit.h"
 #include "app/gui_windows.h"
-#include "gui_config.h"
+#include "shell/gui_config.h"
 #include "platform/win32/handles.h"
 
 namespace kv::app {

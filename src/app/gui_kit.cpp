@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "app/gui_windows.h"
-#include "gui_config.h"
-#include "gui_layout.h"
-#include "main_startup.h"
+#include "shell/gui_config.h"
+#include "shell/gui_layout.h"
+#include "shell/startup.h"
 #include "platform/win32/handles.h"
 
 namespace kv::app {

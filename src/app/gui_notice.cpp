@@ -6,8 +6,8 @@
 
 #include "app/gui_kit.h"
 #include "app/gui_windows.h"
-#include "gui_layout.h"
-#include "main_startup.h"
+#include "shell/gui_layout.h"
+#include "shell/startup.h"
 #include "platform/win32/handles.h"
 
 namespace kv::app {

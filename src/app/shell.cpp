@@ -16,21 +16,21 @@
 
 #include "app/gui_windows.h"
 #include "app/tray.h"
-#include "config_settings.h"
-#include "config_load.h"
-#include "config_state.h"
-#include "debug.h"
-#include "fsutil.h"
-#include "main_cells.h"
-#include "main_cmdline.h"
-#include "main_hook.h"
-#include "main_startup.h"
-#include "main_watchdog.h"
-#include "main_wheel.h"
-#include "main_worker.h"
+#include "config/settings.h"
+#include "config/load.h"
+#include "config/state.h"
+#include "config/debug.h"
+#include "base/fsutil.h"
+#include "shell/cells.h"
+#include "shell/cmdline.h"
+#include "shell/hook.h"
+#include "shell/startup.h"
+#include "shell/watchdog.h"
+#include "shell/wheel.h"
+#include "shell/worker.h"
 #include "platform/clock.h"
 #include "platform/win32/handles.h"
-#include "update.h"
+#include "update/update.h"
 
 namespace kv::app {
 
@@ -157,7 +157,7 @@ void pass_log(const HookDecision& d) {
   const std::uint64_t last = g_last_pass_log_ms.load();
   if ((now >= last ? now - last : 0) < 500) return;
   g_last_pass_log_ms.store(now);
-  const HookFlags& f = shell().hook;
+  const HookFlags& f = hook_flags();
   perf_log("wheel.pass", 0,
            std::string("under=") + bool_text(f.under) + "|edge_zone=" + bool_text(f.edge_zone) +
                "|passthrough_active=" + bool_text(f.passthrough_active) + "|gate=" + bool_text(f.gate) +
@@ -455,7 +455,7 @@ struct ShellRun {
 
     {
       auto state = STATE.lock();
-      c.hook.gate.store(state->enabled);
+      hook_flags().gate.store(state->enabled);
     }
     if (check_and_prompt_run_as_admin() == ElevationOutcome::exit_restarted) return 0;
 
@@ -597,7 +597,7 @@ LRESULT CALLBACK wheel_hook_proc(int code, WPARAM wparam, LPARAM lparam) noexcep
     event.extra_info = info->dwExtraInfo;
   }
   Win32Keys keys;
-  const HookFlags& flags = shell().hook;
+  const HookFlags& flags = hook_flags();
   const HookDecision d = decide_wheel_event(event, flags, keys);
   if (perf && d.reached_verdict) {
     const bool under = flags.under.load();

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "main.h"
-#include "main_port.h"
+#include "shell/main.h"
+#include "shell/port.h"
 
 namespace kv::app {
 

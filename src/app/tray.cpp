@@ -16,15 +16,15 @@
 
 #include "app/gui_kit.h"
 #include "app/gui_windows.h"
-#include "config_state.h"
-#include "debug.h"
-#include "gui_tray.h"
-#include "main_cells.h"
-#include "main_port.h"
-#include "main_startup.h"
+#include "config/state.h"
+#include "config/debug.h"
+#include "shell/gui_tray.h"
+#include "shell/cells.h"
+#include "shell/port.h"
+#include "shell/startup.h"
 #include "platform/win32/handles.h"
-#include "text.h"
-#include "update.h"
+#include "base/text.h"
+#include "update/update.h"
 
 namespace kv::app {
 

@@ -5,7 +5,7 @@
 #include <shellapi.h>
 
 #include "app/shell.h"
-#include "main.h"
+#include "shell/main.h"
 #include "platform/win32/handles.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <sstream>
 
-#include "debug.h"
-#include "fsutil.h"
+#include "config/debug.h"
+#include "base/fsutil.h"
 #include "platform/thread.h"
 
 namespace kv::test {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config_state.h"
+#include "config/state.h"
 #include "platform/memory/fake_system.h"
 #include "platform/memory/manual_clock.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "config.h"
-#include "config_apply.h"
+#include "config/config.h"
+#include "config/apply.h"
 
 namespace kv::test {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "config_state.h"
-#include "json.h"
+#include "config/state.h"
+#include "base/json.h"
 #include "support/sandbox.h"
 
 namespace kv::test {

@@ -1,6 +1,6 @@
 #include "platform/memory/fake_system.h"
 
-#include "text.h"
+#include "base/text.h"
 
 namespace kv::platform {
 

@@ -6,11 +6,11 @@
 #include <set>
 #include <unordered_map>
 
-#include "config_json_util.h"
+#include "base/json.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "text.h"
-#include "uia.h"
+#include "base/text.h"
+#include "platform/uia_types.h"
 
 namespace kv::platform {
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
+#include "base/json.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/uia_backend.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace kv::platform {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/system.h"
-#include "text.h"
+#include "base/text.h"
 
 namespace kv::platform {
 namespace {

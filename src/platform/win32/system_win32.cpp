@@ -4,7 +4,7 @@
 
 #include "platform/system.h"
 #include "platform/win32/handles.h"
-#include "text.h"
+#include "base/text.h"
 
 namespace kv::win32 {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "config_load.h"
-#include "embedded_document.h"
+#include "config/load.h"
+#include "config/embedded_document.h"
 #include "support/sandbox.h"
 
 namespace kv::test {

@@ -2,8 +2,8 @@
 // bcrypt.h needs the types of windows.h first.
 #include <bcrypt.h>
 
-#include "config_load.h"
-#include "embedded_document.h"
+#include "config/load.h"
+#include "config/embedded_document.h"
 #include "support/sandbox.h"
 
 namespace kv::test {

@@ -1,0 +1,98 @@
+#include "base/json.h"
+
+#include <limits>
+#include <string>
+
+namespace kv {
+namespace {
+
+// Finds nesting beyond the limit before the recursive structures are built.
+std::size_t excess_depth_offset(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > kMaxJsonDepth) return i + 1;
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<Json> parse_json(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"syntax error at line 1, column 1: unexpected byte-order mark"};
+  if (const std::size_t at = excess_depth_offset(text))
+    return Error{"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " + std::to_string(at)};
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    std::string message = e.what();
+    // Keep the reader's own words, without its internal exception tag.
+    if (const auto close = message.find("] "); message.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
+      message.erase(0, close + 2);
+    return Error{std::move(message)};
+  }
+}
+
+const Json* json_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::int64_t> json_int64(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::string json_text_or(const Json& object, std::string_view key, std::string_view fallback) {
+  const Json* value = json_member(object, key);
+  return value && value->is_string() ? value->get<std::string>() : std::string(fallback);
+}
+
+std::optional<std::vector<std::string>> json_text_items(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  if (!value || !value->is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const Json& item : *value)
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+bool json_is_true(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  return value && value->is_boolean() && value->get<bool>();
+}
+
+bool json_is_false(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  return value && value->is_boolean() && !value->get<bool>();
+}
+
+}  // namespace kv

@@ -1,0 +1,38 @@
+// The JSON value type of the program: objects keep their keys in document order
+// and numbers keep three kinds (unsigned, signed and real).
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace kv {
+
+using Json = nlohmann::ordered_json;
+
+// Deepest nesting of arrays and objects that parse_json accepts.
+inline constexpr int kMaxJsonDepth = 127;
+
+// Strict parse: nothing but white space after the value, no byte-order mark,
+// UTF-8 only, at most kMaxJsonDepth levels. The error is the reader's text.
+Result<Json> parse_json(std::string_view text);
+
+// The member of an object, or nullptr when the value is no object or lacks it.
+const Json* json_member(const Json& object, std::string_view key);
+// A JSON integer that fits a signed 64-bit number.
+std::optional<std::int64_t> json_int64(const Json& value);
+
+// The member when it is a text, else the fallback.
+std::string json_text_or(const Json& object, std::string_view key, std::string_view fallback);
+// The text items of the member when it is an array, else none.
+std::optional<std::vector<std::string>> json_text_items(const Json& object, std::string_view key);
+// The member is the JSON boolean true / false.
+bool json_is_true(const Json& object, std::string_view key);
+bool json_is_false(const Json& object, std::string_view key);
+
+}  // namespace kv

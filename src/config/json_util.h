@@ -1,0 +1,21 @@
+// Lookups of the steps that compile the rules document (the generic ones are in base/json.h).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+
+namespace kv {
+
+// The array at a path from the root, or nullptr when any step is missing or of another type.
+const Json* json_array_at(const Json& document, std::initializer_list<std::string_view> path);
+
+// A priority: a JSON integer that fits a signed 64-bit number, else 100.
+std::int64_t json_priority(const Json& object);
+
+}  // namespace kv

@@ -1,0 +1,337 @@
+// Score tokens, the video score, bonus rules and the special seek action score.
+#include "rules/score.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "config/config.h"
+#include "config/state.h"
+#include "rules/match_json.h"
+#include "base/text.h"
+#include "uia/uia.h"
+
+namespace kv {
+
+namespace {
+
+std::string token_name(const Json& token) { return json_text_or(token, "name", "unnamed-token"); }
+
+std::string token_score_text(const Json& token) {
+  const Json* score = json_member(token, "score");
+  if (!score) return "0";
+  if (score->is_string()) return score->get<std::string>();
+  if (auto i = json_int64(*score)) return std::to_string(*i);
+  if (score->is_number_unsigned()) return std::to_string(score->get<std::uint64_t>());
+  if (score->is_number_float()) return format_score_number(score->get<double>());
+  return "0";
+}
+
+// Category, flags and the dedupe test shared by the live and the replay form;
+// false when the token's category already scored.
+template <class Record>
+bool record_token_sets(Record& record, const Json& token) {
+  const std::string* category = json_text_member(token, "categoryKey");
+  if (category && !category->empty()) record.hit_categories.insert(*category);
+  if (const Json* flags = json_member(token, "setFlags"); flags && flags->is_array())
+    for (const Json& flag : *flags)
+      if (flag.is_string()) record.score_flags.insert(flag.get<std::string>());
+  if (json_is_true(token, "dedupeByCategory") && category && !category->empty()) {
+    if (record.dedupe_categories.count(*category)) return false;
+    record.dedupe_categories.insert(*category);
+  }
+  return true;
+}
+
+// Steps 1 to 3 of both token forms: whether the token may be tried at all.
+bool token_admits(const Json& token, std::int32_t depth) {
+  if (!token.is_object()) return false;
+  if (json_is_false(token, "enabled")) return false;
+  if (const std::string* profile = json_text_member(token, "DepthProfile");
+      profile && !depth_profile_admits(*profile, depth))
+    return false;
+  const Json* match = json_member(token, "match");
+  return match && match->is_object();
+}
+
+}  // namespace
+
+std::string format_score_number(double value) {
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return "0";
+  return std::string(buffer, result.ptr);
+}
+
+namespace {
+
+// A decimal number making up the whole text; non-finite and unreadable give 0.
+double parse_decimal(std::string_view s) {
+  s = text::trim_view(s);
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+std::string one_decimal(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  return buffer;
+}
+
+}  // namespace
+
+ScoreDelta parse_score_expr(std::string_view score_text, double total) {
+  const std::string_view s = text::trim_view(score_text);
+  if (s.empty()) return {"add", 0, total};
+  if (s.front() == '=') {
+    const double number = parse_decimal(s.substr(1));
+    return {"set", number - total, number};
+  }
+  const double number = parse_decimal(s);
+  return {"add", number, total + number};
+}
+
+namespace {
+
+std::string score_key_of(const NodeProperties& p, const UiaElement& element) {
+  if (p.control_type_name.empty() && p.name.empty() && p.class_name.empty() && p.automation_id.empty())
+    return runtime_id_key(element);
+  return p.control_type_name + "|" + p.name + "|" + p.class_name + "|" + p.automation_id;
+}
+
+bool key_counted(const DetectContext& context, const std::string& key) {
+  if (context.counted_elements.empty() || key.empty()) return false;
+  const auto it = context.counted_elements.find(key);
+  return it != context.counted_elements.end() && it->second;
+}
+
+// apply_score_line with the element key already known (empty: no element).
+void apply_keyed_score_line(DetectContext& context, std::string_view label, std::string_view score_text,
+                            std::string_view detail, const std::string& key) {
+  const double d = parse_score_expr(score_text, context.video_score).delta;
+  bool replaced = false;
+  if (!key.empty()) {
+    if (const auto it = context.score_contributions.find(key); it != context.score_contributions.end()) {
+      // Per element only its largest contribution counts.
+      if (it->second >= d) return;
+      context.video_score = context.video_score - it->second + d;
+      it->second = d;
+      replaced = true;
+    } else {
+      context.score_contributions[key] = d;
+    }
+  }
+  if (!replaced) context.video_score = parse_score_expr(score_text, context.video_score).total;
+  std::string line(label);
+  line.append(" | score=").append(score_text);
+  line.append(" | total=").append(format_score_number(context.video_score));
+  line.append(" | detail=").append(detail);
+  context.score_lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+void apply_score_line(DetectContext& context, std::string_view label, std::string_view score_text,
+                      std::string_view detail, const UiaElement& element) {
+  apply_keyed_score_line(context, label, score_text, detail, element ? element_score_key(element) : std::string());
+}
+
+std::string element_score_key(const UiaElement& element) { return score_key_of(node_properties(element), element); }
+
+bool element_score_excluded(const DetectContext& context, const UiaElement& element) {
+  return !context.counted_elements.empty() && key_counted(context, element_score_key(element));
+}
+
+void push_score_category(DetectContext& context, std::string_view category) {
+  context.hit_categories.emplace(category);
+}
+
+bool depth_profile_admits(std::string_view profile, std::int32_t depth) {
+  // Only the two bounds are read; the profile object is not copied out of the document.
+  std::int64_t min = -9999;
+  std::int64_t max = 9999;
+  {
+    auto state = STATE.lock();
+    const Json* profiles = config_lookup(state->config, {"VideoScore", "DepthProfiles"});
+    if (const Json* entry = profiles ? json_member(*profiles, profile) : nullptr) {
+      if (const Json* lo = json_member(*entry, "DepthMin")) min = json_int64(*lo).value_or(min);
+      if (const Json* hi = json_member(*entry, "DepthMax")) max = json_int64(*hi).value_or(max);
+    }
+  }
+  return min <= depth && depth <= max;
+}
+
+TokenHit score_token_on_element(DetectContext& context, const Json& token, const UiaElement& element,
+                                std::int32_t depth, std::string_view title, std::string_view process) {
+  if (!token.is_object()) return {};
+  // One read of the element's texts serves the key, the rules and the volume test.
+  return score_token_on_properties(context, token, element, node_properties(element), depth, title, process);
+}
+
+TokenHit score_token_on_properties(DetectContext& context, const Json& token, const UiaElement& element,
+                                   const NodeProperties& props, std::int32_t depth, std::string_view title,
+                                   std::string_view process) {
+  if (!token.is_object()) return {};
+  const std::string key = score_key_of(props, element);
+  if (key_counted(context, key) || !token_admits(token, depth)) return {};
+  const Json& match = *json_member(token, "match");
+  const std::string name = token_name(token);
+  const NodeTexts texts = node_texts_from(props, title, process);
+  const GroupOutcome outcome = eval_condition_group(match, texts, &context.used_terms, name);
+  if (!outcome.passed) return {};
+  if (json_is_true(token, "passonly")) return {true, outcome.detail};
+
+  select_control_profile(context, texts);
+
+  const std::string* ref = json_text_member(match, "token");
+  const std::string referred = ref ? *ref : std::string();
+  auto named = [&](std::string_view n) { return name == n || referred == n; };
+  if (named("SeekForwardTokens")) {
+    set_seek_action_slot(context, element, "forward");
+  } else if (named("SeekBackwardTokens")) {
+    set_seek_action_slot(context, element, "backward");
+  }
+  if (named("StrictSeekSliderTokens")) {
+    record_slider_candidate(context, element, "strict", "video-score-token", outcome.detail, "");
+  } else if (named("LooseSeekSliderToken")) {
+    record_slider_candidate(context, element, "loose", "video-score-token", outcome.detail, "");
+  } else if (named("AnySliderScoreToken")) {
+    if (!keyword_list_matches(texts.full, "VideoControlVolume"))
+      record_slider_candidate(context, element, "loose", "any-slider-score-token", outcome.detail, "");
+  }
+
+  if (!key.empty()) {
+    context.counted_elements[key] = true;
+    context.scored_element = element;
+    context.scored_token = name;
+  }
+  if (!record_token_sets(context, token)) return {true, outcome.detail};
+  apply_keyed_score_line(context, name, token_score_text(token), outcome.detail, key);
+  return {true, outcome.detail};
+}
+
+TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, std::string_view level_key,
+                              const LevelSnapshot& level, std::int32_t depth, std::string_view title,
+                              std::string_view process) {
+  if (!token.is_object()) return {};
+  if (!level_key.empty()) {
+    const auto it = record.counted_elements.find(std::string(level_key));
+    if (it != record.counted_elements.end() && it->second) return {};
+  }
+  if (!token_admits(token, depth)) return {};
+  const std::string name = token_name(token);
+  const NodeTexts texts = make_node_texts(level.class_name, level.automation_id, level.name, level.control_type,
+                                          level.value, title, process);
+  const GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), texts, &record.used_terms, name);
+  if (!outcome.passed) return {};
+  if (json_is_true(token, "passonly")) return {true, outcome.detail};
+  if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
+  record.scored_token = name;
+  if (!record_token_sets(record, token)) return {true, outcome.detail};
+  const ScoreDelta r = parse_score_expr(token_score_text(token), record.video_score);
+  if (r.delta != 0) {
+    record.video_score = r.total;
+    record.score_lines.push_back(name + " | score=" + one_decimal(r.delta) + " | total=" + one_decimal(r.total) +
+                                 " | detail=" + outcome.detail);
+  }
+  return {true, outcome.detail};
+}
+
+bool score_element_type_bucket(DetectContext& context, const UiaElement& element, std::int32_t depth,
+                               std::string_view title, std::string_view process) {
+  std::string type = node_properties(element).control_type_name;
+  if (type.empty()) type = "group";
+  TokenBucket bucket;
+  {
+    auto state = STATE.lock();
+    if (const auto it = state->gate_token_buckets.find(type); it != state->gate_token_buckets.end())
+      bucket = it->second;
+  }
+  if (!bucket) return false;
+  for (const CompiledToken& token : *bucket)
+    if (score_token_on_element(context, token.entry, element, depth, title, process).hit) return true;
+  return false;
+}
+
+bool video_score_hit(DetectContext& context) {
+  double threshold = 10;
+  {
+    auto state = STATE.lock();
+    threshold = config_get_number(*state, {"VideoScore", "HitThreshold"}, 10);
+  }
+  if (context.min_hit_score > threshold) threshold = context.min_hit_score;
+  context.video_hit = threshold <= context.video_score;
+  return context.video_hit;
+}
+
+bool token_is_pass_only(std::string_view token_name) {
+  if (token_name.empty()) return false;
+  auto state = STATE.lock();
+  const Json* entry = config_lookup(state->config, {"MatchTokens", token_name});
+  return entry && json_is_true(*entry, "passonly");
+}
+
+void apply_bonus_rules(DetectContext& context) {
+  Json rules;
+  {
+    auto state = STATE.lock();
+    if (const Json* r = config_lookup(state->config, {"VideoScore", "BonusRulesScores"}); r && r->is_array())
+      rules = *r;
+  }
+  if (!rules.is_array()) return;
+  const std::size_t count = context.hit_categories.size();
+  const std::set<std::string>& flags = context.score_flags;
+  std::int64_t best_threshold = -1;
+  std::optional<std::string> best_name;
+  std::string best_score;
+  for (const Json& rule : rules) {
+    if (!rule.is_object()) continue;
+    if (json_is_false(rule, "enabled")) continue;
+    const std::string name = json_text_or(rule, "name", "unnamed-bonus");
+    const std::string* score_text = json_text_member(rule, "score");
+    const std::string score = score_text ? *score_text : std::string("0");
+    const Json* at_least = json_member(rule, "categoryCountAtLeast");
+    if (const auto v = at_least ? json_int64(*at_least) : std::nullopt) {
+      if (static_cast<std::int64_t>(count) >= *v && *v > best_threshold) {
+        best_threshold = *v;
+        best_name = name;
+        best_score = score;
+      }
+      continue;
+    }
+    if (context.applied_bonus_rules.count(name)) continue;
+    const Json* all_flags = json_member(rule, "allFlags");
+    if (!all_flags || !all_flags->is_array()) continue;
+    bool satisfied = true;
+    for (const Json& flag : *all_flags)
+      if (flag.is_string() && !flags.count(flag.get<std::string>())) satisfied = false;
+    if (!satisfied) continue;
+    apply_score_line(context, name, score, "bonus-rule", UiaElement());
+    context.applied_bonus_rules.insert(name);
+  }
+  if (best_name && !best_name->empty() && !context.applied_bonus_rules.count(*best_name)) {
+    apply_score_line(context, *best_name, best_score, "bonus-rule", UiaElement());
+    context.applied_bonus_rules.insert(*best_name);
+  }
+}
+
+void apply_special_seek_action_score(DetectContext& context, const UiaElement& element) {
+  if (!context.special_seek_action.empty()) return;
+  if (!context.control_profile_meta || !context.control_profile_meta->is_object()) return;
+  const std::string* action = json_text_member(*context.control_profile_meta, "specialSeekAction");
+  if (!action || action->empty()) return;
+  const std::string name = *action;
+  std::string score;
+  {
+    auto state = STATE.lock();
+    score = config_get_string(*state, {"VideoScore", "SpecialSeekActionScore"}, "+10");
+  }
+  apply_score_line(context, "SpecialSeekActionHit", score, "specialSeekAction=" + name, element);
+  context.special_seek_action = name;
+}
+
+}  // namespace kv

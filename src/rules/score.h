@@ -1,0 +1,145 @@
+// Scoring: score tokens and the video score, bonus rules, the gate bonus, the
+// classification of seek controls, and the gate walk over an element's
+// ancestors (live) or over the recorded levels of a UI-tree sample (replay).
+//
+// Threads: the caller's (the UI Automation worker for detection, the main
+// thread for the replay). Every operation takes STATE itself for short reads:
+// never call one while holding it. A context or record belongs to one thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/detect_context.h"
+#include "base/json.h"
+#include "rules/match.h"
+#include "platform/uia_types.h"
+
+namespace kv {
+
+// ---- Records of the offline replay --------------------------------------------
+
+// One recorded level of a UI-tree sample.
+struct LevelSnapshot {
+  std::string runtime_key;
+  std::string class_name;
+  std::string automation_id;
+  std::string name;
+  std::string control_type;
+  std::string value;
+};
+
+// The gate and scoring fields of the replay's decision record, under the names
+// the detection context uses for the same roles.
+struct ReplayScoringRecord : GateFields {
+  std::vector<std::array<std::string, 4>> gate_levels;  // class, automation id, name, type
+
+  double video_score = 0;
+  std::vector<std::string> score_lines;
+  std::string scored_token;
+  std::map<std::string, bool> counted_elements;  // by the level's runtime key
+  UsedTermSet used_terms;
+  std::set<std::string> hit_categories;
+  std::set<std::string> dedupe_categories;
+  std::set<std::string> score_flags;
+};
+
+// ---- Score tokens and the video score -------------------------------------------
+
+struct TokenHit {
+  bool hit = false;
+  std::string detail;
+};
+
+struct ScoreDelta {
+  std::string op;  // "set" or "add"
+  double delta = 0;
+  double total = 0;
+};
+
+// "=N" sets the total, any other number adds; unreadable and non-finite numbers count as 0.
+ScoreDelta parse_score_expr(std::string_view score_text, double total);
+
+// Shortest decimal that reads back as the same value; no exponent, no fraction for whole numbers.
+std::string format_score_number(double value);
+
+TokenHit score_token_on_element(DetectContext& context, const Json& token, const UiaElement& element,
+                                std::int32_t depth, std::string_view title, std::string_view process);
+// The same with the element's node_properties already read (a walk reads each level once).
+TokenHit score_token_on_properties(DetectContext& context, const Json& token, const UiaElement& element,
+                                   const NodeProperties& properties, std::int32_t depth, std::string_view title,
+                                   std::string_view process);
+TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, std::string_view level_key,
+                              const LevelSnapshot& level, std::int32_t depth, std::string_view title,
+                              std::string_view process);
+bool score_element_type_bucket(DetectContext& context, const UiaElement& element, std::int32_t depth,
+                               std::string_view title, std::string_view process);
+void apply_score_line(DetectContext& context, std::string_view label, std::string_view score_text,
+                      std::string_view detail, const UiaElement& element);
+std::string element_score_key(const UiaElement& element);
+bool element_score_excluded(const DetectContext& context, const UiaElement& element);
+void push_score_category(DetectContext& context, std::string_view category);
+bool depth_profile_admits(std::string_view profile, std::int32_t depth);
+bool video_score_hit(DetectContext& context);
+bool token_is_pass_only(std::string_view token_name);
+
+// ---- Bonus rules and the special seek action ------------------------------------
+
+void apply_bonus_rules(DetectContext& context);
+void apply_special_seek_action_score(DetectContext& context, const UiaElement& element);
+
+// ---- Gate bonus ------------------------------------------------------------------
+
+struct GateBonusResult {
+  double bonus = 0;
+  std::string detail;
+};
+GateBonusResult gate_bonus(double base, double threshold, std::string_view text);
+
+// ---- Seek controls -----------------------------------------------------------------
+
+struct SeekControlClass {
+  bool is_seek = false;
+  std::string reason;
+};
+struct SeekButtonMatch {
+  std::string direction;  // "backward", "forward" or empty
+  std::string detail;
+};
+struct StrictSliderMatch {
+  bool matched = false;
+  std::string detail;
+};
+
+SeekControlClass classify_seek_control(const UiaElement& element);
+StrictSliderMatch strict_seek_slider_match(const UiaElement& element);
+SeekButtonMatch classify_seek_button(const UiaElement& element);
+bool is_play_pause_control(const UiaElement& element);
+bool record_slider_candidate(DetectContext& context, const UiaElement& element, std::string_view mode,
+                             std::string_view kind, std::string_view source, std::string_view token);
+bool set_seek_action_slot(DetectContext& context, const UiaElement& element, std::string_view direction);
+
+// ---- Gate walk ---------------------------------------------------------------------
+
+struct GateResult {
+  std::string trace;  // empty while neither debug logging nor perf is on
+  bool passed = false;
+  std::int32_t level = 0;
+};
+
+// Live: the element and its parents; writes the context's gate fields.
+GateResult gate_check(DetectContext& context, const UiaElement& element, std::string_view title,
+                      std::string_view process);
+// Replay: P0 (the element) and its recorded ancestors, in order.
+GateResult gate_check_levels(ReplayScoringRecord& record, const std::vector<LevelSnapshot>& levels,
+                             std::string_view title, std::string_view process);
+bool gate_passed(const DetectContext& context);
+bool replay_gate_passed(const ReplayScoringRecord& record);
+std::int64_t blank_shell_pass_levels();
+
+}  // namespace kv

@@ -1,0 +1,88 @@
+// Classification of seek controls and the recorders of slider and action slots.
+#include <optional>
+
+#include "config/state.h"
+#include "rules/score.h"
+#include "base/text.h"
+#include "uia/uia.h"
+
+namespace kv {
+
+SeekControlClass classify_seek_control(const UiaElement& element) {
+  const NodeProperties p = node_properties(element);
+  // The value, not the control type: a volume slider often says so only there.
+  const std::string text = element_full_text(p.class_name, p.automation_id, p.name, p.value);
+  if (keyword_list_matches(text, "VideoControlVolume")) return {false, "reject:volume"};
+  if (keyword_list_matches(text, "VideoControlSeekStrictClass")) return {true, "keywords:VideoControlSeekStrictClass"};
+  if (keyword_list_matches(text, "VideoControlSeek")) return {true, "keywords:VideoControlSeek"};
+  return {};
+}
+
+StrictSliderMatch strict_seek_slider_match(const UiaElement& element) {
+  TokenRefsOutcome outcome = element_matches_token_list(element, "StrictSeekSliderTokens");
+  if (!outcome.passed) return {};
+  return {true, outcome.detail.empty() ? "tokens:StrictSeekSliderTokens" : std::move(outcome.detail)};
+}
+
+SeekButtonMatch classify_seek_button(const UiaElement& element) {
+  const NodeTexts texts = element_texts(element, "", "");
+  for (const char* direction : {"backward", "forward"}) {
+    const std::string list = direction[0] == 'b' ? "SeekBackwardTokens" : "SeekForwardTokens";
+    TokenRefsOutcome outcome = eval_token_refs({{"tokens", Json::array({list})}, {"mode", "any"}}, texts, nullptr);
+    if (outcome.passed) return {direction, outcome.detail.empty() ? "tokens:" + list : std::move(outcome.detail)};
+  }
+  return {};
+}
+
+bool is_play_pause_control(const UiaElement& element) {
+  const NodeProperties p = node_properties(element);
+  if (keyword_list_matches(p.class_name, "VideoControlPlayPauseClass")) return true;
+  if (keyword_list_matches(p.name, "VideoControlPlayPauseClass")) return true;
+  const std::string t = text::unicode_lower(node_match_text(element));
+  if (t.empty()) return false;
+  if (keyword_list_matches(t, "VideoControlOther") || keyword_list_matches(t, "NoFocusControl")) return false;
+  std::optional<Regex> pattern;
+  {
+    auto state = STATE.lock();
+    pattern = state->play_pause_word_boundary_regex;
+  }
+  if (pattern && pattern->is_match(t)) return true;
+  return keyword_list_matches(t, "VideoControlPlayPause");
+}
+
+bool record_slider_candidate(DetectContext& context, const UiaElement& element, std::string_view mode_in,
+                             std::string_view kind, std::string_view source, std::string_view token) {
+  const std::string mode = text::unicode_lower(text::trim_view(mode_in));
+  if (mode == "strict") {
+    if (context.seek_slider) return false;
+    const NodeProperties p = node_properties(element);
+    if (keyword_list_matches(element_full_text(p.class_name, p.automation_id, p.name, p.control_type_name),
+                             "VideoControlVolume"))
+      return false;
+    context.seek_slider = element;
+    context.seek_slider_reason = "strict-direct";
+    if (!token.empty()) context.seek_slider_token = std::string(token);
+    return true;
+  }
+  if (mode == "loose") {
+    if (context.seek_slider || context.loose_slider) return false;
+    context.loose_slider = element;
+    context.loose_slider_source = source.empty() ? std::string("None") : std::string(source);
+    context.loose_slider_kind = std::string(kind);
+    if (!token.empty()) context.loose_slider_token = std::string(token);
+    return true;
+  }
+  return false;
+}
+
+bool set_seek_action_slot(DetectContext& context, const UiaElement& element, std::string_view direction_in) {
+  const std::string direction = text::unicode_lower(text::trim_view(direction_in));
+  UiaElement* slot = direction == "forward"    ? &context.forward_action
+                     : direction == "backward" ? &context.backward_action
+                                               : nullptr;
+  if (!slot || *slot) return false;
+  *slot = element;
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,78 @@
+#include "shell/gui_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/text.h"
+
+namespace kv {
+
+namespace {
+
+std::int32_t saturate(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+std::int32_t dpi_scale_at(double value, std::uint32_t dpi) {
+  const double scaled = std::round(value * static_cast<double>(dpi) / 96.0);
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (scaled <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(scaled);
+}
+
+std::int32_t font_height(std::int32_t points, std::uint32_t dpi) {
+  return saturate(-((static_cast<std::int64_t>(points) * dpi + 36) / 72));
+}
+
+std::int32_t message_box_rows(std::string_view text) {
+  std::int64_t rows = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    const auto n = static_cast<std::int64_t>(text::count_scalars(line));
+    rows += n >= 1 ? 1 + (n - 1) / 55 : 1;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return saturate(rows);
+}
+
+std::int32_t message_box_height(std::int32_t rows, std::int32_t caption_height) {
+  return saturate(std::max<std::int64_t>(16LL * rows + 95 - caption_height, 99));
+}
+
+std::int32_t message_box_button_y(std::int32_t rows) { return saturate(16LL * rows + 26); }
+
+std::int32_t toast_width(std::int32_t text_width) {
+  return saturate(std::min<std::int64_t>(640, std::max<std::int64_t>(200, static_cast<std::int64_t>(text_width) + 32)));
+}
+
+std::string label_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string version_line(std::string_view app_version, std::string_view config_version) {
+  std::string line(app_version);
+  line += " (";
+  line += config_version;
+  line += ')';
+  return line;
+}
+
+}  // namespace kv

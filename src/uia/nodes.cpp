@@ -1,0 +1,288 @@
+// Element texts (lower-cased), snapshots with their short-lived cache,
+// runtime-id keys, rectangles, liveness and the control-type tables.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/state.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/process.h"
+#include "base/text.h"
+#include "uia/uia.h"
+#include "uia/internal.h"
+
+namespace kv {
+namespace {
+
+using platform::PropValue;
+namespace prop = platform::prop;
+
+// A cached or current property read of one type; none when the read fails or
+// the value has another type.
+template <class T>
+std::optional<T> read_as(const UiaElement& e, int property_id, bool cached) {
+  if (!e) return std::nullopt;
+  auto v = platform::uia_backend().read_property(*e, property_id, cached);
+  if (!v) return std::nullopt;
+  if (auto* t = std::get_if<T>(&*v)) return std::move(*t);
+  return std::nullopt;
+}
+
+std::optional<std::string> read_text(const UiaElement& e, int property_id, bool cached) {
+  return read_as<std::string>(e, property_id, cached);
+}
+
+constexpr std::size_t kSnapshotNameLimit = 200;
+
+bool valid_control_type(std::int32_t id) { return id >= kFirstControlType && id <= kLastControlType; }
+
+std::string lower(std::string_view s) { return text::unicode_lower(s); }
+
+// Value pattern value, else the LegacyIAccessible value: the first that is a
+// text with something left after trimming.
+std::string cached_value_text(const UiaElement& e) {
+  for (int id : {prop::kValueValue, prop::kLegacyIAccessibleValue}) {
+    if (auto v = read_text(e, id, true)) {
+      std::string t = text::trim(*v);
+      if (!t.empty()) return t;
+    }
+  }
+  return {};
+}
+
+bool anything_read(const NodeProperties& p) {
+  return !p.name.empty() || !p.class_name.empty() || !p.automation_id.empty() || !p.localized_type.empty() ||
+         p.control_type_id != 0;
+}
+
+std::optional<std::int32_t> control_type_read(const UiaElement& e, bool cached) {
+  auto id = read_as<std::int32_t>(e, prop::kControlType, cached);
+  if (id && valid_control_type(*id)) return id;
+  return std::nullopt;
+}
+
+// The cached text; the current one only when the cached read fails (a cached
+// value that is not a text counts as read).
+std::string cached_or_current_text(const UiaElement& e, int id) {
+  auto& backend = platform::uia_backend();
+  auto v = backend.read_property(*e, id, true);
+  if (!v) v = backend.read_property(*e, id, false);
+  const auto* text = v ? std::get_if<std::string>(&*v) : nullptr;
+  return text ? *text : std::string();
+}
+
+std::string cut_name(const std::string& name) {
+  if (text::count_scalars(name) <= kSnapshotNameLimit) return name;
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < kSnapshotNameLimit && pos < name.size(); ++n) text::decode_utf8(name, pos);
+  return name.substr(0, pos) + "...";
+}
+
+std::string pointer_key(const UiaElement& e) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(e.get())));
+  return buf;
+}
+
+}  // namespace
+
+NodeProperties cached_node_properties(const UiaElement& e) {
+  NodeProperties p;
+  if (!e) return p;
+  p.name = lower(read_text(e, prop::kName, true).value_or(""));
+  p.class_name = lower(read_text(e, prop::kClassName, true).value_or(""));
+  p.automation_id = lower(read_text(e, prop::kAutomationId, true).value_or(""));
+  if (auto id = control_type_read(e, true)) {
+    p.control_type_id = *id;
+    p.control_type_name = lower(control_type_name_from_id(*id));
+  }
+  p.localized_type = lower(read_text(e, prop::kLocalizedControlType, true).value_or(""));
+  if (p.control_type_name.empty()) p.control_type_name = p.localized_type;
+  p.value = cached_value_text(e);
+  p.ok = anything_read(p);
+  return p;
+}
+
+NodeProperties node_properties(const UiaElement& element) {
+  NodeProperties p = cached_node_properties(element);
+  if (!element) return p;
+  UiaElement e = element;
+  if (!p.ok) {
+    if (const auto request = full_cache_request()) {
+      if (UiaElement refreshed = platform::uia_backend().build_updated_cache(*element, *request)) {
+        e = std::move(refreshed);
+        p = cached_node_properties(e);
+      }
+    }
+  }
+  if (p.name.empty()) p.name = lower(cached_or_current_text(e, prop::kName));
+  if (p.class_name.empty()) p.class_name = lower(cached_or_current_text(e, prop::kClassName));
+  if (p.automation_id.empty()) p.automation_id = lower(cached_or_current_text(e, prop::kAutomationId));
+  if (p.control_type_id == 0) {
+    auto id = control_type_read(e, true);
+    if (!id) id = control_type_read(e, false);
+    if (id) p.control_type_id = *id;
+  }
+  if (p.localized_type.empty()) p.localized_type = lower(cached_or_current_text(e, prop::kLocalizedControlType));
+  if (p.control_type_id != 0 && p.control_type_name.empty()) {
+    p.control_type_name = lower(control_type_name_from_id(p.control_type_id));
+  }
+  if (p.control_type_name.empty()) p.control_type_name = p.localized_type;
+  if (p.value.empty()) p.value = cached_value_text(e);
+  p.ok = anything_read(p);
+  return p;
+}
+
+NodeSnapshot build_node_snapshot(const UiaElement& element) {
+  const NodeProperties p = node_properties(element);
+  NodeSnapshot s;
+  s.name = cut_name(p.name);
+  s.class_name = p.class_name;
+  s.automation_id = p.automation_id;
+  s.value = p.value;
+  s.control_type_name = p.control_type_name;
+  s.match_text =
+      s.class_name + " | " + s.automation_id + " | " + s.name + " | " + s.value + " | " + s.control_type_name;
+  s.brief = "name=" + s.name + " | value=" + s.value + " | type=" + s.control_type_name + " | class=" + s.class_name +
+            " | id=" + s.automation_id;
+  s.element = element;
+  s.control_type_id = p.control_type_id;
+  s.built_tick = platform::clock().tick_ms();
+  return s;
+}
+
+NodeSnapshot node_snapshot(const UiaElement& element) {
+  std::string key = runtime_id_key(element);
+  if (key.empty()) key = pointer_key(element);
+  const std::uint32_t now = platform::clock().tick_ms();
+  bool enabled = true;
+  std::uint32_t ttl = 0;
+  std::uint64_t capacity = 1;
+  std::optional<NodeSnapshot> hit;
+  WindowHandle target = 0;
+  {
+    auto state = STATE.lock();
+    enabled = state->node_snapshot_enabled;
+    ttl = state->node_snapshot_ttl_ms;
+    capacity = std::max<std::uint64_t>(state->node_snapshot_max_entries, 1);
+    if (enabled) {
+      if (auto it = state->node_snapshot_cache.find(key); it != state->node_snapshot_cache.end()) hit = it->second;
+      target = state->video.target_window;
+    }
+  }
+  if (!enabled) return build_node_snapshot(element);
+
+  if (hit && platform::ticks_since(now, hit->built_tick) < ttl) {
+    if (is_element_alive(hit->element, target)) return *hit;
+    auto state = STATE.lock();
+    state->node_snapshot_cache.erase(key);
+  }
+  hit.reset();  // the old entry's element is released outside the lock
+
+  NodeSnapshot snapshot = build_node_snapshot(element);
+  NodeSnapshot evicted;
+  {
+    auto state = STATE.lock();
+    auto& cache = state->node_snapshot_cache;
+    if (cache.size() >= capacity) {
+      auto oldest = std::min_element(cache.begin(), cache.end(), [](const auto& a, const auto& b) {
+        return a.second.built_tick < b.second.built_tick;
+      });
+      evicted = std::move(oldest->second);
+      cache.erase(oldest);
+    }
+    cache.insert_or_assign(key, snapshot);
+  }
+  return snapshot;
+}
+
+std::string node_brief(const UiaElement& element) { return node_snapshot(element).brief; }
+std::string node_match_text(const UiaElement& element) { return node_snapshot(element).match_text; }
+
+void reset_node_snapshot_cache(AppState& state) {
+  // The watchdog calls this while a stalled worker may still own the
+  // elements: the old entries are set aside, never released on this thread.
+  static std::mutex lock;
+  static std::vector<NodeSnapshotCache> abandoned;
+  std::lock_guard guard(lock);
+  abandoned.push_back(std::exchange(state.node_snapshot_cache, NodeSnapshotCache()));
+}
+
+std::string runtime_id_key(const UiaElement& e) {
+  if (!e) return {};
+  auto& backend = platform::uia_backend();
+  std::optional<std::vector<std::int32_t>> ids;
+  if (auto v = backend.read_property(*e, prop::kRuntimeId, true)) {
+    if (auto* a = std::get_if<std::vector<std::int32_t>>(&*v); a && !a->empty()) ids = *a;
+  }
+  if (!ids) ids = backend.runtime_id(*e);
+  std::string key;
+  if (!ids) return key;
+  for (std::size_t i = 0; i < ids->size(); ++i) {
+    if (i) key += ',';
+    key += std::to_string((*ids)[i]);
+  }
+  return key;
+}
+
+namespace {
+
+std::optional<platform::RectL> read_rect(const UiaElement& e, bool cached) {
+  return read_as<platform::RectL>(e, prop::kBoundingRectangle, cached);
+}
+
+bool rect_valid(const platform::RectL& r) {
+  const std::uint32_t w = static_cast<std::uint32_t>(r.right) - static_cast<std::uint32_t>(r.left);
+  const std::uint32_t h = static_cast<std::uint32_t>(r.bottom) - static_cast<std::uint32_t>(r.top);
+  return w < 2147483647u && h < 2147483647u;
+}
+
+}  // namespace
+
+ElementRect element_rect(const UiaElement& element) {
+  ElementRect out;
+  if (!element) return out;
+  const auto request = walk_cache_request();
+  if (!request) return out;
+  std::optional<platform::RectL> r;
+  if (UiaElement refreshed = platform::uia_backend().build_updated_cache(*element, *request)) {
+    r = read_rect(refreshed, true);
+    if (!r || !rect_valid(*r)) r = read_rect(refreshed, false);
+  } else {
+    r = read_rect(element, false);
+  }
+  if (!r || !rect_valid(*r)) return out;
+  return {true, r->left, r->top, r->right, r->bottom};
+}
+
+std::optional<platform::RectL> current_bounding_rectangle(const UiaElement& element) {
+  return read_rect(element, false);
+}
+
+bool is_element_alive(const UiaElement& element, WindowHandle window) {
+  if (!element) return false;
+  if (window != 0 && !platform::desktop().is_window(window)) return false;
+  auto& backend = platform::uia_backend();
+  if (auto pid = read_as<std::int32_t>(element, prop::kProcessId, true); pid && *pid != 0) {
+    if (*pid < 0) return false;
+    // Opened with the limited query right, so that elements of elevated
+    // programs are not taken for dead.
+    if (platform::processes().liveness(static_cast<std::uint32_t>(*pid)) != platform::ProcessLiveness::running) {
+      return false;
+    }
+  }
+  return backend.runtime_id(*element).has_value();
+}
+
+std::string control_type_name_from_id(std::int32_t id) {
+  auto state = STATE.lock();
+  if (auto it = state->control_type_names.find(id); it != state->control_type_names.end()) return it->second;
+  return "unknown";
+}
+
+}  // namespace kv

@@ -1,0 +1,250 @@
+// Moving through the UI Automation tree: parent, children, the time-boxed
+// FindAll with its process-wide back-off, searches by control type, FindFirst
+// and text conditions.
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "config/debug.h"
+#include "platform/clock.h"
+#include "uia/uia.h"
+#include "uia/internal.h"
+
+namespace kv {
+namespace {
+
+using platform::Ref;
+using platform::UiaWalker;
+using platform::WalkStep;
+
+constexpr std::uint32_t kFindAllPerfMinMs = 3;
+
+// Children through a walker, pushed in reverse so that the first child is
+// taken next from the stack.
+template <class Entry>
+void push_children_reversed(UiaWalker& walker, const UiaElement& e, std::vector<Entry>& stack, const auto& make_entry) {
+  std::vector<UiaElement> kids = uia_detail::raw_children(walker, e);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(make_entry(std::move(*it)));
+}
+
+Ref<UiaWalker> true_condition_walker() {
+  const auto client = uia_automation();
+  return platform::uia_backend().create_walker(*client, UiaCondition::truth());
+}
+
+}  // namespace
+
+namespace uia_detail {
+std::vector<UiaElement> raw_children(UiaWalker& walker, const UiaElement& e) {
+  std::vector<UiaElement> out;
+  if (!e) return out;
+  auto& backend = platform::uia_backend();
+  UiaElement child = backend.walk(walker, *e, WalkStep::first_child, nullptr);
+  while (child) {
+    UiaElement next = backend.walk(walker, *child, WalkStep::next_sibling, nullptr);
+    out.push_back(std::move(child));
+    child = std::move(next);
+  }
+  return out;
+}
+}  // namespace uia_detail
+
+std::string tree_scope_name(TreeScope scope) {
+  switch (scope) {
+    case TreeScope::none:
+      return "None";
+    case TreeScope::element:
+      return "Element";
+    case TreeScope::children:
+      return "Children";
+    case TreeScope::descendants:
+      return "Descendants";
+    case TreeScope::subtree:
+      return "Subtree";
+    case TreeScope::parent:
+      return "Parent";
+    case TreeScope::ancestors:
+      return "Ancestors";
+  }
+  return std::to_string(static_cast<int>(scope));
+}
+
+UiaElement parent(const UiaElement& element) {
+  if (perf_enabled()) perf_log("uia.parent.enter", 0, "");
+  if (!element) return {};
+  const auto request = walk_cache_request();
+  if (!request) return {};
+  auto& backend = platform::uia_backend();
+  if (const auto walker = raw_view_walker()) {
+    if (UiaElement p = backend.walk(*walker, *element, WalkStep::parent, request.get())) return p;
+  }
+  const auto walker = raw_view_walker();
+  if (!walker) return {};
+  return backend.walk(*walker, *element, WalkStep::parent, nullptr);
+}
+
+std::optional<std::vector<UiaElement>> find_all(const UiaElement& element, const UiaCondition& condition,
+                                                TreeScope scope, bool use_walk_cache) {
+  if (!element) return std::nullopt;
+  auto& clock = platform::clock();
+  auto& backoff_until = uia_detail::backoff_until_cell();
+  const UiaTiming timing = uia_timing();
+  if (timing.find_all_timeout_ms != 0) {
+    const std::uint32_t until = backoff_until.load();
+    // Unsigned comparison: a deadline that wrapped past the tick range ends at once.
+    if (until != 0 && clock.tick_ms() < until) return std::nullopt;
+  }
+  const auto request = use_walk_cache ? walk_cache_request() : full_cache_request();
+  if (!request) return std::nullopt;
+  const bool perf = perf_enabled();
+  if (perf) perf_log("uia.find_all.enter", 0, "scope=" + tree_scope_name(scope));
+
+  const std::uint32_t start = clock.tick_ms();
+  const auto client = uia_automation();
+  auto found = platform::uia_backend().find_all(*client, *element, scope, condition, *request);
+  const std::uint32_t elapsed = platform::ticks_since(clock.tick_ms(), start);
+
+  if (perf && elapsed >= kFindAllPerfMinMs) perf_log("uia.find_all", elapsed, "scope=" + tree_scope_name(scope));
+  if (timing.find_all_timeout_ms != 0 && elapsed >= timing.find_all_timeout_ms) {
+    backoff_until.store(clock.tick_ms() + timing.uia_backoff_ms);
+    forensics_log("find-all-slow|elapsed=" + std::to_string(elapsed) +
+                  "ms|backoff=" + std::to_string(timing.uia_backoff_ms) + "ms|scope=" + tree_scope_name(scope));
+  }
+  if (!found) return std::nullopt;
+  return std::vector<UiaElement>(std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
+}
+
+std::vector<UiaElement> child_elements(const UiaElement& element) {
+  if (!element) return {};
+  const auto client = uia_automation();
+  if (platform::uia_backend().can_create_condition(*client, UiaCondition::truth())) {
+    if (auto kids = find_all(element, UiaCondition::truth(), TreeScope::children); kids && !kids->empty()) {
+      return std::move(*kids);
+    }
+  }
+  const auto walker = raw_view_walker();
+  if (!walker) return {};
+  return uia_detail::raw_children(*walker, element);
+}
+
+std::vector<UiaElement> children_with_cache(platform::UiaCacheRequest& request, const UiaCondition& condition,
+                                            const UiaElement& element) {
+  if (!element) return {};
+  const auto client = uia_automation();
+  auto found = platform::uia_backend().find_all(*client, *element, TreeScope::children, condition, request);
+  if (!found) return {};
+  return std::move(*found);
+}
+
+std::optional<std::vector<UiaElement>> find_all_by_control_type(const UiaElement& element, std::string_view name) {
+  const std::int32_t id = control_type_id_from_name(name);
+  const auto condition = UiaCondition::property(platform::prop::kControlType, id);
+  const auto client = uia_automation();
+  if (!platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  return find_all(element, condition, TreeScope::descendants, true);
+}
+
+std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::string_view name,
+                                                  std::uint64_t max_depth) {
+  std::vector<UiaElement> result;
+  if (!start) return result;
+  const std::int32_t id = control_type_id_from_name(name);
+  const auto walker = true_condition_walker();
+  if (!walker) return result;
+  struct Entry {
+    UiaElement e;
+    std::uint64_t depth;
+  };
+  std::vector<Entry> stack{{start, 0}};
+  while (!stack.empty()) {
+    Entry top = std::move(stack.back());
+    stack.pop_back();
+    if (top.depth > 0 && node_properties(top.e).control_type_id == id) result.push_back(top.e);
+    if (top.depth < max_depth) {
+      push_children_reversed(*walker, top.e, stack, [d = top.depth + 1](UiaElement e) {
+        return Entry{std::move(e), d};
+      });
+    }
+  }
+  return result;
+}
+
+std::vector<std::vector<UiaElement>> walk_collect_by_control_types(const UiaElement& root,
+                                                                   const std::vector<std::string>& names,
+                                                                   std::uint64_t node_budget,
+                                                                   std::uint64_t time_budget_ms) {
+  std::vector<std::int32_t> ids;
+  for (const auto& n : names) ids.push_back(control_type_id_from_name(n));
+  std::vector<std::vector<UiaElement>> lists(names.size());
+  if (!root) return lists;
+  const auto walker = true_condition_walker();
+  if (!walker) return lists;
+
+  // A monotonic clock of the platform: the manual clock in tests.
+  auto& clock = platform::clock();
+  const std::uint32_t start = clock.tick_ms();
+  std::uint64_t visited = 0;
+  std::vector<UiaElement> stack{root};
+  while (!stack.empty()) {
+    UiaElement e = std::move(stack.back());
+    stack.pop_back();
+    ++visited;
+    const std::uint32_t elapsed = platform::ticks_since(clock.tick_ms(), start);
+    if (visited > node_budget || (time_budget_ms > 0 && elapsed >= time_budget_ms)) {
+      std::string joined;
+      for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "+" : "") + names[i];
+      forensics_log("walk-abort|ct=" + joined + "|visited=" + std::to_string(visited) +
+                    "|elapsed=" + std::to_string(elapsed) + "ms");
+      return std::vector<std::vector<UiaElement>>(names.size());
+    }
+    const std::int32_t type = node_properties(e).control_type_id;
+    if (auto it = std::find(ids.begin(), ids.end(), type); it != ids.end()) lists[it - ids.begin()].push_back(e);
+    push_children_reversed(*walker, e, stack, [](UiaElement c) { return c; });
+  }
+  return lists;
+}
+
+UiaElement find_first(const UiaElement& element, const UiaCondition& condition) {
+  if (!element) return {};
+  const auto request = full_cache_request();
+  if (!request) return {};
+  auto& clock = platform::clock();
+  const bool perf = perf_enabled();
+  if (perf) perf_log("uia.find_first.enter", 0, "descendants");
+  const std::uint32_t start = clock.tick_ms();
+  const auto client = uia_automation();
+  UiaElement found = platform::uia_backend().find_first(*client, *element, TreeScope::descendants, condition, *request);
+  const std::uint32_t elapsed = platform::ticks_since(clock.tick_ms(), start);
+  if (perf && elapsed >= kFindAllPerfMinMs) perf_log("uia.find_first", elapsed, "descendants");
+  return found;
+}
+
+std::optional<UiaCondition> string_property_condition(const Ref<platform::UiaClient>& client, int property_id,
+                                                      std::string_view text, bool substring) {
+  const int flags = platform::kConditionIgnoreCase | (substring ? platform::kConditionSubstring : 0);
+  auto condition = UiaCondition::property(property_id, std::string(text), flags);
+  if (!client || !platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  return condition;
+}
+
+// ---- patterns ----
+
+bool has_pattern(const UiaElement& e, platform::PatternId pattern) {
+  return e && platform::uia_backend().has_pattern(*e, pattern);
+}
+
+std::optional<platform::PropValue> read_pattern(const UiaElement& e, platform::PatternRead what) {
+  if (!e) return std::nullopt;
+  return platform::uia_backend().read_pattern(*e, what);
+}
+
+bool pattern_action(const UiaElement& e, platform::PatternAction action, const platform::PropValue& arg) {
+  return e && platform::uia_backend().act(*e, action, arg);
+}
+
+std::optional<platform::PointD> clickable_point(const UiaElement& e) {
+  if (!e) return std::nullopt;
+  return platform::uia_backend().clickable_point(*e);
+}
+
+}  // namespace kv

@@ -1,0 +1,290 @@
+// The whole shell in-process under Wine: real windows, timers, the low-level
+// hook and SendInput; only UI Automation and the seek are answered by the test.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/shell.h"
+#include "shell/cells.h"
+#include "platform/memory/memory_desktop.h"
+#include "platform/uia_backend.h"
+#include "support/sandbox.h"
+#include "support/wait_until.h"
+#include "uia/uia.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// UI Automation comes from the in-memory backend through the real uia_init,
+// unless a test steers the start of the worker or of the main thread.
+class TestPort : public app::Win32ShellPort {
+ public:
+  std::optional<std::string> uia_init() override {
+    if (GetCurrentThreadId() != main_thread) return worker_uia ? worker_uia() : kv::uia_init();
+    return main_uia_error;
+  }
+  bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
+  bool is_elevated() override { return true; }
+  void detect_tick() override { hook_flags().under.store(verdict.load()); }
+  bool send_control(const std::string& direction, bool, std::uint64_t, std::int64_t step) override {
+    std::lock_guard lock(mutex);
+    seeks.push_back(direction + ":" + std::to_string(step));
+    return false;
+  }
+  std::vector<std::string> seek_log() {
+    std::lock_guard lock(mutex);
+    return seeks;
+  }
+
+  DWORD main_thread = 0;
+  std::atomic<bool> verdict{false};
+  std::function<std::optional<std::string>()> worker_uia;
+  std::optional<std::string> main_uia_error;
+  std::mutex mutex;
+  std::vector<std::string> seeks;
+};
+
+// A low-level hook installed before the shell's: it sees what the shell lets pass.
+class WheelObserver {
+ public:
+  WheelObserver() {
+    std::promise<void> ready;
+    auto installed = ready.get_future();
+    thread_ = std::thread([this, &ready] {
+      MSG msg;
+      PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+      tid_ = GetCurrentThreadId();
+      instance_ = this;
+      hook_ = SetWindowsHookExW(WH_MOUSE_LL, proc, GetModuleHandleW(nullptr), 0);
+      ready.set_value();
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+      UnhookWindowsHookEx(hook_);
+    });
+    installed.wait();
+  }
+  ~WheelObserver() {
+    PostThreadMessageW(tid_, WM_QUIT, 0, 0);
+    thread_.join();
+    instance_ = nullptr;
+  }
+  struct Seen {
+    std::int32_t delta;
+    std::uint64_t extra;
+  };
+  std::vector<Seen> seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  bool installed() const { return hook_ != nullptr; }
+
+ private:
+  static LRESULT CALLBACK proc(int code, WPARAM wparam, LPARAM lparam) {
+    if (code >= 0 && wparam == WM_MOUSEWHEEL && instance_) {
+      const auto* info = reinterpret_cast<const MSLLHOOKSTRUCT*>(lparam);
+      std::lock_guard lock(instance_->mutex_);
+      instance_->seen_.push_back(
+          {static_cast<std::int16_t>(HIWORD(info->mouseData)), static_cast<std::uint64_t>(info->dwExtraInfo)});
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+  static inline WheelObserver* instance_ = nullptr;
+  std::thread thread_;
+  DWORD tid_ = 0;
+  HHOOK hook_ = nullptr;
+  std::mutex mutex_;
+  std::vector<Seen> seen_;
+};
+
+void send_wheel(std::int32_t delta) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.mouseData = static_cast<DWORD>(delta);
+  input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  SendInput(1, &input, sizeof input);
+}
+
+using test::wait_until;
+
+std::atomic<int> g_ended_with{-1};
+
+class ShellRun : public test::Sandbox {
+ protected:
+  ShellRun() {
+    g_ended_with = -1;
+    options.end_process = [](int code) { g_ended_with = code; };
+    uia_reset_for_tests();
+    auto desktop = platform::MemoryDesktop::from_json(Json::object());
+    EXPECT_TRUE(desktop.ok());
+    if (desktop.ok()) desktop_ = std::move(desktop.value());
+    if (desktop_) platform::install_uia_backend(desktop_.get());
+    system_.set_env("KELVORANT_DEBUG_457085", "1");
+    options.port = &port;
+    options.in_process = true;
+    options.install_failure_hook = false;
+  }
+  void start(Args args = {"Kelvorant.exe"}) {
+    thread = std::thread([this, args] {
+      port.main_thread = GetCurrentThreadId();
+      code = app::run_shell(args, options);
+      done = true;
+    });
+  }
+  int finish() {
+    if (thread.joinable()) thread.join();
+    return code;
+  }
+  ~ShellRun() override {
+    if (thread.joinable()) {
+      app::request_shell_close();
+      thread.join();
+    }
+    *STATE.lock() = AppState{};
+    uia_reset_for_tests();
+    platform::install_uia_backend(nullptr);
+  }
+  bool running() {
+    return wait_until([] {
+      return shell().main_window.load() != 0 && shell().hook_thread_id.load() != 0 &&
+             shell().worker_state.load() == WORKER_READY && shell().main_heartbeat.load() > 0;
+    });
+  }
+
+  std::unique_ptr<platform::MemoryDesktop> desktop_;
+  TestPort port;
+  app::ShellOptions options;
+  std::thread thread;
+  std::atomic<int> code{-1};
+  std::atomic<bool> done{false};
+};
+
+TEST_F(ShellRun, StartsLetsTheWheelPassAndShutsDownCleanly) {
+  WheelObserver observer;
+  ASSERT_TRUE(observer.installed());
+  start();
+  ASSERT_TRUE(running());
+  send_wheel(-120);
+  ASSERT_TRUE(wait_until([&] { return observer.seen().size() == 1; }));
+  EXPECT_EQ(observer.seen()[0].extra, 0u);
+  EXPECT_TRUE(port.seek_log().empty());
+
+  ASSERT_TRUE(app::request_shell_close());
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(shell().main_window.load(), 0u);
+  EXPECT_EQ(shell().worker_state.load(), WORKER_NONE);
+  EXPECT_EQ(shell().hook_thread_id.load(), 0u);
+  const std::string trace = test::read_text(path_in_exe_dir("logs/startup.log"));
+  EXPECT_EQ(trace.rfind("start | entry\r\nok | config\r\nok | main window ", 0), 0u) << trace;
+  EXPECT_NE(trace.find("\r\nok | uia_worker\r\nok | hook\r\nok | hotkey_uia_dump="), std::string::npos) << trace;
+  EXPECT_NE(test::read_text(path_in_exe_dir("logs/forensics.log")).find("worker-ready|tid="), std::string::npos);
+  EXPECT_NE(uia_owner_thread(), 0u);
+  EXPECT_NE(uia_owner_thread(), port.main_thread);  // the worker owns the client
+}
+
+TEST_F(ShellRun, SwallowsUnderAVerdictAndReinjectsTheRefusedBatch) {
+  WheelObserver observer;
+  ASSERT_TRUE(observer.installed());
+  start();
+  ASSERT_TRUE(running());
+  port.verdict = true;
+  ASSERT_TRUE(wait_until([] { return hook_flags().under.load(); }));
+  send_wheel(-120);  // toward the user: a forward seek
+  ASSERT_TRUE(wait_until([&] { return !port.seek_log().empty(); }));
+  EXPECT_EQ(port.seek_log(), std::vector<std::string>{"forward:1"});
+  // The refused notch comes back once, marked, in the direction the wheel turned.
+  ASSERT_TRUE(wait_until([&] { return observer.seen().size() == 1; }));
+  EXPECT_EQ(observer.seen()[0].delta, -120);
+  EXPECT_EQ(observer.seen()[0].extra, REINJECT_MARKER);
+  EXPECT_NE(test::read_text(path_in_exe_dir("logs/error.log"))
+                .find("WheelPassthrough|reason=SendControl-false|dir=forward|count=1|isLocal=false|hwnd=0"),
+            std::string::npos);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(observer.seen().size(), 1u);  // the marked notch was not swallowed again
+}
+
+TEST_F(ShellRun, SecondInstanceEndsAtOnceWithZero) {
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Kelvorant_SingleInstance_Mutex");
+  ASSERT_NE(mutex, nullptr);
+  start();
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(shell().main_window.load(), 0u);
+  CloseHandle(mutex);
+}
+
+TEST_F(ShellRun, FirstWorkerWithoutUiAutomationEndsWithOne) {
+  port.worker_uia = [] { return std::optional<std::string>("UIA direct init failed: class not registered"); };
+  start();
+  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(g_ended_with.load(), 1);
+  EXPECT_NE(test::read_text(path_in_exe_dir("logs/error.log"))
+                .find("uia init failed on uia-worker: UIA direct init failed: class not registered"),
+            std::string::npos);
+}
+
+TEST_F(ShellRun, SilentWorkerFallsBackToTheMainThread) {
+  options.worker_ready_wait_ms = 100;
+  port.worker_uia = [] {
+    Sleep(1000);
+    return std::optional<std::string>("late");
+  };
+  port.main_uia_error = std::string("UIA direct init failed: not available");
+  start();
+  EXPECT_EQ(finish(), 0);             // the main thread's start failed too
+  EXPECT_EQ(g_ended_with.load(), 1);  // the worker's late failure still ends the program
+  EXPECT_NE(test::read_text(path_in_exe_dir("logs/error.log"))
+                .find("UiaWorker|spawn failed \u2014 inline fallback on main thread"),
+            std::string::npos);
+  EXPECT_NE(test::read_text(path_in_exe_dir("logs/startup.log")).find("exit | uia init failed"), std::string::npos);
+}
+
+TEST_F(ShellRun, CommandLineModeCreatesNoWindow) {
+  start({"Kelvorant.exe", "--dump-tree", "0"});
+  EXPECT_EQ(finish(), 2);
+  EXPECT_EQ(shell().main_window.load(), 0u);
+}
+
+// The real program: the paths that need no UI Automation.
+class ProgramRun : public ::testing::Test {
+ protected:
+  std::wstring exe() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self);
+    path = path.substr(0, path.find_last_of(L"\\/"));
+    return path.substr(0, path.find_last_of(L"\\/")) + L"\\src\\Kelvorant.exe";
+  }
+  DWORD run(const std::wstring& arguments) {
+    std::wstring line = L"\"" + exe() + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 999;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 998;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+  }
+};
+
+TEST_F(ProgramRun, SecondInstanceAndUiAutomationFailure) {
+  if (GetFileAttributesW(exe().c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "Kelvorant.exe not built";
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Kelvorant_SingleInstance_Mutex");
+  EXPECT_EQ(run(L""), 0u);
+  CloseHandle(mutex);
+  EXPECT_EQ(run(L"--embedded-version"), 0u);
+  EXPECT_EQ(run(L""), 1u);  // the first worker cannot start UI Automation here
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "base/json.h"
+
+namespace kv {
+
+TEST(Json, KeepsKeyOrderAndThreeNumberKinds) {
+  auto doc = parse_json(R"({"z":1,"a":-2,"m":2.5,"k":5.0})");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->dump(), R"({"z":1,"a":-2,"m":2.5,"k":5.0})");
+  EXPECT_TRUE((*doc)["z"].is_number_unsigned());
+  EXPECT_TRUE((*doc)["a"].is_number_integer() && !(*doc)["a"].is_number_unsigned());
+  EXPECT_TRUE((*doc)["k"].is_number_float());
+}
+
+TEST(Json, RejectsWhatTheStrictReaderMust) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF{}"},
+      {"trailing junk", "{} x"},
+      {"second value", "{}{}"},
+      {"truncated", "{\"a\":"},
+      {"invalid UTF-8 in a string", "{\"a\":\"\xFF\"}"},
+      {"128 levels", std::string(128, '[') + std::string(128, ']')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = parse_json(c.text);
+    EXPECT_FALSE(doc);
+    if (!doc) {
+      EXPECT_FALSE(doc.error().empty());
+    }
+  }
+}
+
+TEST(Json, AcceptsWhiteSpaceAround127Levels) {
+  EXPECT_TRUE(parse_json(" \n" + std::string(127, '[') + std::string(127, ']') + "\r\n\t"));
+  // Brackets inside strings do not count as nesting.
+  EXPECT_TRUE(parse_json("[\"" + std::string(300, '[') + "\"]"));
+}
+
+}  // namespace kv

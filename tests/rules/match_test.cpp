@@ -1,0 +1,355 @@
+// The rule-object language: groups, leaves, used terms, token references,
+// keyword lists, search hints and gate-leaf parsing.
+#include <chrono>
+#include <optional>
+
+#include "config/detect_context.h"
+#include "rules/score_test_fixture.h"
+
+namespace kv::test {
+namespace {
+
+constexpr const char* kDoc = R"({
+  "Regex": {"RegexEscapeChars": "().+*?[]|\\", "Cap": "m)Play", "Any": "i)PLAY", "Bad": "(", "Evil": "(a+)+$"},
+  "Keywords": {
+    "Words": ["Play", "Video"],
+    "Vid": ["Vidéo", "YouTube", "a.b(c"],
+    "Groups": [["seek", "bar"], "alone"],
+    "Blank": [[""]],
+    "Pairs": [["left", "right"], ["one"], ["up", 3]]
+  },
+  "MatchTokens": {
+    "PlayName": {"match": {"conditions": [{"op": "contains", "field": "name", "value": "play"}]}},
+    "IsButton": {"op": "equals", "field": "type", "value": "button"},
+    "OnlyRefs": {"tokens": ["IsButton"]},
+    "OnlyRef": {"token": "IsButton"},
+    "Loop": {"match": {"conditions": [{"token": "Loop"}]}},
+    "PingA": {"match": {"conditions": [{"tokens": ["PingB"], "mode": "any"}]}},
+    "PingB": {"match": {"conditions": [{"token": "PingA"}]}}
+  }
+})";
+
+class MatchTest : public ScoringTest {
+ protected:
+  MatchTest() { apply_doc(std::string_view(kDoc)); }
+  const NodeTexts button_ = texts("ytp-button", "playbtn", "play video", "button", "Value 1", "Title", "app.exe");
+};
+
+TEST_F(MatchTest, Groups) {
+  struct Row {
+    const char* group;
+    bool passed;
+    std::uint32_t level;
+    const char* detail;
+  };
+  const Row rows[] = {
+      {R"({"conditions": []})", true, 2, "mode=all | hit=none | miss=none"},
+      {R"({"conditions": [], "mode": "deny"})", true, 2, "mode=deny | hit=none | miss=none"},
+      {R"({"conditions": [], "mode": "ANY"})", false, 0, "mode=any | hit=none | miss=none"},
+      {R"({"conditions": [{"op":"contains","field":"name","value":"play"},{"op":"equals","field":"class","value":"x"}]})",
+       false, 1, R"(mode=all | hit=name contains "play" -> name contains play | miss=class equals "x")"},
+      {R"({"mode":"Deny","conditions": [{"op":"contains","field":"name","value":"play"},{"op":"equals","field":"class","value":"x"}]})",
+       false, 0, R"(mode=deny | hit=name contains "play" -> name contains play | miss=none)"},
+      {R"({"conditions": [5, {"op":"contains","field":"name","value":"play"}]})", false, 1,
+       R"(mode=all | hit=name contains "play" -> name contains play | miss=none)"},
+      {R"({"mode":"whatever","conditions": [{"op":"equals","field":"class","value":"x"},{"op":"containsany","fields":["id","name"],"keywordsKey":"Words"}]})",
+       true, 2, "id containsAny Words -> play"},
+      {R"({"conditions": [{"mode":"ANY","conditions":[{"op":"equals","field":"type","value":"button"}]},{"field":"name"}]})",
+       false, 1, R"(mode=all | hit=group(any) -> type equals button | miss=name ? )"},
+      {R"({"conditions": [{"op":"regex","field":"name","regexKey":"Any"}, {"token":"IsButton"}]})", true, 2,
+       "mode=all | hit=name regex #Any -> name regex Any -> play && tokens(all)\nhit: token:IsButton -> type equals "
+       "button\nmiss: None | miss=none"},
+      {R"({"token": "PlayName"})", true, 2, "tokens(all)\nhit: token:PlayName -> name contains play\nmiss: None"},
+      {R"({"op":"equals","field":"type","value":"Button"})", true, 2, "type equals button"},
+      {R"([1, 2])", false, 0, ""},
+      {R"({"conditions": {"op":"equals"}})", false, 0, ""},
+  };
+  KV_NEEDS_REGEX();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.group);
+    const GroupOutcome out = eval_condition_group(Json::parse(row.group), button_, nullptr, "");
+    EXPECT_EQ(out.passed, row.passed);
+    EXPECT_EQ(out.level, row.level);
+    EXPECT_EQ(out.detail, row.detail);
+  }
+}
+
+TEST_F(MatchTest, Leaves) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* leaf;
+    NodeTexts texts;
+    std::optional<std::string> detail;
+  };
+  const NodeTexts ab = texts("", "", "a b", "");
+  const Row rows[] = {
+      {R"({"op":"equals","field":"value","value":5})", texts("c", "", "", ""), "value equals "},
+      {R"({"op":"CONTAINS","field":"Name","value":"PLAY"})", button_, "Name contains play"},
+      {R"({"op":"contains","fields":[1,"class","name"],"value":"video"})", button_, "name contains video"},
+      {R"({"op":"contains","field":"name","value":["Play","",7,"VIDEO"]})", button_, "name contains Play + VIDEO"},
+      {R"({"op":"contains","field":"name","value":["play","absent"]})", button_, std::nullopt},
+      {R"({"op":"contains","field":"name","value":""})", button_, std::nullopt},
+      {R"({"op":"contains","field":"name"})", button_, std::nullopt},
+      {R"({"op":"contains","field":"unknown","value":"p"})", button_, std::nullopt},
+      {R"({"op":"equals","field":"title","value":"TITLE"})", button_, "title equals title"},
+      {R"({"op":"equals","field":"processname","value":"app.exe"})", button_, "processname equals app.exe"},
+      {R"({"op":"equalsAny","field":"type","values":["slider","Button"]})", button_, "type equalsAny values -> Button"},
+      {R"({"op":"equalsany","field":"type","keywordsKey":"Missing"})", button_, std::nullopt},
+      {R"({"op":"containsall","field":"name","values":["a","","b"]})", ab, "name containsAll values -> a + b"},
+      {R"({"op":"containsall","field":"name","values":["a","c"]})", ab, std::nullopt},
+      {R"({"op":"containsall","field":"name","values":[""]})", ab, std::nullopt},
+      {R"({"op":"containsany","field":"name","values":[["a","b"],"c"]})", ab, "name containsAny values -> a + b"},
+      {R"({"op":"containsany","field":"name","values":[["a","b"],"c"]})", texts("", "", "c", ""),
+       "name containsAny values -> c"},
+      {R"({"op":"containsany","field":"name","keywordsKey":"Groups"})", texts("", "", "seekbar", ""),
+       "name containsAny Groups -> seek + bar"},
+      {R"({"op":"containsany","field":"name","keywordsKey":"Groups"})", texts("", "", "alone", ""),
+       "name containsAny Groups -> alone"},
+      {R"({"op":"containsAllFromAnyPair","field":"name","keywordsKey":"Pairs"})", texts("", "", "right left", ""),
+       "name containsAllFromAnyPair Pairs -> left + right"},
+      {R"({"op":"containsAllFromAnyPair","field":"name","keywordsKey":"Pairs"})", texts("", "", "one up", ""),
+       std::nullopt},
+      {R"({"op":"regex","field":"name","regexKey":"Cap"})", texts("", "", "Big Play", ""), "name regex Cap -> Play"},
+      {R"({"op":"regex","field":"name","regexKey":"Cap"})", texts("", "", "big play", ""), std::nullopt},
+      {R"({"op":"regex","field":"name","regexKey":"Bad"})", button_, std::nullopt},
+      {R"({"op":"regexAny","field":"name","regexValues":["s)X", ""]})", button_, "name regexAny values -> "},
+      {R"({"op":"regexany","field":"name","regexSources":["Missing","Bad","Any"]})", texts("", "", "PLAY", ""),
+       "name regexAny values -> PLAY"},
+      {R"({"op":"regexany","field":"name","regexKey":"Cap"})", texts("", "", "Play", ""),
+       "name regexAny values -> Play"},
+      {R"({"op":"near","field":"name","value":"play"})", button_, std::nullopt},
+      {R"({"field":"name","value":"play"})", button_, std::nullopt},
+      {R"({"op":"contains","value":"play"})", button_, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.leaf);
+    EXPECT_EQ(eval_leaf_condition(Json::parse(row.leaf), row.texts, nullptr, ""), row.detail);
+  }
+}
+
+TEST_F(MatchTest, UsedTerms) {
+  UsedTermSet used;
+  const Json typed = Json::parse(R"({"op":"equals","field":"Type","value":"Button"})");
+  EXPECT_TRUE(eval_leaf_condition(typed, button_, &used, "S"));
+  EXPECT_EQ(used, UsedTermSet{"S|equals|button"});
+  EXPECT_FALSE(eval_leaf_condition(typed, button_, &used, "S"));
+  EXPECT_TRUE(eval_leaf_condition(typed, button_, &used, "T"));  // another scope
+
+  used.clear();
+  const Json exact = Json::parse(R"({"op":"equals","field":"type","value":"button"})");
+  EXPECT_TRUE(eval_leaf_condition(exact, button_, &used, "S"));
+  EXPECT_TRUE(eval_leaf_condition(exact, button_, &used, "S"));
+  EXPECT_TRUE(used.empty());
+
+  const Json text_value = Json::parse(R"({"op":"contains","field":"name","value":"Play"})");
+  EXPECT_TRUE(eval_leaf_condition(text_value, button_, &used, "S"));
+  EXPECT_TRUE(eval_leaf_condition(text_value, button_, &used, "S"));  // recorded, not consulted
+  const Json array_value = Json::parse(R"({"op":"contains","field":"name","value":["play","video"]})");
+  EXPECT_EQ(eval_leaf_condition(array_value, button_, &used, "S"), "name contains video");
+  EXPECT_EQ(eval_leaf_condition(array_value, button_, &used, "S"), std::nullopt);
+
+  used.clear();
+  const Json any = Json::parse(R"({"op":"containsany","field":"name","values":[["a","b"],"a","c"]})");
+  const NodeTexts abc = texts("", "", "a b c", "");
+  EXPECT_EQ(eval_leaf_condition(any, abc, &used, "S"), "name containsAny values -> a + b");
+  EXPECT_EQ(eval_leaf_condition(any, abc, &used, "S"), "name containsAny values -> c");
+  EXPECT_EQ(eval_leaf_condition(any, abc, &used, "S"), std::nullopt);
+  const Json pairs = Json::parse(R"({"op":"containsallfromanypair","field":"name","keywordsKey":"Pairs"})");
+  EXPECT_TRUE(eval_leaf_condition(pairs, texts("", "", "left right", ""), &used, "S"));
+  EXPECT_TRUE(used.count("S|Pairs|left") && used.count("S|Pairs|right"));
+  EXPECT_FALSE(eval_leaf_condition(pairs, texts("", "", "left right", ""), &used, "S"));
+}
+
+TEST_F(MatchTest, TokenReferences) {
+  struct Row {
+    const char* group;
+    bool passed;
+    const char* detail;
+  };
+  const Row rows[] = {
+      {R"({"tokens":["Missing","PlayName"]})", false, "tokens(all)\nhit: None\nmiss: token:Missing -> unresolved"},
+      {R"({"tokens":["Missing","PlayName"],"mode":"deny"})", true,
+       "tokens(deny)\nhit: token:PlayName -> name contains play\nmiss: token:Missing -> unresolved"},
+      {R"({"tokens":[1, null]})", true, "tokens(all)\nhit: None\nmiss: None"},
+      {R"({"tokens":[1, null],"mode":"any"})", false, "tokens(any)\nhit: None\nmiss: None"},
+      {R"({"tokens":["OnlyRefs","OnlyRef"],"mode":"any"})", false,
+       "tokens(any)\nhit: None\nmiss: token:OnlyRefs\ntoken:OnlyRef"},
+      {R"({"tokens":[]})", false, ""},
+      {R"({"tokens":["IsButton","PlayName"]})", true,
+       "tokens(all)\nhit: token:IsButton -> type equals button\ntoken:PlayName -> name contains play\nmiss: None"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.group);
+    const TokenRefsOutcome out = eval_token_refs(Json::parse(row.group), button_, nullptr);
+    EXPECT_EQ(out.passed, row.passed);
+    EXPECT_EQ(out.detail, row.detail);
+  }
+  // Each token uses its own name as scope.
+  UsedTermSet used;
+  eval_token_refs(Json::parse(R"({"tokens":["PlayName"]})"), button_, &used);
+  EXPECT_EQ(used, UsedTermSet{"PlayName|contains|play"});
+}
+
+TEST_F(MatchTest, CyclesAndDeepNestingAreBounded) {
+  for (const char* name : {"Loop", "PingA"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(eval_condition_group(Json{{"token", name}}, button_, nullptr, "").passed);
+  }
+  auto nested = [](int depth) {
+    Json root = Json::object();
+    Json* at = &root;
+    for (int i = 0; i < depth; ++i) {
+      (*at)["conditions"] = Json::array({Json::object()});
+      at = &(*at)["conditions"][0];
+    }
+    *at = Json::parse(R"({"op":"equals","field":"type","value":"button"})");
+    return root;
+  };
+  EXPECT_TRUE(eval_condition_group(nested(3), button_, nullptr, "").passed);
+  EXPECT_FALSE(eval_condition_group(nested(40), button_, nullptr, "").passed);
+  EXPECT_FALSE(eval_condition_group(nested(20000), button_, nullptr, "").passed);
+}
+
+TEST_F(MatchTest, KeywordLists) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* text;
+    const char* list;
+    bool matches;
+  };
+  const Row rows[] = {
+      {"", "Blank", false},
+      {"x", "Blank", true},
+      {"Watch YOUTUBE now", "Vid", true},
+      {"VIDÉO", "Vid", true},
+      {"xa.b(cx", "Vid", true},
+      {"aXb(c", "Vid", false},
+      {"the SEEK bar", "Groups", true},
+      {"seek", "Groups", false},
+      {"ALONE", "Groups", true},
+      {"play", "Missing", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + " in " + row.list);
+    EXPECT_EQ(keyword_list_matches(row.text, row.list), row.matches);
+  }
+}
+
+TEST_F(MatchTest, HostileTexts) {
+  KV_NEEDS_REGEX();
+  const std::string long_name = std::string(1 << 20, 'x') + "Play";
+  EXPECT_TRUE(keyword_list_matches(long_name, "Words"));
+  EXPECT_EQ(eval_leaf_condition(Json::parse(R"({"op":"containsany","field":"name","keywordsKey":"Words"})"),
+                                texts("", "", long_name, ""), nullptr, ""),
+            "name containsAny Words -> play");
+  const NodeTexts mixed = texts("Кнопка", "ボタン", "ΠΑΙΞΕ Vidéo تشغيل (.*)+[", "button");
+  EXPECT_EQ(eval_leaf_condition(Json::parse(R"({"op":"contains","field":"name","value":"παιξε"})"), mixed, nullptr, ""),
+            "name contains παιξε");
+  EXPECT_EQ(
+      eval_leaf_condition(Json::parse(R"({"op":"contains","field":"name","value":"(.*)+["})"), mixed, nullptr, ""),
+      "name contains (.*)+[");
+  EXPECT_TRUE(keyword_list_matches(mixed.name, "Vid"));
+
+  // A pattern that would backtrack without end is cut off by the match time limit.
+  const auto start = std::chrono::steady_clock::now();
+  const NodeTexts evil = texts("", "", std::string(40, 'a') + "!", "");
+  EXPECT_EQ(eval_leaf_condition(Json::parse(R"({"op":"regex","field":"name","regexKey":"Evil"})"), evil, nullptr, ""),
+            std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(MatchTest, FindFirstHints) {
+  const FindFirstHints hints = find_first_hints(Json::parse(R"([
+    {"field":"Name","value":"first"}, {"field":"title","op":"equals","value":"second"}, {"field":"class","value":"third"},
+    7, {"field":"name","value":""}, {"field":"name","value":"nm"}, {"field":"type","value":"slider"},
+    {"field":"id","value":"i1"}, {"field":"id","value":"i2"}])"));
+  EXPECT_EQ(hints.class_name, "first");
+  EXPECT_TRUE(hints.class_contains);
+  EXPECT_EQ(hints.name, "nm");
+  EXPECT_EQ(hints.id, "i1");
+  const FindFirstHints exact = find_first_hints(Json::parse(R"([{"field":"class","op":"equals","value":"c"}])"));
+  EXPECT_EQ(exact.class_name, "c");
+  EXPECT_FALSE(exact.class_contains);
+  EXPECT_FALSE(find_first_hints(Json::object()).class_name);
+}
+
+TEST_F(MatchTest, GateLeafParsing) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* detail;
+    GateLeafRef leaf;
+  };
+  const Row rows[] = {
+      {"Name containsAny VideoTitle -> Trailer ", {"Name", "VideoTitle", "Trailer"}},
+      {"mode=all | hit=class contains Kw -> player | miss=none", {"class", "Kw", "player"}},
+      {"class contains Kw -> player\nname equalsAny Names -> intro", {"name", "Names", "intro"}},
+      {"a contains K -> x && b contains L -> y", {"a", "K", "x && b contains L -> y"}},
+      {"  name containsAny values -> a + b", {"name", "values", "a + b"}},
+      {"type equalsAny Types -> group\nclass containsAny Players -> jw", {"class", "Players", "jw"}},
+      {"type equalsAny Types -> group", {"type", "Types", "group"}},
+      {"name regexAny values -> x\nname containsAllFromAnyPair P -> a + b\nname contains play", {}},
+      {"   ", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.detail);
+    EXPECT_EQ(parse_gate_leaf_hit(row.detail), row.leaf);
+  }
+}
+
+class ControlProfileTest : public ScoringTest {
+ protected:
+  DetectContext select(const Json& rules, DetectContext context = {}) {
+    apply_doc(Json{{"WebProbe", {{"PassMetaRules", rules}}}});
+    start_nodes(Json::parse(R"([{"type":"button","rid":"9","name":"Play","class":"ytp","value":"v"}])"));
+    select_control_profile(context, find("9"), "Title", "app.exe");
+    return context;
+  }
+  static Json rule(const std::string& name, std::int64_t priority, const std::string& key, bool passes = true) {
+    return {{"name", name},
+            {"priority", priority},
+            {"match", {{"op", "equals"}, {"field", "class"}, {"value", passes ? "ytp" : "other"}}},
+            {"passMeta", {{"controlProfileKey", key}}}};
+  }
+};
+
+TEST_F(ControlProfileTest, LowestPriorityWins) {
+  struct Row {
+    const char* what;
+    Json rules;
+    std::optional<std::string> key;
+  };
+  const Row rows[] = {
+      {"equal priorities: the earlier", {rule("A", 5, "a"), rule("B", 5, "b")}, "a"},
+      {"negative beats zero", {rule("A", 0, "a"), rule("B", -1, "b")}, "b"},
+      {"the top priority is never chosen", {rule("A", 2147483647, "a")}, std::nullopt},
+      {"failing rules are skipped", {rule("A", 1, "a", false), rule("B", 9, "b")}, "b"},
+      {"an empty name blocks and stores nothing", {rule("", 1, "a"), rule("B", 2, "b")}, std::nullopt},
+      {"a duplicated name stores the first", {rule("A", 5, "first", false), rule("A", 1, "second")}, "first"},
+      {"the value is not offered",
+       {{{"name", "V"}, {"match", {{"op", "equals"}, {"field", "value"}, {"value", ""}}}, {"passMeta", {{"k", 1}}}}},
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const DetectContext context = select(row.rules);
+    EXPECT_EQ(context.control_profile_meta.has_value(), row.key.has_value());
+    if (row.key) {
+      EXPECT_EQ(context.selected_control_key, *row.key);
+      if (!row.key->empty()) {
+        EXPECT_EQ(context.control_profile_meta->at("controlProfileKey"), *row.key);
+      }
+    }
+  }
+}
+
+TEST_F(ControlProfileTest, NoMatchKeepsTheEarlierChoice) {
+  DetectContext earlier;
+  earlier.control_profile_meta = Json{{"controlProfileKey", "old"}};
+  earlier.selected_control_key = "old";
+  const DetectContext context = select(Json::array({rule("A", 1, "a", false)}), earlier);
+  EXPECT_EQ(context.control_profile_meta, earlier.control_profile_meta);
+  EXPECT_EQ(context.selected_control_key, "old");
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,421 @@
+// Score tokens, score arithmetic, bonus rules, the special seek action score,
+// the gate bonus and the seek-control classifiers.
+#include "config/detect_context.h"
+#include "rules/score_test_fixture.h"
+
+namespace kv::test {
+namespace {
+
+constexpr const char* kDoc = R"json({
+  "Regex": {"RegexEscapeChars": "().+", "EnglishKeyword": "^[a-z][a-z ]*$", "TimePair": "\\d{1,2}:\\d{2}\\s*/\\s*\\d{1,2}:\\d{2}",
+            "PlayPauseWordBoundary": "(^|[^a-z])play([^a-z]|$)"},
+  "GateBonus": {"KeywordLists": ["Film", "Site"], "KeywordScorePerHit": 3, "TimePairScore": 2},
+  "VideoScore": {"HitThreshold": 10, "SpecialSeekActionScore": "+7",
+                 "DepthProfiles": {"Near": {"DepthMin": 0, "DepthMax": 2}, "Frac": {"DepthMin": 1.5, "DepthMax": 3}}},
+  "Keywords": {
+    "Film": ["movie", "trailer", "видео"],
+    "Site": ["clip", "movie"],
+    "VideoControlVolume": ["volume", "mute"],
+    "VideoControlSeekStrictClass": ["progress"],
+    "VideoControlSeek": ["seek", "progress"],
+    "VideoControlPlayPauseClass": ["playpausebtn"],
+    "VideoControlOther": ["settings"],
+    "NoFocusControl": ["focusless"],
+    "VideoControlPlayPause": ["pause"]
+  },
+  "MatchTokens": {
+    "StrictSeekSliderTokens": {"op": "contains", "field": "class", "value": "bar"},
+    "SeekBackwardTokens": {"op": "contains", "field": "name", "value": "back"},
+    "SeekForwardTokens": {"op": "contains", "field": "name", "value": "forward"},
+    "LooseSeekSliderToken": {"op": "equals", "field": "type", "value": "slider"},
+    "Pass": {"passonly": true, "match": {"op": "equals", "field": "type", "value": "slider"}},
+    "Scoring": {"score": 4, "match": {"op": "equals", "field": "type", "value": "slider"}}
+  }
+})json";
+
+// s1 seek slider, s2 volume slider, b1 forward button, b2 a button both ways,
+// e0 an element without texts.
+constexpr const char* kNodes = R"([
+  {"type": "slider", "rid": "11", "name": "Seek", "class": "bar", "id": "progress", "value": "12:30"},
+  {"type": "slider", "rid": "12", "name": "Volume", "class": "bar", "id": "vol", "value": "80"},
+  {"type": "button", "rid": "13", "name": "Forward 10s", "class": "btn"},
+  {"type": "button", "rid": "14", "name": "back and forward", "class": "btn"},
+  {"rid": "15"},
+  {"type": "button", "rid": "16", "name": "Play video", "class": "btn"},
+  {"type": "button", "rid": "17", "name": "Play settings", "class": "btn"},
+  {"type": "button", "rid": "18", "name": "x", "class": "PlayPauseBtn"},
+  {"type": "slider", "rid": "19", "name": "position", "class": "track", "value": "Volume 40"}
+])";
+
+Json token(const std::string& name, Json score,
+           Json match = Json::parse(R"({"op":"equals","field":"type","value":"slider"})")) {
+  return {{"name", name}, {"score", std::move(score)}, {"match", std::move(match)}};
+}
+
+class ScoreTest : public ScoringTest {
+ protected:
+  ScoreTest() {
+    apply_doc(std::string_view(kDoc));
+    start_nodes(Json::parse(kNodes));
+  }
+  TokenHit score(const Json& t, const std::string& rid, std::int32_t depth = 0) {
+    return score_token_on_element(ctx, t, find(rid), depth, "Title", "app.exe");
+  }
+  DetectContext ctx;
+};
+
+TEST_F(ScoreTest, ScoreExpressions) {
+  struct Row {
+    const char* text;
+    double total;
+    const char* op;
+    double delta;
+    double new_total;
+  };
+  const Row rows[] = {
+      {"", 3, "add", 0, 3},    {"+10", 3, "add", 10, 13}, {" =20 ", 12, "set", 8, 20}, {"= -2.5", 1, "set", -3.5, -2.5},
+      {"abc", 3, "add", 0, 3}, {"10abc", 3, "add", 0, 3}, {"=", 5, "set", -5, 0},      {"1e3", 0, "add", 1000, 1000},
+      {"inf", 3, "add", 0, 3}, {"=nan", 3, "set", -3, 0}, {"1e999", 3, "add", 0, 3},   {"-infinity", 3, "add", 0, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const ScoreDelta d = parse_score_expr(row.text, row.total);
+    EXPECT_EQ(d.op, row.op);
+    EXPECT_EQ(d.delta, row.delta);
+    EXPECT_EQ(d.total, row.new_total);
+  }
+  EXPECT_EQ(format_score_number(3), "3");
+  EXPECT_EQ(format_score_number(2.5), "2.5");
+  EXPECT_EQ(format_score_number(1e20), "100000000000000000000");
+}
+
+TEST_F(ScoreTest, PerElementOnlyTheLargestContributionCounts) {
+  EXPECT_TRUE(score(token("Tok", 5), "11").hit);
+  EXPECT_FALSE(score(token("Tok2", 9), "11").hit);  // the element already scored
+  apply_score_line(ctx, "Special", "+8", "x", find("11"));
+  apply_score_line(ctx, "Late", "+3", "y", find("11"));
+  apply_score_line(ctx, "Bonus", "0", "bonus-rule", UiaElement());
+  EXPECT_EQ(ctx.video_score, 8);
+  EXPECT_EQ(ctx.score_lines, (std::vector<std::string>{"Tok | score=5 | total=5 | detail=type equals slider",
+                                                       "Special | score=+8 | total=8 | detail=x",
+                                                       "Bonus | score=0 | total=8 | detail=bonus-rule"}));
+  EXPECT_EQ(ctx.counted_elements, (std::map<std::string, bool>{{"slider|seek|bar|progress", true}}));
+  EXPECT_EQ(ctx.scored_token, "Tok");
+  EXPECT_EQ(key_of(ctx.scored_element), "11");
+}
+
+TEST_F(ScoreTest, TokenScoresAndRecords) {
+  struct Row {
+    const char* what;
+    Json token;
+    double start;
+    double total;
+    std::vector<std::string> lines;
+  };
+  const Json by_type = Json::parse(R"({"op":"equals","field":"type","value":"slider"})");
+  const Row rows[] = {
+      {"set", token("T", "=20"), 12, 20, {"T | score==20 | total=20 | detail=type equals slider"}},
+      {"real", token("T", 2.5), 0, 2.5, {"T | score=2.5 | total=2.5 | detail=type equals slider"}},
+      {"boolean", token("T", true), 1, 1, {"T | score=0 | total=1 | detail=type equals slider"}},
+      {"object", token("T", Json::object()), 1, 1, {"T | score=0 | total=1 | detail=type equals slider"}},
+      {"empty name", token("", "+1"), 0, 1, {" | score=+1 | total=1 | detail=type equals slider"}},
+      {"unnamed",
+       Json{{"score", 1}, {"match", by_type}},
+       0,
+       1,
+       {"unnamed-token | score=1 | total=1 | detail=type equals slider"}},
+      {"grouped match",
+       token("G", 1, Json{{"conditions", Json::array({by_type})}}),
+       0,
+       1,
+       {"G | score=1 | total=1 | detail=type equals slider"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ctx = DetectContext{};
+    ctx.video_score = row.start;
+    EXPECT_TRUE(score(row.token, "11").hit);
+    EXPECT_EQ(ctx.video_score, row.total);
+    EXPECT_EQ(ctx.score_lines, row.lines);
+  }
+  ctx = DetectContext{};
+  EXPECT_TRUE(score(token("", 1, Json::parse(R"({"op":"contains","field":"name","value":"seek"})")), "11").hit);
+  EXPECT_EQ(ctx.used_terms, UsedTermSet{"|contains|seek"});  // the empty name is the scope
+}
+
+TEST_F(ScoreTest, TokensThatMissOrOnlyPass) {
+  struct Row {
+    const char* what;
+    Json token;
+    std::int32_t depth;
+  };
+  const Row misses[] = {
+      {"not an object", Json::array(), 0},
+      {"switched off",
+       Json{{"enabled", false}, {"score", 1}, {"match", {{"op", "equals"}, {"field", "type"}, {"value", "slider"}}}},
+       0},
+      {"depth outside",
+       Json{{"DepthProfile", "Near"},
+            {"score", 1},
+            {"match", {{"op", "equals"}, {"field", "type"}, {"value", "slider"}}}},
+       3},
+      {"match not an object", Json{{"score", 1}, {"match", "x"}}, 0},
+      {"no hit", token("T", 1, Json::parse(R"({"op":"equals","field":"type","value":"button"})")), 0},
+  };
+  for (const Row& row : misses) {
+    SCOPED_TRACE(row.what);
+    EXPECT_FALSE(score(row.token, "11", row.depth).hit);
+  }
+  Json pass = token("P", 5);
+  pass["passonly"] = true;
+  pass["categoryKey"] = "c";
+  EXPECT_TRUE(score(pass, "11").hit);
+  EXPECT_EQ(ctx.video_score, 0);
+  EXPECT_TRUE(ctx.counted_elements.empty() && ctx.hit_categories.empty() && ctx.score_lines.empty());
+  EXPECT_TRUE(token_is_pass_only("Pass"));
+  EXPECT_FALSE(token_is_pass_only("Scoring"));
+  EXPECT_FALSE(token_is_pass_only(""));
+
+  // An element without texts is keyed by its runtime id.
+  EXPECT_EQ(element_score_key(find("15")), "15");
+  EXPECT_TRUE(score(token("Any", 1, Json::parse(R"({"op":"equals","field":"name","value":""})")), "15").hit);
+  EXPECT_TRUE(element_score_excluded(ctx, find("15")));
+}
+
+TEST_F(ScoreTest, CategoriesFlagsAndDedupe) {
+  Json first = token("A", 3);
+  first["categoryKey"] = "cat";
+  first["dedupeByCategory"] = true;
+  first["setFlags"] = Json::array({"f1", 7, ""});
+  Json second = first;
+  second["name"] = "B";
+  second["setFlags"] = Json::array({"f2"});
+  EXPECT_TRUE(score(first, "11").hit);
+  EXPECT_TRUE(score(second, "19").hit);
+  EXPECT_EQ(ctx.video_score, 3);
+  EXPECT_EQ(ctx.counted_elements.size(), 2u);
+  EXPECT_EQ(ctx.hit_categories, std::set<std::string>{"cat"});
+  EXPECT_EQ(ctx.score_flags, (std::set<std::string>{"", "f1", "f2"}));
+}
+
+TEST_F(ScoreTest, SeekSlotsAndSliderCandidates) {
+  KV_NEEDS_REGEX();  // the volume test reads a keyword list
+  const Json by_name = Json::parse(R"({"op":"contains","field":"name","value":"o"})");
+  EXPECT_TRUE(score(token("SeekForwardTokens", 1, by_name), "13").hit);
+  EXPECT_TRUE(score(token("X", 1, Json{{"token", "SeekForwardTokens"}}), "14").hit);
+  EXPECT_EQ(key_of(ctx.forward_action), "13");  // an occupied slot is kept
+  EXPECT_FALSE(ctx.backward_action);
+
+  // The first slider rule that names the token decides: a strict volume slider is refused, no loose is tried.
+  EXPECT_TRUE(score(token("StrictSeekSliderTokens", 1, Json{{"token", "LooseSeekSliderToken"}}), "12").hit);
+  EXPECT_FALSE(ctx.seek_slider);
+  EXPECT_FALSE(ctx.loose_slider);
+  EXPECT_TRUE(score(token("AnySliderScoreToken", 1), "19").hit);  // its value says volume: only the value
+  EXPECT_EQ(key_of(ctx.loose_slider), "19");
+  EXPECT_EQ(ctx.loose_slider_kind, "any-slider-score-token");
+  EXPECT_EQ(ctx.loose_slider_source, "type equals slider");
+  EXPECT_TRUE(score(token("StrictSeekSliderTokens", 1), "11").hit);
+  EXPECT_EQ(key_of(ctx.seek_slider), "11");
+  EXPECT_EQ(ctx.seek_slider_reason, "strict-direct");
+}
+
+TEST_F(ScoreTest, DepthProfilesAndHitThreshold) {
+  struct Row {
+    const char* profile;
+    std::int32_t depth;
+    bool admits;
+  };
+  const Row rows[] = {{"Near", 2, true},       {"Near", 3, false}, {"Near", -1, false},     {"Frac", -9999, true},
+                      {"Frac", -10000, false}, {"Frac", 4, false}, {"Missing", 9999, true}, {"Missing", 10000, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.profile) + " " + std::to_string(row.depth));
+    EXPECT_EQ(depth_profile_admits(row.profile, row.depth), row.admits);
+  }
+  ctx.min_hit_score = 20;
+  ctx.video_score = 15;
+  EXPECT_FALSE(video_score_hit(ctx));
+  ctx.video_score = 20;
+  EXPECT_TRUE(video_score_hit(ctx));
+  EXPECT_TRUE(ctx.video_hit);
+  ctx.min_hit_score = 0;
+  ctx.video_score = 9.5;
+  EXPECT_FALSE(video_score_hit(ctx));
+}
+
+TEST_F(ScoreTest, TypeBucketScoresTheFirstHittingToken) {
+  EXPECT_TRUE(score_element_type_bucket(ctx, find("11"), 0, "", ""));
+  EXPECT_EQ(ctx.score_lines, std::vector<std::string>{"unnamed-token | score=4 | total=4 | detail=type equals slider"});
+  EXPECT_FALSE(score_element_type_bucket(ctx, find("11"), 0, "", ""));  // already counted
+  EXPECT_FALSE(score_element_type_bucket(ctx, find("13"), 0, "", ""));
+}
+
+TEST_F(ScoreTest, ReplayLevelScoring) {
+  ReplayScoringRecord record;
+  const LevelSnapshot level{"42", "bar", "progress", "seek", "slider", ""};
+  EXPECT_TRUE(score_token_on_level(record, token("Z", "+0"), "", level, 0, "", "").hit);
+  EXPECT_TRUE(record.score_lines.empty());  // a change of 0 writes no line
+  EXPECT_TRUE(score_token_on_level(record, token("T", 2.26), "42", level, 0, "", "").hit);
+  EXPECT_FALSE(score_token_on_level(record, token("U", 5), "42", level, 0, "", "").hit);
+  EXPECT_EQ(record.score_lines, std::vector<std::string>{"T | score=2.3 | total=2.3 | detail=type equals slider"});
+  EXPECT_EQ(record.scored_token, "T");
+}
+
+class BonusTest : public ScoreTest {
+ protected:
+  void rules(const Json& list) {
+    apply_doc(Json{{"VideoScore", {{"BonusRulesScores", list}, {"SpecialSeekActionScore", special_}}}});
+  }
+  void categories(int n) {
+    for (int i = 0; i < n; ++i) ctx.hit_categories.insert(std::to_string(i));
+  }
+  std::string special_ = "+7";
+};
+
+TEST_F(BonusTest, CategoryRules) {
+  rules(Json::parse(R"([{"name":"Two","categoryCountAtLeast":2,"score":"+5"},
+                        {"name":"Four","categoryCountAtLeast":4,"score":"+10"},
+                        {"name":"Frac","categoryCountAtLeast":1.5,"allFlags":[],"score":"+1"}, "x"])"));
+  categories(3);
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.video_score, 6);  // "Two", and "Frac" as a flag rule
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.video_score, 6);
+  categories(4);
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.video_score, 16);
+  EXPECT_EQ(ctx.applied_bonus_rules, (std::set<std::string>{"Four", "Frac", "Two"}));
+
+  ctx = DetectContext{};
+  categories(4);
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.score_lines, (std::vector<std::string>{"Frac | score=+1 | total=1 | detail=bonus-rule",
+                                                       "Four | score=+10 | total=11 | detail=bonus-rule"}));
+
+  // An empty-named best rule applies nothing and keeps lower thresholds out.
+  rules(Json::parse(
+      R"([{"name":"Two","categoryCountAtLeast":2,"score":"+5"},{"name":"","categoryCountAtLeast":3,"score":"+9"},
+                        {"name":"Neg","categoryCountAtLeast":-1,"score":"+9"},{"enabled":false,"name":"Off","allFlags":[]}])"));
+  ctx = DetectContext{};
+  categories(3);
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.video_score, 0);
+}
+
+TEST_F(BonusTest, FlagRules) {
+  rules(Json::parse(R"([{"name":"Both","allFlags":["a","b",3],"score":"+4"},{"name":"NoFlags","score":"+1"},
+                        {"name":"Number","allFlags":[],"score":5},{"enabled":"no","name":"Odd","allFlags":[],"score":"+2"}])"));
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.video_score, 2);
+  EXPECT_EQ(ctx.score_lines, (std::vector<std::string>{"Number | score=0 | total=0 | detail=bonus-rule",
+                                                       "Odd | score=+2 | total=2 | detail=bonus-rule"}));
+  ctx.score_flags = {"a"};
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.video_score, 2);
+  ctx.score_flags = {"a", "b"};
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.video_score, 6);
+  EXPECT_EQ(ctx.applied_bonus_rules.count("NoFlags"), 0u);
+}
+
+TEST_F(BonusTest, SpecialSeekActionScoresOncePerContext) {
+  rules(Json::array());
+  apply_special_seek_action_score(ctx, find("11"));
+  EXPECT_EQ(ctx.video_score, 0);  // no control profile
+  ctx.control_profile_meta = Json{{"specialSeekAction", "arrows"}};
+  ctx.video_score = 3;
+  apply_special_seek_action_score(ctx, find("11"));
+  apply_special_seek_action_score(ctx, find("13"));
+  EXPECT_EQ(ctx.video_score, 10);
+  EXPECT_EQ(ctx.special_seek_action, "arrows");
+  EXPECT_EQ(ctx.score_lines,
+            std::vector<std::string>{"SpecialSeekActionHit | score=+7 | total=10 | detail=specialSeekAction=arrows"});
+
+  special_ = "=50";
+  rules(Json::array());
+  ctx = DetectContext{};
+  ctx.control_profile_meta = Json{{"specialSeekAction", "arrows"}};
+  ctx.video_score = 3;
+  apply_special_seek_action_score(ctx, UiaElement());
+  EXPECT_EQ(ctx.video_score, 50);
+}
+
+TEST_F(ScoreTest, GateBonus) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    double base;
+    double threshold;
+    const char* text;
+    double bonus;
+    const char* detail;
+  };
+  const Row rows[] = {
+      {"whole words only", 0, 0, "Moviemaker trailer", 3, "Film:1x3=3"},
+      {"other scripts as substrings", 0, 0, "СмотретьВидео", 3, "Film:1x3=3"},
+      {"each keyword once, a term in two lists counts in both", 0, 0, "Movie movie clip", 9, "Film:1x3=3 + Site:2x3=6"},
+      {"stops at the hit threshold", 8, 0, "movie trailer clip", 6, "Film:2x3=6"},
+      {"base above stop: first list counts", 20, 0, "movie clip", 3, "Film:1x3=3"},
+      {"caller's threshold raises the stop", 8, 30, "movie trailer clip", 12, "Film:2x3=6 + Site:2x3=6"},
+      {"time pair", 0, 0, "Episode 1:02 / 23:45", 2, "timePair:2"},
+      {"no time pair at stop", 10, 0, "1:02 / 23:45", 0, ""},
+      {"empty text", 0, 0, "", 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const GateBonusResult r = gate_bonus(row.base, row.threshold, row.text);
+    EXPECT_EQ(r.bonus, row.bonus);
+    EXPECT_EQ(r.detail, row.detail);
+  }
+  {
+    auto state = STATE.lock();
+    state->config["GateBonus"]["KeywordScorePerHit"] = 0;
+  }
+  EXPECT_EQ(gate_bonus(0, 0, "movie 1:02 / 23:45").detail, "Film:1x0=0 + Site:1x0=0 + timePair:2");
+  {
+    auto state = STATE.lock();
+    state->config["GateBonus"]["Enabled"] = false;
+  }
+  EXPECT_EQ(gate_bonus(0, 0, "movie").bonus, 0);
+}
+
+TEST_F(ScoreTest, SeekControls) {
+  KV_NEEDS_REGEX();
+  EXPECT_EQ(classify_seek_control(find("19")).reason, "reject:volume");
+  EXPECT_FALSE(classify_seek_control(find("19")).is_seek);
+  EXPECT_EQ(classify_seek_control(find("11")).reason, "keywords:VideoControlSeekStrictClass");
+  EXPECT_EQ(classify_seek_control(find("13")).reason, "");
+
+  EXPECT_EQ(strict_seek_slider_match(find("11")).detail,
+            "tokens(any)\nhit: token:StrictSeekSliderTokens -> class contains bar\nmiss: None");
+  EXPECT_FALSE(strict_seek_slider_match(find("13")).matched);
+
+  EXPECT_EQ(classify_seek_button(find("14")).direction, "backward");
+  EXPECT_EQ(classify_seek_button(find("13")).direction, "forward");
+  EXPECT_EQ(classify_seek_button(find("11")).direction, "");
+
+  struct Row {
+    const char* rid;
+    bool play_pause;
+  };
+  for (const Row& row : {Row{"16", true}, Row{"17", false}, Row{"18", true}, Row{"15", false}, Row{"11", false}}) {
+    SCOPED_TRACE(row.rid);
+    EXPECT_EQ(is_play_pause_control(find(row.rid)), row.play_pause);
+  }
+
+  EXPECT_FALSE(record_slider_candidate(ctx, find("12"), " STRICT ", "k", "s", "t"));  // a volume control
+  EXPECT_FALSE(record_slider_candidate(ctx, find("12"), "lose", "k", "s", "t"));
+  EXPECT_TRUE(record_slider_candidate(ctx, find("19"), "Loose", "k", "", "tok"));
+  EXPECT_FALSE(record_slider_candidate(ctx, find("12"), "loose", "k", "s", ""));
+  EXPECT_EQ(ctx.loose_slider_source, "None");
+  EXPECT_EQ(ctx.loose_slider_token, "tok");
+  EXPECT_TRUE(record_slider_candidate(ctx, find("11"), " STRICT ", "k", "s", "tok2"));
+  EXPECT_EQ(ctx.seek_slider_token, "tok2");
+  EXPECT_FALSE(record_slider_candidate(ctx, find("19"), "strict", "k", "s", ""));
+  EXPECT_TRUE(set_seek_action_slot(ctx, find("13"), "FORWARD"));
+  EXPECT_FALSE(set_seek_action_slot(ctx, find("14"), "forward"));
+  EXPECT_FALSE(set_seek_action_slot(ctx, find("14"), "sideways"));
+  EXPECT_TRUE(set_seek_action_slot(ctx, find("14"), " backward"));
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,194 @@
+#include "uia/test_fixture.h"
+
+namespace kv::test {
+namespace {
+
+// root(1) -> a(2) [-> a1(4) slider, a2(5) button -> a21(7) slider], b(3) button [-> b1(6) slider]
+const Json kTree = {{"tree",
+                     {{"type", "pane"},
+                      {"rid", "1"},
+                      {"hwnd", 1},
+                      {"children",
+                       {{{"type", "group"},
+                         {"rid", "2"},
+                         {"children",
+                          {{{"type", "slider"}, {"rid", "4"}},
+                           {{"type", "button"}, {"rid", "5"}, {"children", {{{"type", "slider"}, {"rid", "7"}}}}}}}},
+                        {{"type", "button"},
+                         {"rid", "3"},
+                         {"name", "Playback speed"},
+                         {"children", {{{"type", "slider"}, {"rid", "6"}}}}}}}}}};
+
+std::vector<std::string> keys(const std::vector<UiaElement>& v) {
+  std::vector<std::string> out;
+  for (const auto& e : v) out.push_back(runtime_id_key(e));
+  return out;
+}
+
+class UiaWalkTest : public UiaTest {
+ protected:
+  UiaElement root() { return element_from_handle(1); }
+  UiaElement find(const std::string& rid) {
+    const auto all = find_all(root(), UiaCondition::truth(), TreeScope::subtree);
+    for (const auto& e : all.value_or(std::vector<UiaElement>{})) {
+      if (runtime_id_key(e) == rid) return e;
+    }
+    return {};
+  }
+  Json with_faults(const std::string& rid, Json faults) {
+    Json doc = kTree;
+    std::function<void(Json&)> visit = [&](Json& n) {
+      if (n["rid"] == rid) n["faults"] = faults;
+      if (n.contains("children")) {
+        for (auto& c : n["children"]) visit(c);
+      }
+    };
+    visit(doc["tree"]);
+    return doc;
+  }
+};
+
+TEST_F(UiaWalkTest, ParentChildrenAndSearches) {
+  start(kTree);
+  EXPECT_EQ(runtime_id_key(parent(find("7"))), "5");
+  EXPECT_FALSE(parent(root()));  // the top of the tree
+  EXPECT_EQ(keys(child_elements(root())), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(keys(*find_all_by_control_type(root(), "Slider")), (std::vector<std::string>{"4", "7", "6"}));
+  EXPECT_EQ(keys(walk_find_by_control_type(root(), "slider", 3)), (std::vector<std::string>{"4", "7", "6"}));
+  EXPECT_EQ(keys(walk_find_by_control_type(root(), "slider", 2)), (std::vector<std::string>{"4", "6"}));
+  EXPECT_TRUE(walk_find_by_control_type(root(), "slider", 0).empty());
+  EXPECT_EQ(keys(walk_find_by_control_type(root(), "group", 1)), (std::vector<std::string>{"2"}));
+  EXPECT_TRUE(walk_find_by_control_type(find("3"), "button", 5).empty());  // the start is never tested
+
+  // An element of two listed types goes to the first list only; the root is tested too.
+  const auto lists = walk_collect_by_control_types(root(), {"Button", "pane", "button", "slider"}, 400, 300);
+  ASSERT_EQ(lists.size(), 4u);
+  EXPECT_EQ(keys(lists[0]), (std::vector<std::string>{"5", "3"}));
+  EXPECT_EQ(keys(lists[1]), (std::vector<std::string>{"1"}));
+  EXPECT_TRUE(lists[2].empty());
+  EXPECT_EQ(keys(lists[3]), (std::vector<std::string>{"4", "7", "6"}));
+}
+
+TEST_F(UiaWalkTest, TextConditionsIgnoreCaseAndMayMatchSubstrings) {
+  start(kTree);
+  const auto client = uia_automation();
+  const auto whole = string_property_condition(client, platform::prop::kName, "PLAY", false);
+  const auto part = string_property_condition(client, platform::prop::kName, "PLAY", true);
+  ASSERT_TRUE(whole && part);
+  EXPECT_FALSE(find_first(root(), *whole));
+  EXPECT_EQ(runtime_id_key(find_first(root(), *part)), "3");
+  const auto exact = string_property_condition(client, platform::prop::kName, "playback SPEED", false);
+  EXPECT_EQ(runtime_id_key(find_first(root(), *exact)), "3");
+  const auto not_slider =
+      UiaCondition::combine(UiaCondition::Kind::negate, {UiaCondition::property(platform::prop::kControlType, 50015)});
+  EXPECT_EQ(keys(*find_all(root(), not_slider, TreeScope::children)), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(UiaWalkTest, SlowFindAllBacksOffAcrossTheTickWrap) {
+  enable_logs();
+  auto& d = start(with_faults("1", {{"find_all_ms", 3000}}));
+  const auto r = root();
+  const auto a = walk_find_by_control_type(r, "group", 1).at(0);
+  const auto slow = find_all(r, UiaCondition::truth(), TreeScope::children);
+  ASSERT_TRUE(slow);  // the slow call's own answer counts
+  EXPECT_EQ(slow->size(), 2u);
+  EXPECT_EQ(count_of(log("forensics.log"), "find-all-slow|elapsed=3000ms|backoff=2000ms|scope=Children\n"), 1u);
+  EXPECT_EQ(find_all_backoff_until(), 1000u + 3000u + 2000u);
+
+  d.reset_counters();
+  clock_.advance_ms(1999);
+  EXPECT_FALSE(find_all(a, UiaCondition::truth(), TreeScope::children));
+  EXPECT_FALSE(find_all_by_control_type(r, "slider"));
+  EXPECT_EQ(d.uia_calls("find_all"), 0u);
+  // FindFirst and the capture's children are not held back; child_elements
+  // falls back to the raw view.
+  EXPECT_TRUE(find_first(r, UiaCondition::truth()));
+  EXPECT_EQ(children_with_cache(*full_cache_request(), UiaCondition::truth(), a).size(), 2u);
+  EXPECT_EQ(keys(child_elements(a)), (std::vector<std::string>{"4", "5"}));
+  EXPECT_EQ(find_all_backoff_until(), 6000u);  // a refused call never extends it
+  clock_.advance_ms(1);
+  EXPECT_TRUE(find_all(a, UiaCondition::truth(), TreeScope::children));
+
+  // A deadline computed past the 32-bit tick range ends at once.
+  clock_.set_tick(0xFFFFF000u);
+  find_all(r, UiaCondition::truth(), TreeScope::children);
+  EXPECT_EQ(find_all_backoff_until(), 0xFFFFF000u + 3000u + 2000u);
+  EXPECT_TRUE(find_all(a, UiaCondition::truth(), TreeScope::children));
+}
+
+TEST_F(UiaWalkTest, BackOffSettings) {
+  enable_logs();
+  set_config("Cache", "FindAllTimeoutMs", 0);
+  start(with_faults("1", {{"find_all_ms", 60000}}));
+  find_all(root(), UiaCondition::truth(), TreeScope::children);
+  EXPECT_TRUE(find_all(root(), UiaCondition::truth(), TreeScope::children));
+  EXPECT_EQ(find_all_backoff_until(), 0u);
+
+  set_config("Cache", "FindAllTimeoutMs", 3000);
+  set_config("Cache", "UiaBackoffMs", 0);
+  load_uia_timing();
+  find_all(root(), UiaCondition::truth(), TreeScope::children);
+  EXPECT_EQ(count_of(log("forensics.log"), "|backoff=0ms|"), 1u);
+  EXPECT_TRUE(find_all(find("2"), UiaCondition::truth(), TreeScope::children));
+}
+
+TEST_F(UiaWalkTest, FailuresGiveNoneOrEmpty) {
+  start(with_faults("2", {{"find_all_fails", true}, {"walk_fails", true}, {"find_first_fails", true}}));
+  const auto a = find("2");
+  EXPECT_FALSE(find_all(a, UiaCondition::truth(), TreeScope::children));
+  EXPECT_TRUE(child_elements(a).empty());
+  EXPECT_FALSE(find_first(a, UiaCondition::truth()));
+  EXPECT_TRUE(children_with_cache(*full_cache_request(), UiaCondition::truth(), a).empty());
+  EXPECT_FALSE(parent(a));
+  EXPECT_TRUE(walk_find_by_control_type(a, "slider", 5).empty());
+  // The failed step from 2 also ends the listing of its siblings.
+  EXPECT_TRUE(walk_find_by_control_type(root(), "slider", 5).empty());
+}
+
+TEST_F(UiaWalkTest, ElementsVanishingMidWalk) {
+  auto& d = start(kTree);
+  const auto r = root();
+  // Element 5 dies while the walk is under way: its subtree is lost, the rest is found.
+  d.kill_element("5");
+  EXPECT_EQ(keys(walk_find_by_control_type(r, "slider", 5)), (std::vector<std::string>{"4", "6"}));
+  const auto lists = walk_collect_by_control_types(r, {"button", "slider"}, 400, 0);
+  EXPECT_EQ(keys(lists[0]), (std::vector<std::string>{"3"}));
+  // An element that vanishes right after it was found reads as nothing.
+  start(with_faults("4", {{"vanish_after_calls", 0}}));
+  const auto gone = find_first(root(), UiaCondition::property(platform::prop::kControlType, 50015));
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(runtime_id_key(gone), "");
+  EXPECT_FALSE(node_properties(gone).ok);
+  EXPECT_FALSE(element_rect(gone).ok);
+  EXPECT_FALSE(is_element_alive(gone, 0));
+  EXPECT_FALSE(parent(gone));
+}
+
+TEST_F(UiaWalkTest, BudgetedWalkAbortsAndDropsWhatItFound) {
+  enable_logs();
+  Json kids = Json::array();
+  for (int i = 0; i < 500; ++i) kids.push_back({{"type", "button"}, {"rid", "9," + std::to_string(i)}});
+  start({{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", kids}}}});
+  const auto lists = walk_collect_by_control_types(root(), {"Button", "Slider"}, 400, 300);
+  EXPECT_TRUE(lists[0].empty() && lists[1].empty());
+  EXPECT_EQ(count_of(log("forensics.log"), "walk-abort|ct=Button+Slider|visited=401|elapsed=0ms\n"), 1u);
+  EXPECT_EQ(walk_collect_by_control_types(root(), {"Button"}, 501, 0)[0].size(), 500u);
+}
+
+TEST_F(UiaWalkTest, BudgetedWalkStopsAtItsTimeBudget) {
+  enable_logs();
+  Json kids = Json::array();
+  for (int i = 0; i < 10; ++i) {
+    kids.push_back({{"type", "button"}, {"rid", "9," + std::to_string(i)}, {"faults", {{"read_ms", 20}}}});
+  }
+  start({{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", kids}}}});
+  const auto r = root();
+  // The first child's reads take the walk past 100 ms: it stops at the next element.
+  EXPECT_TRUE(walk_collect_by_control_types(r, {"button"}, 400, 100)[0].empty());
+  const std::string line = log("forensics.log");
+  EXPECT_NE(line.find("walk-abort|ct=button|visited=3|elapsed="), std::string::npos) << line;
+  EXPECT_EQ(walk_collect_by_control_types(r, {"button"}, 400, 0)[0].size(), 10u);  // 0: no time limit
+}
+
+}  // namespace
+}  // namespace kv::test
