@@ -6,6 +6,7 @@
 
 #include "app/gui_kit.h"
 #include "app/gui_windows.h"
+#include "capture/cells.h"
 #include "shell/gui_layout.h"
 #include "shell/startup.h"
 #include "platform/win32/handles.h"
@@ -14,7 +15,10 @@ namespace kv::app {
 
 namespace {
 
-std::atomic<HWND> g_notice{nullptr};
+// The notice shown now, in the cell that the capture reads to hide it.
+std::atomic<std::uint64_t>& current_notice() { return capture_cells().popup_window; }
+HWND to_hwnd(std::uint64_t handle) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle)); }
+std::uint64_t from_hwnd(HWND hwnd) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd)); }
 
 // Takes and dispatches every waiting message once; false when WM_QUIT was
 // among them (it is posted again for the loop that owns it).
@@ -40,7 +44,7 @@ HLOCAL notice_text_block(const std::string& text) {
 }
 
 void close_current_notice() {
-  if (HWND old = g_notice.exchange(nullptr)) DestroyWindow(old);
+  if (const std::uint64_t old = current_notice().exchange(0)) DestroyWindow(to_hwnd(old));
 }
 
 HWND create_notice(const std::string& text, DWORD ex_style, int x, int y, int width, int height) {
@@ -55,7 +59,7 @@ HWND create_notice(const std::string& text, DWORD ex_style, int x, int y, int wi
     return nullptr;
   }
   SetWindowLongPtrW(notice, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(block));
-  g_notice.store(notice);
+  current_notice().store(from_hwnd(notice));
   ShowWindow(notice, SW_SHOWNOACTIVATE);
   return notice;
 }
@@ -86,8 +90,8 @@ LRESULT handle_notice(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       KillTimer(hwnd, 1);
       if (auto block = reinterpret_cast<HLOCAL>(SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0))) LocalFree(block);
       // Only this notice's own record: a newer notice may already be current.
-      HWND self = hwnd;
-      g_notice.compare_exchange_strong(self, nullptr);
+      std::uint64_t self = from_hwnd(hwnd);
+      current_notice().compare_exchange_strong(self, 0);
       return 0;
     }
     default:
@@ -97,7 +101,7 @@ LRESULT handle_notice(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-HWND notice_window() { return g_notice.load(); }
+HWND notice_window() { return to_hwnd(current_notice().load()); }
 
 bool show_message_box(const std::string& title, const std::string& text, bool yes_no, const std::string& yes_text,
                       const std::string& no_text) {

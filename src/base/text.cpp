@@ -103,6 +103,16 @@ char32_t decode_utf8(std::string_view s, std::size_t& pos) {
   return decode_one(s, pos, ok);
 }
 
+std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  std::size_t end = 0;
+  for (std::size_t next = 0; next < s.size(); end = next) {
+    decode_utf8(s, next);
+    if (next > max_bytes) break;
+  }
+  return s.substr(0, end);
+}
+
 std::string_view trim_view(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {

@@ -36,6 +36,10 @@ bool utf16_to_utf8_strict(std::u16string_view s, std::string& out);
 // as one each, as U+FFFD would).
 std::size_t count_scalars(std::string_view s);
 
+// The longest prefix of at most `max_bytes` bytes that ends on a character
+// boundary, so that a cut text stays valid UTF-8.
+std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes);
+
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t c);
 

@@ -23,12 +23,17 @@ class Desktop {
   virtual ~Desktop() = default;
 
   virtual WindowHandle window_from_point(Point32 p) = 0;
+  // GetDesktopWindow: the parent of the top-level windows for first_child.
+  virtual WindowHandle desktop_window() = 0;
   virtual WindowHandle ancestor(WindowHandle hwnd, AncestorKind kind) = 0;
   // GetWindow GW_CHILD and GW_HWNDNEXT: z-order walk of child windows.
   virtual WindowHandle first_child(WindowHandle hwnd) = 0;
   virtual WindowHandle next_sibling(WindowHandle hwnd) = 0;
   virtual bool is_window(WindowHandle hwnd) = 0;
   virtual bool is_hung(WindowHandle hwnd) = 0;
+  virtual bool is_visible(WindowHandle hwnd) = 0;
+  // ShowWindow with SW_HIDE; false when the window was not visible before.
+  virtual bool hide_window(WindowHandle hwnd) = 0;
   // Class name through a 256-unit buffer; none when the call fails.
   virtual std::optional<std::string> class_name(WindowHandle hwnd) = 0;
   // Title through a 512-unit buffer (at most 511 units); empty on failure.

@@ -20,4 +20,9 @@ bool append_file(const std::string& path, std::string_view bytes);
 // so that a failed write never leaves a half-written file.
 bool replace_file(const std::string& path, std::string_view bytes);
 
+// Creates the file only when no file of that name exists, so that nothing
+// earlier is ever overwritten; a failed write leaves no file behind.
+enum class CreateResult { created, exists, failed };
+CreateResult create_new_file(const std::string& path, std::string_view bytes);
+
 }  // namespace kv::platform

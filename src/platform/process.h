@@ -28,6 +28,8 @@ class Processes {
   // Opened with the limited query right; unknown when it cannot be opened.
   virtual ProcessLiveness liveness(std::uint32_t pid) = 0;
   virtual bool is_elevated() = 0;
+  // GetCurrentProcessId of this program.
+  virtual std::uint32_t current_process_id() = 0;
   virtual std::uint64_t working_set_bytes() = 0;
   virtual bool start_program(const StartRequest& request) = 0;
   // Ends this process at once. The in-memory backend records it and returns.

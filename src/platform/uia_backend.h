@@ -119,6 +119,7 @@ inline constexpr int kHelpText = 30013;
 inline constexpr int kIsControlElement = 30016;
 inline constexpr int kIsContentElement = 30017;
 inline constexpr int kLabeledBy = 30018;
+inline constexpr int kIsPassword = 30019;
 inline constexpr int kNativeWindowHandle = 30020;
 inline constexpr int kIsOffscreen = 30022;
 inline constexpr int kOrientation = 30023;

@@ -19,6 +19,7 @@ void reset_shell_cells() {
   c.~ShellCells();
   new (&c) ShellCells();
   reset_hook_flags();
+  reset_capture_cells();
 }
 
 std::string_view worker_stage_name(std::uint64_t stage) {

@@ -1,6 +1,8 @@
 // Lock-free cells shared by the shell's threads (main, uia-worker, wheel-hook,
 // main-watchdog), the message and timer ids of the hand-off, and the names the
-// watchdog prints. Every cell is a single atomic; none lives under STATE.
+// watchdog prints. Every cell is a single atomic; none lives under STATE. The
+// cells the capture touches too (epoch, worker heartbeat, progress) are in
+// capture/cells.h.
 #pragma once
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/cells.h"
 #include "detect/hook_flags.h"
 
 namespace kv {
@@ -48,14 +51,12 @@ struct ShellCells {
   std::atomic<std::uint64_t> main_window{0};
   std::atomic<std::uint32_t> hook_thread_id{0};
   std::atomic<std::uint64_t> main_heartbeat{0};
-  std::atomic<std::uint64_t> capture_epoch{0};
   std::atomic<std::uint64_t> main_handler{HANDLER_IDLE};
 
   std::atomic<std::uint32_t> worker_thread_id{0};
   std::atomic<std::int32_t> worker_state{WORKER_NONE};
   std::atomic<std::uint64_t> worker_stage{STAGE_IDLE};
   std::atomic<bool> worker_busy{false};
-  std::atomic<std::uint64_t> worker_heartbeat{0};
   std::atomic<bool> test_hang_done{false};
 
   std::atomic<bool> detect_pending{false};
@@ -64,10 +65,6 @@ struct ShellCells {
 
   std::atomic<std::uint64_t> dump_target_window{0};
   std::atomic<bool> capture_in_progress{false};
-  std::atomic<std::uint64_t> dump_progress{0};
-  std::atomic<bool> dump_suppressed{false};
-  std::atomic<std::uint64_t> last_capture_window{0};
-  std::atomic<std::uint64_t> last_capture_end_ms{0};
 
   std::atomic<std::uint32_t> restart_attempts{0};
   std::atomic<std::uint64_t> last_restart_ms{0};

@@ -7,13 +7,15 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/text.h"
 #include "config/debug.h"
 #include "detect/detect.h"
 #include "shell/cells.h"
+#include "capture/cells.h"
 #include "capture/offline_replay.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "capture/uia_dump.h"
+#include "capture/probes.h"
 
 namespace kv {
 
@@ -45,7 +47,7 @@ std::string json_text(const Json& object, const char* key) {
 }
 
 int dump_once_mode(const Args& args) {
-  shell().capture_epoch.store(platform::unix_time_ms());
+  capture_cells().capture_epoch.store(platform::unix_time_ms());
   const double delay = dump_once_delay(args);
   if (delay > 0) {
     char line[200];
@@ -76,7 +78,7 @@ int dump_once_mode(const Args& args) {
         say(stdout, "[dump-once] window: process=" + json_text(*window, "process") +
                         " title.len=" + std::to_string(title.size()) + " url.len=" + std::to_string(url.size()) + "\n");
         say(stdout, url.empty() ? std::string("[dump-once] URL is EMPTY (no Edit/URL found under cursor)\n")
-                                : "[dump-once] URL = " + url.substr(0, 200) + "\n");
+                                : "[dump-once] URL = " + std::string(text::utf8_prefix(url, 200)) + "\n");
       }
     }
   }

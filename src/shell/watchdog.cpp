@@ -33,7 +33,7 @@ void Watchdog::pass() {
   ShellCells& c = shell();
   const std::uint64_t now = platform::unix_time_ms();
   const std::uint64_t main_beat = c.main_heartbeat.load();
-  const std::uint64_t worker_beat = c.worker_heartbeat.load();
+  const std::uint64_t worker_beat = capture_cells().worker_heartbeat.load();
   track(main_, main_beat, now);
   track(worker_, worker_beat, now);
   const std::uint64_t main_s = stall_seconds(main_, now);
@@ -88,7 +88,7 @@ void Watchdog::replacement_step() {
   }
   if (phase == RESTART_IDLE) {
     const std::uint32_t old = c.worker_thread_id.exchange(0);
-    c.capture_epoch.fetch_add(1);
+    capture_cells().capture_epoch.fetch_add(1);
     if (old != 0) port.post_worker_quit(old);
     if (c.dump_pending.exchange(false)) {
       forensics_log("restart|dump-request-dropped|reason=retired-mid-capture");

@@ -71,7 +71,7 @@ void capture_job() {
   ShellCells& c = shell();
   c.worker_busy.store(true);
   c.worker_stage.store(STAGE_DUMP);
-  c.dump_progress.store(0);
+  capture_cells().dump_progress.store(0);
   std::optional<std::string> path;
   try {
     path = shell_port().capture_with_own_session();
@@ -80,7 +80,8 @@ void capture_job() {
     app_log("UiaWorker|panic|stage=dump", "ERROR");
     path.reset();
   }
-  if (c.last_capture_window.load() != 0) c.last_capture_end_ms.store(platform::unix_time_ms());
+  CaptureCells& cap = capture_cells();
+  if (cap.last_capture_window.load() != 0) cap.last_capture_end_ms.store(platform::unix_time_ms());
   c.worker_stage.store(STAGE_IDLE);
   c.worker_busy.store(false);
   const std::uint64_t target = c.dump_target_window.load();
@@ -171,8 +172,8 @@ void on_capture_hotkey(std::uint64_t window) {
 bool on_dump_progress_timer() {
   ShellCells& c = shell();
   if (!c.capture_in_progress.load()) return false;
-  shell_port().show_status("\u23F3 Capturing page data\u2026 scanned " + std::to_string(c.dump_progress.load()) +
-                           " nodes");
+  shell_port().show_status("\u23F3 Capturing page data\u2026 scanned " +
+                           std::to_string(capture_cells().dump_progress.load()) + " nodes");
   return true;
 }
 
@@ -183,7 +184,7 @@ bool on_dump_done(std::uint64_t window) {
   ShellPort& port = shell_port();
   c.capture_in_progress.store(false);
   if (!payload->path) {
-    if (c.dump_suppressed.exchange(false)) {
+    if (capture_cells().dump_suppressed.exchange(false)) {
       app_log("UiaDump duplicate suppressed (same window, cooldown)", "ERROR");
     } else {
       app_log("UiaDump failed (see debug log)", "ERROR");
@@ -223,7 +224,7 @@ std::optional<std::string> worker_start(std::uint32_t own_thread_id, bool first)
   port.load_uia_timing();
   ShellCells& c = shell();
   c.worker_thread_id.store(own_thread_id);
-  c.worker_heartbeat.store(1);
+  capture_cells().worker_heartbeat.store(1);
   c.worker_state.store(WORKER_READY);
   c.restart_attempts.store(0);
   c.last_restart_ms.store(0);
@@ -236,7 +237,7 @@ std::optional<std::string> worker_start(std::uint32_t own_thread_id, bool first)
 void worker_pass(std::uint32_t own_thread_id) {
   ShellCells& c = shell();
   if (c.worker_thread_id.load() != own_thread_id) return;
-  c.worker_heartbeat.fetch_add(1);
+  capture_cells().worker_heartbeat.fetch_add(1);
   if (c.detect_pending.exchange(false)) {
     test_hang();
     run_job("detect", STAGE_DETECT, [] { shell_port().detect_tick(); });

@@ -111,6 +111,9 @@ std::optional<std::vector<UiaElement>> find_all(const UiaElement& element, const
 std::vector<UiaElement> child_elements(const UiaElement& element);
 std::vector<UiaElement> children_with_cache(platform::UiaCacheRequest& request, const UiaCondition& condition,
                                             const UiaElement& element);
+// The same through the capture's own client, which stays valid when the
+// process-wide one is abandoned.
+std::vector<UiaElement> children_with_cache(const UiaDumpSession& session, const UiaElement& element);
 std::optional<std::vector<UiaElement>> find_all_by_control_type(const UiaElement& element, std::string_view name);
 std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::string_view name,
                                                   std::uint64_t max_depth);

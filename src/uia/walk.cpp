@@ -127,13 +127,24 @@ std::vector<UiaElement> child_elements(const UiaElement& element) {
   return uia_detail::raw_children(*walker, element);
 }
 
+namespace {
+std::vector<UiaElement> children_through(platform::UiaClient& client, platform::UiaCacheRequest& request,
+                                         const UiaCondition& condition, const UiaElement& element) {
+  auto found = platform::uia_backend().find_all(client, *element, TreeScope::children, condition, request);
+  if (!found) return {};
+  return std::move(*found);
+}
+}  // namespace
+
 std::vector<UiaElement> children_with_cache(platform::UiaCacheRequest& request, const UiaCondition& condition,
                                             const UiaElement& element) {
   if (!element) return {};
-  const auto client = uia_automation();
-  auto found = platform::uia_backend().find_all(*client, *element, TreeScope::children, condition, request);
-  if (!found) return {};
-  return std::move(*found);
+  return children_through(*uia_automation(), request, condition, element);
+}
+
+std::vector<UiaElement> children_with_cache(const UiaDumpSession& session, const UiaElement& element) {
+  if (!element || !session.automation || !session.cache_request) return {};
+  return children_through(*session.automation, *session.cache_request, session.true_condition, element);
 }
 
 std::optional<std::vector<UiaElement>> find_all_by_control_type(const UiaElement& element, std::string_view name) {

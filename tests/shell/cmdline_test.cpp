@@ -100,7 +100,7 @@ TEST_F(DumpOnceMode, PrintsItsLinesOnlyInDebugMode) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run_command_line_mode(args), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(shell().capture_epoch.load(), platform::unix_time_ms());
+  EXPECT_EQ(capture_cells().capture_epoch.load(), platform::unix_time_ms());
 
   DEBUG_LOGGING = true;
   ::testing::internal::CaptureStdout();

@@ -52,12 +52,12 @@ TEST_F(WatchdogTest, StalledWorkerIsRetiredAndReplaced) {
   EXPECT_EQ(shell().restart_attempts.load(), 0u);
   shell().worker_stage = STAGE_IDLE;
   for (int i = 0; i < 3; ++i) {
-    shell().worker_heartbeat.fetch_add(1);
+    capture_cells().worker_heartbeat.fetch_add(1);
     run_for(500);
   }
   EXPECT_EQ(count("watchdog|recovered=true"), 1u);
   hook_flags().under = true;
-  shell().worker_heartbeat.fetch_add(1);
+  capture_cells().worker_heartbeat.fetch_add(1);
   run_for(500);
   EXPECT_TRUE(hook_flags().under.load());  // no stall, the flag is left alone
 }
@@ -74,7 +74,7 @@ TEST_F(WatchdogTest, CaptureIsJudgedAgainstTheLongerLimit) {
 TEST_F(WatchdogTest, MainThreadStallOnlyLetsTheWheelPass) {
   hook_flags().under = true;
   for (int i = 0; i < 12; ++i) {
-    shell().worker_heartbeat.fetch_add(1);
+    capture_cells().worker_heartbeat.fetch_add(1);
     run_for(500, false);
   }
   EXPECT_FALSE(hook_flags().under.load());
@@ -84,7 +84,7 @@ TEST_F(WatchdogTest, MainThreadStallOnlyLetsTheWheelPass) {
 }
 
 TEST_F(WatchdogTest, HeartbeatsOfZeroAreNeverJudged) {
-  shell().worker_heartbeat = 0;
+  capture_cells().worker_heartbeat = 0;
   shell().main_heartbeat = 0;
   run_for(20000, false);
   EXPECT_EQ(count("watchdog|"), 0u);
@@ -129,10 +129,10 @@ TEST_F(WatchdogTest, DroppedCaptureStillAnswers) {
   shell().dump_target_window = 0x77;
   shell().dump_pending = true;
   shell().capture_in_progress = true;
-  const auto epoch = shell().capture_epoch.load();
+  const auto epoch = capture_cells().capture_epoch.load();
   run_for(6000);
   EXPECT_EQ(count("restart|dump-request-dropped|reason=retired-mid-capture"), 1u);
-  EXPECT_EQ(shell().capture_epoch.load(), epoch + 1);
+  EXPECT_EQ(capture_cells().capture_epoch.load(), epoch + 1);
   EXPECT_EQ(port.dump_done_posts, std::vector<std::uint64_t>{0x77});
   EXPECT_TRUE(on_dump_done(0x77));
   EXPECT_FALSE(shell().capture_in_progress.load());

@@ -76,9 +76,9 @@ TEST_F(HandOff, WorkerRunsDetectThenFlushThenCapture) {
   worker_job_message(JOB_DETECT);
   worker_job_message(JOB_CAPTURE);
   shell().dump_target_window = kWindow;
-  const auto beat = shell().worker_heartbeat.load();
+  const auto beat = capture_cells().worker_heartbeat.load();
   worker_pass(kWorker);
-  EXPECT_EQ(shell().worker_heartbeat.load(), beat + 1);
+  EXPECT_EQ(capture_cells().worker_heartbeat.load(), beat + 1);
   EXPECT_EQ(order, std::vector<std::string>{"detect:1"});
   EXPECT_EQ(port.seeks.size(), 1u);
   EXPECT_EQ(port.dump_done_posts, std::vector<std::uint64_t>{kWindow});
@@ -166,7 +166,7 @@ TEST_F(HandOff, SecondHotkeyWhileACaptureWaitsPostsNoSecondJob) {
   on_capture_hotkey(kWindow);
   ASSERT_EQ(port.jobs.size(), 1u);
   EXPECT_EQ(port.jobs[0].kind, JOB_CAPTURE);
-  shell().dump_progress = 12;
+  capture_cells().dump_progress = 12;
   EXPECT_TRUE(on_dump_progress_timer());
   EXPECT_EQ(port.statuses.back(), "\u23F3 Capturing page data\u2026 scanned 12 nodes");
 }
@@ -186,7 +186,7 @@ TEST_F(HandOff, DumpDoneShowsTheSavedFileOrTheFailure) {
   EXPECT_EQ(port.statuses.back(), "Saved: " + path_in_exe_dir("gone.json"));
 
   const auto shown = port.statuses.size();
-  shell().dump_suppressed = true;
+  capture_cells().dump_suppressed = true;
   push_dump_done({kWindow, std::nullopt});
   on_dump_done(kWindow);
   EXPECT_EQ(port.statuses.size(), shown);  // a refused repeat shows nothing

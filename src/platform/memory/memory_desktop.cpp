@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "base/json.h"
 #include "platform/clock.h"
@@ -158,6 +159,7 @@ struct MemWindow {
   std::optional<RectL> rect;
   std::uint32_t pid = 0;
   bool hung = false;
+  bool visible = true;
 };
 
 struct MemProcess {
@@ -200,6 +202,7 @@ struct MemoryDesktop::Impl {
   std::optional<Point32> cursor;
   std::set<int> keys_down;
   bool elevated = false;
+  std::uint32_t self_pid = 4242;
   std::uint64_t working_set = 0;
   std::uint32_t dpi = 96;
   std::uint64_t foreground = 0;
@@ -220,6 +223,12 @@ struct MemoryDesktop::Impl {
     if (n.dead) return false;
     if (n.vanish_after_calls >= 0 && n.vanish_after_calls-- == 0) n.dead = true;
     return !n.dead;
+  }
+
+  // The element of a hidden window is not under any point, like the real thing.
+  bool hidden(int i) const {
+    const auto w = windows.find(nodes[i].hwnd);
+    return nodes[i].hwnd != 0 && w != windows.end() && !w->second.visible;
   }
 
   int index_of(const UiaNode& node) const { return static_cast<const MemElement&>(node).index; }
@@ -414,6 +423,13 @@ struct MemoryDesktop::Impl {
     win.parent = parent_hwnd;
     win.cls = text_at(w, "class");
     win.title = text_at(w, "title");
+    // A title as UTF-16 code units can hold what JSON text cannot (lone surrogates).
+    if (const Json& units = member(w, "title_utf16"); units.is_array()) {
+      std::u16string title;
+      for (const Json& u : units) title.push_back(static_cast<char16_t>(low32(u)));
+      win.title = text::utf16_to_utf8(title);
+    }
+    win.visible = !json_is_false(w, "visible");
     win.rect = window_rect_of(w);
     win.hung = json_is_true(w, "hung");
     if (w.contains("pid")) {
@@ -457,7 +473,7 @@ struct MemoryDesktop::Impl {
       flat.clear();
       for (std::uint64_t h : order) {
         const MemWindow& w = windows.at(h);
-        flat.push_back({w.rect.value_or(RectL{0, 0, 0, 0}), h});
+        flat.push_back({w.visible ? w.rect.value_or(RectL{0, 0, 0, 0}) : RectL{0, 0, 0, 0}, h});
       }
     }
     const std::size_t n = flat.size();
@@ -544,6 +560,7 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc)
   m.efp_fails = json_is_true(f, "element_from_point_fails");
   for (const Json& id : array_at(f, "bad_properties")) m.bad_properties.insert(property_id_from_name(id));
   m.elevated = json_is_true(doc, "elevated");
+  m.self_pid = static_cast<std::uint32_t>(u64_at(doc, "self_pid", m.self_pid));
   m.working_set = u64_at(doc, "working_set_mb") * 1024 * 1024;
   m.dpi = static_cast<std::uint32_t>(u64_at(doc, "dpi", 96));
   m.foreground = u64_at(doc, "foreground");
@@ -695,7 +712,7 @@ Ref<UiaNode> MemoryDesktop::element_from_point(UiaClient&, std::int32_t x, std::
     for (int c : m.nodes[at].children) {
       const PropValue rect = m.current(c, prop::kBoundingRectangle);
       const auto* r = std::get_if<RectL>(&rect);
-      if (!m.nodes[c].dead && r && contains(*r, x, y)) {
+      if (!m.nodes[c].dead && !m.hidden(c) && r && contains(*r, x, y)) {
         at = c;
         deeper = true;
         break;
@@ -972,6 +989,8 @@ WindowHandle MemoryDesktop::window_from_point(Point32 p) {
   return at;
 }
 
+WindowHandle MemoryDesktop::desktop_window() { return MEMORY_DESKTOP_WINDOW; }
+
 WindowHandle MemoryDesktop::ancestor(WindowHandle hwnd, AncestorKind kind) {
   std::lock_guard g(impl_->lock);
   Impl& m = *impl_;
@@ -983,6 +1002,7 @@ WindowHandle MemoryDesktop::ancestor(WindowHandle hwnd, AncestorKind kind) {
 
 WindowHandle MemoryDesktop::first_child(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  if (hwnd == MEMORY_DESKTOP_WINDOW) return impl_->top_windows.empty() ? 0 : impl_->top_windows.front();
   auto it = impl_->windows.find(hwnd);
   return it == impl_->windows.end() || it->second.children.empty() ? 0 : it->second.children.front();
 }
@@ -1006,6 +1026,22 @@ bool MemoryDesktop::is_hung(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
   auto it = impl_->windows.find(hwnd);
   return it != impl_->windows.end() && it->second.hung;
+}
+
+bool MemoryDesktop::is_visible(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  auto it = impl_->windows.find(hwnd);
+  return it != impl_->windows.end() && it->second.visible;
+}
+
+bool MemoryDesktop::hide_window(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  impl_->log.push_back("hide hwnd=" + hex(hwnd));
+  auto it = impl_->windows.find(hwnd);
+  if (it == impl_->windows.end()) return false;
+  const bool was_visible = std::exchange(it->second.visible, false);
+  impl_->hit_lists.clear();  // the hit-test lists hold the visibility
+  return was_visible;
 }
 
 std::optional<std::string> MemoryDesktop::class_name(WindowHandle hwnd) {
@@ -1170,6 +1206,11 @@ ProcessLiveness MemoryDesktop::liveness(std::uint32_t pid) {
 bool MemoryDesktop::is_elevated() {
   std::lock_guard g(impl_->lock);
   return impl_->elevated;
+}
+
+std::uint32_t MemoryDesktop::current_process_id() {
+  std::lock_guard g(impl_->lock);
+  return impl_->self_pid;
 }
 
 std::uint64_t MemoryDesktop::working_set_bytes() {

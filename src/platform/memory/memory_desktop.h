@@ -22,6 +22,9 @@
 
 namespace kv::platform {
 
+// The handle that desktop_window() answers; its first child is the topmost window.
+inline constexpr WindowHandle MEMORY_DESKTOP_WINDOW = 0x10010;
+
 class MemoryDesktop final : public UiaBackend, public Desktop, public Input, public Processes {
  public:
   static Result<std::unique_ptr<MemoryDesktop>> from_json(const Json& doc);
@@ -76,11 +79,14 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
 
   // ---- Desktop -----------------------------------------------------------------
   WindowHandle window_from_point(Point32 p) override;
+  WindowHandle desktop_window() override;
   WindowHandle ancestor(WindowHandle hwnd, AncestorKind kind) override;
   WindowHandle first_child(WindowHandle hwnd) override;
   WindowHandle next_sibling(WindowHandle hwnd) override;
   bool is_window(WindowHandle hwnd) override;
   bool is_hung(WindowHandle hwnd) override;
+  bool is_visible(WindowHandle hwnd) override;
+  bool hide_window(WindowHandle hwnd) override;
   std::optional<std::string> class_name(WindowHandle hwnd) override;
   std::string window_text(WindowHandle hwnd) override;
   std::optional<RectL> window_rect(WindowHandle hwnd) override;
@@ -107,6 +113,7 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   std::optional<std::string> image_name_snapshot(std::uint32_t pid) override;
   ProcessLiveness liveness(std::uint32_t pid) override;
   bool is_elevated() override;
+  std::uint32_t current_process_id() override;
   std::uint64_t working_set_bytes() override;
   bool start_program(const StartRequest& request) override;
   void exit_now(int code) override;

@@ -5,6 +5,8 @@
 #include "platform/process.h"
 #include "platform/uia_backend.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace kv::platform {
@@ -42,11 +44,14 @@ class NoUia final : public UiaBackend {
 class NoDesktop final : public Desktop, public Input, public Processes {
  public:
   WindowHandle window_from_point(Point32) override { return 0; }
+  WindowHandle desktop_window() override { return 0; }
   WindowHandle ancestor(WindowHandle, AncestorKind) override { return 0; }
   WindowHandle first_child(WindowHandle) override { return 0; }
   WindowHandle next_sibling(WindowHandle) override { return 0; }
   bool is_window(WindowHandle) override { return false; }
   bool is_hung(WindowHandle) override { return false; }
+  bool is_visible(WindowHandle) override { return false; }
+  bool hide_window(WindowHandle) override { return false; }
   std::optional<std::string> class_name(WindowHandle) override { return std::nullopt; }
   std::string window_text(WindowHandle) override { return {}; }
   std::optional<RectL> window_rect(WindowHandle) override { return std::nullopt; }
@@ -71,6 +76,7 @@ class NoDesktop final : public Desktop, public Input, public Processes {
   std::optional<std::string> image_name_snapshot(std::uint32_t) override { return std::nullopt; }
   ProcessLiveness liveness(std::uint32_t) override { return ProcessLiveness::unknown; }
   bool is_elevated() override { return false; }
+  std::uint32_t current_process_id() override { return static_cast<std::uint32_t>(::getpid()); }
   std::uint64_t working_set_bytes() override { return 0; }
   bool start_program(const StartRequest&) override { return false; }
   void exit_now(int code) override { std::_Exit(code); }

@@ -70,4 +70,14 @@ bool replace_file(const std::string& path, std::string_view bytes) {
   return true;
 }
 
+CreateResult create_new_file(const std::string& path, std::string_view bytes) {
+  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+  if (f.fd < 0) return errno == EEXIST ? CreateResult::exists : CreateResult::failed;
+  if (!write_all(f.fd, bytes)) {
+    ::unlink(path.c_str());
+    return CreateResult::failed;
+  }
+  return CreateResult::created;
+}
+
 }  // namespace kv::platform

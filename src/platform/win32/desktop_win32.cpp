@@ -30,6 +30,7 @@ class Win32Desktop final : public Desktop, public Input, public Processes {
  public:
   // ---- Desktop ----
   WindowHandle window_from_point(Point32 p) override { return from_hwnd(WindowFromPoint(POINT{p.x, p.y})); }
+  WindowHandle desktop_window() override { return from_hwnd(GetDesktopWindow()); }
   WindowHandle ancestor(WindowHandle hwnd, AncestorKind kind) override {
     return from_hwnd(GetAncestor(to_hwnd(hwnd), static_cast<UINT>(kind)));
   }
@@ -37,6 +38,8 @@ class Win32Desktop final : public Desktop, public Input, public Processes {
   WindowHandle next_sibling(WindowHandle hwnd) override { return from_hwnd(GetWindow(to_hwnd(hwnd), GW_HWNDNEXT)); }
   bool is_window(WindowHandle hwnd) override { return IsWindow(to_hwnd(hwnd)) != FALSE; }
   bool is_hung(WindowHandle hwnd) override { return IsHungAppWindow(to_hwnd(hwnd)) != FALSE; }
+  bool is_visible(WindowHandle hwnd) override { return IsWindowVisible(to_hwnd(hwnd)) != FALSE; }
+  bool hide_window(WindowHandle hwnd) override { return ShowWindow(to_hwnd(hwnd), SW_HIDE) != FALSE; }
   std::optional<std::string> class_name(WindowHandle hwnd) override {
     wchar_t buf[256];
     const int n = GetClassNameW(to_hwnd(hwnd), buf, 256);
@@ -169,6 +172,7 @@ class Win32Desktop final : public Desktop, public Input, public Processes {
     return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
            elevation.TokenIsElevated != 0;
   }
+  std::uint32_t current_process_id() override { return GetCurrentProcessId(); }
   std::uint64_t working_set_bytes() override {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;

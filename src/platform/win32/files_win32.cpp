@@ -68,4 +68,20 @@ bool replace_file(const std::string& path, std::string_view bytes) {
   return true;
 }
 
+CreateResult create_new_file(const std::string& path, std::string_view bytes) {
+  const std::wstring target = win32::widen(path);
+  HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::exists : CreateResult::failed;
+  }
+  win32::unique_handle file(h);
+  if (!write_all(file.get(), bytes)) {
+    file.reset();
+    DeleteFileW(target.c_str());
+    return CreateResult::failed;
+  }
+  return CreateResult::created;
+}
+
 }  // namespace kv::platform
