@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
+#include "base/fsutil.h"
 #include "config/debug.h"
+#include "platform/clock.h"
+#include "platform/memory/memory_desktop.h"
 #include "shell/cells.h"
 #include "shell/cmdline.h"
-#include "platform/clock.h"
 #include "support/sandbox.h"
 
 namespace kv {
@@ -108,6 +111,36 @@ TEST_F(DumpOnceMode, PrintsItsLinesOnlyInDebugMode) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "[dump-once] capture returned None (likely dedupe-skip, lost UIA session, or no element under cursor). "
             "No file written.\n[dump-once] done.\n");
+}
+
+TEST_F(DumpOnceMode, WritesASampleOfTheDesktopAndReportsItsWindow) {
+  auto desktop = platform::MemoryDesktop::from_file(std::string(KV_FIXTURES_DIR) + "/capture/browser_page.json");
+  ASSERT_TRUE(desktop.ok());
+  platform::ScopedDesktop scope(**desktop);
+  DEBUG_LOGGING = true;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run_command_line_mode(line({"--dump-once", "--dump-delay", "-3"})), 0);
+  const std::string path = path_in_exe_dir("sites/Lecture _1_ _ notes \u2013 Browser.json");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[dump-once] capture OK -> " + path +
+                "\n[dump-once] window: process=chrome.exe title.len=31 url.len=25\n"
+                "[dump-once] URL = www.example.com/watch?v=1\n[dump-once] done.\n");
+  EXPECT_TRUE(std::filesystem::exists(fs::path_from_utf8(path)));
+  DEBUG_LOGGING = false;
+}
+
+TEST_F(DumpOnceMode, DumpTreeWithoutAUsableHandleEndsWithTwo) {
+  for (const bool debug : {false, true}) {
+    DEBUG_LOGGING = debug;
+    for (const Args& args : {line({"--dump-tree"}), line({"--dump-tree", "0"}), line({"--dump-tree", "abc"})}) {
+      SCOPED_TRACE(::testing::PrintToString(args));
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(run_command_line_mode(args), 2);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                debug ? "[dump-tree] usage: kelvorant.exe --dump-tree <decimal_hwnd>\n" : "");
+    }
+  }
+  DEBUG_LOGGING = false;
 }
 
 }  // namespace

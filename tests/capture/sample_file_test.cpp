@@ -1,0 +1,88 @@
+// File names made from window titles, and the folder where no sample is
+// ever overwritten.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/fsutil.h"
+#include "base/text.h"
+#include "capture/sample_file.h"
+#include "support/sandbox.h"
+
+namespace kv {
+namespace {
+
+TEST(SampleFileName, SanitiseDropsInvisibleCharactersAndReplacesRefusedOnes) {
+  struct Row {
+    std::string title;
+    std::string name;
+  };
+  const Row rows[] = {
+      {"a/b:c?", "a_b_c_"},
+      {"Report. . ", "Report"},
+      {"  . lead", "  . lead"},
+      {"\"q\" *x* <y> |z| \\w", "_q_ _x_ _y_ _z_ _w"},
+      {"tab\there\x01\x1f\x7f\u0085end", "tabhereend"},
+      {"zero\u200Bwidth\u200F\u2028\u2029\u202A\u202E\u2060\uFEFF\uFE00\uFE0Fgone", "zerowidthgone"},
+      {"keep\u200A\u2030\u2061\uFE10", "keep\u200A\u2030\u2061\uFE10"},  // neighbours of the dropped ranges stay
+      {"bad\xFFutf8", "badutf8"},
+      {"", "untitled"},
+      {"   ", "untitled"},
+      {"\u200B...", "untitled"},
+      {"Caf\u00e9 \U0001F3AC", "Caf\u00e9 \U0001F3AC"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    EXPECT_EQ(sanitize_file_name(row.title), row.name);
+  }
+}
+
+TEST(SampleFileName, StemIsSafeAsAWindowsFileName) {
+  const std::string long_title = std::string(119, 'x') + "\u00e9\u00e9";  // 121 characters
+  struct Row {
+    std::string title;
+    std::string process;
+    std::string stem;
+  };
+  const Row rows[] = {
+      {"Lecture", "chrome.exe", "Lecture"},
+      {"", "chrome.exe", "chrome.exe_1765500000"},
+      {"   ", "chrome.exe", "chrome.exe_1765500000"},
+      {"untitled", "chrome.exe", "chrome.exe_1765500000"},
+      {"", "", "untitled"},
+      {"", "a:b", "a_b_1765500000"},
+      // Device names open the device instead of a file, also with an extension.
+      {"CON", "", "_CON"},
+      {"nul.txt", "", "_nul.txt"},
+      {"Aux .x", "", "_Aux .x"},
+      {"com1", "", "_com1"},
+      {"LPT9.tar.gz", "", "_LPT9.tar.gz"},
+      {"COM0", "", "COM0"},
+      {"COM10", "", "COM10"},
+      {"console", "", "console"},
+      {"CONTROL.x", "", "CONTROL.x"},
+      {long_title, "", std::string(119, 'x') + "\u00e9"},
+      {std::string(119, 'x') + ". tail", "", std::string(119, 'x')},  // the cut ends on a dot
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title + " | " + row.process);
+    const std::string stem = sample_file_stem(row.title, row.process, 1765500000);
+    EXPECT_EQ(stem, row.stem);
+    EXPECT_LE(text::count_scalars(stem), SAMPLE_STEM_MAX_CHARS + 1);
+  }
+}
+
+class SampleFolder : public test::Sandbox {};
+
+TEST_F(SampleFolder, EarlierSamplesAreNeverOverwritten) {
+  const std::string folder = exe_dir();
+  EXPECT_EQ(write_new_sample(folder, "Lecture", "one"), fs::join(folder, "Lecture.json"));
+  EXPECT_EQ(write_new_sample(folder, "Lecture", "two"), fs::join(folder, "Lecture_2.json"));
+  EXPECT_EQ(write_new_sample(folder, "Lecture", "three"), fs::join(folder, "Lecture_3.json"));
+  EXPECT_EQ(test::read_text(fs::join(folder, "Lecture.json")), "one");
+  EXPECT_EQ(test::read_text(fs::join(folder, "Lecture_2.json")), "two");
+  EXPECT_EQ(write_new_sample(fs::join(folder, "missing"), "Lecture", "x"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kv
