@@ -64,7 +64,7 @@ std::string sample_file_stem(std::string_view title, std::string_view process, s
   }
   stem = cap_chars(stem, SAMPLE_STEM_MAX_CHARS);
   trim_trailing_dots_and_spaces(stem);  // the cut may end on one
-  if (reserved_device_name(stem)) stem.insert(0, "_");
+  if (reserved_device_name(stem)) stem = "_" + stem;
   return stem;
 }
 

@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/gui_windows.h"
+#include "base/fsutil.h"
 #include "app/shell.h"
+#include "capture/cells.h"
+#include "platform/win32/handles.h"
 #include "shell/cells.h"
 #include "platform/memory/memory_desktop.h"
 #include "platform/uia_backend.h"
@@ -250,6 +254,43 @@ TEST_F(ShellRun, CommandLineModeCreatesNoWindow) {
   start({"Kelvorant.exe", "--dump-tree", "0"});
   EXPECT_EQ(finish(), 2);
   EXPECT_EQ(shell().main_window.load(), 0u);
+}
+
+// The notice's text, empty when none is shown.
+std::wstring notice_text() {
+  HWND notice = app::notice_window();
+  const auto* text = notice ? reinterpret_cast<const wchar_t*>(GetWindowLongPtrW(notice, GWLP_USERDATA)) : nullptr;
+  return text ? std::wstring(text) : std::wstring();
+}
+
+TEST_F(ShellRun, CaptureHotKeyWritesTheTreeUnderThePointerAndSaysWhere) {
+  auto fixture = platform::MemoryDesktop::from_file(std::string(KV_FIXTURES_DIR) + "/capture/browser_page.json");
+  ASSERT_TRUE(fixture.ok());
+  platform::ScopedDesktop scope(**fixture);
+  start();
+  ASSERT_TRUE(running());
+  const auto main_window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load()));
+  ASSERT_TRUE(PostMessageW(main_window, WM_HOTKEY, HOTKEY_UIA_DUMP, 0));
+  const std::string path = fs::join(path_in_exe_dir("sites"), "Lecture _1_ _ notes \u2013 Browser.json");
+  ASSERT_TRUE(wait_until([&] { return notice_text().rfind(L"Saved: ", 0) == 0; }));
+  const std::string bytes = test::read_text(path);
+  EXPECT_EQ(bytes, test::read_text(std::string(KV_FIXTURES_DIR) + "/capture/browser_page.expected.json"));
+  EXPECT_EQ(notice_text(),
+            L"Saved: " + win32::widen(path) + L" (" + win32::widen(format_byte_size(bytes.size())) + L")");
+  EXPECT_GT(capture_cells().dump_progress.load(), 0u);
+  EXPECT_EQ(capture_cells().last_capture_window.load(), 4096u);
+  EXPECT_NE(capture_cells().last_capture_end_ms.load(), 0u);
+
+  // Pressed again at once: the same window is refused without a notice of failure.
+  ASSERT_TRUE(PostMessageW(main_window, WM_HOTKEY, HOTKEY_UIA_DUMP, 0));
+  const std::string errors_path = path_in_exe_dir("logs/error.log");
+  ASSERT_TRUE(wait_until([&] {
+    return test::read_text(errors_path).find("UiaDump duplicate suppressed (same window, cooldown)") !=
+           std::string::npos;
+  }));
+  EXPECT_NE(test::read_text(errors_path).find("UiaDump|suppressed|reason=same-window-within-"), std::string::npos);
+  ASSERT_TRUE(app::request_shell_close());
+  EXPECT_EQ(finish(), 0);
 }
 
 // The real program: the paths that need no UI Automation.

@@ -89,8 +89,8 @@ class PageUrlSearch : public test::CaptureTest {
   std::optional<std::string> search(const Json& doc, std::uint32_t& budget) {
     load(doc);
     session = open_dump_session();
-    const UiaElement root = platform::uia_backend().element_from_handle(*session->automation, 4096,
-                                                                        *session->cache_request);
+    const UiaElement root =
+        platform::uia_backend().element_from_handle(*session->automation, 4096, *session->cache_request);
     return find_page_url(*session, root, 0, budget, capture_cells().capture_epoch.load());
   }
   std::optional<UiaDumpSession> session;
@@ -154,8 +154,8 @@ TEST_F(PageUrlSearch, StopsWhenTheCaptureIsAbandoned) {
   std::uint32_t budget = PAGE_URL_BUDGET;
   load(browser(3, 0, "https://a.example"));
   session = open_dump_session();
-  const UiaElement root = platform::uia_backend().element_from_handle(*session->automation, 4096,
-                                                                      *session->cache_request);
+  const UiaElement root =
+      platform::uia_backend().element_from_handle(*session->automation, 4096, *session->cache_request);
   const std::uint64_t started = capture_cells().capture_epoch.load();
   capture_cells().capture_epoch.fetch_add(1);
   EXPECT_EQ(find_page_url(*session, root, 0, budget, started), std::nullopt);

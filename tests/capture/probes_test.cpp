@@ -1,6 +1,7 @@
 // The console probes' lines on in-memory desktops.
 #include <gtest/gtest.h>
 
+#include "base/fsutil.h"
 #include "capture/page_url.h"
 #include "capture/probes.h"
 #include "capture_test.h"
@@ -69,17 +70,18 @@ Json form_window() {
 TEST_F(ConsoleProbe, DumpTreeListsEveryEditInPreOrderAndNeverAPassword) {
   load(form_window());
   const std::string out = printed([] { dump_tree(300); });
-  EXPECT_EQ(out,
-            "[dump-tree] root class=formframe title.len=10\n"
-            "[dump-tree]   EDIT depth=2 class=search name=\"search \\\"all\\\" of the web, every page and \" value.len=0 "
-            "looks_like_url=false legacy.len=11 legacy_looks_url=true value=\"\" legacy=\"example.com\"\n"
-            "[dump-tree]   EDIT depth=3 class= name=\"inner\" value.len=0 looks_like_url=false legacy.len=9 "
-            "legacy_looks_url=false value=\"\" legacy=\"two words\"\n"
-            "[dump-tree]   EDIT depth=1 class= name=\"password\" value.len=0 looks_like_url=false legacy.len=0 "
-            "legacy_looks_url=false value=\"\" legacy=\"\"\n"
-            "[dump-tree]   EDIT depth=1 class= name=\"unknown kind\" value.len=0 looks_like_url=false legacy.len=0 "
-            "legacy_looks_url=false value=\"\" legacy=\"\"\n"
-            "[dump-tree] total Edit controls=4 url-ish decoy(non-Edit) nodes=0\n");
+  EXPECT_EQ(
+      out,
+      "[dump-tree] root class=formframe title.len=10\n"
+      "[dump-tree]   EDIT depth=2 class=search name=\"search \\\"all\\\" of the web, every page and \" value.len=0 "
+      "looks_like_url=false legacy.len=11 legacy_looks_url=true value=\"\" legacy=\"example.com\"\n"
+      "[dump-tree]   EDIT depth=3 class= name=\"inner\" value.len=0 looks_like_url=false legacy.len=9 "
+      "legacy_looks_url=false value=\"\" legacy=\"two words\"\n"
+      "[dump-tree]   EDIT depth=1 class= name=\"password\" value.len=0 looks_like_url=false legacy.len=0 "
+      "legacy_looks_url=false value=\"\" legacy=\"\"\n"
+      "[dump-tree]   EDIT depth=1 class= name=\"unknown kind\" value.len=0 looks_like_url=false legacy.len=0 "
+      "legacy_looks_url=false value=\"\" legacy=\"\"\n"
+      "[dump-tree] total Edit controls=4 url-ish decoy(non-Edit) nodes=0\n");
   EXPECT_EQ(out.find("hunter2"), std::string::npos);
   EXPECT_EQ(out.find("secret"), std::string::npos);
 }
@@ -161,7 +163,7 @@ TEST_F(ConsoleProbe, DumpOnceCapturesWithASessionOfItsOwn) {
   load_capture_fixture("browser_page.json");
   const auto path = dump_once();
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(*path, path_in_exe_dir("sites/Lecture _1_ _ notes \u2013 Browser.json"));
+  EXPECT_EQ(*path, fs::join(path_in_exe_dir("sites"), "Lecture _1_ _ notes \u2013 Browser.json"));
   EXPECT_EQ(uia_owner_thread(), 0u);  // no process-wide client was needed
 }
 

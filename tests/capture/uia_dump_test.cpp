@@ -44,7 +44,7 @@ Json* node_with_rid(Json& node, const std::string& rid) {
 class CaptureUiTree : public test::CaptureTest {
  protected:
   CaptureUiTree() { enable_logs(); }
-  std::string sites(const std::string& name) const { return path_in_exe_dir("sites/" + name); }
+  std::string sites(const std::string& name) const { return fs::join(path_in_exe_dir("sites"), name); }
 };
 
 TEST_F(CaptureUiTree, WritesTheTreeAroundThePointerWithItsAddress) {
@@ -54,8 +54,9 @@ TEST_F(CaptureUiTree, WritesTheTreeAroundThePointerWithItsAddress) {
   EXPECT_EQ(*path, sites("Player.json"));
   const Json sample = read_sample(*path);
   EXPECT_EQ(sample["cursor"], Json({{"x", 50}, {"y", 50}}));
-  EXPECT_EQ(sample["window"],
-            Json({{"title", "Player"}, {"process", "player.exe"}, {"hwnd", 60u}, {"url", "https://video.example/watch"}}));
+  EXPECT_EQ(
+      sample["window"],
+      Json({{"title", "Player"}, {"process", "player.exe"}, {"hwnd", 60u}, {"url", "https://video.example/watch"}}));
   EXPECT_EQ(sample["count_levels"], 4u);
   EXPECT_EQ(sample["levels"][0]["node"]["rid"], "4");
   EXPECT_EQ(sample["levels"][3]["node"]["rid"], "1");
@@ -101,8 +102,8 @@ TEST_F(CaptureUiTree, SameWindowIsRefusedUpTo2999MsAfterThePreviousEnd) {
     std::string elapsed;
   };
   const Row rows[] = {
-      {60, 2999, true, "2999"}, {60, 3000, false, ""}, {60, 0, true, "0"},
-      {60, -500, true, "0"},  // an end stamped after now counts as just now
+      {60, 2999, true, "2999"}, {60, 3000, false, ""},
+      {60, 0, true, "0"},       {60, -500, true, "0"},  // an end stamped after now counts as just now
       {61, 0, false, ""},       {0, 0, false, ""},
   };
   for (const Row& row : rows) {
@@ -216,18 +217,23 @@ Json deep_desktop(int depth, int children, int below) {
   for (int i = 0; i < children; ++i) {
     Json chain = {{"type", "text"}, {"rid", "200," + std::to_string(i)}};
     Json top = chain;
-    for (int d = 1; d < below; ++d) top = {{"type", "group"}, {"rid", "300," + std::to_string(i) + "," + std::to_string(d)},
-                                          {"children", Json::array({top})}};
+    for (int d = 1; d < below; ++d)
+      top = {{"type", "group"},
+             {"rid", "300," + std::to_string(i) + "," + std::to_string(d)},
+             {"children", Json::array({top})}};
     kids.push_back(top);
   }
   leaf["children"] = kids;
   Json node = leaf;
   for (int d = 0; d < depth; ++d) {
-    node = {{"type", "pane"}, {"rid", "400," + std::to_string(d)}, {"rect", {{"l", 0}, {"t", 0}, {"w", 100}, {"h", 100}}},
+    node = {{"type", "pane"},
+            {"rid", "400," + std::to_string(d)},
+            {"rect", {{"l", 0}, {"t", 0}, {"w", 100}, {"h", 100}}},
             {"children", Json::array({node})}};
   }
   return {{"cursor", {{"x", 12}, {"y", 12}}},
-          {"windows", Json::array({{{"hwnd", 5}, {"title", "Deep"}, {"rect", {{"l", 0}, {"t", 0}, {"w", 100}, {"h", 100}}}}})},
+          {"windows",
+           Json::array({{{"hwnd", 5}, {"title", "Deep"}, {"rect", {{"l", 0}, {"t", 0}, {"w", 100}, {"h", 100}}}}})},
           {"tree", node}};
 }
 

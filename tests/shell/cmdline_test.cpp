@@ -96,7 +96,10 @@ TEST(CommandLine, DumpTreeHandle) {
 namespace kv {
 namespace {
 
-class DumpOnceMode : public test::Sandbox {};
+class DumpOnceMode : public test::Sandbox {
+ protected:
+  DumpOnceMode() { reset_shell_cells(); }  // a fresh process has captured nothing yet
+};
 
 TEST_F(DumpOnceMode, PrintsItsLinesOnlyInDebugMode) {
   const Args args = line({"--dump-once", "--dump-delay", "0"});
@@ -120,7 +123,7 @@ TEST_F(DumpOnceMode, WritesASampleOfTheDesktopAndReportsItsWindow) {
   DEBUG_LOGGING = true;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run_command_line_mode(line({"--dump-once", "--dump-delay", "-3"})), 0);
-  const std::string path = path_in_exe_dir("sites/Lecture _1_ _ notes \u2013 Browser.json");
+  const std::string path = fs::join(path_in_exe_dir("sites"), "Lecture _1_ _ notes \u2013 Browser.json");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "[dump-once] capture OK -> " + path +
                 "\n[dump-once] window: process=chrome.exe title.len=31 url.len=25\n"
