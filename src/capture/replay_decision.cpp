@@ -1,0 +1,505 @@
+// The offline web decision: the stages of the live web probe in the same
+// order, on a recorded tree.
+#include "capture/replay_decision.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <limits>
+#include <unordered_set>
+
+#include "base/text.h"
+#include "config/config.h"
+#include "platform/system.h"
+#include "rules/match.h"
+
+namespace kv {
+
+namespace {
+
+std::string four_part(const ReplayNode& node) {
+  return element_full_text(node.class_name, node.automation_id, node.name, node.control_type_name);
+}
+
+std::string five_part(const ReplayNode& node) {
+  return node.class_name + " | " + node.automation_id + " | " + node.name + " | " + node.value + " | " +
+         node.control_type_name;
+}
+
+bool passes_on(const Json& group, const ReplayNode& node, std::string full, std::string_view value,
+               std::string_view title, std::string_view process) {
+  const NodeTexts texts{std::move(full),        node.class_name,    node.automation_id, node.name,
+                        node.control_type_name, std::string(value), std::string(title), std::string(process)};
+  return eval_condition_group(group, texts, nullptr, "").passed;
+}
+
+// Level 0 with its own value, else a level of chain_nodes without one.
+template <class Text>
+bool passes_on_p0_or_chain(const Json& group, const ReplayNode& p0, const ReplayRecord& record, Text text_of,
+                           std::string_view title, std::string_view process) {
+  if (passes_on(group, p0, text_of(p0), p0.value, title, process)) return true;
+  return std::any_of(record.chain_nodes.begin(), record.chain_nodes.end(),
+                     [&](const ReplayNode& node) { return passes_on(group, node, text_of(node), "", title, process); });
+}
+
+bool reaches_threshold_live(const ReplayRecord& record) {
+  DetectContext context;
+  context.video_score = record.video_score;
+  context.min_hit_score = record.min_hit_score;
+  return video_score_hit(context);
+}
+
+SharedSiteRules site_rules() { return STATE.lock()->site_rules; }
+
+// Stand-in for the web probe's shared check until it lands.
+bool title_matches_findall_keywords(std::string_view title) {
+  std::vector<std::string> keywords;
+  {
+    auto state = STATE.lock();
+    keywords = config_get_string_list(*state, {"WebProbe", "FindAllTitleKeywords"});
+  }
+  if (keywords.empty()) return true;
+  const std::string lowered = text::unicode_lower(title);
+  for (const std::string& keyword : keywords) {
+    if (keyword == "*") return true;
+    if (!keyword.empty() && lowered.find(text::unicode_lower(keyword)) != std::string::npos) return true;
+  }
+  return false;
+}
+
+ReplayResult result_of(const ReplayRecord& record, std::string reason, bool hit) {
+  return ReplayResult{record, std::move(reason), hit};
+}
+
+// ---- FindFirst ---------------------------------------------------------------------
+
+struct FindFirstSpec {
+  std::string name;
+  std::string type = "Slider";
+  std::string class_name;
+  std::vector<Json> conditions;
+  std::vector<std::string> exclude_fields;
+  std::string exclude_value;
+};
+
+FindFirstSpec find_first_spec(const ReplayNode& start, const ReplayRecord& record, std::string_view title,
+                              std::string_view process) {
+  const SharedFindFirstConditions rules = STATE.lock()->find_first_conditions;
+  FindFirstSpec spec;
+  for (const FindFirstCondition& rule : *rules) {
+    bool passes = passes_on(rule.match, start, five_part(start), start.value, title, process);
+    if (!passes && equals_ascii_nocase(rule.matchScope, "gatechain"))
+      passes = std::any_of(record.chain_nodes.begin(), record.chain_nodes.end(), [&](const ReplayNode& node) {
+        return passes_on(rule.match, node, five_part(node), "", title, process);
+      });
+    if (!passes) continue;
+    spec = {rule.condName, rule.condType, rule.condClass, rule.conditions, rule.excludeFields, rule.excludeValue};
+    if (spec.type.empty()) spec.type = "Slider";
+    break;
+  }
+  return spec;
+}
+
+// Every node below the start in pre-order. A repeated id (a hostile sample can
+// link a node under its own descendant) is listed once, so the walk ends.
+std::vector<const ReplayNode*> descendants_of(const ReplayTree& tree, const std::string& start) {
+  std::vector<const ReplayNode*> out;
+  std::unordered_set<std::string_view> seen{start};
+  std::vector<const std::string*> stack;
+  auto push_children = [&](const ReplayNode& node) {
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) stack.push_back(&*it);
+  };
+  push_children(lookup_node(tree, start));
+  while (!stack.empty()) {
+    const std::string& id = *stack.back();
+    stack.pop_back();
+    if (!seen.insert(id).second) continue;
+    const ReplayNode& node = lookup_node(tree, id);
+    out.push_back(&node);
+    push_children(node);
+  }
+  return out;
+}
+
+bool hint_holds(const std::optional<std::string>& hint, const std::string& text, bool contains) {
+  if (!hint) return true;
+  return contains ? text.find(*hint) != std::string::npos : equals_ascii_nocase(text, *hint);
+}
+
+bool is_candidate(const ReplayNode& node, const FindFirstSpec& spec, const std::optional<FindFirstHints>& hints) {
+  if (!equals_ascii_nocase(node.control_type_name, spec.type)) return false;
+  if (hints) {
+    if (!hint_holds(hints->name, node.name, hints->class_contains) ||
+        !hint_holds(hints->id, node.automation_id, hints->class_contains) ||
+        !hint_holds(hints->class_name, node.class_name, hints->class_contains))
+      return false;
+  } else if (!spec.name.empty() && !spec.class_name.empty()) {
+    if (node.name.find(spec.name) == std::string::npos || node.class_name.find(spec.class_name) == std::string::npos)
+      return false;
+  } else if (!spec.name.empty()) {
+    if (node.name != spec.name) return false;
+  } else if (!spec.class_name.empty()) {
+    if (node.class_name.find(spec.class_name) == std::string::npos) return false;
+  }
+  if (spec.exclude_fields.empty() || spec.exclude_value.empty()) return true;
+  for (const std::string& field : spec.exclude_fields) {
+    const std::string& text = field == "id"      ? node.automation_id
+                              : field == "class" ? node.class_name
+                              : field == "value" ? node.value
+                                                 : node.name;
+    if (text.find(spec.exclude_value) != std::string::npos) return false;
+  }
+  return true;
+}
+
+// ---- spatial check ---------------------------------------------------------------------
+
+struct SpatialSettings {
+  double min_width = 150;
+  double min_height = 5;
+  std::int64_t max_climb = 5;
+  std::int32_t min_above = 50;
+  double max_effective_height = 30;
+  double container_min_height = 200;
+};
+
+std::int32_t to_i32_truncated(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+SpatialSettings spatial_settings() {
+  auto state = STATE.lock();
+  SpatialSettings s;
+  s.min_width = config_get_number(*state, {"Rect", "SliderSpatialMinWidth"}, 150);
+  s.min_height = config_get_number(*state, {"Rect", "SliderSpatialMinHeight"}, 5);
+  s.max_climb = config_get_int(*state, {"Depth", "SliderSpatialMaxClimb"}, 5);
+  const Json* above = config_lookup(state->config, {"Rect", "SliderAncestorMinAboveSliderPx"});
+  s.min_above = !above ? 50 : above->is_number() ? to_i32_truncated(above->get<double>()) : 0;
+  s.max_effective_height = config_get_number(*state, {"Rect", "SliderMaxEffectiveHeight"}, 30);
+  s.container_min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
+  return s;
+}
+
+// 32-bit sums wrap as the recorded coordinates do.
+std::int32_t add32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t sub32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// False when the recorded pointer lies outside the slider or its video container.
+bool spatial_check_passes(const ReplayTree& tree, const ReplayNode& slider) {
+  const SampleRect& r = *slider.rect;
+  const SpatialSettings s = spatial_settings();
+  if (r.w < s.min_width || r.h < s.min_height) return true;
+  const std::int32_t x = tree.cursor_x;
+  const std::int32_t y = tree.cursor_y;
+  const std::int32_t bottom = add32(r.t, r.h);
+  const double effective_bottom =
+      s.max_effective_height > 0 && r.h > s.max_effective_height ? r.t + s.max_effective_height : bottom;
+  if (y > effective_bottom || x < r.l) return false;
+
+  std::unordered_set<std::string_view> seen{slider.id};
+  const ReplayNode* node = &slider;
+  for (std::int64_t climbed = 0; climbed < s.max_climb && node->level_parent; ++climbed) {
+    // A loop of level links cannot reveal a container the first pass did not.
+    if (!seen.insert(*node->level_parent).second) break;
+    node = &lookup_node(tree, *node->level_parent);
+    if (!node->rect) continue;
+    const SampleRect& c = *node->rect;
+    const bool container = c.w > 0 && c.h > 0 && c.w >= r.w && add32(c.t, c.h) > bottom &&
+                           sub32(r.t, c.t) >= s.min_above && c.l <= r.l && add32(c.l, c.w) >= add32(r.l, r.w) &&
+                           c.t <= r.t && c.h >= s.container_min_height;
+    if (!container) continue;
+    return !(x > add32(c.l, c.w) || y < c.t || y > add32(c.t, c.h));
+  }
+  return true;
+}
+
+// ---- FindAll ------------------------------------------------------------------------------
+
+struct FindAllEntry {
+  std::string root;
+  bool slider_path = false;
+  std::string under_threshold;  // slider path only
+};
+
+ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const FindAllEntry& entry,
+                           std::string_view title, std::string_view process) {
+  const std::vector<std::string> types = findall_descendant_types();
+  std::vector<std::string> ids;
+  const auto min_subtree = findall_min_subtree();
+  const bool collect = !replay_switch_set("KV_REPLAY_SKIP_FINDALL") &&
+                       !(replay_switch_set("KV_REPLAY_FINDALL_ONLY_P0_ROOT") && entry.root != tree.chain[0]) &&
+                       !(min_subtree && record.ff_scan < *min_subtree) && title_matches_findall_keywords(title);
+  if (collect) ids = collect_subtree_ids(tree, entry.root, 200);
+  record.fa_visit += ids.size();
+  const std::vector<std::string> kept = node_type_in_list(tree, ids, types);
+  record.fa_scored += kept.size();
+  replay_apply_bonus_rules(record);
+  if (!kept.empty()) {
+    const bool found = first_scoring_candidate(tree, record, kept, title, process).first;
+    replay_apply_bonus_rules(record);
+    if (found) {
+      std::string reason = "oneshot-findall: " + std::to_string(kept.size()) + " nodes scored " +
+                           format_score_number(record.video_score) +
+                           " >= " + format_score_number(effective_hit_threshold(record));
+      if (!entry.slider_path) reason += " (root=P" + std::to_string(record.gate_level) + ")";
+      return result_of(record, std::move(reason), true);
+    }
+  }
+  ReplayResult walk = replay_ancestor_walk(tree, record, tree.chain[0], title, process);
+  if (walk.hit) return walk;
+  if (entry.slider_path)
+    return result_of(record,
+                     entry.under_threshold + "; findall also under threshold; " + walk.reason +
+                         " | total=" + format_score_number(record.video_score),
+                     false);
+  return result_of(record,
+                   "no seek slider by FindFirst; FindAll scored " + fixed_decimals(record.video_score, 1) + " < " +
+                       fixed_decimals(effective_hit_threshold(record), 1) + "; " + walk.reason,
+                   false);
+}
+
+// ---- one-shot root and FindFirst -----------------------------------------------------------
+
+std::int64_t one_shot_parent_levels(const ReplayRecord& record) {
+  std::int64_t levels = 1;
+  {
+    auto state = STATE.lock();
+    levels = static_cast<std::int32_t>(config_get_int(*state, {"WebProbe", "OneShotParentLevels"}, 1));
+  }
+  if (levels > 0) return levels;
+  if (record.chain_nodes.empty() || record.chain_nodes.back().id.empty()) return levels;
+  const ReplayNode& last = record.chain_nodes.back();
+  for (const SiteRule& rule : *site_rules())
+    if (rule.oneShotParentLevels && passes_on(rule.match, last, five_part(last), last.value, "", ""))
+      levels = std::max<std::int64_t>(levels, *rule.oneShotParentLevels);
+  return levels;
+}
+
+ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::string_view title,
+                             std::string_view process) {
+  const std::int64_t levels = one_shot_parent_levels(record);
+  std::vector<std::string> root_types;
+  {
+    auto state = STATE.lock();
+    root_types = config_get_string_list(*state, {"WebProbe", "OneShotRootTypes"});
+  }
+  for (std::string& type : root_types) type = text::unicode_lower(type);
+
+  std::optional<std::string> root;
+  std::string id = tree.chain[0];
+  // A level seen again gives the same gate answer: a loop of level links ends here.
+  std::unordered_set<std::string> seen;
+  for (std::int64_t j = 0; j <= levels && seen.insert(id).second; ++j) {
+    const ReplayNode& node = lookup_node(tree, id);
+    if (!root_types.empty() && std::find(root_types.begin(), root_types.end(),
+                                         text::unicode_lower(node.control_type_name)) != root_types.end()) {
+      ReplayRecord sub;
+      const bool passed = replay_gate_chain(tree, sub, title, process, id);
+      if (sub.blocked) {
+        record.blocked = true;
+        record.block_rule = sub.block_rule;
+        record.block_detail = sub.block_detail;
+        return result_of(record, "one-shot detect-block:" + record.block_rule + " | " + record.block_detail, false);
+      }
+      if (passed && replay_gate_positive(sub)) {
+        root = id;
+        replay_trace("oneshot-root class='" + node.class_name + "' id='" + node.automation_id +
+                     "' level=" + std::to_string(j) + " mainTotal=" + format_score_number(record.video_score));
+        break;
+      }
+    }
+    if (!node.level_parent) break;
+    id = *node.level_parent;
+  }
+  if (!root) return result_of(record, "no-one-shot-root (gate chain didn't reach an allowed root type)", false);
+
+  const std::string start = record.gate_level_id ? *record.gate_level_id : *root;
+  const FindFirstSpec spec = find_first_spec(lookup_node(tree, start), record, title, process);
+  const std::vector<const ReplayNode*> listed = descendants_of(tree, start);
+  record.ff_scan = listed.size();
+  std::optional<FindFirstHints> hints;
+  if (!spec.conditions.empty()) hints = find_first_hints(Json(spec.conditions));
+  std::vector<const ReplayNode*> candidates;
+  std::copy_if(listed.begin(), listed.end(), std::back_inserter(candidates),
+               [&](const ReplayNode* node) { return is_candidate(*node, spec, hints); });
+  record.ff_matched = candidates.size();
+
+  const ReplayNode* slider = nullptr;
+  for (const ReplayNode* candidate : candidates) {
+    if (replay_classify_slider(*candidate) != "volume") {
+      slider = candidate;
+      break;
+    }
+    ++record.ff_vol_rej;
+  }
+  const bool denied = slider && slider->rect && !spatial_check_passes(tree, *slider);
+  replay_trace("findfirst cand=" + (slider ? slider->id : std::string("none")) + " primary_root=" + start +
+               " volume_rejected=" + (record.ff_vol_rej > 0 ? "true" : "false"));
+  record.ff_survivor = slider != nullptr;
+  if (denied) {
+    record.blocked = true;
+    record.block_rule = "slider-spatial-denied";
+    return result_of(record, "one-shot detect-block:slider-spatial-denied", false);
+  }
+
+  if (slider) {
+    const std::string classification = replay_classify_slider(*slider);
+    if (classification == "seek") record.matched_seek_slider = slider->id;
+    score_token_groups(tree, record, slider->id, -1, title, process);
+    replay_apply_bonus_rules(record);
+    if (reaches_threshold_live(record))
+      return result_of(record,
+                       "oneshot-direct: found " + classification + " slider " + slider->name +
+                           " | class=" + slider->class_name + " | score=" + format_score_number(record.video_score),
+                       true);
+    return findall_stage(tree, record,
+                         {start, true,
+                          "oneshot-direct slider-score-under " + fixed_decimals(record.video_score, 1) + "<" +
+                              fixed_decimals(effective_hit_threshold(record), 1)},
+                         title, process);
+  }
+
+  std::string findall_root = start;
+  for (std::int64_t climb = levels - record.gate_level; climb > 0; --climb) {
+    const ReplayNode& node = lookup_node(tree, findall_root);
+    if (!node.level_parent) break;
+    findall_root = *node.level_parent;
+  }
+  return findall_stage(tree, record, {findall_root, false, {}}, title, process);
+}
+
+}  // namespace
+
+double effective_hit_threshold(const ReplayRecord& record) {
+  double threshold = 10;
+  {
+    auto state = STATE.lock();
+    threshold = config_get_number(*state, {"VideoScore", "HitThreshold"}, 10);
+  }
+  return std::max(record.min_hit_score, threshold);
+}
+
+bool replay_gate_positive(const ReplayRecord& record) {
+  return replay_gate_passed(record) ||
+         (!record.gate_matched_token.empty() && token_is_pass_only(record.gate_matched_token));
+}
+
+std::optional<std::uint64_t> findall_min_subtree() {
+  const auto value = platform::system().env("KV_REPLAY_FINDALL_MIN_SUBTREE");
+  if (!value) return std::nullopt;
+  std::string_view digits = *value;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::uint64_t n = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
+
+std::vector<std::string> node_type_in_list(const ReplayTree& tree, const std::vector<std::string>& ids,
+                                           const std::vector<std::string>& types) {
+  std::vector<std::string> kept;
+  for (const std::string& id : ids) {
+    const std::string& type = lookup_node(tree, id).control_type_name;
+    if (std::any_of(types.begin(), types.end(), [&](const std::string& t) { return equals_ascii_nocase(type, t); }))
+      kept.push_back(id);
+  }
+  return kept;
+}
+
+bool replay_gate_chain(const ReplayTree& tree, ReplayRecord& record, std::string_view title, std::string_view process,
+                       const std::string& start_id) {
+  std::vector<LevelSnapshot> levels;
+  // The visited set ends a loop of level links that duplicate runtime ids can make.
+  std::unordered_set<std::string_view> seen;
+  for (std::optional<std::string_view> id = start_id; id && seen.insert(*id).second;) {
+    const ReplayNode& node = lookup_node(tree, *id);
+    levels.push_back(
+        {std::string(*id), node.class_name, node.automation_id, node.name, node.control_type_name, node.value});
+    id = node.level_parent ? std::optional<std::string_view>(*node.level_parent) : std::nullopt;
+  }
+  record.gate_chain = levels.size();
+  const GateResult gate = gate_check_levels(record, levels, title, process);
+  const bool level_valid = gate.level >= 0 && static_cast<std::size_t>(gate.level) < levels.size();
+  if (gate.passed && level_valid) record.gate_level_id = levels[static_cast<std::size_t>(gate.level)].runtime_key;
+  record.chain_nodes.clear();
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    record.chain_nodes.push_back(lookup_node(tree, levels[i].runtime_key));
+    if (gate.passed && static_cast<std::int64_t>(i) >= gate.level) break;
+  }
+  return gate.passed;
+}
+
+ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
+  ReplayRecord record;
+  if (tree.chain.empty() || tree.chain[0].empty()) return result_of(record, "no-p0", false);
+  const ReplayNode& p0 = lookup_node(tree, tree.chain[0]);
+
+  if (equals_ascii_nocase(p0.control_type_name, "slider")) {
+    const std::string text = five_part(p0);
+    const bool volume = keyword_list_matches(text, "VideoControlVolume");
+    if (keyword_list_matches(text, "VideoControlSeek") && !volume) {
+      record.matched_seek_slider = p0.id;
+      score_token_groups(tree, record, p0.id, -1, title, process);
+      if (reaches_threshold_live(record)) return result_of(record, "self-probe seek slider", true);
+    }
+  }
+
+  const bool passed = replay_gate_chain(tree, record, title, process, tree.chain[0]);
+  replay_trace("after-gate total=" + format_score_number(record.video_score) +
+               " src_level=" + std::to_string(record.gate_level) + " allowed=" + (passed ? "true" : "false"));
+  if (record.blocked)
+    return result_of(record, "detect-block:" + record.block_rule + " | " + record.block_detail, false);
+  if (!passed) {
+    bool enabled = true;
+    {
+      auto state = acquire_gate_lock();
+      enabled = config_get_bool(*state, {"GateScore", "Enabled"}, true);
+    }
+    if (enabled)
+      return result_of(record,
+                       record.gate_matched_token.empty() ? "gate-rejected (no positive gate token in chain P0..Pn)"
+                                                         : "gate-rejected",
+                       false);
+  }
+
+  if (record.gate_hit) {
+    const ReplayNode& node = lookup_node(tree, record.gate_level_id ? *record.gate_level_id : tree.chain[0]);
+    const GateBonusResult bonus = gate_bonus(record.gate_score, record.min_hit_score, node.name);
+    if (bonus.bonus > 0) {
+      record.gate_score += bonus.bonus;
+      record.video_score += bonus.bonus;
+    }
+  }
+
+  const SharedSiteRules sites = site_rules();
+  for (const SiteRule& rule : *sites) {
+    if (!rule.minHitScore || *rule.minHitScore <= 0) continue;
+    if (passes_on_p0_or_chain(rule.match, p0, record, four_part, title, process) &&
+        *rule.minHitScore > record.min_hit_score)
+      record.min_hit_score = *rule.minHitScore;
+  }
+
+  if (replay_gate_positive(record) && record.video_score >= effective_hit_threshold(record)) {
+    const bool forced = std::any_of(sites->begin(), sites->end(), [&](const SiteRule& rule) {
+      return rule.forceFindFirst && passes_on_p0_or_chain(rule.match, p0, record, five_part, title, process);
+    });
+    if (!forced)
+      return result_of(
+          record,
+          "video-score-gate: gate chain alone reached threshold | score=" + fixed_decimals(record.video_score, 2),
+          true);
+  }
+
+  return one_shot_stages(tree, record, title, process);
+}
+
+}  // namespace kv

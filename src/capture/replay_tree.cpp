@@ -1,0 +1,154 @@
+#include "capture/replay_tree.h"
+
+#include <unordered_set>
+#include <utility>
+
+namespace kv {
+
+namespace {
+
+// Integers are read as signed 64-bit and keep their low 32 bits, so that the
+// unsigned pattern the writer uses for a negative coordinate reads back as it.
+std::int32_t read_i32(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  const auto wide = value ? json_int64(*value) : std::nullopt;
+  return wide ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*wide)) : 0;
+}
+
+std::string read_text(const Json& object, std::string_view key) { return json_text_or(object, key, ""); }
+
+const Json& member_or_null(const Json& object, std::string_view key) {
+  static const Json null_value;
+  const Json* value = json_member(object, key);
+  return value ? *value : null_value;
+}
+
+const std::string* non_empty_rid(const Json& value) {
+  const Json* rid = json_member(value, "rid");
+  if (!rid || !rid->is_string() || rid->get_ref<const std::string&>().empty()) return nullptr;
+  return &rid->get_ref<const std::string&>();
+}
+
+ReplayNode node_from(const Json& value, std::string id) {
+  ReplayNode node;
+  node.id = std::move(id);
+  node.control_type_name = read_text(value, "type");
+  node.class_name = read_text(value, "class");
+  node.automation_id = read_text(value, "id");
+  node.name = read_text(value, "name");
+  node.value = read_text(value, "value");
+  node.control_type_id = read_i32(value, "ctltype");
+  node.rect = read_rect_ltwh(member_or_null(value, "rect"));
+  return node;
+}
+
+// Builds one tree. The children lists keep each id once; a side index makes
+// that test a hash probe, so a hostile sample with a huge flat list stays linear.
+class TreeBuilder {
+ public:
+  ReplayTree build(const Json& document) {
+    const Json& cursor = member_or_null(document, "cursor");
+    tree_.cursor_x = read_i32(cursor, "x");
+    tree_.cursor_y = read_i32(cursor, "y");
+    const Json& window = member_or_null(document, "window");
+    tree_.title = read_text(window, "title");
+    tree_.process = read_text(window, "process");
+    tree_.url = read_text(window, "url");
+
+    const Json& levels = member_or_null(document, "levels");
+    if (levels.is_array()) {
+      for (std::size_t i = 0; i < levels.size(); ++i) read_level(levels[i], i);
+    }
+
+    const Json& descendants = member_or_null(document, "descendants");
+    if (!tree_.chain.empty() && descendants.is_array()) {
+      const std::string top = tree_.chain[0];
+      for (const Json& entry : descendants) {
+        const std::string* rid = non_empty_rid(entry);
+        if (rid && *rid != top) read_subtree(entry, top);
+      }
+    }
+    return std::move(tree_);
+  }
+
+ private:
+  void read_level(const Json& entry, std::size_t index) {
+    const std::int32_t depth = read_i32(entry, "depth");
+    const std::string level_id = "chain" + std::to_string(depth);
+    const std::string id = read_node(member_or_null(entry, "node"), level_id);
+    if (index > 0 && !tree_.nodes.empty()) {
+      const std::string& below = tree_.chain[index - 1];
+      if (const auto it = tree_.nodes.find(below); it != tree_.nodes.end()) {
+        it->second.parent = id;
+        it->second.level_parent = id;
+      }
+      link(id, below);
+    }
+    if (const Json& children = member_or_null(entry, "children"); children.is_array()) {
+      for (const Json& child : children) {
+        const std::string child_id = read_node(child, level_id + "ch" + std::to_string(tree_.nodes.size()));
+        link(id, child_id);
+      }
+    }
+    tree_.chain.push_back(id);
+  }
+
+  // A level node or level child; a value that is no object yields the fallback id only.
+  std::string read_node(const Json& value, const std::string& fallback) {
+    if (!value.is_object()) return fallback;
+    const std::string* rid = non_empty_rid(value);
+    std::string id = rid ? *rid : fallback;
+    store(node_from(value, id));
+    return id;
+  }
+
+  void read_subtree(const Json& value, const std::string& parent) {
+    const std::string* rid = non_empty_rid(value);
+    if (!rid) return;
+    std::string id = *rid;
+    if (tree_.nodes.count(id)) id += "#dup" + std::to_string(++duplicates_);
+    ReplayNode node = node_from(value, id);
+    node.parent = parent;
+    store(std::move(node));
+    link(parent, id);
+    if (const Json& children = member_or_null(value, "children"); children.is_array()) {
+      for (const Json& child : children) read_subtree(child, id);
+    }
+  }
+
+  // A node read again under a known id replaces the old one with its links.
+  void store(ReplayNode node) {
+    linked_.erase(node.id);
+    std::string key = node.id;
+    tree_.nodes.insert_or_assign(std::move(key), std::move(node));
+  }
+
+  void link(const std::string& parent, const std::string& child) {
+    const auto it = tree_.nodes.find(parent);
+    if (it == tree_.nodes.end()) return;
+    if (linked_[parent].insert(child).second) it->second.children.push_back(child);
+  }
+
+  ReplayTree tree_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> linked_;
+  std::uint64_t duplicates_ = 0;
+};
+
+}  // namespace
+
+std::optional<SampleRect> read_rect_ltwh(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  for (const char* key : {"l", "t", "w", "h"})
+    if (!value.contains(key)) return std::nullopt;
+  return SampleRect{read_i32(value, "l"), read_i32(value, "t"), read_i32(value, "w"), read_i32(value, "h")};
+}
+
+ReplayTree read_ui_tree_sample(const Json& document) { return TreeBuilder().build(document); }
+
+const ReplayNode& lookup_node(const ReplayTree& tree, std::string_view id) {
+  static const ReplayNode empty;
+  const auto it = tree.nodes.find(id);
+  return it == tree.nodes.end() ? empty : it->second;
+}
+
+}  // namespace kv

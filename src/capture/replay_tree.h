@@ -1,0 +1,70 @@
+// The recorded tree of one UI-tree sample, as the offline replay walks it:
+// nodes keyed by text ids, their links, and the chain of level ids from the
+// element that was under the pointer upwards.
+//
+// Threads: a tree is built once on the replay's thread and only read after.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/json.h"
+
+namespace kv {
+
+// A recorded rectangle: left, top, inclusive width and height.
+struct SampleRect {
+  std::int32_t l = 0;
+  std::int32_t t = 0;
+  std::int32_t w = 0;
+  std::int32_t h = 0;
+  friend bool operator==(const SampleRect&, const SampleRect&) = default;
+};
+
+struct ReplayNode {
+  std::string id;
+  std::string control_type_name;
+  std::string class_name;
+  std::string automation_id;
+  std::string name;
+  std::string value;
+  std::vector<std::string> children;  // each id at most once, in link order
+  std::optional<std::string> parent;
+  std::optional<std::string> level_parent;  // only on levels below the top one
+  std::optional<SampleRect> rect;
+  std::int32_t control_type_id = 0;
+};
+
+// Lets the node map be searched with a string_view without building a string.
+struct IdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+};
+using ReplayNodeMap = std::unordered_map<std::string, ReplayNode, IdHash, std::equal_to<>>;
+
+struct ReplayTree {
+  std::vector<std::string> chain;  // one id per level; ids without a node stay listed
+  std::string title;
+  std::string process;  // as recorded, not lower-cased
+  std::string url;
+  ReplayNodeMap nodes;
+  std::int32_t cursor_x = 0;
+  std::int32_t cursor_y = 0;
+};
+
+// Never fails: whatever the document holds, a tree (possibly empty) comes back.
+ReplayTree read_ui_tree_sample(const Json& document);
+
+// The "rect" member: present only with all four keys on an object.
+std::optional<SampleRect> read_rect_ltwh(const Json& value);
+
+// The node under the id, or the shared empty node (every text empty, no links).
+const ReplayNode& lookup_node(const ReplayTree& tree, std::string_view id);
+
+}  // namespace kv
