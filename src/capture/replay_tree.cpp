@@ -1,5 +1,6 @@
 #include "capture/replay_tree.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -42,8 +43,9 @@ ReplayNode node_from(const Json& value, std::string id) {
   return node;
 }
 
-// Builds one tree. The children lists keep each id once; a side index makes
-// that test a hash probe, so a hostile sample with a huge flat list stays linear.
+// Builds one tree. The children lists keep each id once; for long lists a side
+// index makes that test a hash probe, so a hostile sample with a huge flat list
+// stays linear.
 class TreeBuilder {
  public:
   ReplayTree build(const Json& document) {
@@ -126,9 +128,18 @@ class TreeBuilder {
   void link(const std::string& parent, const std::string& child) {
     const auto it = tree_.nodes.find(parent);
     if (it == tree_.nodes.end()) return;
-    if (linked_[parent].insert(child).second) it->second.children.push_back(child);
+    std::vector<std::string>& children = it->second.children;
+    // Short lists are scanned; a long one gets a hash index the first time it grows past the bound.
+    if (children.size() < kScanLimit) {
+      if (std::find(children.begin(), children.end(), child) == children.end()) children.push_back(child);
+      return;
+    }
+    auto [index, made] = linked_.try_emplace(parent);
+    if (made) index->second.insert(children.begin(), children.end());
+    if (index->second.insert(child).second) children.push_back(child);
   }
 
+  static constexpr std::size_t kScanLimit = 16;
   ReplayTree tree_;
   std::unordered_map<std::string, std::unordered_set<std::string>> linked_;
   std::uint64_t duplicates_ = 0;

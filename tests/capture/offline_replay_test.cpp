@@ -1,0 +1,182 @@
+// "--replay-files" and "--replay-new", and hostile sample files.
+#include <chrono>
+
+#include "capture/offline_replay.h"
+#include "capture/replay_test_fixture.h"
+#include "rules/score_test_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class ListedReplay : public ReplayTest {
+ protected:
+  std::string run_files(const std::vector<std::string>& paths) {
+    DEBUG_LOGGING = true;
+    testing::internal::CaptureStdout();
+    run_replay_files(paths);
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string run_new() {
+    DEBUG_LOGGING = true;
+    testing::internal::CaptureStdout();
+    run_replay_new();
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string case_file(const std::string& name) { return replay_fixture("cases/" + name); }
+  std::string report() { return read_text(in_program("replay_files_report.md")); }
+};
+
+TEST_F(ListedReplay, ArgumentsStopAtTheNextOption) {
+  write_text(in_program("sites/a.json"), "{}");
+  write_text(in_program("b.json"), "{}");
+  const std::string absolute = in_program("b.json");
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> paths;
+  };
+  const Row rows[] = {
+      {{"--replay-files", "sites/a.json", "--x", "b.json"}, {in_program("sites/a.json")}},
+      {{"--replay-files", " ", "", "missing.json"}, {}},
+      {{"--replay-files", absolute, " b.json "}, {absolute, in_program("b.json")}},
+      {{"--replay-files", "-", "b.json"}, {in_program("b.json")}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    EXPECT_EQ(replay_files_args(row.args, 1), row.paths);
+  }
+}
+
+TEST_F(ListedReplay, ReportOfListedSamples) {
+  KV_NEEDS_REGEX();
+  const std::string console =
+      run_files({case_file("video-cases/oneshot-direct.json"), case_file("non-video-cases/local-no-accept.json"),
+                 case_file("non-video-cases/no-p0.json"), in_program("missing.json")});
+  EXPECT_EQ(report(),
+            "# 指定样本回放报告\n\n样本数: 3 | HIT: 1 | MISS: 2\n\n"
+            "### 1 — Watch clip\n\n文件: `oneshot-direct.json`\n结论: **HIT**\n"
+            "- oneshot-direct: found seek slider seek bar | class=progress-bar | score=14\n\n"
+            "### 2 — Movie.mkv - media player\n\n文件: `local-no-accept.json`\n结论: **MISS**\n"
+            "- p0: type=text class= id= name=subtitles\n- ancestors=1 depth_limit=10\n"
+            "- local-no-accept (none of LocalAcceptTypes matched on climb)\n\n"
+            "### 3 — Blank\n\n文件: `no-p0.json`\n结论: **MISS**\n- no-p0\n\n");
+  const std::string read_fail = "[replay] read fail " + in_program("missing.json") + ": ";
+  ASSERT_TRUE(console.starts_with(read_fail)) << console;
+  EXPECT_EQ(console.substr(console.find('\n') + 1),
+            "[replay-files] 3 sample(s): HIT=1 MISS=2\n"
+            "  [HIT ] Watch clip | browser.exe | oneshot-direct: found seek slider seek bar | "
+            "class=progress-bar | score=14\n"
+            "      - oneshot-direct: found seek slider seek bar | class=progress-bar | score=14\n"
+            "  [MISS] Movie.mkv - media player | vlc.exe | [local] local-no-accept\n"
+            "      - p0: type=text class= id= name=subtitles\n"
+            "      - ancestors=1 depth_limit=10\n"
+            "      - local-no-accept (none of LocalAcceptTypes matched on climb)\n"
+            "  [MISS] Blank | browser.exe | no-p0\n"
+            "      - no-p0\n"
+            "[replay-files] report written to " +
+                in_program("replay_files_report.md") + "\n");
+}
+
+TEST_F(ListedReplay, NothingValidWritesNothing) {
+  write_text(in_program("replay_files_report.md"), "older");
+  EXPECT_NE(run_files({in_program("missing.json")}).find("[replay-files] no valid samples to test\n"),
+            std::string::npos);
+  EXPECT_EQ(run_files({}), "[replay-files] no valid samples to test\n");
+  EXPECT_EQ(report(), "older");
+}
+
+// Both runs hand the web decision the same lower-cased process name.
+TEST_F(ListedReplay, ProcessIsLowerCasedLikeTheFullRun) {
+  KV_NEEDS_REGEX();
+  // A case-sensitive pattern sees the process name as the decision receives it.
+  apply_rules(Json::parse(R"({"MatchTokens": {"ByProcess": {"score": 12, "match": {"mode": "all", "conditions": [
+    {"field": "type", "op": "equals", "value": "group"},
+    {"field": "process", "op": "regexAny", "regexValues": ["(?-i)^browser\\.exe$"]}]}}}})"));
+  Json doc = sample_doc({node("group")});
+  doc["window"]["process"] = "Browser.EXE";
+  write_text(in_program("sites/upper.json"), doc.dump());
+  write_text(in_program("video-cases/upper.json"), doc.dump());
+  run_files({in_program("sites/upper.json")});
+  EXPECT_NE(report().find("结论: **HIT**"), std::string::npos) << report();
+  DEBUG_LOGGING = false;
+  run_replay();
+  EXPECT_NE(read_text(in_program("replay_stats.csv")).find("\"video-cases/upper.json\",HIT,gate,"), std::string::npos);
+}
+
+TEST_F(ListedReplay, LocalPlayerFolderAndUpperCaseProcess) {
+  Json doc = parse_json(read_text(case_file("video-cases/local-accept.json"))).value();
+  doc["window"]["process"] = "browser.exe";
+  write_text(in_program("local-player/a.json"), doc.dump());  // local by its folder
+  doc["window"]["process"] = "VLC.EXE";
+  write_text(in_program("sites/b.json"), doc.dump());  // local by its process
+  doc["window"]["process"] = "browser.exe";
+  write_text(in_program("sites/c.json"), doc.dump());  // web
+  const std::string console =
+      run_files({in_program("local-player/a.json"), in_program("sites/b.json"), in_program("sites/c.json")});
+  EXPECT_NE(console.find("| browser.exe | [local] local-surface-hit (accept-type)"), std::string::npos) << console;
+  EXPECT_NE(console.find("| VLC.EXE | [local] local-surface-hit (accept-type)"), std::string::npos);
+  EXPECT_NE(console.find("| browser.exe | gate-rejected"), std::string::npos);
+}
+
+TEST_F(ListedReplay, NewSamplesSinceTheLastReport) {
+  const std::string baseline = in_program("../../replay_report.md");
+  const auto set_time = [](const std::string& path, std::filesystem::file_time_type t) {
+    std::filesystem::last_write_time(fs::path_from_utf8(path), t);
+  };
+  const Json doc = sample_doc({node("group")});
+  for (const char* name : {"sites/old.json", "sites/same.json", "sites/new.json", "sites/deep/a.b.json", "sites/x.JSON",
+                           "sites/.json", "local-player/new.json"})
+    write_text(in_program(name), doc.dump());
+
+  // No report yet: every sample.
+  EXPECT_NE(run_new().find("[replay-new] 5 new/modified sample(s) since last report\n"), std::string::npos);
+
+  write_text(baseline, "report");
+  const auto t0 = std::filesystem::last_write_time(fs::path_from_utf8(baseline));
+  set_time(in_program("sites/old.json"), t0 - std::chrono::seconds(5));
+  set_time(in_program("sites/same.json"), t0);
+  for (const char* name : {"sites/new.json", "sites/deep/a.b.json", "local-player/new.json"})
+    set_time(in_program(name), t0 + std::chrono::seconds(5));
+  const std::string console = run_new();
+  EXPECT_NE(console.find("[replay-new] 3 new/modified sample(s) since last report\n"), std::string::npos) << console;
+  EXPECT_NE(report().find("文件: `a.b.json`"), std::string::npos);
+
+  for (const char* name : {"sites/new.json", "sites/deep/a.b.json", "local-player/new.json"})
+    set_time(in_program(name), t0);
+  EXPECT_EQ(run_new(), "[replay-new] no samples newer than " + baseline +
+                           " — run `--replay` once to set the baseline, or all samples already tested\n");
+}
+
+// Broken and hostile files: each is read or refused without a crash and in
+// bounded time and memory.
+TEST_F(ListedReplay, HostileSamples) {
+  const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+  std::string big = R"({"window": {"title": ")" + std::string(50 * 1024 * 1024, 'x') + R"("}, "levels": [])";
+  big += "}";
+  const Json wrong = Json::parse(R"({"cursor": "x", "window": [1], "levels": [{"depth": {}, "node": [], "children": 5},
+    {"depth": "1", "node": {"type": 1, "class": [], "id": {}, "name": null, "value": 2, "rid": 3, "ctltype": "4",
+     "rect": {"l": "a", "t": [], "w": null, "h": {}}}}], "descendants": [null, 1, "x", {"rid": 5}]})");
+  const Json edges = sample_doc(
+      {node("slider", "track", "", "position", {{"rect", rect(4294967295, 2147483648, 4294967295, 2147483647)}}),
+       node("group", "player-shell", "", "", {{"rect", rect(2147483647, 4294967295, 2147483647, 4294967295)}})},
+      Json::array(), "Watch", -2147483648LL, 2147483647);
+  write_text(in_program("sites/not-json.json"), "this is not JSON");
+  write_text(in_program("sites/deep.json"), deep);
+  write_text(in_program("sites/big.json"), big);
+  write_text(in_program("sites/wrong.json"), wrong.dump());
+  write_text(in_program("sites/edges.json"), edges.dump());
+  big.clear();
+  big.shrink_to_fit();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string console =
+      run_files({in_program("sites/not-json.json"), in_program("sites/deep.json"), in_program("sites/big.json"),
+                 in_program("sites/wrong.json"), in_program("sites/edges.json")});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/not-json.json") + ": "), std::string::npos);
+  EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/deep.json") + ": nesting deeper than"),
+            std::string::npos);
+  EXPECT_NE(console.find("[replay-files] 3 sample(s): HIT=0 MISS=3\n"), std::string::npos) << console.substr(0, 2000);
+  EXPECT_NE(report().find("文件: `edges.json`\n结论: **MISS**\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,340 @@
+// The offline web decision: self-probe, gate chain, site rules, the video-score
+// gate, the one-shot root, FindFirst with its spatial check, and FindAll.
+#include "capture/replay_test_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class ReplayDecision : public ReplayTest {};
+
+const Json kShell = node("group", "player-shell", "player");
+
+TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
+  struct Row {
+    const char* what;
+    Json p0;
+    const char* reason;
+    std::optional<std::string> matched;
+  };
+  const Row rows[] = {
+      {"strict slider reaching the threshold exactly", node("slider", "progress-bar", "", "seek bar"),
+       "self-probe seek slider", "L0"},
+      {"capitals: probed, but no token bucket has the type", node("SLIDER", "track", "", "seek"),
+       "gate-rejected (no positive gate token in chain P0..Pn)", "L0"},
+      {"kept under the threshold", node("slider", "track", "", "seek"),
+       "gate-rejected (no positive gate token in chain P0..Pn)", "L0"},
+      {"volume and seek: not probed", node("slider", "track", "", "seek volume"),
+       "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ReplayResult r = evaluate(sample_doc({row.p0, node("list")}));
+    EXPECT_EQ(r.reason, row.reason);
+    EXPECT_EQ(r.record.matched_seek_slider, row.matched);
+  }
+}
+
+TEST_F(ReplayDecision, DisabledGateRejectsNothing) {
+  const Json doc = sample_doc({node("button", "", "", "share"), node("group")});
+  EXPECT_EQ(evaluate(doc).reason, "gate-rejected (no positive gate token in chain P0..Pn)");
+  apply_rules({{"GateScore", {{"Enabled", false}}}});
+  EXPECT_EQ(evaluate(doc).reason, "no-one-shot-root (gate chain didn't reach an allowed root type)");
+}
+
+TEST_F(ReplayDecision, SiteRulesRaiseTheThresholdAndForceFindFirst) {
+  const Json overrides = Json::parse(R"([
+    {"match": {"field": "title", "op": "contains", "value": "strict"}, "minHitScore": 20},
+    {"match": {"field": "title", "op": "contains", "value": "strict site"}, "minHitScore": 30},
+    {"match": {"field": "id", "op": "equals", "value": "outer"}, "minHitScore": 25},
+    {"match": {"field": "title", "op": "contains", "value": "slider first"}, "forceFindFirst": true}])");
+  apply_rules({{"WebProbe", {{"SiteOverrides", overrides}}}});
+  struct Row {
+    const char* title;
+    std::vector<Json> levels;
+    double min_hit_score;
+    const char* reason_start;
+  };
+  const Json big = node("group", "", "big-player");
+  const Row rows[] = {
+      {"Plain", {big}, 0, "video-score-gate: gate chain alone reached threshold | score=12.00"},
+      {"A strict site", {big}, 30, "no seek slider by FindFirst"},
+      // chain_nodes run up to the gate's level: the rule sees level 1 there.
+      {"Plain", {node("group"), node("group", "player-shell", "outer")}, 25, "no seek slider"},
+      {"Slider first", {big}, 0, "ancestor-walk: depth=0 score=12.00 >= 10.00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    const ReplayResult r = evaluate(sample_doc(row.levels, Json::array(), row.title));
+    EXPECT_EQ(r.record.min_hit_score, row.min_hit_score);
+    EXPECT_TRUE(r.reason.starts_with(row.reason_start)) << r.reason;
+  }
+}
+
+TEST_F(ReplayDecision, TraceLinesOnlyWithTheSwitch) {
+  const Json doc = sample_doc(
+      {kShell},
+      Json::array({desc("S1", node("slider", "progress-bar", "", "seek bar", {{"rect", rect(120, 500, 760, 10)}}))}));
+  testing::internal::CaptureStderr();
+  const ReplayResult quiet = evaluate(doc);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  system_.set_env("KV_REPLAY_DEBUG", "");
+  testing::internal::CaptureStderr();
+  const ReplayResult traced = evaluate(doc);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "SCORETRACE kelvorant: after-gate total=4 src_level=0 allowed=true\n"
+            "SCORETRACE kelvorant: oneshot-root class='player-shell' id='player' level=0 mainTotal=4\n"
+            "SCORETRACE kelvorant: findfirst cand=S1 primary_root=L0 volume_rejected=false\n");
+  EXPECT_EQ(quiet.reason, "oneshot-direct: found seek slider seek bar | class=progress-bar | score=14");
+  EXPECT_EQ(traced.reason, quiet.reason);
+}
+
+// Runtime ids repeated across levels link a node under itself; every climb and
+// listing must still end.
+TEST_F(ReplayDecision, RepeatedIdsCannotMakeAWalkLoop) {
+  struct Row {
+    const char* what;
+    const char* json;
+  };
+  const Row rows[] = {
+      {"level above carries the same id",
+       R"({"levels": [{"depth": 0, "node": {"type": "group", "rid": "A"}},
+                     {"depth": 1, "node": {"type": "group", "class": "player-shell", "rid": "A"}}]})"},
+      {"a level child carries the id of the level above",
+       R"({"window": {"title": "watch"}, "levels": [
+            {"depth": 0, "node": {"type": "group", "class": "player-shell", "rid": "A"},
+             "children": [{"type": "slider", "rid": "B"}]},
+            {"depth": 1, "node": {"type": "group", "class": "player-shell", "rid": "B"}}]})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ReplayTree t = tree(row.json);
+    const ReplayResult r = evaluate_sample(t, t.title, "browser.exe");
+    EXPECT_LE(r.record.gate_chain, 2u);
+    EXPECT_LE(r.record.ff_scan, 2u);
+    EXPECT_LE(r.record.fa_visit, 200u);
+    EXPECT_FALSE(r.hit);
+  }
+}
+
+TEST_F(ReplayDecision, OneShotParentLevelsAndSiteRules) {
+  // Gate passes at level 0 (a play button); the only group is level 1.
+  const Json doc = sample_doc({node("button", "", "", "play"), kShell});
+  const Json name_rule = {{"match", {{"field", "name"}, {"op", "contains"}, {"value", "play"}}},
+                          {"oneShotParentLevels", 1}};
+  const Json title_rule = {{"match", {{"field", "title"}, {"op", "contains"}, {"value", "watch"}}},
+                           {"oneShotParentLevels", 1}};
+  struct Row {
+    const char* what;
+    Json levels;
+    Json overrides;
+    bool root;
+  };
+  const Row rows[] = {
+      {"levels 0: only level 0", 0, Json::array(), false},
+      {"levels 1", 1, Json::array(), true},
+      {"negative: none", -1, Json::array(), false},
+      {"negative, raised by a rule on the top chain node", -1, Json::array({name_rule}), true},
+      {"rules see no title", 0, Json::array({title_rule}), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    apply_rules({{"WebProbe", {{"OneShotParentLevels", row.levels}, {"SiteOverrides", row.overrides}}}});
+    EXPECT_EQ(evaluate(doc).reason.starts_with("no-one-shot-root"), !row.root) << evaluate(doc).reason;
+  }
+}
+
+TEST_F(ReplayDecision, RootTypesCompareWithFullLowerCasing) {
+  apply_rules(Json::parse(R"({"WebProbe": {"OneShotRootTypes": ["ÉLÉMENT"]},
+    "GateScore": {"AllowedTypes": ["button", "élément"]},
+    "MatchTokens": {"Elem": {"score": 2, "match": {"field": "type", "op": "equals", "value": "élément"}}}})"));
+  const ReplayResult r = evaluate(sample_doc({node("button", "", "", "play"), node("élément")}));
+  EXPECT_FALSE(r.reason.starts_with("no-one-shot-root")) << r.reason;
+}
+
+TEST_F(ReplayDecision, FindFirstSpecAndCandidates) {
+  const Json sliders = Json::array({desc("D1", node("slider", "vol-slider", "", "Volume")),
+                                    desc("D2", node("slider", "track-progress", "timeline", "Seek")),
+                                    desc("D3", node("slider", "progress-bar", "", "seek bar")),
+                                    desc("D4", node("button", "", "", "play"))});
+  struct Row {
+    const char* what;
+    Json rule;
+    std::uint64_t matched;
+    std::uint64_t volume_rejected;
+    const char* chosen;
+  };
+  const Row rows[] = {
+      {"no rule: every slider", nullptr, 3, 1, "D2"},
+      {"class contained", {{"condClass", "progress"}}, 2, 0, "D2"},
+      {"name alone is exact", {{"condName", "seek bar"}}, 1, 0, "D3"},
+      {"name alone keeps letter case", {{"condName", "seek"}}, 0, 0, nullptr},
+      {"name and class contained", {{"condName", "see"}, {"condClass", "progress"}}, 1, 0, "D3"},
+      {"condition contains is case-sensitive",
+       {{"conditions", Json::array({{{"field", "class"}, {"op", "contains"}, {"value", "PROGRESS"}}})}},
+       0,
+       0,
+       nullptr},
+      {"condition equals ignores ASCII case",
+       {{"conditions", Json::array({{{"field", "class"}, {"op", "equals"}, {"value", "PROGRESS-BAR"}}})}},
+       1,
+       0,
+       "D3"},
+      {"id hint is an equality", {{"conditions", Json::array({{{"field", "id"}, {"value", "TIMELINE"}}})}}, 1, 0, "D2"},
+      {"excluded by class", {{"excludeFields", {"class"}}, {"excludeValue", "track"}}, 2, 1, "D3"},
+      {"only volume controls", {{"condClass", "vol-"}}, 1, 1, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json rules = Json::array();
+    if (!row.rule.is_null()) {
+      Json rule = row.rule;
+      rule["match"] = {{"field", "type"}, {"op", "equals"}, {"value", "group"}};
+      rules.push_back(rule);
+    }
+    apply_rules({{"Rule", {{"Detect", {{"FindFirstConditions", rules}}}}}});
+    const ReplayResult r = evaluate(sample_doc({kShell}, sliders, "Clip"));
+    EXPECT_EQ(r.record.ff_scan, 4u);
+    EXPECT_EQ(r.record.ff_matched, row.matched);
+    EXPECT_EQ(r.record.ff_vol_rej, row.volume_rejected);
+    EXPECT_EQ(r.record.ff_survivor, row.chosen != nullptr);
+    if (row.chosen && std::string_view(row.chosen) != "D3")
+      EXPECT_TRUE(r.reason.starts_with("oneshot-direct slider-score-under 4.0<10.0")) << r.reason;
+    if (!row.chosen) EXPECT_TRUE(r.reason.starts_with("no seek slider by FindFirst")) << r.reason;
+  }
+}
+
+TEST_F(ReplayDecision, GateChainScopeMatchesThroughTheRecordedLevels) {
+  // The gate passes at level 1, where FindFirst starts; the rule names level 0.
+  const Json sliders = Json::array({desc("D1", node("slider", "track", "", "seek"))});
+  const Json doc = sample_doc({node("group", "", "inner"), kShell}, sliders, "Clip");
+  for (const char* scope : {"root", "GateChain"}) {
+    SCOPED_TRACE(scope);
+    apply_rules({{"Rule",
+                  {{"Detect",
+                    {{"FindFirstConditions",
+                      Json::array({{{"condName", "nothing"},
+                                    {"matchScope", scope},
+                                    {"match", {{"field", "id"}, {"op", "equals"}, {"value", "inner"}}}}})}}}}}});
+    const ReplayResult r = evaluate(doc);
+    // The named spec finds nothing; the default spec takes the slider.
+    EXPECT_EQ(r.record.ff_survivor, std::string_view(scope) == "root");
+  }
+}
+
+TEST_F(ReplayDecision, SpatialCheckOfTheChosenSlider) {
+  struct Row {
+    const char* what;
+    Json slider;
+    Json container;
+    std::int64_t x, y;
+    bool denied;
+    Json patch = Json::object();
+  };
+  const Json box = rect(100, 100, 800, 450);
+  const Row rows[] = {
+      {"narrower than 150 is never denied", rect(120, 500, 149, 10), box, 400, 900, false},
+      {"150 wide, pointer below", rect(120, 500, 150, 10), box, 200, 511, true},
+      {"pointer on the bottom edge", rect(120, 500, 150, 10), box, 200, 510, false},
+      {"lower than 5 is never denied", rect(120, 500, 760, 4), box, 400, 900, false},
+      {"taller than 30: only the top band", rect(120, 300, 760, 40), box, 400, 331, true},
+      {"taller than 30: on the band's edge", rect(120, 300, 760, 40), box, 400, 330, false},
+      {"pointer on the left edge", rect(120, 500, 760, 10), box, 120, 300, false},
+      {"pointer left of the slider", rect(120, 500, 760, 10), box, 119, 300, true},
+      {"right of the container", rect(120, 500, 760, 10), box, 901, 300, true},
+      {"on the container's right edge", rect(120, 500, 760, 10), box, 900, 300, false},
+      {"above the container", rect(120, 500, 760, 10), box, 400, 99, true},
+      {"container too low to count", rect(120, 500, 760, 10), rect(100, 350, 800, 199), 901, 300, false},
+      {"slider too close to the container's top", rect(120, 500, 760, 10), rect(100, 451, 800, 450), 901, 300, false},
+      {"no climb allowed", rect(120, 500, 760, 10), box, 901, 300, false, {{"Depth", {{"SliderSpatialMaxClimb", 0}}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json patch = {{"Rule", {{"Detect", {{"FindFirstConditions", Json::array()}}}}}};
+    patch.merge_patch(row.patch);
+    apply_rules(patch);
+    const Json doc = sample_doc({node("slider", "track", "", "position", {{"rect", row.slider}}),
+                                 node("group", "player-shell", "", "", {{"rect", row.container}})},
+                                Json::array(), "Clip", row.x, row.y);
+    const ReplayResult r = evaluate(doc);
+    EXPECT_EQ(r.reason == "one-shot detect-block:slider-spatial-denied", row.denied) << r.reason;
+    EXPECT_EQ(r.record.blocked, row.denied);
+  }
+}
+
+TEST_F(ReplayDecision, FindAllRootAndSwitches) {
+  const ReplayTree findall = sample("cases/video-cases/oneshot-findall-root.json");
+  struct Row {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> env;
+    bool collected;
+  };
+  const Row rows[] = {
+      {"collected", {}, true},
+      {"skip, set empty", {{"KV_REPLAY_SKIP_FINDALL", ""}}, false},
+      {"only when the root is level 0", {{"KV_REPLAY_FINDALL_ONLY_P0_ROOT", "1"}}, false},
+      {"minimum met by the FindFirst scan", {{"KV_REPLAY_FINDALL_MIN_SUBTREE", "+3"}}, true},
+      {"minimum above the FindFirst scan", {{"KV_REPLAY_FINDALL_MIN_SUBTREE", "4"}}, false},
+      {"malformed minimum", {{"KV_REPLAY_FINDALL_MIN_SUBTREE", "4 "}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const char* name :
+         {"KV_REPLAY_SKIP_FINDALL", "KV_REPLAY_FINDALL_ONLY_P0_ROOT", "KV_REPLAY_FINDALL_MIN_SUBTREE"})
+      system_.unset_env(name);
+    for (const auto& [name, value] : row.env) system_.set_env(name, value);
+    const ReplayResult r = evaluate_sample(findall, findall.title, "browser.exe");
+    EXPECT_EQ(r.record.ff_scan, 3u);
+    EXPECT_EQ(r.record.fa_visit > 0, row.collected);
+    EXPECT_EQ(r.hit, row.collected) << r.reason;
+    EXPECT_GT(r.record.aw_iter + r.hit, 0u);  // a miss still walks
+  }
+  system_.unset_env("KV_REPLAY_FINDALL_MIN_SUBTREE");
+  const ReplayResult other_title = evaluate_sample(findall, "Clip", "browser.exe");
+  EXPECT_EQ(other_title.record.fa_visit, 0u);
+}
+
+TEST_F(ReplayDecision, FindAllMinimumParsesDigitsOnly) {
+  struct Row {
+    const char* value;
+    std::optional<std::uint64_t> n;
+  };
+  const Row rows[] = {{"12", 12},
+                      {"+12", 12},
+                      {"0", 0},
+                      {"18446744073709551615", 18446744073709551615ull},
+                      {"-1", {}},
+                      {" 12", {}},
+                      {"12 ", {}},
+                      {"", {}},
+                      {"+", {}},
+                      {"1x", {}},
+                      {"18446744073709551616", {}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    system_.set_env("KV_REPLAY_FINDALL_MIN_SUBTREE", row.value);
+    EXPECT_EQ(findall_min_subtree(), row.n);
+  }
+  system_.unset_env("KV_REPLAY_FINDALL_MIN_SUBTREE");
+  EXPECT_EQ(findall_min_subtree(), std::nullopt);
+}
+
+TEST_F(ReplayDecision, FindAllRootClimbsFromTheGateLevel) {
+  const Json doc = sample_doc({kShell, node("group"), node("group")});
+  for (const auto& [levels, visited] : {std::pair{1, 2u}, std::pair{2, 3u}}) {
+    SCOPED_TRACE(levels);
+    apply_rules({{"WebProbe", {{"OneShotParentLevels", levels}}}});
+    EXPECT_EQ(evaluate(doc).record.fa_visit, visited);
+  }
+}
+
+TEST_F(ReplayDecision, FindAllCollectsAtMost200) {
+  Json many = Json::array();
+  for (int i = 0; i < 300; ++i) many.push_back(desc("G" + std::to_string(i), node("group")));
+  const ReplayResult r = evaluate(sample_doc({kShell}, many));
+  EXPECT_EQ(r.record.fa_visit, 200u);
+  EXPECT_EQ(r.record.fa_scored, 200u);
+  EXPECT_EQ(r.record.ff_scan, 300u);
+}
+
+}  // namespace
+}  // namespace kv::test

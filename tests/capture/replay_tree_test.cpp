@@ -1,0 +1,145 @@
+// Reading a sample into the recorded tree: ids, links and the tolerant reading rules.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "capture/replay_tree.h"
+
+namespace kv::test {
+namespace {
+
+ReplayTree tree_of(std::string_view json) { return read_ui_tree_sample(parse_json(json).value()); }
+
+std::vector<std::string> ids(const std::vector<std::string>& v) { return v; }
+
+// Two levels with children, and descendants below level 0.
+constexpr std::string_view kSample = R"({
+  "cursor": {"x": -5, "y": 4294967295},
+  "window": {"title": "T", "process": "Browser.EXE", "hwnd": 1, "url": "https://u.example/"},
+  "levels": [
+    {"depth": 0, "node": {"type": "group", "ctltype": 50026, "class": "c0", "id": "i0", "name": "n0", "value": "v",
+                          "rid": "1,0", "rect": {"l": 4294965376, "t": 2, "w": 3, "h": 4}},
+     "children": [{"type": "button", "name": "a"}, {"type": "slider", "name": "b"}]},
+    {"depth": 1, "node": {"type": "pane", "rid": "1,1"}, "children": [{"type": "group", "name": "level0 again"}]}
+  ],
+  "descendants": [
+    {"rid": "2,1", "type": "button", "children": [{"rid": "2,2", "type": "text", "children": []}]},
+    {"rid": "2,3", "type": "slider", "children": []}
+  ]
+})";
+
+TEST(ReplayTree, LevelsChildrenAndDescendantsAreLinked) {
+  const ReplayTree t = tree_of(kSample);
+  EXPECT_EQ(t.chain, ids({"1,0", "1,1"}));
+  EXPECT_EQ(t.title, "T");
+  EXPECT_EQ(t.process, "Browser.EXE");
+  EXPECT_EQ(t.url, "https://u.example/");
+  EXPECT_EQ(t.cursor_x, -5);
+  EXPECT_EQ(t.cursor_y, -1);
+
+  const ReplayNode& p0 = lookup_node(t, "1,0");
+  EXPECT_EQ(p0.control_type_name, "group");
+  EXPECT_EQ(p0.control_type_id, 50026);
+  EXPECT_EQ(p0.value, "v");
+  EXPECT_EQ(p0.rect, (SampleRect{-1920, 2, 3, 4}));
+  // Level children first (numbered by the nodes read so far), then descendants.
+  EXPECT_EQ(p0.children, ids({"chain0ch1", "chain0ch2", "2,1", "2,3"}));
+  EXPECT_EQ(p0.parent, "1,1");
+  EXPECT_EQ(p0.level_parent, "1,1");
+
+  const ReplayNode& p1 = lookup_node(t, "1,1");
+  EXPECT_EQ(p1.children, ids({"1,0", "chain1ch4"}));
+  EXPECT_FALSE(p1.parent);
+  EXPECT_FALSE(p1.level_parent);
+
+  const ReplayNode& level_child = lookup_node(t, "chain0ch2");
+  EXPECT_EQ(level_child.name, "b");
+  EXPECT_FALSE(level_child.parent);
+  EXPECT_EQ(lookup_node(t, "2,2").parent, "2,1");
+  EXPECT_EQ(lookup_node(t, "2,1").children, ids({"2,2"}));
+  EXPECT_FALSE(lookup_node(t, "2,1").level_parent);
+  EXPECT_EQ(t.nodes.size(), 8u);
+}
+
+TEST(ReplayTree, RepeatedRuntimeIdsGetNumberedSuffixes) {
+  const ReplayTree t =
+      tree_of(R"({"levels": [{"depth": 0, "node": {"rid": "5,0"}}, {"depth": 1, "node": {"rid": "9,1"}}],
+    "descendants": [{"rid": "42,7", "children": [{"rid": "42,7"}]}, {"rid": "9,1"},
+                    {"rid": "5,0", "name": "skipped", "children": [{"rid": "77"}]},
+                    {"rid": "", "children": [{"rid": "78"}]}, {"name": "no rid", "children": [{"rid": "79"}]}]})");
+  EXPECT_EQ(lookup_node(t, "5,0").children, ids({"42,7", "9,1#dup2"}));
+  EXPECT_EQ(lookup_node(t, "42,7").children, ids({"42,7#dup1"}));
+  for (const char* gone : {"77", "78", "79"}) EXPECT_FALSE(t.nodes.count(gone)) << gone;
+  EXPECT_EQ(lookup_node(t, "5,0").name, "");
+}
+
+TEST(ReplayTree, ReaderTakesWhateverTheDocumentHolds) {
+  struct Row {
+    const char* what;
+    const char* json;
+    std::vector<std::string> chain;
+    std::size_t nodes;
+  };
+  const Row rows[] = {
+      {"not an object", "[1, 2]", {}, 0},
+      {"no levels: descendants unread", R"({"descendants": [{"rid": "1"}]})", {}, 0},
+      {"levels not an array", R"({"levels": {"depth": 0}})", {}, 0},
+      {"level without node: chain id, no node",
+       R"({"levels": [{"depth": 0}, {"depth": 1, "node": {"rid": "b"}}]})",
+       {"chain0", "b"},
+       1},
+      {"level not an object", R"({"levels": [7, {"depth": 3, "node": {}}]})", {"chain0", "chain3"}, 1},
+      {"depth as text", R"({"levels": [{"depth": "2", "node": {"rid": ""}}]})", {"chain0"}, 1},
+      {"negative depth", R"({"levels": [{"depth": -4, "node": {}}]})", {"chain-4"}, 1},
+      {"wrong types everywhere",
+       R"({"cursor": [1], "window": "w", "levels": [{"depth": 1.5, "node": {"type": 3, "class": null, "rid": 5,
+           "ctltype": "x", "rect": [1]}, "children": {"a": 1}}], "descendants": {"rid": "x"}})",
+       {"chain0"},
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ReplayTree t = tree_of(row.json);
+    EXPECT_EQ(t.chain, row.chain);
+    EXPECT_EQ(t.nodes.size(), row.nodes);
+  }
+  const ReplayTree t = tree_of(rows[4].json);
+  EXPECT_EQ(lookup_node(t, "chain3").children, ids({"chain0"}));
+  const ReplayNode& missing = lookup_node(t, "chain0");
+  EXPECT_TRUE(missing.id.empty() && missing.children.empty() && !missing.rect && !missing.level_parent);
+  EXPECT_EQ(&lookup_node(t, ""), &missing);
+}
+
+TEST(ReplayTree, RectangleNeedsAllFourKeysAndKeepsLow32Bits) {
+  struct Row {
+    const char* json;
+    std::optional<SampleRect> rect;
+  };
+  const Row rows[] = {
+      {R"({"l": 1, "t": 2, "w": 3})", std::nullopt},
+      {R"([1, 2, 3, 4])", std::nullopt},
+      {R"({"l": 1.5, "t": 2, "w": 3, "h": "x"})", SampleRect{0, 2, 3, 0}},
+      {R"({"l": 4294967288, "t": 4294967296, "w": 2147483648, "h": 1})", SampleRect{-8, 0, -2147483647 - 1, 1}},
+      {R"({"l": 9223372036854775807, "t": -9223372036854775808, "w": 18446744073709551615, "h": 1})",
+       SampleRect{-1, 0, 0, 1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.json);
+    EXPECT_EQ(read_rect_ltwh(parse_json(row.json).value()), row.rect);
+  }
+}
+
+// A flat list of many children is read in linear time: the repeat test on a
+// children list must not scan the list.
+TEST(ReplayTree, HugeFlatChildListReadsQuickly) {
+  Json doc = {{"levels", Json::array({{{"depth", 0}, {"node", {{"rid", "p"}}}}})}, {"descendants", Json::array()}};
+  for (int i = 0; i < 50000; ++i) doc["descendants"].push_back({{"rid", "d" + std::to_string(i % 1000)}});
+  const auto start = std::chrono::steady_clock::now();
+  const ReplayTree t = read_ui_tree_sample(doc);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(lookup_node(t, "p").children.size(), 50000u);
+  EXPECT_EQ(lookup_node(t, "p").children.back(), "d999#dup49000");
+}
+
+}  // namespace
+}  // namespace kv::test
