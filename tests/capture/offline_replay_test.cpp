@@ -118,7 +118,7 @@ TEST_F(ListedReplay, LocalPlayerFolderAndUpperCaseProcess) {
 }
 
 TEST_F(ListedReplay, NewSamplesSinceTheLastReport) {
-  const std::string baseline = in_program("../../replay_report.md");
+  const std::string baseline = replay_report_path();
   const auto set_time = [](const std::string& path, std::filesystem::file_time_type t) {
     std::filesystem::last_write_time(fs::path_from_utf8(path), t);
   };

@@ -1,6 +1,7 @@
 // The offline web decision: self-probe, gate chain, site rules, the video-score
 // gate, the one-shot root, FindFirst with its spatial check, and FindAll.
 #include "capture/replay_test_fixture.h"
+#include "rules/score_test_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -10,6 +11,7 @@ class ReplayDecision : public ReplayTest {};
 const Json kShell = node("group", "player-shell", "player");
 
 TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
+  KV_NEEDS_REGEX();  // keyword lists match through their compiled patterns
   struct Row {
     const char* what;
     Json p0;
@@ -197,9 +199,12 @@ TEST_F(ReplayDecision, FindFirstSpecAndCandidates) {
     EXPECT_EQ(r.record.ff_matched, row.matched);
     EXPECT_EQ(r.record.ff_vol_rej, row.volume_rejected);
     EXPECT_EQ(r.record.ff_survivor, row.chosen != nullptr);
-    if (row.chosen && std::string_view(row.chosen) != "D3")
-      EXPECT_TRUE(r.reason.starts_with("oneshot-direct slider-score-under 4.0<10.0")) << r.reason;
-    if (!row.chosen) EXPECT_TRUE(r.reason.starts_with("no seek slider by FindFirst")) << r.reason;
+    // D3 is the strict seek slider that reaches the threshold; D2 scores nothing.
+    const std::string_view chosen = row.chosen ? row.chosen : "";
+    const char* expected = chosen == "D3"   ? "oneshot-direct: found seek slider seek bar"
+                           : chosen == "D2" ? "oneshot-direct slider-score-under 4.0<10.0"
+                                            : "no seek slider by FindFirst";
+    EXPECT_TRUE(r.reason.starts_with(expected)) << r.reason;
   }
 }
 
@@ -329,7 +334,7 @@ TEST_F(ReplayDecision, FindAllRootClimbsFromTheGateLevel) {
 
 TEST_F(ReplayDecision, FindAllCollectsAtMost200) {
   Json many = Json::array();
-  for (int i = 0; i < 300; ++i) many.push_back(desc("G" + std::to_string(i), node("group")));
+  for (int i = 0; i < 300; ++i) many.push_back(desc(numbered("G", i), node("group")));
   const ReplayResult r = evaluate(sample_doc({kShell}, many));
   EXPECT_EQ(r.record.fa_visit, 200u);
   EXPECT_EQ(r.record.fa_scored, 200u);

@@ -1,5 +1,6 @@
 // One small sample per decision reason, judged as the "--replay" run judges it.
 #include "capture/replay_test_fixture.h"
+#include "rules/score_test_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -7,6 +8,7 @@ namespace {
 class ReplayReasons : public ReplayTest {};
 
 TEST_F(ReplayReasons, EachSampleGivesItsReason) {
+  KV_NEEDS_REGEX();  // keyword lists match through their compiled patterns
   struct Row {
     const char* file;
     const char* reason;
@@ -52,7 +54,9 @@ TEST_F(ReplayReasons, EachSampleGivesItsReason) {
     const ReplayRow r = replay_row(sample("cases/" + std::string(row.file)), row.file);
     EXPECT_EQ(r.reason, row.reason);
     EXPECT_EQ(r.hit, row.hit);
-    if (!r.reason.starts_with("[local] ")) EXPECT_EQ(r.trace.back(), r.reason);
+    if (!r.reason.starts_with("[local] ")) {
+      EXPECT_EQ(r.trace.back(), r.reason);
+    }
   }
 }
 

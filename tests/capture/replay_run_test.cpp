@@ -37,9 +37,10 @@ class ReplayRun : public ReplayTest {
     DEBUG_LOGGING = true;
     testing::internal::CaptureStdout();
     run_replay();
-    return replace_all(testing::internal::GetCapturedStdout(), program_dir(), "<exe>");
+    // Paths print with the platform's separators; the expectations use "/".
+    return replace_all(replace_all(testing::internal::GetCapturedStdout(), program_dir(), "<exe>"), "\\", "/");
   }
-  std::string report_path() const { return in_program("../../replay_report.md"); }
+  static std::string report_path() { return replay_report_path(); }
 };
 
 TEST_F(ReplayRun, ReportsMatchTheirExpectations) {
@@ -228,7 +229,7 @@ TEST_F(ReplayRun, UnwritableReportsSayWhy) {
   const std::string console = run();
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_NE(errors.find("[replay] cannot write " + report_path()), std::string::npos) << errors;
-  EXPECT_NE(errors.find("[replay] cannot write " + in_program("replay_stats.csv")), std::string::npos);
+  EXPECT_NE(errors.find("[replay] cannot write " + replay_stats_path()), std::string::npos);
   EXPECT_EQ(console.find("written to"), std::string::npos) << console;
   EXPECT_NE(console.find("[replay] HIT="), std::string::npos);
 }

@@ -30,6 +30,12 @@ inline Json rect(std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t h)
   return {{"l", l}, {"t", t}, {"w", w}, {"h", h}};
 }
 
+// "{prefix}{n}" (built by append: GCC 12 warns falsely on "text" + std::string).
+inline std::string numbered(std::string prefix, std::size_t n) {
+  prefix += std::to_string(n);
+  return prefix;
+}
+
 // A sample whose levels are the given nodes, level 0 first (a node without
 // "rid" gets "L{depth}"), with descendants below level 0.
 inline Json sample_doc(const std::vector<Json>& levels, const Json& descendants = Json::array(),
@@ -40,7 +46,7 @@ inline Json sample_doc(const std::vector<Json>& levels, const Json& descendants 
               {"descendants", descendants}};
   for (std::size_t i = 0; i < levels.size(); ++i) {
     Json n = levels[i];
-    if (!n.contains("rid")) n["rid"] = "L" + std::to_string(i);
+    if (!n.contains("rid")) n["rid"] = numbered("L", i);
     doc["levels"].push_back({{"depth", i}, {"node", n}, {"children", Json::array()}});
   }
   return doc;

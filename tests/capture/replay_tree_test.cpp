@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "capture/replay_tree.h"
+#include "capture/replay_test_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -133,7 +133,7 @@ TEST(ReplayTree, RectangleNeedsAllFourKeysAndKeepsLow32Bits) {
 // children list must not scan the list.
 TEST(ReplayTree, HugeFlatChildListReadsQuickly) {
   Json doc = {{"levels", Json::array({{{"depth", 0}, {"node", {{"rid", "p"}}}}})}, {"descendants", Json::array()}};
-  for (int i = 0; i < 50000; ++i) doc["descendants"].push_back({{"rid", "d" + std::to_string(i % 1000)}});
+  for (int i = 0; i < 50000; ++i) doc["descendants"].push_back({{"rid", numbered("d", i % 1000)}});
   const auto start = std::chrono::steady_clock::now();
   const ReplayTree t = read_ui_tree_sample(doc);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

@@ -1,5 +1,6 @@
 // The ancestor walk over recorded levels and the candidate helpers.
 #include "capture/replay_test_fixture.h"
+#include "rules/score_test_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -32,6 +33,7 @@ TEST_F(ReplayWalk, GateMustBePositiveOrPassOnly) {
 }
 
 TEST_F(ReplayWalk, StopsAndSkips) {
+  KV_NEEDS_REGEX();  // keyword lists match through their compiled patterns
   const Json blank = node("group");
   const Json doc_level = node("document", "", "", "", {{"ctltype", 50030}});
   const Json chat = node("group", "chat-panel");
@@ -181,8 +183,7 @@ TEST_F(ReplayWalk, SubtreeProbeScoresCandidatesAtDepthMinusOne) {
 TEST_F(ReplayWalk, SubtreeListsAndTypes) {
   Json many = Json::array();
   for (int i = 0; i < 150; ++i)
-    many.push_back(
-        desc("D" + std::to_string(i), node("group"), Json::array({desc("E" + std::to_string(i), node("button"))})));
+    many.push_back(desc(numbered("D", i), node("group"), Json::array({desc(numbered("E", i), node("button"))})));
   const ReplayTree t = read_ui_tree_sample(sample_doc({node("group")}, many));
   const std::vector<std::string> ids = collect_subtree_ids(t, "L0", 100);
   ASSERT_EQ(ids.size(), 100u);
