@@ -30,6 +30,7 @@
 #include "shell/worker.h"
 #include "platform/clock.h"
 #include "platform/win32/handles.h"
+#include "uia/winutil.h"
 #include "update/update.h"
 
 namespace kv::app {
@@ -287,11 +288,15 @@ void set_dpi_awareness() {
 
 HANDLE create_instance_mutex() { return CreateMutexW(nullptr, TRUE, kMutexName); }
 
+// Closing our only handle frees the name for the new copy. ReleaseMutex is no
+// use here: the restart runs on a thread that does not own the mutex.
 void release_instance_mutex() {
-  if (HANDLE h = g_instance_mutex.exchange(nullptr)) {
-    ReleaseMutex(h);
-    CloseHandle(h);
-  }
+  if (HANDLE h = g_instance_mutex.exchange(nullptr)) CloseHandle(h);
+}
+
+// After a failed restart; without it the program runs unguarded.
+void retake_instance_mutex() {
+  if (HANDLE old = g_instance_mutex.exchange(create_instance_mutex())) CloseHandle(old);
 }
 
 std::string exe_path_w() {
@@ -427,6 +432,7 @@ struct ShellRun {
     if (watchdog_stop) CloseHandle(watchdog_stop);
     if (class_registered) UnregisterClassW(kMainClass, instance);
     shell().main_window.store(0);
+    set_single_instance_hooks({});
     release_instance_mutex();
   }
 
@@ -446,6 +452,7 @@ struct ShellRun {
         return 0;
       }
       g_instance_mutex.store(mutex);
+      set_single_instance_hooks({release_instance_mutex, retake_instance_mutex});
     }
 
     if (!load_configuration()) return 1;
@@ -565,7 +572,7 @@ bool Win32ShellPort::is_elevated() { return app::is_elevated(); }
 
 bool Win32ShellPort::restart_elevated() {
   if (start_elevated_copy()) return true;
-  g_instance_mutex.store(create_instance_mutex());
+  retake_instance_mutex();
   return false;
 }
 

@@ -19,10 +19,12 @@
 #include "platform/win32/handles.h"
 #include "shell/cells.h"
 #include "platform/memory/memory_desktop.h"
+#include "platform/process.h"
 #include "platform/uia_backend.h"
 #include "support/sandbox.h"
 #include "support/wait_until.h"
 #include "uia/uia.h"
+#include "uia/winutil.h"
 
 namespace kv {
 namespace {
@@ -222,6 +224,34 @@ TEST_F(ShellRun, SecondInstanceEndsAtOnceWithZero) {
   EXPECT_EQ(finish(), 0);
   EXPECT_EQ(shell().main_window.load(), 0u);
   CloseHandle(mutex);
+}
+
+// The self-restart runs on a thread that does not own the mutex: it must still
+// free the name for the new copy, and hold it again when the copy cannot start.
+TEST_F(ShellRun, SelfRestartHandsTheShellsMutexOver) {
+  auto name_taken = [] {
+    HANDLE probe = CreateMutexW(nullptr, FALSE, L"Kelvorant_SingleInstance_Mutex");
+    const bool taken = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (probe) CloseHandle(probe);
+    return taken;
+  };
+  start();
+  ASSERT_TRUE(running());
+  ASSERT_TRUE(name_taken());
+  struct Processes {
+    explicit Processes(platform::Processes& p) { platform::install_processes(&p); }
+    ~Processes() { platform::install_processes(nullptr); }
+  } processes(*desktop_);
+
+  desktop_->set_start_fails(true);
+  std::thread([] { ReloadSelf(); }).join();
+  EXPECT_EQ(desktop_->exit_code(), -1);
+  EXPECT_TRUE(name_taken());
+
+  desktop_->set_start_fails(false);
+  std::thread([] { ReloadSelf(); }).join();
+  EXPECT_EQ(desktop_->exit_code(), 0);
+  EXPECT_FALSE(name_taken());
 }
 
 TEST_F(ShellRun, FirstWorkerWithoutUiAutomationEndsWithOne) {
