@@ -69,7 +69,7 @@ void scaled_label(HWND parent, std::string_view text, int x, int y, int w, int h
 }
 
 void show_built(HWND window, int client_width, int client_height) {
-  fit_and_center_window(window, dpi_scale(client_width), dpi_scale(client_height));
+  fit_and_center_window(window, client_width, client_height);
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
   SetForegroundWindow(window);
@@ -118,7 +118,8 @@ void open_config_window() {
   };
   button("SAVE", 253, IDC_SAVE, BS_DEFPUSHBUTTON);
   button("CANCEL", 343, IDC_CANCEL, BS_PUSHBUTTON);
-  show_built(w, 536, 433);
+  // Fonts differ from the ones the widths were chosen for: no text may be cut.
+  show_built(w, fit_controls_to_texts(w, dpi_scale(536)), dpi_scale(433));
 }
 
 void save_config_window(HWND window) {
@@ -169,7 +170,7 @@ void open_about_window() {
   HWND close = create_button(w, "CLOSE", dpi_scale(313), dpi_scale(410), dpi_scale(80), dpi_scale(30), IDC_CLOSE,
                              BS_DEFPUSHBUTTON);
   if (close) SendMessageW(close, WM_SETFONT, reinterpret_cast<WPARAM>(get_ui_font(8, false, false)), TRUE);
-  show_built(w, 406, 448);
+  show_built(w, dpi_scale(406), dpi_scale(448));
 }
 
 }  // namespace kv::app

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 #include "app/gui_windows.h"
 #include "shell/gui_config.h"
@@ -118,6 +119,48 @@ LRESULT handle_gui(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     default:
       return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+// Width of a text drawn on one line (each line of a text with line breaks)
+// in the font selected into `dc`.
+int text_extent(HDC dc, std::wstring_view text) {
+  if (text.empty()) return 0;
+  RECT rc{0, 0, 0, 0};
+  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &rc, DT_CALCRECT);
+  return rc.right - rc.left;
+}
+
+bool has_class(HWND window, const wchar_t* name) {
+  wchar_t cls[32];
+  return GetClassNameW(window, cls, 32) > 0 && lstrcmpiW(cls, name) == 0;
+}
+
+// What a control needs to show its text whole in the font it really has (the
+// system font when none was set): the text, plus the box of a check box or the
+// border of a button. 0 for controls whose width is not about their text.
+int width_for_text(HWND control) {
+  const bool label = has_class(control, L"STATIC");
+  if (!label && !has_class(control, L"BUTTON")) return 0;
+  const std::wstring text = win32::widen(get_window_text(control));
+  HDC dc = GetDC(control);
+  if (!dc) return 0;
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+  const int width = text_extent(dc, text);
+  const int pad = text_extent(dc, L"0");
+  if (previous) SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  if (label) return width;
+  switch (GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK) {
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON:
+      return width + 2 * pad;
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+      return width + GetSystemMetrics(SM_CXMENUCHECK) + pad;
+    default:
+      return 0;
   }
 }
 
@@ -249,12 +292,10 @@ int measure_text_width(std::string_view text, int points, bool bold) {
   HDC dc = GetDC(nullptr);
   if (!dc) return 0;
   HGDIOBJ previous = SelectObject(dc, get_ui_font(points, bold, false));
-  RECT rc{0, 0, 0, 0};
-  const std::wstring wide = win32::widen(text);
-  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rc, DT_CALCRECT);
+  const int width = text_extent(dc, win32::widen(text));
   SelectObject(dc, previous);
   ReleaseDC(nullptr, dc);
-  return rc.right - rc.left;
+  return width;
 }
 
 void fit_and_center_window(HWND window, int client_width, int client_height) {
@@ -265,6 +306,24 @@ void fit_and_center_window(HWND window, int client_width, int client_height) {
   const int h = rc.bottom - rc.top;
   const POINT at = centred(w, h);
   SetWindowPos(window, nullptr, at.x, at.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int fit_controls_to_texts(HWND window, int min_client_width) {
+  std::vector<HWND> controls;
+  std::vector<ControlBox> boxes;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT rc{};
+    if (!GetWindowRect(c, &rc)) continue;
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rc), 2);
+    controls.push_back(c);
+    boxes.push_back({rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, width_for_text(c)});
+  }
+  const int client_width = kv::fit_controls_to_texts(boxes, dpi_scale(8), dpi_scale(13), min_client_width);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    SetWindowPos(controls[i], nullptr, boxes[i].x, boxes[i].y, boxes[i].width, boxes[i].height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return client_width;
 }
 
 std::string get_window_text(HWND window) {

@@ -80,6 +80,10 @@ HWND create_separator(HWND parent, int x, int y, int width);
 HFONT get_ui_font(int points, bool bold, bool underline);
 int measure_text_width(std::string_view text, int points, bool bold);
 void fit_and_center_window(HWND window, int client_width, int client_height);
+// Widens the window's labels, check boxes and buttons to their texts in their
+// own fonts, moving the controls beside them along; answers the client width
+// that holds them, at least `min_client_width`.
+int fit_controls_to_texts(HWND window, int min_client_width);
 std::string get_window_text(HWND window);
 void shell_open(std::string_view target);
 

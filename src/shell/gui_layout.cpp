@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 #include "base/text.h"
 
@@ -55,6 +57,42 @@ std::int32_t message_box_button_y(std::int32_t rows) { return saturate(16LL * ro
 
 std::int32_t toast_width(std::int32_t text_width) {
   return saturate(std::min<std::int64_t>(640, std::max<std::int64_t>(200, static_cast<std::int64_t>(text_width) + 32)));
+}
+
+std::int32_t fit_controls_to_texts(std::span<ControlBox> boxes, std::int32_t gap, std::int32_t margin,
+                                   std::int32_t min_client_width) {
+  const std::vector<ControlBox> laid_out(boxes.begin(), boxes.end());
+  for (ControlBox& b : boxes) b.width = std::max(b.width, b.needed_width);
+  std::vector<std::size_t> order(boxes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return laid_out[a].x < laid_out[b].x; });
+  auto share_rows = [](const ControlBox& a, const ControlBox& b) {
+    return a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  // A column moves as one, so that its controls stay aligned; the columns to
+  // its left are final by then.
+  for (std::size_t first = 0; first < order.size();) {
+    const std::int32_t x = laid_out[order[first]].x;
+    std::size_t end = first;
+    while (end < order.size() && laid_out[order[end]].x == x) ++end;
+    std::int64_t shift = 0;
+    for (std::size_t k = first; k < end; ++k) {
+      const ControlBox& self = laid_out[order[k]];
+      for (std::size_t j = 0; j < laid_out.size(); ++j) {
+        const ControlBox& left = laid_out[j];
+        const std::int64_t left_right = static_cast<std::int64_t>(left.x) + left.width;
+        if (left.x >= x || left_right > x || !share_rows(left, self)) continue;
+        const std::int64_t keep = std::min<std::int64_t>(gap, x - left_right);
+        shift = std::max(shift, static_cast<std::int64_t>(boxes[j].x) + boxes[j].width + keep - x);
+      }
+    }
+    for (std::size_t k = first; k < end; ++k) boxes[order[k]].x = saturate(x + shift);
+    first = end;
+  }
+  std::int64_t right = 0;
+  for (const ControlBox& b : boxes) right = std::max(right, static_cast<std::int64_t>(b.x) + b.width);
+  return saturate(std::max<std::int64_t>(min_client_width, right + margin));
 }
 
 std::string label_text(std::string_view text) {

@@ -309,7 +309,7 @@ TEST_F(GuiDialogs, ConfigurationWindowShowsTheSettingsAndSaveWritesThem) {
   UiThread ui([] { app::open_config_window(); });
   HWND w = find_window(app::GUI_CLASS, L"KELVORANT - Configuration");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(client_size(w).cx, app::dpi_scale(536));
+  EXPECT_GE(client_size(w).cx, app::dpi_scale(536));  // wider when a text needs it
   EXPECT_EQ(client_size(w).cy, app::dpi_scale(433));
   for (int id : {120, 121, 122, 123, 124, 125, 126, 127, 110, 111, 162, 163}) {
     EXPECT_NE(GetDlgItem(w, id), nullptr) << id;
@@ -345,6 +345,44 @@ TEST_F(GuiDialogs, ConfigurationWindowShowsTheSettingsAndSaveWritesThem) {
   PostMessageW(w2, WM_COMMAND, app::IDC_CANCEL, 0);
   ASSERT_TRUE(wait_until([&] { return !IsWindow(w2); }));
   EXPECT_TRUE(RunValueGuard::read(run));
+}
+
+// Wine's stand-in for the UI font is wider than the one the widths were chosen
+// for, as a larger text scale would be: every text must still show whole.
+TEST_F(GuiDialogs, ConfigurationWindowTextsAreNotCut) {
+  UiThread ui([] { app::open_config_window(); });
+  HWND w = find_window(app::GUI_CLASS, L"KELVORANT - Configuration");
+  ASSERT_NE(w, nullptr);
+  const SIZE client = client_size(w);
+  std::vector<RECT> placed;
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const std::string text = app::get_window_text(c);
+    SCOPED_TRACE(text);
+    RECT rc{};
+    GetWindowRect(c, &rc);
+    MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&rc), 2);
+    EXPECT_LE(rc.right, client.cx);
+    for (const RECT& other : placed) {
+      RECT overlap{};
+      EXPECT_FALSE(IntersectRect(&overlap, &rc, &other));
+    }
+    placed.push_back(rc);
+    wchar_t cls[16];
+    GetClassNameW(c, cls, 16);
+    const bool button = lstrcmpiW(cls, L"Button") == 0;
+    if (text.empty() || (!button && lstrcmpiW(cls, L"Static") != 0)) continue;
+    HDC dc = GetDC(c);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, 0, 0};
+    const std::wstring wide = win32::widen(text);
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &need, DT_CALCRECT);
+    SelectObject(dc, previous);
+    ReleaseDC(c, dc);
+    const bool check_box = button && (GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+    EXPECT_GE(rc.right - rc.left, need.right + (check_box ? GetSystemMetrics(SM_CXMENUCHECK) : 0));
+  }
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(wait_until([&] { return !IsWindow(w); }));
 }
 
 TEST_F(GuiDialogs, AboutWindowShowsVersionsAndLinks) {

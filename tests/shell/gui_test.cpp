@@ -85,6 +85,61 @@ TEST(GuiLayout, MessageBoxAndToastSizes) {
   EXPECT_EQ(toast_width(700), 640);
 }
 
+TEST(GuiLayout, ControlsWidenToTheirTextsAndPushTheirRowsRight) {
+  // Two rows as the configuration window lays them out: a label, an edit field
+  // 15 to its right and a hint 8 right of that; a lone label below.
+  const std::vector<ControlBox> table = {
+      {13, 298, 142, 18, 0}, {170, 298, 80, 26, 0},  {258, 301, 265, 18, 0}, {13, 331, 95, 18, 0},
+      {170, 328, 80, 26, 0}, {258, 330, 176, 18, 0}, {13, 360, 246, 18, 0},
+  };
+  struct Row {
+    const char* name;
+    std::vector<std::int32_t> needed;
+    std::vector<std::int32_t> xs, widths;
+    std::int32_t client_width;
+  } rows[] = {
+      {"texts that fit change nothing",
+       {142, 0, 265, 95, 0, 176, 246},
+       {13, 170, 258, 13, 170, 258, 13},
+       {142, 80, 265, 95, 80, 176, 246},
+       536},
+      // The label keeps the 15 it had while that is more than the gap of 8.
+      {"a label up to the gap moves nothing",
+       {149, 0, 0, 0, 0, 0, 0},
+       {13, 170, 258, 13, 170, 258, 13},
+       {149, 80, 265, 95, 80, 176, 246},
+       536},
+      {"one more pixel moves its column, the column after it and the window",
+       {150, 0, 0, 0, 0, 0, 0},
+       {13, 171, 259, 13, 171, 259, 13},
+       {150, 80, 265, 95, 80, 176, 246},
+       537},
+      {"a wide hint widens the window only",
+       {0, 0, 300, 0, 0, 0, 0},
+       {13, 170, 258, 13, 170, 258, 13},
+       {142, 80, 300, 95, 80, 176, 246},
+       571},
+      {"a control with no neighbour widens alone",
+       {0, 0, 0, 0, 0, 0, 520},
+       {13, 170, 258, 13, 170, 258, 13},
+       {142, 80, 265, 95, 80, 176, 520},
+       546},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<ControlBox> boxes = table;
+    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i].needed_width = r.needed[i];
+    EXPECT_EQ(fit_controls_to_texts(boxes, 8, 13, 536), r.client_width);
+    std::vector<std::int32_t> xs, widths;
+    for (const ControlBox& b : boxes) {
+      xs.push_back(b.x);
+      widths.push_back(b.width);
+    }
+    EXPECT_EQ(xs, r.xs);
+    EXPECT_EQ(widths, r.widths);
+  }
+}
+
 TEST(GuiLayout, LabelAndVersionTexts) {
   EXPECT_EQ(label_text("two\nlines"), "two\r\nlines");
   EXPECT_EQ(label_text("plain"), "plain");
