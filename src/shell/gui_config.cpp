@@ -65,6 +65,8 @@ std::optional<std::string> run_value_command(std::string_view exe_path) {
   return command;
 }
 
+bool ConfigSaveSink::save_user_settings() { return kv::save_user_settings(); }
+
 bool save_config_values(const ConfigWindowInput& input, ConfigSaveSink& sink) {
   const std::int64_t steps = parse_int_field(input.steps_per_scroll, 1, 1, 20);
   const std::int64_t threshold = parse_int_field(input.accel_threshold, 60, 0, 1000);
@@ -98,7 +100,7 @@ bool save_config_values(const ConfigWindowInput& input, ConfigSaveSink& sink) {
     settings_set(*state, "VideoRequireShift", Json(input.require_shift ? 1 : 0));
     settings_set(*state, "RunAsAdmin", Json(input.run_as_admin ? 1 : 0));
   }
-  if (!save_user_settings()) failed += "|ini=settings";
+  if (!sink.save_user_settings()) failed += "|ini=settings";
   publish_hook_flags();
 
   if (!failed.empty()) {

@@ -42,8 +42,8 @@ struct ConfigWindowInput {
   std::string accel_max_step;
 };
 
-// The per-user Run value and the notice, behind an interface (registry and
-// windows on Windows, fakes in tests).
+// The per-user Run value, the settings' write and the notice, behind an
+// interface (registry and windows on Windows, fakes in tests).
 class ConfigSaveSink {
  public:
   virtual ~ConfigSaveSink() = default;
@@ -52,6 +52,8 @@ class ConfigSaveSink {
   // A missing value counts as done.
   virtual RunKey delete_run_value() = 0;
   virtual void show_toast(const std::string& text) = 0;
+  // The six settings into config.ini (save_user_settings); true when written.
+  virtual bool save_user_settings();
 };
 
 inline constexpr std::string_view RUN_VALUE_NAME = "Kelvorant";

@@ -162,6 +162,7 @@ TEST(GuiConfig, ParseIntField) {
       {"abc", 60, 0, 1000, 60},
       {"12x", 60, 0, 1000, 60},
       {"+", 60, 0, 1000, 60},
+      {"+-5", 60, 0, 1000, 60},  // one sign only: not clamped -5
       {"-", 60, 0, 1000, 60},
       {"12345678901234567890", 60, 0, 1000, 60},
       {"9223372036854775807", 60, 0, 1000, 1000},
@@ -364,7 +365,9 @@ class FakeSaveSink : public ConfigSaveSink {
     return delete_result;
   }
   void show_toast(const std::string& text) override { toasts.push_back(text); }
+  bool save_user_settings() override { return !settings_write_fails && ConfigSaveSink::save_user_settings(); }
 
+  bool settings_write_fails = false;
   RunKey set_result = RunKey::done;
   RunKey delete_result = RunKey::done;
   std::vector<std::string> calls;
@@ -455,6 +458,7 @@ TEST_F(GuiConfigSave, FailedWritesAreReportedNotCalledSaved) {
     std::string exe_path;
     ConfigSaveSink::RunKey set_result, delete_result;
     bool block_ini;
+    bool settings_write_fails;
     bool saved;
     std::vector<std::string> calls;
   } rows[] = {
@@ -465,6 +469,7 @@ TEST_F(GuiConfigSave, FailedWritesAreReportedNotCalledSaved) {
        ConfigSaveSink::RunKey::done,
        false,
        false,
+       false,
        {"set \"C:\\K\\Kelvorant.exe\""}},
       {"run key unavailable",
        true,
@@ -473,13 +478,23 @@ TEST_F(GuiConfigSave, FailedWritesAreReportedNotCalledSaved) {
        ConfigSaveSink::RunKey::done,
        false,
        false,
+       false,
        {"set \"C:\\K\\Kelvorant.exe\""}},
-      {"program path unknown", true, "", ConfigSaveSink::RunKey::done, ConfigSaveSink::RunKey::done, false, false, {}},
+      {"program path unknown",
+       true,
+       "",
+       ConfigSaveSink::RunKey::done,
+       ConfigSaveSink::RunKey::done,
+       false,
+       false,
+       false,
+       {}},
       {"no key to delete from",
        false,
        "C:\\K\\Kelvorant.exe",
        ConfigSaveSink::RunKey::done,
        ConfigSaveSink::RunKey::key_unavailable,
+       false,
        false,
        true,
        {"delete"}},
@@ -490,12 +505,23 @@ TEST_F(GuiConfigSave, FailedWritesAreReportedNotCalledSaved) {
        ConfigSaveSink::RunKey::failed,
        false,
        false,
+       false,
        {"delete"}},
       {"config.ini unwritable",
        false,
        "C:\\K\\Kelvorant.exe",
        ConfigSaveSink::RunKey::done,
        ConfigSaveSink::RunKey::done,
+       true,
+       false,
+       false,
+       {"delete"}},
+      {"settings write alone fails",
+       false,
+       "C:\\K\\Kelvorant.exe",
+       ConfigSaveSink::RunKey::done,
+       ConfigSaveSink::RunKey::done,
+       false,
        true,
        false,
        {"delete"}},
@@ -508,6 +534,7 @@ TEST_F(GuiConfigSave, FailedWritesAreReportedNotCalledSaved) {
     FakeSaveSink fake;
     fake.set_result = r.set_result;
     fake.delete_result = r.delete_result;
+    fake.settings_write_fails = r.settings_write_fails;
     ConfigWindowInput in = input();
     in.run_at_startup = r.run_at_startup;
     EXPECT_EQ(save_config_values(in, fake), r.saved);
