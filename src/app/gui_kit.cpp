@@ -54,6 +54,36 @@ void answer_box(HWND hwnd, std::int32_t answer) {
   if (auto* own = box_answer(hwnd)) own->store(answer);
 }
 
+// The button Enter presses, as in a dialog: the focused push button, else the
+// window's default button; 0 when it has none.
+int enter_button(HWND hwnd) {
+  HWND focus = GetFocus();
+  if (focus && GetParent(focus) == hwnd &&
+      (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+    return control_id(focus);
+  }
+  for (const int id : {IDC_SAVE, IDC_CLOSE, IDC_BOX_YES, IDC_BOX_OK}) {
+    if (GetDlgItem(hwnd, id)) return id;
+  }
+  return 0;
+}
+
+constexpr wchar_t kFocusProp[] = L"KelvorantFocus";
+
+// A dialog gives the focus back to the control that had it when the window
+// was left, or to its first tab stop.
+void on_activate(HWND hwnd, WPARAM wparam) {
+  if (LOWORD(wparam) == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd, focus)) SetPropW(hwnd, kFocusProp, focus);
+    return;
+  }
+  if (HIWORD(wparam)) return;  // minimised
+  auto saved = static_cast<HWND>(GetPropW(hwnd, kFocusProp));
+  if (!saved || !IsChild(hwnd, saved)) saved = GetNextDlgTabItem(hwnd, nullptr, FALSE);
+  if (saved) SetFocus(saved);
+}
+
 LRESULT handle_gui(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT:
@@ -65,6 +95,13 @@ LRESULT handle_gui(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
+      RemovePropW(hwnd, kFocusProp);
+      return 0;
+    case WM_ACTIVATE:
+      on_activate(hwnd, wparam);
+      return 0;
+    case DM_GETDEFID:
+      if (const int id = enter_button(hwnd)) return MAKELRESULT(id, DC_HASDEFID);
       return 0;
     case WM_SETCURSOR: {
       HWND under = reinterpret_cast<HWND>(wparam);
@@ -89,6 +126,13 @@ LRESULT handle_gui(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
           break;
         case IDC_BOX_NO:
           answer_box(hwnd, 0);
+          break;
+        case IDCANCEL:  // Esc: a box answers No, any other window closes unsaved
+          if (box_answer(hwnd)) {
+            answer_box(hwnd, 0);
+          } else {
+            DestroyWindow(hwnd);
+          }
           break;
         default:
           if (is_link_id(id)) shell_open(about_link_target(id));
@@ -238,13 +282,13 @@ HWND create_label(HWND parent, std::string_view text, int x, int y, int width, i
 }
 
 HWND create_button(HWND parent, std::string_view text, int x, int y, int width, int height, int id, DWORD style) {
-  HWND button = create_child(parent, L"BUTTON", text, 0x50000000 | (style & 0xFF), x, y, width, height);
+  HWND button = create_child(parent, L"BUTTON", text, 0x50000000 | WS_TABSTOP | (style & 0xFF), x, y, width, height);
   set_id(button, id);
   return button;
 }
 
 HWND create_checkbox(HWND parent, std::string_view text, int x, int y, int width, int height, int id, bool checked) {
-  HWND box = create_child(parent, L"BUTTON", text, 0x50000003, x, y, width, height);
+  HWND box = create_child(parent, L"BUTTON", text, 0x50000003 | WS_TABSTOP, x, y, width, height);
   set_id(box, id);
   if (box) SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   set_font(box, get_ui_font(10, false, false));
@@ -253,7 +297,7 @@ HWND create_checkbox(HWND parent, std::string_view text, int x, int y, int width
 
 HWND create_edit(HWND parent, std::string_view text, int x, int y, int width, int height, int id, bool number_only,
                  DWORD align) {
-  const DWORD style = 0x50800000 | (number_only ? ES_NUMBER : 0) | (align & 0xFF);
+  const DWORD style = 0x50800000 | WS_TABSTOP | (number_only ? ES_NUMBER : 0) | (align & 0xFF);
   HWND edit = create_child(parent, L"EDIT", text, style, x, y, width, height);
   set_id(edit, id);
   set_font(edit, get_ui_font(10, false, false));
@@ -324,6 +368,12 @@ int fit_controls_to_texts(HWND window, int min_client_width) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return client_width;
+}
+
+bool handle_dialog_keys(MSG& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !msg.hwnd) return false;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  return root && has_class(root, GUI_CLASS) && IsDialogMessageW(root, &msg);
 }
 
 std::string get_window_text(HWND window) {

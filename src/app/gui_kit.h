@@ -85,6 +85,10 @@ void fit_and_center_window(HWND window, int client_width, int client_height);
 // that holds them, at least `min_client_width`.
 int fit_controls_to_texts(HWND window, int min_client_width);
 std::string get_window_text(HWND window);
+// Tab, Shift+Tab, Enter and Esc for the dark windows, as dialogs have them.
+// Every loop that services these windows offers each message here first;
+// true when it was handled (then it must not be dispatched again).
+bool handle_dialog_keys(MSG& msg);
 void shell_open(std::string_view target);
 
 std::uint32_t system_dpi();

@@ -29,6 +29,7 @@ bool pump_waiting_messages() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return false;
     }
+    if (handle_dialog_keys(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

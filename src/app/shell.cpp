@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gui_kit.h"
 #include "app/gui_windows.h"
 #include "app/tray.h"
 #include "config/settings.h"
@@ -403,8 +404,10 @@ struct ShellRun {
     for (;;) {
       const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
       if (r == 0 || r == -1) break;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+      if (!handle_dialog_keys(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
       shell().main_heartbeat.fetch_add(1);
     }
   }

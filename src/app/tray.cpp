@@ -31,6 +31,7 @@ namespace kv::app {
 namespace {
 
 std::atomic<ProcessExit> g_process_exit{[](UINT code) { ExitProcess(code); }};
+std::atomic<HICON> g_shown_icon{nullptr};
 
 HWND main_hwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load())); }
 
@@ -179,6 +180,7 @@ void add_tray_icon() {
   nid.hIcon = load_tray_icon("enabled");
   fill_tip(nid, tray_tooltip_text());
   const bool ok = Shell_NotifyIconW(NIM_ADD, &nid) != 0;
+  if (ok) g_shown_icon.store(nid.hIcon);
   if (perf_enabled()) {
     perf_log("tray.add", 0,
              std::string("ok=") + bool_text(ok) + "|hwnd=" + handle_text(window) +
@@ -202,6 +204,7 @@ void remove_tray_icon() {
   nid.hWnd = main_hwnd();
   nid.uID = TRAY_ICON_UID;
   Shell_NotifyIconW(NIM_DELETE, &nid);
+  g_shown_icon.store(nullptr);
   // The icon is gone from the taskbar: its images can go too.
   IconCache& cache = icon_cache();
   std::lock_guard lock(cache.mutex);
@@ -227,8 +230,10 @@ void refresh_tray_icon() {
   NOTIFYICONDATAW nid = icon_record(window);
   nid.hIcon = load_tray_icon(tray_icon_state(enabled, debug_icon));
   fill_tip(nid, tray_tooltip_text());
-  Shell_NotifyIconW(NIM_MODIFY, &nid);
+  if (Shell_NotifyIconW(NIM_MODIFY, &nid)) g_shown_icon.store(nid.hIcon);
 }
+
+HICON tray_icon_shown() { return g_shown_icon.load(); }
 
 void toggle_enabled() {
   const std::optional<bool> now_enabled = flip_enabled();
@@ -275,7 +280,9 @@ void show_tray_menu(HWND main_window) {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, MENU_CHECK_UPDATE, L"Check Update");
   AppendMenuW(menu, MF_STRING, MENU_TOGGLE, L"Enable/Disable");
-  if (!is_elevated()) AppendMenuW(menu, MF_STRING, MENU_RESTART_ADMIN, L"Restart as Admin");
+  // Asked through the shell's port, as start-up asks.
+  const bool elevated = shell_port_installed() ? shell_port().is_elevated() : is_elevated();
+  if (!elevated) AppendMenuW(menu, MF_STRING, MENU_RESTART_ADMIN, L"Restart as Admin");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, MENU_EXIT, L"Exit");
 

@@ -25,6 +25,8 @@ void on_taskbar_created();
 // Shut-down: removes the icon (NIM_DELETE).
 void remove_tray_icon();
 void refresh_tray_icon();
+// The icon the taskbar was last given; null when none is shown.
+HICON tray_icon_shown();
 void toggle_enabled();
 bool is_elevated();
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -46,7 +47,9 @@ class UiThread {
       started_ = true;
       body();
       body_done_ = true;
+      // As the program's main loop does.
       while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (app::handle_dialog_keys(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
@@ -76,6 +79,17 @@ HWND find_window(const wchar_t* cls, const std::wstring& title) {
   return found;
 }
 
+// A dark window of this process (other programs on the desktop may have theirs).
+bool own_gui_window_open() {
+  for (HWND w = FindWindowExW(nullptr, nullptr, app::GUI_CLASS, nullptr); w;
+       w = FindWindowExW(nullptr, w, app::GUI_CLASS, nullptr)) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId()) return true;
+  }
+  return false;
+}
+
 SIZE window_size(HWND w) {
   RECT rc{};
   GetWindowRect(w, &rc);
@@ -86,6 +100,40 @@ SIZE client_size(HWND w) {
   RECT rc{};
   GetClientRect(w, &rc);
   return {rc.right, rc.bottom};
+}
+
+// The control that has the keyboard focus on the window's thread.
+HWND focus_of(HWND w) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+int focused_id(HWND w) { return GetDlgCtrlID(focus_of(w)); }
+
+// A key typed into the window: it goes to the focused control. Tab returns
+// once the focus has moved.
+void press(HWND w, WPARAM key) {
+  HWND target = focus_of(w);
+  if (!target) target = w;
+  PostMessageW(target, WM_KEYDOWN, key, 0);
+  PostMessageW(target, WM_KEYUP, key, 0xC0000000);
+  if (key == VK_TAB) wait_until([&] { return focus_of(w) != target; });
+}
+
+// Shift+Tab needs the real keyboard state: typed through the input queue.
+void press_shift_tab(HWND w) {
+  HWND before = focus_of(w);
+  SetForegroundWindow(w);
+  INPUT keys[4]{};
+  const WORD codes[4] = {VK_SHIFT, VK_TAB, VK_TAB, VK_SHIFT};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = codes[i];
+    keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+  }
+  SendInput(4, keys, sizeof(INPUT));
+  wait_until([&] { return focus_of(w) != before; });
 }
 
 // Paints the window on its own thread and checks that its background is dark.
@@ -173,6 +221,31 @@ TEST_F(GuiMessageBox, ButtonsAnswerAndTheBoxIsGone) {
     ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(answer.get(), r.expected);
     EXPECT_FALSE(IsWindow(box));
+  }
+}
+
+TEST_F(GuiMessageBox, KeyboardAnswers) {
+  struct Row {
+    const char* name;
+    bool yes_no;
+    std::vector<WPARAM> keys;
+    bool expected;
+  } rows[] = {
+      {"enter presses Update", true, {VK_RETURN}, true},
+      {"escape answers no", true, {VK_ESCAPE}, false},
+      {"tab to Cancel, then enter", true, {VK_TAB, VK_RETURN}, false},
+      {"enter presses OK", false, {VK_RETURN}, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto answer = open("Update Available", "A new Kelvorant version (9.0) is available.", r.yes_no);
+    HWND box = find_window(app::GUI_CLASS, L"Kelvorant - Update Available");
+    ASSERT_NE(box, nullptr);
+    // The default button has the focus, as in the system's boxes.
+    ASSERT_TRUE(wait_until([&] { return focused_id(box) == (r.yes_no ? app::IDC_BOX_YES : app::IDC_BOX_OK); }));
+    for (WPARAM key : r.keys) press(box, key);
+    ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), r.expected);
   }
 }
 
@@ -385,6 +458,49 @@ TEST_F(GuiDialogs, ConfigurationWindowTextsAreNotCut) {
   EXPECT_TRUE(wait_until([&] { return !IsWindow(w); }));
 }
 
+TEST_F(GuiDialogs, ConfigurationWindowKeyboard) {
+  RunValueGuard run_guard;
+  {
+    UiThread ui([] { app::open_config_window(); });
+    HWND w = find_window(app::GUI_CLASS, L"KELVORANT - Configuration");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_until([&] { return focused_id(w) == app::IDC_RUN_AT_STARTUP; }));
+    std::vector<int> order;
+    for (int i = 0; i < 10; ++i) {
+      press(w, VK_TAB);
+      order.push_back(focused_id(w));
+    }
+    EXPECT_EQ(order, (std::vector<int>{121, 122, 123, 124, 125, 126, 127, 110, 111, 120}));
+    press_shift_tab(w);
+    EXPECT_EQ(focused_id(w), app::IDC_CANCEL);
+    press(w, VK_RETURN);  // the focused button, not the default one
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(w); }));
+    EXPECT_FALSE(std::filesystem::exists(path_in_app_data("config.ini")));
+  }
+
+  struct Row {
+    const char* name;
+    int tabs;
+    WPARAM key;
+    bool saved;
+  } rows[] = {
+      {"escape cancels", 0, VK_ESCAPE, false},
+      {"enter in a field saves", 5, VK_RETURN, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove(path_in_app_data("config.ini"));
+    UiThread ui([] { app::open_config_window(); });
+    HWND w = find_window(app::GUI_CLASS, L"KELVORANT - Configuration");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_until([&] { return focused_id(w) == app::IDC_RUN_AT_STARTUP; }));
+    for (int i = 0; i < r.tabs; ++i) press(w, VK_TAB);
+    press(w, r.key);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(w); }));
+    EXPECT_EQ(std::filesystem::exists(path_in_app_data("config.ini")), r.saved);
+  }
+}
+
 TEST_F(GuiDialogs, AboutWindowShowsVersionsAndLinks) {
   {
     auto state = STATE.lock();
@@ -421,8 +537,11 @@ class QuietPort : public app::Win32ShellPort {
   std::optional<std::string> uia_init() override { return std::nullopt; }
   void load_uia_timing() override {}
   bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
+  bool is_elevated() override { return elevated; }
   void detect_tick() override {}
   bool send_control(const std::string&, bool, std::uint64_t, std::int64_t) override { return false; }
+
+  std::atomic<bool> elevated{true};
 };
 
 std::atomic<int> g_exit_calls{0};
@@ -461,13 +580,18 @@ class TrayShell : public test::Sandbox {
     return Shell_NotifyIconW(NIM_MODIFY, &nid) != 0;
   }
   void click(UINT mouse_message) { PostMessageW(main(), WM_TRAYICON, TRAY_ICON_UID, mouse_message); }
-  // Opens the menu and presses `keys` in it; each sequence selects from a fixed
-  // end (Home or End), so that a sequence the menu missed can be sent again.
-  bool in_menu(const std::vector<WPARAM>& keys) {
+  // Opens the menu, lists its ids in `items` (0 for a separator) and presses
+  // `keys` in it; each sequence selects from a fixed end (Home or End), so that
+  // a sequence the menu missed can be sent again.
+  bool in_menu(const std::vector<WPARAM>& keys, std::vector<UINT>* items = nullptr) {
     click(WM_RBUTTONUP);
     HWND menu = nullptr;
     if (!wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); })) {
       return false;
+    }
+    if (items) {
+      const auto shown = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+      for (int i = 0; i < GetMenuItemCount(shown); ++i) items->push_back(GetMenuItemID(shown, i));
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
       std::this_thread::sleep_for(200ms);  // keys sent before the menu's loop runs are lost
@@ -521,11 +645,13 @@ TEST_F(TrayShell, IconMenuWindowsAndExit) {
   ASSERT_NE(about, nullptr);
   EXPECT_TRUE(closed(about));
 
+  // Enter reaches the window through the main loop.
   ASSERT_TRUE(choose(2));
   HWND config = window(L"KELVORANT - Configuration");
   ASSERT_NE(config, nullptr);
   SetWindowTextW(GetDlgItem(config, app::IDC_ACCEL_MAX_STEP), L"101");
-  PostMessageW(config, WM_COMMAND, app::IDC_SAVE, 0);
+  ASSERT_TRUE(wait_until([&] { return focus_of(config) != nullptr; }));
+  press(config, VK_RETURN);
   ASSERT_TRUE(wait_until([&] { return !IsWindow(config); }));
   EXPECT_EQ(parse_ini(test::read_text(path_in_app_data("config.ini"))).at("Config").at("AccelMaxStep"), "100");
 
@@ -541,9 +667,23 @@ TEST_F(TrayShell, IconMenuWindowsAndExit) {
   ASSERT_TRUE(wait_until([] { return !STATE.lock()->enabled; }));
   EXPECT_FALSE(hook_flags().gate.load());
   EXPECT_TRUE(wait_until([] { return app::notice_window() != nullptr; }));
+  EXPECT_TRUE(wait_until([] { return app::tray_icon_shown() == app::load_tray_icon("paused"); }));
 
-  // Dismissed: nothing runs.
-  ASSERT_TRUE(choose(0));
+  // Restart as Admin only for a program without elevation; dismissed, the
+  // menu runs nothing.
+  for (const bool elevated : {true, false}) {
+    SCOPED_TRACE(elevated ? "elevated" : "not elevated");
+    port.elevated = elevated;
+    std::vector<UINT> items;
+    ASSERT_TRUE(in_menu({VK_ESCAPE}, &items));
+    std::vector<UINT> expected{MENU_ABOUT, MENU_CONFIG, 0, MENU_CHECK_UPDATE, MENU_TOGGLE};
+    if (!elevated) expected.push_back(MENU_RESTART_ADMIN);
+    expected.insert(expected.end(), {0, MENU_EXIT});
+    EXPECT_EQ(items, expected);
+  }
+  EXPECT_FALSE(STATE.lock()->enabled);
+  EXPECT_FALSE(own_gui_window_open());
+  EXPECT_EQ(g_exit_calls.load(), 0);
 
   // A double click opens the configuration window and toggles nothing.
   click(WM_LBUTTONUP);
@@ -557,6 +697,9 @@ TEST_F(TrayShell, IconMenuWindowsAndExit) {
   // A single click enables again once its delay has passed.
   click(WM_LBUTTONUP);
   EXPECT_TRUE(wait_until([] { return STATE.lock()->enabled; }));
+  const bool debug_icon = STATE.lock()->debug_icon;
+  EXPECT_TRUE(
+      wait_until([&] { return app::tray_icon_shown() == app::load_tray_icon(debug_icon ? "debug-log" : "enabled"); }));
 
   // Exit: the last entry.
   ASSERT_TRUE(in_menu({VK_END, VK_RETURN}));
