@@ -81,9 +81,8 @@ std::int32_t fit_controls_to_texts(std::span<ControlBox> boxes, std::int32_t gap
       const ControlBox& self = laid_out[order[k]];
       for (std::size_t j = 0; j < laid_out.size(); ++j) {
         const ControlBox& left = laid_out[j];
-        const std::int64_t left_right = static_cast<std::int64_t>(left.x) + left.width;
-        if (left.x >= x || left_right > x || !share_rows(left, self)) continue;
-        const std::int64_t keep = std::min<std::int64_t>(gap, x - left_right);
+        if (left.x >= x || !share_rows(left, self)) continue;
+        const std::int64_t keep = std::min<std::int64_t>(gap, x - (static_cast<std::int64_t>(left.x) + left.width));
         shift = std::max(shift, static_cast<std::int64_t>(boxes[j].x) + boxes[j].width + keep - x);
       }
     }

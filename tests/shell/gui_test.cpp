@@ -87,11 +87,13 @@ TEST(GuiLayout, MessageBoxAndToastSizes) {
 
 TEST(GuiLayout, ControlsWidenToTheirTextsAndPushTheirRowsRight) {
   // Two rows as the configuration window lays them out: a label, an edit field
-  // 15 to its right and a hint 8 right of that; a lone label below.
+  // 15 to its right and a hint 8 right of that; a lone label just above the
+  // first row and one just below the second (touching is not sharing a row).
   const std::vector<ControlBox> table = {
       {13, 298, 142, 18, 0}, {170, 298, 80, 26, 0},  {258, 301, 265, 18, 0}, {13, 331, 95, 18, 0},
-      {170, 328, 80, 26, 0}, {258, 330, 176, 18, 0}, {13, 360, 246, 18, 0},
+      {170, 328, 80, 26, 0}, {258, 330, 176, 18, 0}, {13, 272, 246, 26, 0},  {13, 354, 246, 18, 0},
   };
+  const std::vector<std::int32_t> laid_out_xs = {13, 170, 258, 13, 170, 258, 13, 13};
   struct Row {
     const char* name;
     std::vector<std::int32_t> needed;
@@ -99,30 +101,30 @@ TEST(GuiLayout, ControlsWidenToTheirTextsAndPushTheirRowsRight) {
     std::int32_t client_width;
   } rows[] = {
       {"texts that fit change nothing",
-       {142, 0, 265, 95, 0, 176, 246},
-       {13, 170, 258, 13, 170, 258, 13},
-       {142, 80, 265, 95, 80, 176, 246},
+       {142, 0, 265, 95, 0, 176, 246, 246},
+       laid_out_xs,
+       {142, 80, 265, 95, 80, 176, 246, 246},
        536},
       // The label keeps the 15 it had while that is more than the gap of 8.
       {"a label up to the gap moves nothing",
-       {149, 0, 0, 0, 0, 0, 0},
-       {13, 170, 258, 13, 170, 258, 13},
-       {149, 80, 265, 95, 80, 176, 246},
+       {149, 0, 0, 0, 0, 0, 0, 0},
+       laid_out_xs,
+       {149, 80, 265, 95, 80, 176, 246, 246},
        536},
       {"one more pixel moves its column, the column after it and the window",
-       {150, 0, 0, 0, 0, 0, 0},
-       {13, 171, 259, 13, 171, 259, 13},
-       {150, 80, 265, 95, 80, 176, 246},
+       {150, 0, 0, 0, 0, 0, 0, 0},
+       {13, 171, 259, 13, 171, 259, 13, 13},
+       {150, 80, 265, 95, 80, 176, 246, 246},
        537},
       {"a wide hint widens the window only",
-       {0, 0, 300, 0, 0, 0, 0},
-       {13, 170, 258, 13, 170, 258, 13},
-       {142, 80, 300, 95, 80, 176, 246},
+       {0, 0, 300, 0, 0, 0, 0, 0},
+       laid_out_xs,
+       {142, 80, 300, 95, 80, 176, 246, 246},
        571},
-      {"a control with no neighbour widens alone",
-       {0, 0, 0, 0, 0, 0, 520},
-       {13, 170, 258, 13, 170, 258, 13},
-       {142, 80, 265, 95, 80, 176, 520},
+      {"labels on the rows above and below push no column",
+       {0, 0, 0, 0, 0, 0, 520, 520},
+       laid_out_xs,
+       {142, 80, 265, 95, 80, 176, 520, 520},
        546},
   };
   for (const Row& r : rows) {
