@@ -24,6 +24,7 @@
 #include "config/types.h"
 #include "config/webprobe.h"
 #include "config/detect_context.h"
+#include "config/detect_state.h"
 #include "base/json.h"
 #include "platform/uia_types.h"
 
@@ -45,13 +46,6 @@ class StateMutex {
 // User settings by name (StepsPerScroll, AccelThreshold, AccelMaxStep,
 // WheelDirection, VideoRequireShift, RunAsAdmin) as JSON values of any kind.
 using UserSettings = std::unordered_map<std::string, Json>;
-
-// Window route by top-level window handle, with the tick it was stored at.
-struct WindowTypeEntry {
-  std::string window_type;
-  std::uint32_t tick = 0;
-};
-using WindowTypeCache = std::unordered_map<std::uint64_t, WindowTypeEntry>;
 
 struct AppState {
   // Rules document and what is compiled from it.
@@ -90,6 +84,8 @@ struct AppState {
 
   // Caches of other subsystems.
   WindowTypeCache window_type_cache;
+  TitleCacheEntry detect_title_cache;
+  TitleCacheEntry title_hint_cache;
 
   // Windows and UI Automation access: node snapshots by runtime-id key.
   NodeSnapshotCache node_snapshot_cache;
@@ -116,13 +112,13 @@ struct AppState {
   DetectContext current_video_context;
   DetectContext last_web_probe_context;
 
-  // Placeholder for the detection subsystem: the current video as the wheel
-  // flush reads it. No video is ever detected until detection lands.
-  struct VideoState {
-    bool active = false;
-    bool is_local = false;
-    std::uint64_t target_window = 0;
-  } video;
+  // Video detection: the current video, the last decision, the status text set
+  // from the document's Messages, and what the pass keeps between ticks.
+  VideoState video;
+  DetectResult detect_result;
+  std::string status_message;
+  DetectScanState detect_scan;
+  DynamicIgnoreList dynamic_ignore;
 
   // Program flags.
   bool enabled = true;

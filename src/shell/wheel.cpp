@@ -122,7 +122,7 @@ void flush_pending_wheel() {
   std::string direction;
   bool reversed = false;
   WheelStep step;
-  AppState::VideoState video;
+  VideoState video;
   {
     auto state = STATE.lock();
     auto& batch = state->pending_wheel;

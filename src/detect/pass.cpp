@@ -1,0 +1,364 @@
+// The detect tick and the pass up to the choice of a route: housekeeping,
+// back-off, the two fast paths, the early rejects, the element under the
+// pointer, the context and the window type.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "config/config.h"
+#include "config/debug.h"
+#include "detect/detect.h"
+#include "detect/internal.h"
+#include "detect/log_text.h"
+#include "detect/player.h"
+#include "detect/routing.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "uia/uia.h"
+#include "uia/winutil.h"
+
+namespace kv {
+namespace {
+
+using detect_internal::PassFrame;
+using detect_text::hex_window;
+using detect_text::yes_no;
+
+std::atomic<bool> DETECT_RUNNING{false};
+std::atomic<std::uint32_t> LAST_HOUSEKEEPING_TICK{0};
+std::atomic<std::uint32_t> LAST_SYSTEM_DPI{0};
+
+constexpr std::uint64_t kBytesPerMiB = 1048576;
+constexpr std::string_view kFrameHost = "applicationframehost.exe";
+
+// The desktop, the task bar and standard dialogs never show a video.
+bool is_shell_class(std::string_view cls) {
+  static constexpr std::array<std::string_view, 5> kShell = {"#32770", "workerw", "progman", "shell_traywnd",
+                                                             "shell_secondarytraywnd"};
+  const std::string lower = text::ascii_lower(cls);
+  return std::find(kShell.begin(), kShell.end(), lower) != kShell.end();
+}
+
+std::int64_t abs_diff(std::int32_t a, std::int32_t b) {
+  return std::llabs(static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b));
+}
+
+// Ends a pass that met a window of no interest: an active video is dropped
+// quietly, otherwise the pass records a reset. The caller holds STATE.
+void reject_window(AppState& state, std::string_view reason, WindowHandle root) {
+  if (state.video.active) {
+    quiet_clear_video(state);
+  } else {
+    finalize_detect_result(state, "window-type", "reset", reason, {}, root);
+  }
+}
+
+struct HousekeepingPlan {
+  bool due = false;
+  std::int64_t memory_limit_mb = 0;
+  std::vector<WindowHandle> cached_windows;
+};
+
+// Purges the caches and watches DPI and memory; a DPI change or too large a
+// working set restarts the program. Runs without STATE: the system calls, the
+// error-log line and the restart must not hold it.
+void run_housekeeping(const HousekeepingPlan& plan) {
+  proc_name_cache_purge();
+  const std::uint32_t dpi = platform::desktop().system_dpi();
+  const std::uint32_t last_dpi = LAST_SYSTEM_DPI.load();
+  std::string restart;
+  if (last_dpi != 0 && last_dpi != dpi) {
+    // The old value stays, so that every later housekeeping tries again when
+    // the restart fails.
+    restart = "DpiChanged|from=" + std::to_string(last_dpi) + "|to=" + std::to_string(dpi) + "|action=reload";
+  } else {
+    LAST_SYSTEM_DPI.store(dpi);
+    if (plan.memory_limit_mb > 0) {
+      const auto mib = static_cast<std::int64_t>(platform::processes().working_set_bytes() / kBytesPerMiB);
+      if (mib >= plan.memory_limit_mb) {
+        restart = "MemoryWatchdog|memMB=" + std::to_string(mib) + "|limitMB=" + std::to_string(plan.memory_limit_mb) +
+                  "|action=reload";
+      }
+    }
+  }
+  if (!restart.empty()) {
+    app_log(restart, "ERROR");
+    ReloadSelf();  // returns only when the new copy could not be started
+    return;
+  }
+  std::vector<WindowHandle> dead;
+  for (const WindowHandle w : plan.cached_windows) {
+    if (!platform::desktop().is_window(w)) dead.push_back(w);
+  }
+  if (dead.empty()) return;
+  auto state = STATE.lock();
+  for (const WindowHandle w : dead) state->window_type_cache.erase(w);
+}
+
+void perf_efp(const PassFrame& f, const UiaElement& element) {
+  std::string line = "mx=" + std::to_string(f.x) + " my=" + std::to_string(f.y);
+  if (!element) {
+    perf_log("detect.efp", 0, line + " | NONE");
+    return;
+  }
+  const NodeProperties p = node_properties(element);
+  const ElementRect r = element_rect(element);
+  const std::string rect = r.ok ? std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                      std::to_string(r.right) + "," + std::to_string(r.bottom)
+                                : "None";
+  perf_log("detect.efp", 0,
+           line + " | ctype=" + p.control_type_name + " | cls=" + p.class_name + " | name=" + p.name + " | rect=" + rect);
+}
+
+void is_video_under_mouse() {
+  auto& desk = platform::desktop();
+  const bool perf = perf_enabled();
+
+  // 1. Pointer, windows, time.
+  PassFrame f;
+  if (const auto p = platform::input().cursor_pos()) {
+    f.x = p->x;
+    f.y = p->y;
+  }
+  f.hwnd = desk.window_from_point({f.x, f.y});
+  f.root = f.hwnd ? desk.ancestor(f.hwnd, platform::AncestorKind::root) : 0;
+  f.now = platform::clock().tick_ms();
+
+  // 2. Start values and the housekeeping decision.
+  HousekeepingPlan plan;
+  {
+    auto state = STATE.lock();
+    f.active_at_start = state->video.active;
+    f.target_at_start = state->video.target_window;
+    const std::int64_t interval = config_get_int(*state, {"Cache", "CleanupIntervalMs"}, 60000);
+    if (interval > 0 && platform::ticks_since(f.now, LAST_HOUSEKEEPING_TICK.load()) >= interval) {
+      LAST_HOUSEKEEPING_TICK.store(f.now);
+      plan.due = true;
+      plan.memory_limit_mb = config_get_int(*state, {"Cache", "MemoryLimitMB"}, 1024);
+      for (const auto& entry : state->window_type_cache) plan.cached_windows.push_back(entry.first);
+    }
+  }
+  if (plan.due) run_housekeeping(plan);
+
+  // 3. Back-off, and the first fast path's inputs.
+  bool moved = false;
+  bool same_window = false;
+  std::int64_t idle_ms = 0;
+  std::int64_t cooldown_ms = 0;
+  {
+    auto state = STATE.lock();
+    const DetectScanState& scan = state->detect_scan;
+    if (f.now < scan.uia_backoff_until) {
+      if (state->video.active) quiet_clear_video(*state);
+      return;
+    }
+    const std::int64_t threshold = config_get_int(*state, {"Mouse", "MoveThresholdPx"}, 5);
+    idle_ms = config_get_int(*state, {"Mouse", "NonVideoIdleSkip"}, 3000);
+    cooldown_ms = config_get_int(*state, {"Wheel", "VideoRescanCooldown"}, 500);
+    moved = abs_diff(f.x, scan.last_scan_x) >= threshold || abs_diff(f.y, scan.last_scan_y) >= threshold;
+    same_window = f.hwnd == state->video.target_window;
+  }
+
+  // 4. First fast path: the pointer rests on the target window itself.
+  const bool still_on_target = !moved && same_window;
+  const bool title_changed = still_on_target && window_title_changed(f.hwnd);
+  bool skip = false;
+  bool cooldown = false;
+  std::uint32_t dt_rescan = 0;
+  std::uint32_t dt_idle = 0;
+  bool active = false;
+  {
+    auto state = STATE.lock();
+    DetectScanState& scan = state->detect_scan;
+    if (moved || scan.last_move_tick == 0) scan.last_move_tick = f.now;
+    dt_rescan = platform::ticks_since(f.now, scan.last_scan_tick);
+    dt_idle = platform::ticks_since(f.now, scan.last_move_tick);
+    active = state->video.active;
+    cooldown = active && dt_rescan < cooldown_ms;
+    skip = still_on_target && !title_changed && (dt_idle >= idle_ms || cooldown);
+  }
+  if (skip) {
+    if (perf) {
+      perf_log("detect.fast1", 0,
+               std::string("reason=") + (cooldown ? "rescan-cooldown" : "nonvideo-idle") +
+                   "|is_under_mouse=" + yes_no(active) + "|dt_rescan=" + std::to_string(dt_rescan) +
+                   "|dt_idle=" + std::to_string(dt_idle) + "|hwnd=" + hex_window(f.hwnd));
+    }
+    return;
+  }
+
+  // 5. The window under the pointer is gone.
+  if (!desk.is_window(f.hwnd)) {
+    auto state = STATE.lock();
+    if (state->video.active) quiet_clear_video(*state);
+    return;
+  }
+
+  // 6. Shell windows.
+  const std::string root_class = desk.class_name(f.root).value_or("");
+  if (is_shell_class(root_class)) {
+    auto state = STATE.lock();
+    reject_window(*state, "shell-class", f.root);
+    return;
+  }
+
+  // 7. Ignored processes.
+  const std::string process = text::unicode_lower(process_name_for_window(f.root));
+  {
+    auto state = STATE.lock();
+    std::string_view reason;
+    if (state->ignore_process.count(process)) {
+      // Packaged applications show their content in frame windows of the host.
+      const bool app_frame = process == kFrameHost && text::ascii_lower(root_class) == "applicationframewindow";
+      if (!app_frame) reason = "ignore-process-early";
+    } else if (state->dynamic_ignore.contains(process)) {
+      reason = "dynamic-ignore";
+    }
+    if (!reason.empty()) {
+      reject_window(*state, reason, f.root);
+      return;
+    }
+  }
+
+  // 8. The element under the pointer, and the back-off after repeated failures.
+  UiaElement element = element_from_point(f.x, f.y);
+  const std::string key = element ? runtime_id_key(element) : std::string();
+  if (perf) perf_efp(f, element);
+  bool same_element = false;
+  {
+    auto state = STATE.lock();
+    DetectScanState& scan = state->detect_scan;
+    if (element) {
+      scan.uia_failure_count = 0;
+    } else if (++scan.uia_failure_count >= config_get_int(*state, {"Cache", "UiaFailureMaxCount"}, 5)) {
+      const auto backoff = static_cast<std::uint32_t>(config_get_int(*state, {"Cache", "UiaBackoffMs"}, 2000));
+      scan.uia_backoff_until = platform::clock().tick_ms() + backoff;
+      scan.uia_failure_count = 0;
+      state->current_video_context = DetectContext{};
+      if (state->video.active) quiet_clear_video(*state);
+    }
+    // 9. Second fast path: still the same element of the target window.
+    same_element = f.hwnd == state->video.target_window && !key.empty() && key == scan.last_runtime_id;
+  }
+  if (same_element) {
+    if (perf) perf_log("detect.fast2", 0, "hwnd=" + hex_window(f.hwnd) + "|rid=" + key);
+    return;
+  }
+
+  // 10. The full scan record; 11. blacklisted window classes.
+  std::string title = f.root ? desk.window_text(f.root) : std::string();
+  const std::string window_class = desk.class_name(f.hwnd).value_or("");
+  std::optional<Regex> blacklist;
+  {
+    auto state = STATE.lock();
+    DetectScanState& scan = state->detect_scan;
+    scan.last_runtime_id = key;
+    scan.last_scan_x = f.x;
+    scan.last_scan_y = f.y;
+    scan.last_scan_tick = f.now;
+    state->detect_title_cache = TitleCacheEntry{std::move(title), f.root, f.now};
+    blacklist = state->blacklist_classes_regex;
+  }
+  if (blacklist && blacklist->is_match(window_class)) {
+    auto state = STATE.lock();
+    finalize_detect_result(*state, "blacklist", "reset", "class-blacklist", {}, f.root);
+    return;
+  }
+  if (blacklist && blacklist->is_match(root_class)) {
+    auto state = STATE.lock();
+    quiet_clear_video(*state);
+    return;
+  }
+
+  // 12. The context of the pass.
+  DetectContext context = build_detect_context(f.x, f.y, f.hwnd, f.root, std::move(element));
+  if (context.process_name.empty()) {
+    auto state = STATE.lock();
+    finalize_detect_result(*state, "build-context", "reset", "empty-process", context.mouse_element, f.root);
+    return;
+  }
+
+  // 13. Window type; 14. its route.
+  const std::string window_type = classify_window_type(f.root, context.process_name);
+  if (perf) {
+    perf_log("detect.win_type", 0,
+             "type=" + window_type + "|hwnd=" + hex_window(f.hwnd) + "|pname=" + context.process_name);
+  }
+  if (DEBUG_LOGGING) {
+    const std::string brief =
+        context.mouse_element ? node_brief(context.mouse_element) : std::string(no_mouse_element_label());
+    debug_log("kelvorant_live_route.log",
+              "LIVE-ROUTE|winType=" + window_type + "|pname=" + context.process_name + "|mouseEl=" + brief);
+  }
+  if (window_type == "ignore") {
+    detect_internal::route_ignore(f, context);
+  } else if (window_type == "browser") {
+    detect_internal::route_browser(f, context);
+  } else if (window_type == "localplayer") {
+    detect_internal::route_localplayer(f, context);
+  } else {
+    detect_internal::route_unknown(f, context);
+  }
+}
+
+// The verdict as the tick's diagnostics print it.
+std::string outcome_text() {
+  bool active = false;
+  std::string result, reason;
+  WindowHandle target = 0;
+  {
+    auto state = STATE.lock();
+    active = state->video.active;
+    result = state->detect_result.result;
+    reason = state->detect_result.reason;
+    target = state->video.target_window;
+  }
+  return std::string("under=") + yes_no(active) + "|result=" + result + "|reason=" + reason +
+         "|target=" + hex_window(target);
+}
+
+}  // namespace
+
+void detect_tick() {
+  const bool perf = perf_enabled();
+  if (DETECT_RUNNING.exchange(true)) {
+    if (perf) perf_log("detect.enter", 0, "skip=reentrancy");
+    return;
+  }
+  // Cleared also when a failure unwinds out of the pass.
+  struct Running {
+    ~Running() { DETECT_RUNNING.store(false); }
+  } running;
+  using steady = std::chrono::steady_clock;
+  const auto start = steady::now();
+  if (perf) perf_log("detect.enter", 0, "");
+  is_video_under_mouse();
+  publish_hook_flags();
+  const auto elapsed = steady::now() - start;
+  if (DEBUG_LOGGING) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    debug_log("kelvorant_detect_ms.log", "DETECT-MS|t=" + std::to_string(ms) + "ms|" + outcome_text());
+  }
+  if (perf) {
+    const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
+    if (ms > 1.0) perf_log("detect.is_video_under_mouse", ms, "");
+    perf_log("detect.outcome", 0, outcome_text());
+  }
+}
+
+void detect_reset_for_tests() {
+  DETECT_RUNNING.store(false);
+  LAST_HOUSEKEEPING_TICK.store(0);
+  LAST_SYSTEM_DPI.store(0);
+  reset_quick_player_cache();
+  detect_internal::reset_window_rect_cache();
+}
+
+}  // namespace kv

@@ -1,0 +1,164 @@
+// Spatial checks of the pointer against the seek slider and the video container.
+#include "detect/spatial.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "config/config.h"
+#include "uia/uia.h"
+
+namespace kv {
+namespace {
+
+constexpr std::int64_t kMaxSpan = std::numeric_limits<std::int32_t>::max();
+
+struct Box {
+  std::int64_t l = 0, t = 0, r = 0, b = 0;
+  std::int64_t w() const { return r - l + 1; }
+  std::int64_t h() const { return b - t + 1; }
+};
+
+std::optional<Box> box_of(const UiaElement& element) {
+  const ElementRect r = element_rect(element);
+  if (!r.ok) return std::nullopt;
+  return Box{r.left, r.top, r.right, r.bottom};
+}
+
+// An ancestor's rectangle, unless it cannot be read or its size would not fit
+// a signed 32-bit number.
+std::optional<Box> ancestor_box(const UiaElement& ancestor) {
+  const auto box = box_of(ancestor);
+  if (!box || box->r - box->l >= kMaxSpan || box->b - box->t >= kMaxSpan) return std::nullopt;
+  return box;
+}
+
+std::int32_t truncate_to_int32(double v) {
+  if (std::isnan(v)) return 0;
+  const double t = std::trunc(v);
+  if (t <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (t >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(t);
+}
+
+// The sides of the container that the pointer lies beyond; the right and bottom
+// edges allow one pixel.
+std::string outside_sides(const Box& c, std::int32_t x, std::int32_t y, bool check_left) {
+  std::string sides;
+  if (check_left && x < c.l) sides += "left,";
+  if (x > c.r + 1) sides += "right,";
+  if (y < c.t) sides += "top,";
+  if (y > c.b + 1) sides += "bottom,";
+  return sides;
+}
+
+std::string container_result(const Box& c, std::int32_t x, std::int32_t y, bool check_left) {
+  const std::string sides = outside_sides(c, x, y, check_left);
+  return sides.empty() ? "pass" : "reject:mouse-outside-video-container:" + sides;
+}
+
+}  // namespace
+
+std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y) {
+  std::int64_t max_climb = 0;
+  double min_above_px = 0, max_effective_height = 0, min_container_height = 0;
+  {
+    auto state = STATE.lock();
+    max_climb = config_get_int(*state, {"Depth", "SliderSpatialMaxClimb"}, 5);
+    min_above_px = config_get_number(*state, {"Rect", "SliderAncestorMinAboveSliderPx"}, 50);
+    max_effective_height = config_get_number(*state, {"Rect", "SliderMaxEffectiveHeight"}, 30);
+    min_container_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
+  }
+  const auto s = box_of(slider);
+  if (!s) return std::nullopt;
+  // A tall slider (a whole control bar) counts only with its top part.
+  const double effective_bottom = max_effective_height > 0 && max_effective_height < static_cast<double>(s->h())
+                                      ? static_cast<double>(s->t) + max_effective_height
+                                      : static_cast<double>(s->b + 1);
+  SpatialVerdict v = Json::object();
+  v["sliderX"] = s->l;
+  v["sliderY"] = s->t;
+  v["sliderW"] = s->w();
+  v["sliderH"] = s->h();
+  v["sliderBottom"] = s->b + 1;
+  v["effectiveBottom"] = effective_bottom;
+  v["mouseX"] = x;
+  v["mouseY"] = y;
+  if (static_cast<double>(y) > effective_bottom) {
+    v["result"] = "reject:mouse-below-slider";
+    return v;
+  }
+  if (x < s->l) {
+    v["result"] = "reject:mouse-left-of-slider";
+    return v;
+  }
+  const std::int64_t min_above = truncate_to_int32(min_above_px);
+  UiaElement level = parent(slider);
+  for (std::uint64_t k = 0; level && k < static_cast<std::uint64_t>(max_climb); ++k, level = parent(level)) {
+    const auto a = ancestor_box(level);
+    if (!a) continue;
+    // It holds the slider, rises well above it, reaches below it and is as tall as a video.
+    const bool container = a->w() >= s->w() && a->b > s->b && a->l <= s->l && a->t <= s->t &&
+                           s->t - a->t >= min_above && a->r >= s->r &&
+                           static_cast<double>(a->h()) >= min_container_height;
+    if (!container) continue;
+    v["ancestorX"] = a->l;
+    v["ancestorY"] = a->t;
+    v["ancestorW"] = a->w();
+    v["ancestorH"] = a->h();
+    v["ancestorBottom"] = a->b + 1;
+    v["climbLevel"] = k;
+    v["result"] = container_result(*a, x, y, false);
+    return v;
+  }
+  v["result"] = "pass:no-suitable-ancestor";
+  return v;
+}
+
+std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y) {
+  if (!box_of(slider)) return std::nullopt;
+  return slider_spatial_check(slider, x, y);
+}
+
+bool slider_large_enough(const UiaElement& slider) {
+  const auto s = box_of(slider);
+  if (!s) return false;
+  auto state = STATE.lock();
+  return static_cast<double>(s->w()) >= config_get_number(*state, {"Rect", "SliderSpatialMinWidth"}, 150) &&
+         static_cast<double>(s->h()) >= config_get_number(*state, {"Rect", "SliderSpatialMinHeight"}, 5);
+}
+
+std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y) {
+  const auto e = box_of(element);
+  if (!e) return std::nullopt;
+  std::int64_t max_climb = 0;
+  double min_width = 0, min_height = 0;
+  {
+    auto state = STATE.lock();
+    max_climb = config_get_int(*state, {"Depth", "SliderSpatialMaxClimb"}, 5);
+    min_width = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, 200);
+    min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
+  }
+  std::string result = "pass:no-suitable-ancestor";
+  UiaElement level = parent(element);
+  for (std::uint64_t k = 0; level && k < static_cast<std::uint64_t>(max_climb); ++k, level = parent(level)) {
+    const auto a = ancestor_box(level);
+    if (!a) continue;
+    if (node_properties(level).control_type_name != "group") continue;
+    if (static_cast<double>(a->w()) < min_width || static_cast<double>(a->h()) < min_height) continue;
+    result = container_result(*a, x, y, true);
+    break;
+  }
+  SpatialVerdict v = Json::object();
+  v["result"] = result;
+  v["mouseX"] = x;
+  v["mouseY"] = y;
+  v["containerX"] = e->l;
+  v["containerY"] = e->t;
+  v["containerW"] = e->w();
+  v["containerH"] = e->h();
+  v["stage"] = "container";
+  return v;
+}
+
+}  // namespace kv
