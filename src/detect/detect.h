@@ -40,8 +40,8 @@ void set_detect_result(AppState& state, std::string_view source, std::string_vie
 // is written once STATE is released), the current video context and the status
 // text; records the decision unless the result is "reset". "reject" and
 // "no-rule" are recorded as "miss". The caller holds STATE.
-void finalize_detect_result(AppState& state, std::string_view source, std::string_view result,
-                            std::string_view reason, const UiaElement& element = {}, WindowHandle window = 0);
+void finalize_detect_result(AppState& state, std::string_view source, std::string_view result, std::string_view reason,
+                            const UiaElement& element = {}, WindowHandle window = 0);
 
 // Makes root (or the first window of the same player session) the current
 // video. Takes STATE itself.

@@ -37,8 +37,8 @@ void handle_video_miss(AppState& state, WindowHandle root, std::int32_t x, std::
     const std::int64_t d = std::llabs(dx) + std::llabs(dy);
     if (d > max_drift(state)) {
       const std::string left = "mouse-left-video-area|last=" + std::to_string(video.video_x) + "," +
-                               std::to_string(video.video_y) + "|curr=" + std::to_string(x) + "," +
-                               std::to_string(y) + "|dx=" + std::to_string(dx) + "|dy=" + std::to_string(dy) +
+                               std::to_string(video.video_y) + "|curr=" + std::to_string(x) + "," + std::to_string(y) +
+                               "|dx=" + std::to_string(dx) + "|dy=" + std::to_string(dy) +
                                "|drift=" + std::to_string(d);
       finalize_detect_result(state, source, "no-rule", left, element, root);
       return;
@@ -110,8 +110,8 @@ TimestampScan scan_timestamp_anchor(const UiaElement& element, std::int64_t dept
   return scan;
 }
 
-CategoryRetryResult retry_detect_cached_category(std::int32_t x, std::int32_t y, WindowHandle hwnd,
-                                                 WindowHandle root, std::string_view route) {
+CategoryRetryResult retry_detect_cached_category(std::int32_t x, std::int32_t y, WindowHandle hwnd, WindowHandle root,
+                                                 std::string_view route) {
   CategoryRetryResult out{"retry:none", "retry-miss", false, build_detect_context(x, y, hwnd, root, {})};
   DetectContext& context = out.context;
   if (route == "browser" && context.mouse_element) {

@@ -45,7 +45,7 @@ struct CategoryRetryResult {
 };
 // Detects again on a window whose route ("browser", "localplayer") is known.
 // Changes neither the video nor the detect result. Call without STATE.
-CategoryRetryResult retry_detect_cached_category(std::int32_t x, std::int32_t y, WindowHandle hwnd,
-                                                 WindowHandle root, std::string_view route);
+CategoryRetryResult retry_detect_cached_category(std::int32_t x, std::int32_t y, WindowHandle hwnd, WindowHandle root,
+                                                 std::string_view route);
 
 }  // namespace kv

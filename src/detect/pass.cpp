@@ -110,11 +110,12 @@ void perf_efp(const PassFrame& f, const UiaElement& element) {
   }
   const NodeProperties p = node_properties(element);
   const ElementRect r = element_rect(element);
-  const std::string rect = r.ok ? std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-                                      std::to_string(r.right) + "," + std::to_string(r.bottom)
+  const std::string rect = r.ok ? std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                                      "," + std::to_string(r.bottom)
                                 : "None";
-  perf_log("detect.efp", 0,
-           line + " | ctype=" + p.control_type_name + " | cls=" + p.class_name + " | name=" + p.name + " | rect=" + rect);
+  perf_log(
+      "detect.efp", 0,
+      line + " | ctype=" + p.control_type_name + " | cls=" + p.class_name + " | name=" + p.name + " | rect=" + rect);
 }
 
 void is_video_under_mouse() {

@@ -82,8 +82,10 @@ bool walk_for_player_controls(WindowHandle root) {
     for (std::string& name : config_get_string_list(*state, {"ControlTypes", "RefinePointPrimary"})) {
       names.push_back(std::move(name));
     }
-    node_budget = static_cast<std::uint64_t>(std::max<std::int64_t>(config_get_int(*state, {"Depth", "QpMaxWalkNodes"}, 400), 1));
-    time_budget_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(config_get_int(*state, {"Depth", "QpMaxWalkMs"}, 300), 0));
+    node_budget =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(config_get_int(*state, {"Depth", "QpMaxWalkNodes"}, 400), 1));
+    time_budget_ms =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(config_get_int(*state, {"Depth", "QpMaxWalkMs"}, 300), 0));
   }
   const auto lists = walk_collect_by_control_types(root_element, names, node_budget, time_budget_ms);
   const auto& buttons = lists.front();

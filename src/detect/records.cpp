@@ -27,8 +27,8 @@ DetectContext build_detect_context(std::int32_t x, std::int32_t y, WindowHandle 
 
 void set_detect_result(AppState& state, std::string_view source, std::string_view result, std::string_view reason,
                        const UiaElement& element, WindowHandle window) {
-  state.detect_result = DetectResult{std::string(source), std::string(result), std::string(reason), element, window,
-                                     platform::clock().tick_ms()};
+  state.detect_result = DetectResult{
+      std::string(source), std::string(result), std::string(reason), element, window, platform::clock().tick_ms()};
 }
 
 void quiet_clear_video(AppState& state) {
@@ -40,8 +40,8 @@ void quiet_clear_video(AppState& state) {
   video.burst_miss_count = 0;
 }
 
-void finalize_detect_result(AppState& state, std::string_view source, std::string_view result,
-                            std::string_view reason, const UiaElement& element, WindowHandle window) {
+void finalize_detect_result(AppState& state, std::string_view source, std::string_view result, std::string_view reason,
+                            const UiaElement& element, WindowHandle window) {
   std::string recorded_result(result);
   std::string recorded_reason(reason);
   if (result == "reject") {
@@ -53,8 +53,7 @@ void finalize_detect_result(AppState& state, std::string_view source, std::strin
   if (state.log_enabled && state.video.active) {
     // app_log holds this line back until the caller releases STATE.
     app_log("VideoLost|reason=FinalizeDetectResult|source=" + std::string(source) + "|result=" + std::string(result) +
-                "|detectReason=" + std::string(reason) +
-                "|hwnd=" + std::to_string(static_cast<std::int64_t>(window)),
+                "|detectReason=" + std::string(reason) + "|hwnd=" + std::to_string(static_cast<std::int64_t>(window)),
             "ERROR");
   }
   quiet_clear_video(state);

@@ -140,12 +140,11 @@ std::string miss_detail(const DetectContext& probe, const UiaElement& element, c
   const NodeProperties el = node_properties(element);
   return "mode=" + probe.stage + "|blocked=" + yes_no(probe.blocked) + "|brules=" + probe.block_rule +
          "|bdetail=" + probe.block_detail + "|score=" + two_decimals(probe.video_score) +
-         "|gate=" + two_decimals(probe.gate_score) + "|gdetail=" + probe.gate_detail +
-         "|gbucket=" + probe.gate_bucket + "|hitref=" + probe.hit_reference +
-         "|cat=" + std::to_string(probe.hit_categories.size()) + "|eltype=" + el.control_type_name +
-         "|elclass=" + el.class_name + "|elid=" + el.automation_id + "|elname=" + el.name + "|title=" + title_hint() +
-         "|p1class=" + parents.p1.class_name + "|p1id=" + parents.p1.automation_id + "|p1name=" + parents.p1.name +
-         "|p1type=" + parents.p1.control_type_name;
+         "|gate=" + two_decimals(probe.gate_score) + "|gdetail=" + probe.gate_detail + "|gbucket=" + probe.gate_bucket +
+         "|hitref=" + probe.hit_reference + "|cat=" + std::to_string(probe.hit_categories.size()) +
+         "|eltype=" + el.control_type_name + "|elclass=" + el.class_name + "|elid=" + el.automation_id +
+         "|elname=" + el.name + "|title=" + title_hint() + "|p1class=" + parents.p1.class_name +
+         "|p1id=" + parents.p1.automation_id + "|p1name=" + parents.p1.name + "|p1type=" + parents.p1.control_type_name;
 }
 
 void commit_browser_hit(const PassFrame& f, const DetectContext& context, steady::time_point start,
@@ -168,10 +167,9 @@ void commit_browser_hit(const PassFrame& f, const DetectContext& context, steady
     set_detect_result(*state, "browser:webcheck", "hit", state->status_message, element, f.root);
   }
   if (DEBUG_LOGGING) {
-    debug_log("kelvorant_hit_timing.log", "HIT-TIMING|pname=" + context.process_name +
-                                              "|same_session_ms=" + std::to_string(same_session_ms) +
-                                              "|refresh_ms=" + std::to_string(refresh_ms) +
-                                              "|total_ms=" + std::to_string(whole_ms_since(start)));
+    debug_log("kelvorant_hit_timing.log",
+              "HIT-TIMING|pname=" + context.process_name + "|same_session_ms=" + std::to_string(same_session_ms) +
+                  "|refresh_ms=" + std::to_string(refresh_ms) + "|total_ms=" + std::to_string(whole_ms_since(start)));
   }
 }
 
@@ -239,8 +237,8 @@ void route_browser(const PassFrame& f, DetectContext& context) {
   if (detail.empty()) return;
   if (perf_enabled()) perf_log("detect.webprobe_missd", 0, detail);
   if (DEBUG_LOGGING) {
-    debug_log("kelvorant_miss_diag.log", "MISS-DIAG|pname=" + context.process_name + "|hwnd=" + hex_window(f.root) +
-                                             "|" + detail);
+    debug_log("kelvorant_miss_diag.log",
+              "MISS-DIAG|pname=" + context.process_name + "|hwnd=" + hex_window(f.root) + "|" + detail);
   }
 }
 
@@ -285,7 +283,8 @@ void route_unknown(const PassFrame& f, DetectContext& context) {
                std::string("stage=pre_local_surface|by_class=") + yes_no(by_class) + "|qp_hit=" + yes_no(by_controls));
     }
     if (by_class || by_controls) hit = local_video_surface_check(context, f.root);
-    if (perf) perf_log("detect.unknown.checkpoint", 0, std::string("stage=post_local_surface|player_surface=") + yes_no(hit));
+    if (perf)
+      perf_log("detect.unknown.checkpoint", 0, std::string("stage=post_local_surface|player_surface=") + yes_no(hit));
     if (!by_class && !by_controls) {
       if (perf) perf_log("detect.unknown.checkpoint", 0, "stage=pre_fb_webprobe");
       nothing_found = true;

@@ -57,7 +57,9 @@ bool window_titles_match_pair(std::string_view title_a, std::string_view title_b
     const std::string p0 = folded(item_text(pair[0]));
     const std::string p1 = folded(item_text(pair[1]));
     if (p0.empty() || p1.empty()) continue;
-    const auto has = [](const std::string& title, const std::string& part) { return title.find(part) != std::string::npos; };
+    const auto has = [](const std::string& title, const std::string& part) {
+      return title.find(part) != std::string::npos;
+    };
     if ((has(a, p0) && has(b, p1)) || (has(a, p1) && has(b, p0))) return true;
   }
   return false;

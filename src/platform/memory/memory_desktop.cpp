@@ -432,6 +432,9 @@ struct MemoryDesktop::Impl {
     win.visible = !json_is_false(w, "visible");
     win.rect = window_rect_of(w);
     win.hung = json_is_true(w, "hung");
+    if (const Json& f = member(w, "faults"); f.contains("vanish_after_calls")) {
+      window_lives[win.hwnd] = int_at(f, "vanish_after_calls");
+    }
     if (w.contains("pid")) {
       win.pid = static_cast<std::uint32_t>(u64_at(w, "pid"));
       if (!text_at(w, "process").empty() && !procs.count(win.pid)) {
@@ -489,6 +492,24 @@ struct MemoryDesktop::Impl {
     std::uint64_t hwnd;
   };
   std::map<const std::vector<std::uint64_t>*, std::vector<HitEntry>> hit_lists;
+
+  // Windows that close after that many more calls that look them up.
+  std::map<std::uint64_t, std::int64_t> window_lives;
+
+  void remove_window(std::uint64_t h) {
+    auto it = windows.find(h);
+    if (it == windows.end()) return;
+    for (const std::uint64_t child : std::vector<std::uint64_t>(it->second.children)) remove_window(child);
+    auto& siblings = it->second.parent ? windows[it->second.parent].children : top_windows;
+    std::erase(siblings, h);
+    windows.erase(h);
+    window_lives.erase(h);
+    hit_lists.clear();
+  }
+  void touch_window(std::uint64_t h) {
+    auto it = window_lives.find(h);
+    if (it != window_lives.end() && it->second-- == 0) remove_window(h);
+  }
 };
 
 // ---- loading ------------------------------------------------------------------------
@@ -632,6 +653,28 @@ int MemoryDesktop::exit_code() const {
 std::size_t MemoryDesktop::element_count() const {
   std::lock_guard g(impl_->lock);
   return impl_->nodes.size();
+}
+void MemoryDesktop::vanish_element_after(const std::string& rid, std::int64_t calls) {
+  std::lock_guard g(impl_->lock);
+  for (auto& n : impl_->nodes) {
+    if (n.key == rid) n.vanish_after_calls = calls;
+  }
+}
+void MemoryDesktop::set_window_title(WindowHandle hwnd, const std::string& title) {
+  std::lock_guard g(impl_->lock);
+  if (auto it = impl_->windows.find(hwnd); it != impl_->windows.end()) it->second.title = title;
+}
+void MemoryDesktop::close_window(WindowHandle hwnd) {
+  std::lock_guard g(impl_->lock);
+  impl_->remove_window(hwnd);
+}
+void MemoryDesktop::set_system_dpi(std::uint32_t dpi) {
+  std::lock_guard g(impl_->lock);
+  impl_->dpi = dpi;
+}
+void MemoryDesktop::set_working_set_mb(std::uint64_t mb) {
+  std::lock_guard g(impl_->lock);
+  impl_->working_set = mb * 1024 * 1024;
 }
 Point32 MemoryDesktop::sample_cursor() const {
   std::lock_guard g(impl_->lock);
@@ -993,6 +1036,7 @@ WindowHandle MemoryDesktop::desktop_window() { return MEMORY_DESKTOP_WINDOW; }
 
 WindowHandle MemoryDesktop::ancestor(WindowHandle hwnd, AncestorKind kind) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   Impl& m = *impl_;
   if (!m.windows.count(hwnd)) return 0;
   if (kind == AncestorKind::parent) return m.windows[hwnd].parent;
@@ -1002,6 +1046,7 @@ WindowHandle MemoryDesktop::ancestor(WindowHandle hwnd, AncestorKind kind) {
 
 WindowHandle MemoryDesktop::first_child(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   if (hwnd == MEMORY_DESKTOP_WINDOW) return impl_->top_windows.empty() ? 0 : impl_->top_windows.front();
   auto it = impl_->windows.find(hwnd);
   return it == impl_->windows.end() || it->second.children.empty() ? 0 : it->second.children.front();
@@ -1009,6 +1054,7 @@ WindowHandle MemoryDesktop::first_child(WindowHandle hwnd) {
 
 WindowHandle MemoryDesktop::next_sibling(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   Impl& m = *impl_;
   auto it = m.windows.find(hwnd);
   if (it == m.windows.end()) return 0;
@@ -1019,11 +1065,13 @@ WindowHandle MemoryDesktop::next_sibling(WindowHandle hwnd) {
 
 bool MemoryDesktop::is_window(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   return impl_->windows.count(hwnd) != 0;
 }
 
 bool MemoryDesktop::is_hung(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   return it != impl_->windows.end() && it->second.hung;
 }
@@ -1046,6 +1094,7 @@ bool MemoryDesktop::hide_window(WindowHandle hwnd) {
 
 std::optional<std::string> MemoryDesktop::class_name(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   if (it == impl_->windows.end()) return std::nullopt;
   return it->second.cls;
@@ -1053,6 +1102,7 @@ std::optional<std::string> MemoryDesktop::class_name(WindowHandle hwnd) {
 
 std::string MemoryDesktop::window_text(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   if (it == impl_->windows.end()) return {};
   // The system copies at most 511 UTF-16 units into the 512-unit buffer.
@@ -1063,6 +1113,7 @@ std::string MemoryDesktop::window_text(WindowHandle hwnd) {
 
 std::optional<RectL> MemoryDesktop::window_rect(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   if (it == impl_->windows.end()) return std::nullopt;
   return it->second.rect;
@@ -1070,6 +1121,7 @@ std::optional<RectL> MemoryDesktop::window_rect(WindowHandle hwnd) {
 
 std::optional<Point32> MemoryDesktop::screen_to_client(WindowHandle hwnd, Point32 p) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   if (it == impl_->windows.end() || !it->second.rect) return std::nullopt;
   return Point32{p.x - it->second.rect->left, p.y - it->second.rect->top};
@@ -1077,6 +1129,7 @@ std::optional<Point32> MemoryDesktop::screen_to_client(WindowHandle hwnd, Point3
 
 std::optional<Point32> MemoryDesktop::client_to_screen(WindowHandle hwnd, Point32 p) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   if (it == impl_->windows.end() || !it->second.rect) return std::nullopt;
   return Point32{p.x + it->second.rect->left, p.y + it->second.rect->top};
@@ -1084,6 +1137,7 @@ std::optional<Point32> MemoryDesktop::client_to_screen(WindowHandle hwnd, Point3
 
 std::uint32_t MemoryDesktop::window_process_id(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   return it == impl_->windows.end() ? 0 : it->second.pid;
 }

@@ -50,6 +50,13 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   void set_start_fails(bool fails);
   int exit_code() const;  // -1 until exit_now was called
   std::size_t element_count() const;
+  // The node keeps that many more backend calls that touch it, then is gone.
+  void vanish_element_after(const std::string& rid, std::int64_t calls);
+  void set_window_title(WindowHandle hwnd, const std::string& title);
+  // The window and its child windows are gone (the UI tree stays as it is).
+  void close_window(WindowHandle hwnd);
+  void set_system_dpi(std::uint32_t dpi);
+  void set_working_set_mb(std::uint64_t mb);
   // The sample's "cursor" (0,0 without one).
   Point32 sample_cursor() const;
 

@@ -1,0 +1,347 @@
+// Detection over whole fixture desktops: the pointer moves, the clock runs,
+// and the verdict, the route, the hook flags and the holds follow.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "detect/detect_fixture.h"
+
+namespace kv::test {
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+const Verdict kPlayerHit{"localplayer", "hit", "player video under the pointer"};
+
+class PlayerScenario : public DetectTest {
+ protected:
+  PlayerScenario() { open("player.json"); }
+};
+
+TEST_F(PlayerScenario, VideoAndControlsAreTheVideoThePlaylistIsNot) {
+  struct Row {
+    const char* where;
+    std::int32_t x, y;
+    Verdict expected;
+  };
+  const Row rows[] = {
+      {"video surface", 500, 400, kPlayerHit},
+      {"seek bar of the controls", 600, 750, kPlayerHit},
+      {"playlist item", 1100, 140, {"localplayer", "miss", "pointer off the player video:no-rule"}},
+      {"title bar", 600, 110, {"localplayer", "miss", "pointer off the player video:no-rule"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where);
+    *STATE.lock() = AppState{};
+    apply_rules();
+    tick_at(row.x, row.y);
+    EXPECT_EQ(verdict(), row.expected);
+    const bool hit = row.expected.result == "hit";
+    EXPECT_EQ(active(), hit);
+    EXPECT_EQ(hook_flags().under.load(), hit);
+    EXPECT_TRUE(hook_flags().gate.load());
+    if (hit) {
+      EXPECT_TRUE(video().is_local);
+      EXPECT_EQ(video().target_window, kPlayer);
+      EXPECT_EQ(STATE.lock()->status_message, "player video under the pointer");
+    }
+  }
+}
+
+TEST_F(PlayerScenario, LeavingTheVideoForThePlaylistEndsItWithTheDrift) {
+  enable_logs();
+  tick_at(500, 400);
+  ASSERT_TRUE(active());
+  later(100);
+  tick_at(1100, 140);
+  const std::string left = "mouse-left-video-area|last=500,400|curr=1100,140|dx=600|dy=-260|drift=860";
+  EXPECT_EQ(verdict(), (Verdict{"localplayer", "miss", left + ":no-rule"}));
+  EXPECT_FALSE(active());
+  EXPECT_FALSE(hook_flags().under.load());
+  EXPECT_EQ(video().last_video_root, kPlayer);  // kept across misses
+  EXPECT_NE(log("error.log")
+                .find("VideoLost|reason=FinalizeDetectResult|source=localplayer|result=no-rule|"
+                      "detectReason=" +
+                      left + "|hwnd=131088"),
+            std::string::npos);
+}
+
+TEST_F(PlayerScenario, DialogsTheDesktopAndOffScreenPointsDropTheVideoQuietly) {
+  enable_logs();
+  struct Row {
+    const char* where;
+    std::int32_t x, y;
+  };
+  const Row rows[] = {
+      {"settings dialog", 1500, 200},
+      {"desktop beside the player", 1600, 950},
+      {"corner of the left monitor", -1920, -200},
+      {"just outside the screens", -1921, -201},
+      {"far negative", kMin, kMin},
+      {"far positive", kMax, kMax},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where);
+    tick_at(500, 400);
+    ASSERT_TRUE(active());
+    later(100);
+    tick_at(row.x, row.y);
+    EXPECT_FALSE(active());
+    EXPECT_FALSE(hook_flags().under.load());
+    EXPECT_EQ(verdict(), kPlayerHit);  // a quiet clear records nothing
+    EXPECT_FALSE(STATE.lock()->current_video_context.process_name.empty());
+    later(100);
+  }
+  EXPECT_EQ(log("error.log").find("VideoLost"), std::string::npos);
+}
+
+TEST_F(PlayerScenario, ASecondPlayerOnAMonitorLeftOfAndAboveThePrimaryOne) {
+  tick_at(-1500, -100);
+  EXPECT_EQ(verdict(), kPlayerHit);
+  EXPECT_EQ(video().target_window, kPlayer2);
+  EXPECT_EQ(video().video_x, -1500);
+  EXPECT_EQ(video().video_y, -100);
+}
+
+TEST_F(PlayerScenario, AHungPlayerMissesAndFiveFailuresBackOffForTwoSeconds) {
+  desktop_->set_hung(kPlayer, true);
+  for (int pass = 1; pass <= 5; ++pass) {
+    SCOPED_TRACE(pass);
+    tick_at(500 + pass * 10, 400);  // moving, so that no fast path applies
+    EXPECT_EQ(verdict(), (Verdict{"localplayer", "miss", "pointer off the player video:no-rule"}));
+    later(100);
+  }
+  EXPECT_NE(STATE.lock()->detect_scan.uia_backoff_until, 0u);
+  // The window answers again, but the back-off holds for 2000 ms from the fifth pass.
+  desktop_->set_hung(kPlayer, false);
+  desktop_->reset_counters();
+  later(1800);
+  tick_at(500, 400);
+  EXPECT_FALSE(active());
+  EXPECT_EQ(desktop_->uia_calls(), 0u);
+  later(100);
+  tick_at(500, 400);
+  EXPECT_TRUE(active());
+}
+
+TEST_F(PlayerScenario, BackOffClearsAnActiveVideoAndNothingElse) {
+  tick_at(500, 400);
+  ASSERT_TRUE(active());
+  STATE.lock()->detect_scan.uia_backoff_until = clock_.tick_ms() + 500;
+  later(100);
+  tick_at(600, 420);
+  EXPECT_FALSE(active());
+  EXPECT_EQ(verdict(), kPlayerHit);
+  EXPECT_EQ(STATE.lock()->detect_scan.last_scan_x, 500);  // no scan ran
+}
+
+TEST_F(PlayerScenario, AWheelBurstRetriesTheMissOnAFreshElementAndFindsTheVideoAgain) {
+  tick_at(500, 400);
+  ASSERT_TRUE(active());
+  later(100);
+  wheel_burst(kPlayer, 500, 400, 3);
+  // The video element dies between the pointer lookup and the surface check;
+  // the retry looks at the point again and finds the player's window.
+  desktop_->vanish_element_after("42,131089", 2);
+  tick_at(500, 400);
+  EXPECT_EQ(verdict(), (Verdict{"retry:localplayer", "hit", "player video under the pointer"}));
+  EXPECT_TRUE(active());
+  EXPECT_EQ(video().burst_miss_count, 0);  // a hit starts the count again
+}
+
+TEST_F(PlayerScenario, WithoutAWheelBurstTheSameMissEndsTheVideo) {
+  tick_at(500, 400);
+  later(100);
+  wheel_burst(kPlayer, 500, 400, 3, 201);
+  desktop_->vanish_element_after("42,131089", 2);
+  tick_at(500, 400);
+  EXPECT_EQ(verdict(), (Verdict{"localplayer", "miss", "pointer off the player video:no-rule"}));
+  EXPECT_FALSE(active());
+}
+
+TEST_F(PlayerScenario, ATitleThatChangesEveryPassKeepsTheVerdict) {
+  tick_at(600, 750);  // the controls are drawn by the frame itself
+  ASSERT_TRUE(active());
+  for (int pass = 0; pass < 40; ++pass) {
+    SCOPED_TRACE(pass);
+    later(100);
+    desktop_->set_window_title(kPlayer, "holiday.mp4 - " + std::to_string(pass) + "s - Clip Player");
+    tick_at(600, 750);
+    EXPECT_EQ(verdict(), kPlayerHit);
+    EXPECT_TRUE(active());
+  }
+}
+
+class BrowserScenario : public DetectTest {
+ protected:
+  BrowserScenario() { open("browser.json"); }
+};
+
+TEST_F(BrowserScenario, APageIsProbedOnEveryPassAndAMissIsRecorded) {
+  // The render widget is a child window: neither fast path can apply, so every
+  // pass looks at the element under the pointer again.
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    desktop_->reset_counters();
+    tick_at(600, 400);
+    EXPECT_EQ(desktop_->uia_calls("element_from_point"), 1u);
+    EXPECT_EQ(verdict(), (Verdict{"browser", "miss", "webcheck-miss:no-rule"}));
+    EXPECT_FALSE(active());
+    later(100);
+  }
+  EXPECT_TRUE(STATE.lock()->window_type_cache.empty());  // browsers are decided by the document's list
+}
+
+// An active video on the page; the user turns the wheel over the player's time display.
+class BrowserHold : public BrowserScenario {
+ protected:
+  void SetUp() override {
+    seed_video(kBrowser, 175, 815, false);
+    STATE.lock()->video.timestamp_anchor = "id__player-controls";
+    wheel_burst(kBrowser, 175, 815, 3);
+    later(50);
+  }
+};
+
+TEST_F(BrowserHold, TheSameTimeCodeAnchorDuringABurstHoldsTheVideo) {
+  tick_at(175, 815);
+  EXPECT_EQ(verdict(), (Verdict{"browser", "hold", "timestamp-anchor"}));
+  EXPECT_TRUE(active());
+  EXPECT_EQ(video().weak_miss_count, 0);
+  EXPECT_EQ(video().target_window, kBrowser);
+  EXPECT_TRUE(hook_flags().under.load());
+}
+
+TEST_F(BrowserHold, AnotherAnchorOrNoBurstEndsTheVideo) {
+  struct Row {
+    const char* what;
+    std::string anchor;
+    std::uint32_t wheel_ago;
+  };
+  const Row rows[] = {{"other anchor", "id__other", 0}, {"burst too old", "id__player-controls", 201}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    seed_video(kBrowser, 175, 815, false);
+    STATE.lock()->video.timestamp_anchor = row.anchor;
+    wheel_burst(kBrowser, 175, 815, 3, row.wheel_ago);
+    tick_at(175, 815);
+    EXPECT_EQ(verdict(), (Verdict{"browser", "miss", "webcheck-miss:no-rule"}));
+    EXPECT_FALSE(active());
+  }
+}
+
+TEST_F(BrowserHold, TheBurstRetryRunsOnceThenWeakMissesBridge) {
+  apply_rules([](Json& doc) { doc["Cache"]["WeakMissMaxCount"] = 2; });
+  STATE.lock()->video.timestamp_anchor.clear();
+  tick_at(180, 815);
+  EXPECT_EQ(verdict(), (Verdict{"browser", "hold", "weak-miss-preserve"}));
+  EXPECT_EQ(video().burst_miss_count, 1);  // the retry ran (and missed too)
+  EXPECT_EQ(video().weak_miss_count, 1);
+  later(50);
+  wheel_burst(kBrowser, 175, 815, 4);
+  tick_at(185, 815);
+  EXPECT_EQ(video().burst_miss_count, 1);  // at most one retry per hit
+  EXPECT_EQ(verdict().result, "hold");
+  later(50);
+  tick_at(190, 815);
+  EXPECT_EQ(verdict(), (Verdict{"browser", "miss", "webcheck-miss:no-rule"}));
+  EXPECT_FALSE(active());
+}
+
+class UnknownScenario : public DetectTest {
+ protected:
+  UnknownScenario() { open("unknown.json"); }
+};
+
+TEST_F(UnknownScenario, AnUnlistedPlayerIsFoundByItsControlsAndThenRoutedAsAPlayer) {
+  KV_NEEDS_REGEX();
+  tick_at(600, 300);
+  EXPECT_EQ(verdict(), (Verdict{"unknown:quick-player", "hit", "video of an unlisted player"}));
+  EXPECT_TRUE(video().is_local);
+  EXPECT_EQ(STATE.lock()->window_type_cache.at(kFrameGrab).window_type, "localplayer");
+  later(100);
+  tick_at(20, 10);  // its menu
+  EXPECT_EQ(verdict().source, "localplayer");
+  EXPECT_FALSE(active());
+}
+
+TEST_F(UnknownScenario, AWindowWithNothingOfInterestPutsItsProgramOnTheIgnoreList) {
+  enable_logs();
+  tick_at(1500, 400);
+  EXPECT_EQ(verdict(), (Verdict{"unknown", "miss", "ignore-fallback:no-rule"}));
+  EXPECT_EQ(STATE.lock()->window_type_cache.at(kEditor).window_type, "ignore");
+  EXPECT_TRUE(STATE.lock()->dynamic_ignore.contains("quilleditor.exe"));
+  EXPECT_NE(log("forensics.log").find("dynamic-ignore|add=quilleditor.exe|size=1"), std::string::npos);
+  // From now on the program is left alone before any UI Automation call, also
+  // after its window-type entry expired.
+  later(31000);
+  desktop_->reset_counters();
+  tick_at(1400, 500);
+  EXPECT_EQ(desktop_->uia_calls(), 0u);
+}
+
+TEST_F(DetectTest, ShellWindowsIgnoredProgramsAndUnreadableProcesses) {
+  open("shell.json");
+  struct Row {
+    const char* where;
+    std::int32_t x, y;
+    bool examined;  // the pass went on to the element under the pointer
+    Verdict expected;
+  };
+  const Verdict kept{"before", "before", "before"};
+  const Row rows[] = {
+      {"task bar", 900, 1060, false, kept},
+      {"standard dialog", 800, 400, false, kept},
+      {"desktop", 1500, 800, false, kept},
+      {"ignored program", 100, 100, false, kept},
+      {"frame host's title bar window", 1400, 100, false, kept},
+      {"packaged application frame", 700, 100, true, {"unknown", "miss", "ignore-fallback:no-rule"}},
+      {"elevated program", 100, 700, true, {"unknown", "miss", "ignore-fallback:no-rule"}},
+      {"process name unreadable", 1400, 400, true, kept},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where);
+    {
+      auto state = STATE.lock();
+      state->detect_result = DetectResult{"before", "before", "before", {}, 0, 0};
+    }
+    desktop_->reset_counters();
+    tick_at(row.x, row.y);
+    EXPECT_EQ(verdict(), row.expected);
+    EXPECT_EQ(desktop_->uia_calls("element_from_point") > 0, row.examined);
+    EXPECT_FALSE(active());
+    EXPECT_FALSE(hook_flags().under.load());
+    later(100);
+  }
+  EXPECT_TRUE(STATE.lock()->dynamic_ignore.contains("regtool.exe"));
+}
+
+TEST_F(DetectTest, AWindowThatVanishesDuringThePassNeverLeavesAStaleVideo) {
+  apply_rules();
+  for (int lives = 0; lives < 8; ++lives) {
+    SCOPED_TRACE(lives);
+    start(Json::parse(R"({
+      "windows": [
+        {"hwnd": 500, "class": "ClipPlayerFrame", "title": "clip", "process": "clipplayer.exe",
+         "rect": {"l": 0, "t": 0, "w": 800, "h": 600}, "faults": {"vanish_after_calls": )" +
+                      std::to_string(lives) + R"(}}],
+      "tree": {"type": "pane", "rid": "1", "rect": {"l": 0, "t": 0, "w": 1920, "h": 1080}, "children": [
+        {"type": "window", "class": "ClipPlayerFrame", "hwnd": 500, "rid": "2",
+         "rect": {"l": 0, "t": 0, "w": 800, "h": 600}, "children": [
+           {"type": "pane", "class": "ClipPlayerVideo", "rid": "3", "rect": {"l": 0, "t": 30, "w": 800, "h": 500}}]}]}
+    })"));
+    *STATE.lock() = AppState{};
+    apply_rules();
+    detect_reset_for_tests();
+    winutil_reset_for_tests();
+    tick_at(400, 300);
+    later(100);
+    tick_at(410, 300);  // the window is gone now
+    EXPECT_FALSE(active());
+    later(3000);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,127 @@
+// Spatial checks of the pointer against the seek slider and the video container.
+#include <gtest/gtest.h>
+
+#include "detect/detect_fixture.h"
+#include "detect/spatial.h"
+
+namespace kv::test {
+namespace {
+
+Json node(const char* rid, const char* type, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+          Json children = Json::array()) {
+  return {{"rid", rid}, {"type", type}, {"rect_ltrb", {l, t, r, b}}, {"children", std::move(children)}};
+}
+
+// A player of 1000 × 600 at (100, 100); its control bar holds a 400 × 40
+// slider at (100, 500)-(499, 539); a band only 40 px above the slider sits
+// between them.
+class SpatialTest : public DetectTest {
+ protected:
+  SpatialTest() {
+    apply_rules();
+    const Json slider = node("4", "slider", 100, 500, 499, 539);
+    const Json thin = node("3", "group", 100, 460, 1099, 560, {slider});
+    const Json player = node("2", "group", 100, 100, 1099, 699, {thin});
+    const Json small = node("6", "text", 300, 300, 309, 309);
+    const Json pane = node("5", "pane", 100, 100, 1099, 699, {small});
+    Json root = node("1", "pane", 0, 0, 1999, 1999, {player, pane});
+    root["hwnd"] = 1;
+    start(Json{{"tree", root}});
+  }
+  std::string slider_result(std::int32_t x, std::int32_t y) {
+    const auto v = slider_spatial_check(find("4"), x, y);
+    return v ? (*v)["result"].get<std::string>() : "none";
+  }
+  UiaElement find(const std::string& rid) {
+    const auto all = find_all(element_from_handle(1), UiaCondition::truth(), TreeScope::subtree);
+    for (const auto& e : all.value_or(std::vector<UiaElement>{}))
+      if (runtime_id_key(e) == rid) return e;
+    return {};
+  }
+};
+
+TEST_F(SpatialTest, SliderCheckTable) {
+  struct Row {
+    const char* what;
+    std::int32_t x, y;
+    Json max_effective_height, max_climb;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the slider's top part", 300, 530, nullptr, nullptr, "pass"},
+      {"below the capped bottom", 300, 531, nullptr, nullptr, "reject:mouse-below-slider"},
+      {"left and below: below first", 50, 531, nullptr, nullptr, "reject:mouse-below-slider"},
+      {"left of the slider", 99, 520, nullptr, nullptr, "reject:mouse-left-of-slider"},
+      {"no cap: full height", 300, 540, 0, nullptr, "pass"},
+      {"no cap: below", 300, 541, -1, nullptr, "reject:mouse-below-slider"},
+      {"right of the slider on the picture", 900, 200, nullptr, nullptr, "pass"},
+      {"one pixel beyond the right edge", 1100, 200, nullptr, nullptr, "pass"},
+      {"beyond the right edge", 1101, 200, nullptr, nullptr, "reject:mouse-outside-video-container:right,"},
+      {"above the player", 300, 99, nullptr, nullptr, "reject:mouse-outside-video-container:top,"},
+      {"no climb", 1101, 200, nullptr, 0, "pass:no-suitable-ancestor"},
+      {"one level: only the thin band", 1101, 200, nullptr, 1, "pass:no-suitable-ancestor"},
+      {"no bound", 1101, 200, nullptr, -1, "reject:mouse-outside-video-container:right,"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    set_config("Rect", "SliderMaxEffectiveHeight", row.max_effective_height);
+    set_config("Depth", "SliderSpatialMaxClimb", row.max_climb);
+    EXPECT_EQ(slider_result(row.x, row.y), row.result);
+  }
+}
+
+TEST_F(SpatialTest, SliderVerdictRecordsBothRectanglesInOrder) {
+  const auto v = slider_spatial_check(find("4"), 1200, 800);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->dump(),
+            R"({"sliderX":100,"sliderY":500,"sliderW":400,"sliderH":40,"sliderBottom":540,"effectiveBottom":530.0,)"
+            R"("mouseX":1200,"mouseY":800,"result":"reject:mouse-below-slider"})");
+  const auto outside = slider_spatial_check(find("4"), 1101, 99);
+  EXPECT_EQ(outside->dump(),
+            R"({"sliderX":100,"sliderY":500,"sliderW":400,"sliderH":40,"sliderBottom":540,"effectiveBottom":530.0,)"
+            R"("mouseX":1101,"mouseY":99,"ancestorX":100,"ancestorY":100,"ancestorW":1000,"ancestorH":600,)"
+            R"("ancestorBottom":700,"climbLevel":1,"result":"reject:mouse-outside-video-container:right,top,"})");
+}
+
+TEST_F(SpatialTest, ContainerCheckTakesTheFirstLargeGroup) {
+  struct Row {
+    const char* rid;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"4", 1100, 700, "pass"},
+      {"4", 99, 300, "reject:mouse-outside-video-container:left,"},
+      {"4", 1101, 701, "reject:mouse-outside-video-container:right,bottom,"},
+      {"6", 1500, 300, "pass:no-suitable-ancestor"},  // only a pane around it
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.rid) + " " + std::to_string(row.x));
+    const auto v = container_spatial_check(find(row.rid), row.x, row.y);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["result"], row.result);
+    EXPECT_EQ(v->begin().key(), "result");
+    EXPECT_EQ((*v)["stage"], "container");
+  }
+}
+
+TEST_F(DetectTest, SliderLargeEnoughAtTheMinimumSize) {
+  apply_rules();
+  Json root = {{"rid", "1"}, {"hwnd", 1}, {"type", "pane"}};
+  root["children"] = {node("2", "slider", 0, 0, 149, 4),
+                      node("3", "slider", 0, 10, 148, 14),
+                      node("4", "slider", 0, 20, 149, 23),
+                      {{"rid", "5"}, {"type", "slider"}}};
+  start(Json{{"tree", root}});
+  const auto all = find_all(element_from_handle(1), UiaCondition::truth(), TreeScope::children).value();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_TRUE(slider_large_enough(all[0]));
+  EXPECT_FALSE(slider_large_enough(all[1]));
+  EXPECT_FALSE(slider_large_enough(all[2]));
+  EXPECT_FALSE(slider_large_enough(all[3]));  // no rectangle
+  EXPECT_FALSE(slider_spatial_check_if_rect(all[3], 0, 0));
+  EXPECT_FALSE(container_spatial_check(all[3], 0, 0));
+}
+
+}  // namespace
+}  // namespace kv::test
