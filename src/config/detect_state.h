@@ -44,11 +44,11 @@ struct DetectResult {
 
 // What the pass keeps between ticks for its fast paths and its back-off.
 struct DetectScanState {
+  std::string last_runtime_id;  // of the element under the pointer at the last full scan
   std::int32_t last_scan_x = 0;
   std::int32_t last_scan_y = 0;
   std::uint32_t last_scan_tick = 0;
   std::uint32_t last_move_tick = 0;  // 0: the pointer was never seen to move
-  std::string last_runtime_id;
   std::int32_t uia_failure_count = 0;
   std::uint32_t uia_backoff_until = 0;
 };

@@ -117,8 +117,8 @@ struct AppState {
   VideoState video;
   DetectResult detect_result;
   std::string status_message;
-  DetectScanState detect_scan;
   DynamicIgnoreList dynamic_ignore;
+  DetectScanState detect_scan;
 
   // Program flags.
   bool enabled = true;
