@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git openssl
   nlohmann-json3-dev libicu-dev libssl-dev libcurl4-openssl-dev
-  libgtest-dev googletest libbenchmark-dev
+  libgtest-dev googletest libbenchmark-dev libboost1.81-dev
   g++-mingw-w64-x86-64-posix
   wine64 libwine-dev xvfb xauth
 )

@@ -58,6 +58,17 @@ void set_thread_name(const wchar_t* name) {
   if (fn) fn(GetCurrentThread(), name);
 }
 
+// The update shows its boxes and toasts, opens pages and finds the temporary
+// folder through the shell.
+UpdateHost update_host_for(ShellPort& port) {
+  UpdateHost host;
+  host.temp_dir = [&port] { return port.temp_dir(); };
+  host.show_toast = [](const std::string& text) { show_toast(text); };
+  host.show_message_box = show_message_box;
+  host.open_url = [&port](const std::string& url) { port.shell_open(url); };
+  return host;
+}
+
 // Threads started by the shell; joined (with a bound) when it runs in-process.
 class ThreadSet {
  public:
@@ -506,6 +517,7 @@ struct ShellRun {
     start_watchdog();
     log_startup_build();
 
+    install_update_host(update_host_for(port));
     if (auto_check_updates_enabled()) {
       DWORD error = 0;
       // The update check is optional: a thread that cannot start is logged and the program goes on.

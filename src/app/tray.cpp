@@ -76,44 +76,12 @@ void fill_tip(NOTIFYICONDATAW& nid, const std::string& tip) {
   nid.szTip[units.size()] = L'\0';
 }
 
-// Part of the update service that is not built yet; the Check Update command
-// binds to these until the service provides them.
-std::vector<std::int32_t> version_parts(std::string_view text) {
-  const std::string t = text::trim(text);
-  std::vector<std::int32_t> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = t.find('.', start);
-    const std::string_view p =
-        std::string_view(t).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    std::int32_t v = 0;
-    const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
-    parts.push_back(ec == std::errc() && end == p.data() + p.size() ? v : 0);
-    if (dot == std::string::npos) return parts;
-    start = dot + 1;
-  }
-}
-
-int compare_versions(std::string_view a, std::string_view b) {
-  const std::vector<std::int32_t> pa = version_parts(a);
-  const std::vector<std::int32_t> pb = version_parts(b);
-  for (std::size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
-    const std::int32_t x = i < pa.size() ? pa[i] : 0;
-    const std::int32_t y = i < pb.size() ? pb[i] : 0;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
-
-void install_update(const VersionInfo&) { app_log("Update|install-skipped|reason=update-service-not-built", "ERROR"); }
-
-bool update_runtime_config(const VersionInfo&) { return false; }
-
 void check_update() {
   CheckUpdateServices services;
   services.fetch_version_info = [] { return fetch_version_info(); };
   services.compare_versions = compare_versions;
-  services.install_update = install_update;
+  // Without an updater on offer the consent opens the download page, as in the delayed check.
+  services.install_update = accept_update_offer;
   services.update_runtime_config = update_runtime_config;
   services.show_message_box = show_message_box;
   run_check_update(services);

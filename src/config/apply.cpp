@@ -92,4 +92,37 @@ void apply_config(AppState& state) {
   state.seek_profile_cache.clear();
 }
 
+void adopt_compiled_document(AppState& live, AppState&& compiled) {
+  live.config = std::move(compiled.config);
+  live.app_version = std::move(compiled.app_version);
+  live.config_version = std::move(compiled.config_version);
+  live.log_level = std::move(compiled.log_level);
+  live.log_enabled = compiled.log_enabled;
+  live.debug_icon = compiled.debug_icon;
+  live.user_settings = std::move(compiled.user_settings);
+  live.browser_processes = std::move(compiled.browser_processes);
+  live.local_player_processes = std::move(compiled.local_player_processes);
+  live.node_snapshot_enabled = compiled.node_snapshot_enabled;
+  live.node_snapshot_ttl_ms = compiled.node_snapshot_ttl_ms;
+  live.node_snapshot_max_entries = compiled.node_snapshot_max_entries;
+  live.blacklist_classes_regex = std::move(compiled.blacklist_classes_regex);
+  live.player_window_class_regex = std::move(compiled.player_window_class_regex);
+  live.play_pause_word_boundary_regex = std::move(compiled.play_pause_word_boundary_regex);
+  live.time_pair_regex = std::move(compiled.time_pair_regex);
+  live.window_type_ttl = std::move(compiled.window_type_ttl);
+  live.keyword_index = std::move(compiled.keyword_index);
+  live.gate_token_buckets = std::move(compiled.gate_token_buckets);
+  live.pass_meta_rules = std::move(compiled.pass_meta_rules);
+  live.site_rules = std::move(compiled.site_rules);
+  live.find_first_conditions = std::move(compiled.find_first_conditions);
+  live.detect_block_rule = std::move(compiled.detect_block_rule);
+  live.gate_allowed_types = std::move(compiled.gate_allowed_types);
+  live.direct_pass_tokens = std::move(compiled.direct_pass_tokens);
+  live.scoreable_document_id_keywords = std::move(compiled.scoreable_document_id_keywords);
+  live.control_type_names = std::move(compiled.control_type_names);
+  live.ignore_process = std::move(compiled.ignore_process);
+  live.web_detect_break_types = std::move(compiled.web_detect_break_types);
+  live.seek_profile_cache = std::move(compiled.seek_profile_cache);
+}
+
 }  // namespace kv

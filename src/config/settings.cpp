@@ -150,7 +150,8 @@ bool auto_check_updates_enabled() {
   return !(value == "0" || value.empty());
 }
 
-void overlay_user_settings() {
+std::vector<std::pair<std::string_view, Json>> stored_user_settings() {
+  std::vector<std::pair<std::string_view, Json>> stored;
   for (std::string_view name : kUserSettingNames) {
     const std::string t = ini_get("Config", name, "");
     if (t.empty()) continue;
@@ -167,9 +168,15 @@ void overlay_user_settings() {
     } else {
       value = t;
     }
-    auto state = STATE.lock();
-    settings_set(*state, name, value);
+    stored.emplace_back(name, std::move(value));
   }
+  return stored;
+}
+
+void overlay_user_settings() {
+  const auto stored = stored_user_settings();
+  auto state = STATE.lock();
+  for (const auto& [name, value] : stored) settings_set(*state, name, value);
 }
 
 void rebuild_process_sets(AppState& state) {

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/state.h"
 #include "base/json.h"
@@ -49,6 +51,10 @@ std::string setting_to_ini_text(const Json& value);
 bool save_user_settings();
 
 bool auto_check_updates_enabled();
+
+// The settings stored in config.ini, in the order above, as settings_set
+// takes them. Reads the file; takes no lock.
+std::vector<std::pair<std::string_view, Json>> stored_user_settings();
 
 // Start-up: overlays the settings stored in config.ini. Takes STATE itself.
 void overlay_user_settings();

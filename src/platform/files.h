@@ -2,6 +2,9 @@
 // (sharing, error texts, atomic replacement). Paths are UTF-8.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,5 +27,31 @@ bool replace_file(const std::string& path, std::string_view bytes);
 // earlier is ever overwritten; a failed write leaves no file behind.
 enum class CreateResult { created, exists, failed };
 CreateResult create_new_file(const std::string& path, std::string_view bytes);
+
+// An open file, closed when dropped. Errors are the system's texts.
+class File {
+ public:
+  // Created, or emptied when it exists, for writing.
+  static Result<File> create_for_write(const std::string& path);
+  // Opened for reading. On Windows nobody can write, replace or delete the file
+  // while it stays open here; others may still read it (and so run it).
+  static Result<File> open_held(const std::string& path);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Writes everything; the error text on failure.
+  std::optional<std::string> write_all(std::string_view bytes);
+  // Fills the buffer as far as the file goes; 0 at its end.
+  Result<std::size_t> read(std::span<std::uint8_t> buffer);
+  void close();
+
+ private:
+  explicit File(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = -1;  // a file descriptor or a HANDLE; -1 when closed
+};
 
 }  // namespace kv::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,14 @@ struct StartRequest {
   std::string path;        // full path of the program, UTF-8
   std::string parameters;  // command-line arguments after the program
   std::string verb;        // "" starts it directly; "runas" or "open" go through the shell
+};
+
+// A program this process started, known by the handle its start returned (not
+// by its name, which any program can take).
+class StartedProcess {
+ public:
+  virtual ~StartedProcess() = default;
+  virtual bool running() = 0;
 };
 
 class Processes {
@@ -32,9 +41,15 @@ class Processes {
   virtual std::uint32_t current_process_id() = 0;
   virtual std::uint64_t working_set_bytes() = 0;
   virtual bool start_program(const StartRequest& request) = 0;
+  // Starts like start_program and keeps the new process; none when the start
+  // failed or gave no process.
+  virtual std::unique_ptr<StartedProcess> start_tracked(const StartRequest& request) = 0;
   // Ends this process at once. The in-memory backend records it and returns.
   virtual void exit_now(int code) = 0;
 };
+
+// The operating system's id of this process.
+std::uint32_t current_process_id();
 
 Processes& processes();
 void install_processes(Processes* processes);

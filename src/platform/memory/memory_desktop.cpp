@@ -207,6 +207,7 @@ struct MemoryDesktop::Impl {
   std::uint32_t dpi = 96;
   std::uint64_t foreground = 0;
   bool start_fails = false;
+  bool started_running = true;
   int exit_code = -1;
 
   std::map<std::string, std::uint64_t> calls;
@@ -645,6 +646,10 @@ void MemoryDesktop::set_process_exited(std::uint32_t pid, bool exited) {
 void MemoryDesktop::set_start_fails(bool fails) {
   std::lock_guard g(impl_->lock);
   impl_->start_fails = fails;
+}
+void MemoryDesktop::set_started_running(bool running) {
+  std::lock_guard g(impl_->lock);
+  impl_->started_running = running;
 }
 int MemoryDesktop::exit_code() const {
   std::lock_guard g(impl_->lock);
@@ -1277,6 +1282,24 @@ bool MemoryDesktop::start_program(const StartRequest& r) {
   impl_->log.push_back("start path=\"" + r.path + "\" params=\"" + r.parameters + "\" verb=\"" + r.verb + "\"" +
                        (impl_->start_fails ? " failed" : ""));
   return !impl_->start_fails;
+}
+
+namespace {
+// A started program that keeps the answer it had when it started.
+class MemoryStartedProcess final : public StartedProcess {
+ public:
+  explicit MemoryStartedProcess(bool running) : running_(running) {}
+  bool running() override { return running_; }
+
+ private:
+  bool running_;
+};
+}  // namespace
+
+std::unique_ptr<StartedProcess> MemoryDesktop::start_tracked(const StartRequest& r) {
+  if (!start_program(r)) return nullptr;
+  std::lock_guard g(impl_->lock);
+  return std::make_unique<MemoryStartedProcess>(impl_->started_running);
 }
 
 void MemoryDesktop::exit_now(int code) {

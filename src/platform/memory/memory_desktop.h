@@ -48,6 +48,8 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   void set_hung(WindowHandle hwnd, bool hung);
   void set_process_exited(std::uint32_t pid, bool exited);
   void set_start_fails(bool fails);
+  // Whether programs started from now on count as running (default true).
+  void set_started_running(bool running);
   int exit_code() const;  // -1 until exit_now was called
   std::size_t element_count() const;
   // The node keeps that many more backend calls that touch it, then is gone.
@@ -123,6 +125,7 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   std::uint32_t current_process_id() override;
   std::uint64_t working_set_bytes() override;
   bool start_program(const StartRequest& request) override;
+  std::unique_ptr<StartedProcess> start_tracked(const StartRequest& request) override;
   void exit_now(int code) override;
 
   struct Impl;

@@ -79,6 +79,7 @@ class NoDesktop final : public Desktop, public Input, public Processes {
   std::uint32_t current_process_id() override { return static_cast<std::uint32_t>(::getpid()); }
   std::uint64_t working_set_bytes() override { return 0; }
   bool start_program(const StartRequest&) override { return false; }
+  std::unique_ptr<StartedProcess> start_tracked(const StartRequest&) override { return nullptr; }
   void exit_now(int code) override { std::_Exit(code); }
 };
 

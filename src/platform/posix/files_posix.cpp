@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -78,6 +79,52 @@ CreateResult create_new_file(const std::string& path, std::string_view bytes) {
     return CreateResult::failed;
   }
   return CreateResult::created;
+
+Result<File> File::create_for_write(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Error{std::strerror(errno)};
+  return File(fd);
+}
+
+Result<File> File::open_held(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{std::strerror(errno)};
+  return File(fd);
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+  if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+std::optional<std::string> File::write_all(std::string_view bytes) {
+  if (!kv::platform::write_all(static_cast<int>(handle_), bytes)) return std::string(std::strerror(errno));
+  return std::nullopt;
+}
+
+Result<std::size_t> File::read(std::span<std::uint8_t> buffer) {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const ssize_t n = ::read(static_cast<int>(handle_), buffer.data() + filled, buffer.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{std::strerror(errno)};
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  return filled;
 }
 
 }  // namespace kv::platform

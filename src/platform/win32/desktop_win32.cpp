@@ -26,6 +26,15 @@ using win32::widen;
 HWND to_hwnd(WindowHandle h) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)); }
 WindowHandle from_hwnd(HWND h) { return static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(h)); }
 
+class Win32StartedProcess final : public StartedProcess {
+ public:
+  explicit Win32StartedProcess(unique_handle process) : process_(std::move(process)) {}
+  bool running() override { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+ private:
+  unique_handle process_;
+};
+
 class Win32Desktop final : public Desktop, public Input, public Processes {
  public:
   // ---- Desktop ----
@@ -179,19 +188,31 @@ class Win32Desktop final : public Desktop, public Input, public Processes {
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
     return counters.WorkingSetSize;
   }
-  bool start_program(const StartRequest& r) override {
+  bool start_program(const StartRequest& r) override { return start(r, nullptr); }
+  std::unique_ptr<StartedProcess> start_tracked(const StartRequest& r) override {
+    unique_handle process;
+    if (!start(r, &process) || !process) return nullptr;
+    return std::make_unique<Win32StartedProcess>(std::move(process));
+  }
+  void exit_now(int code) override { ExitProcess(static_cast<UINT>(code)); }
+
+ private:
+  // Starts the program; with `process` set, keeps the new process's handle there.
+  static bool start(const StartRequest& r, unique_handle* process) {
     const std::wstring path = widen(r.path);
     const std::wstring params = widen(r.parameters);
     if (!r.verb.empty()) {
       const std::wstring verb = widen(r.verb);
       SHELLEXECUTEINFOW info{};
       info.cbSize = sizeof info;
-      info.fMask = SEE_MASK_NOASYNC;
+      info.fMask = SEE_MASK_NOASYNC | (process ? SEE_MASK_NOCLOSEPROCESS : 0);
       info.lpVerb = verb.c_str();
       info.lpFile = path.c_str();
       info.lpParameters = params.empty() ? nullptr : params.c_str();
       info.nShow = SW_SHOWNORMAL;
-      return ShellExecuteExW(&info) != FALSE;
+      if (!ShellExecuteExW(&info)) return false;
+      if (process) process->reset(info.hProcess);
+      return true;
     }
     // The program is named by its full path, quoted, and as the application
     // name: blanks in the path cannot split it or pick another program.
@@ -204,10 +225,12 @@ class Win32Desktop final : public Desktop, public Input, public Processes {
       return false;
     }
     CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (process)
+      process->reset(pi.hProcess);
+    else
+      CloseHandle(pi.hProcess);
     return true;
   }
-  void exit_now(int code) override { ExitProcess(static_cast<UINT>(code)); }
 };
 
 Win32Desktop& instance() {

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/files.h"
 #include "platform/win32/handles.h"
 
@@ -82,6 +85,61 @@ CreateResult create_new_file(const std::string& path, std::string_view bytes) {
     return CreateResult::failed;
   }
   return CreateResult::created;
+
+namespace {
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t portable(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+}  // namespace
+
+Result<File> File::create_for_write(const std::string& path) {
+  HANDLE h = CreateFileW(win32::widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Error{system_error_text(GetLastError())};
+  return File(portable(h));
+}
+
+Result<File> File::open_held(const std::string& path) {
+  HANDLE h = CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Error{system_error_text(GetLastError())};
+  return File(portable(h));
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+  if (handle_ != -1) CloseHandle(native(std::exchange(handle_, -1)));
+}
+
+std::optional<std::string> File::write_all(std::string_view bytes) {
+  if (!kv::platform::write_all(native(handle_), bytes)) return system_error_text(GetLastError());
+  return std::nullopt;
+}
+
+Result<std::size_t> File::read(std::span<std::uint8_t> buffer) {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - filled, 1u << 30));
+    if (!ReadFile(native(handle_), buffer.data() + filled, want, &n, nullptr)) {
+      return Error{system_error_text(GetLastError())};
+    }
+    if (n == 0) break;
+    filled += n;
+  }
+  return filled;
 }
 
 }  // namespace kv::platform

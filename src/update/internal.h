@@ -1,0 +1,18 @@
+// What the update's own files share.
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+#include "platform/files.h"
+
+namespace kv {
+
+// download_verified that keeps the verified file open (held against writes)
+// for the caller; the error text as download_verified gives it.
+Result<platform::File> download_and_hold(const std::string& url, const std::string& path, const std::string& sha256);
+
+// Deletes a file; a failure is ignored (the caller goes on either way).
+void remove_quietly(const std::string& path);
+
+}  // namespace kv

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "update/update.h"
+#include "update/update_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class Download : public UpdateTest {
+ protected:
+  std::string target() const { return fs::join(temp_, "Kelvorant_runtime.dat"); }
+  std::optional<std::string> download(const std::string& sha) {
+    return download_verified(server_.url() + "/file", target(), sha);
+  }
+  bool target_exists() const { return fs::exists(target()); }
+};
+
+TEST_F(Download, PublishedSha256VectorsVerify) {
+  const struct {
+    std::string message;
+    const char* digest;
+  } rows[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+      // Longer than one 64 KiB read and one 8 KiB write piece.
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message.substr(0, 20));
+    server_.route("/file", {200, r.message});
+    EXPECT_EQ(download(r.digest), std::nullopt);
+    EXPECT_EQ(read_text(target()), r.message);
+  }
+}
+
+TEST_F(Download, DigestMayBeUpperCaseOrSplitByBlanks) {
+  server_.route("/file", {200, "abc"});
+  for (const char* digest : {"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
+                             "  ba7816bf 8f01cfea\t414140de\r\n5dae2223b00361a396177a9cb410ff61f20015ad\n",
+                             "ba7816bf8f01cfea414140de5dae2223\xe2\x80\x83" "b00361a396177a9cb410ff61f20015ad"}) {
+    SCOPED_TRACE(digest);
+    EXPECT_EQ(download(digest), std::nullopt);
+    EXPECT_TRUE(target_exists());
+  }
+}
+
+TEST_F(Download, EmptyDigestRefusesBeforeAnyRequest) {
+  server_.route("/file", {200, ""});
+  write_text(target(), "kept");
+  for (const char* digest : {"", " \t\r\n"}) {
+    EXPECT_EQ(download(digest), "Missing expected SHA-256 for: " + target());
+  }
+  EXPECT_EQ(server_.hits("/file"), 0);
+  EXPECT_EQ(read_text(target()), "kept");
+}
+
+TEST_F(Download, AttemptsPausesAndTheLastFailure) {
+  const std::string served = "not the file";
+  const std::string expected = sha256_hex("the file");
+  server_.route("/file", {200, served});
+  const struct {
+    std::int64_t retry_count;
+    int hits;
+    const char* attempts;
+  } rows[] = {{0, 1, "1 attempt"}, {-2, 1, "1 attempt"}, {1, 1, "1 attempt"}, {3, 3, "3 attempts"}, {5, 5, "5 attempts"}};
+  int before = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.retry_count);
+    set_retries(r.retry_count, 250);
+    write_text(target(), "left by an earlier run");
+    const std::uint32_t tick = clock_.tick_ms();
+    EXPECT_EQ(download(expected), "Failed to download and verify after " + std::string(r.attempts) +
+                                      ": SHA-256 mismatch: expected " + expected + " actual " + sha256_hex(served));
+    EXPECT_EQ(server_.hits("/file") - before, r.hits);
+    EXPECT_EQ(clock_.tick_ms() - tick, 250u * (r.hits - 1)) << "a pause between attempts, none after the last";
+    EXPECT_FALSE(target_exists());
+    before = server_.hits("/file");
+  }
+}
+
+TEST_F(Download, DefaultsAreThreeAttemptsOneSecondApart) {
+  server_.route("/file", {404, ""});
+  const std::uint32_t tick = clock_.tick_ms();
+  EXPECT_EQ(download(sha256_hex("x")), "Failed to download and verify after 3 attempts: HTTP 404: Not Found");
+  EXPECT_EQ(server_.hits("/file"), 3);
+  EXPECT_EQ(clock_.tick_ms() - tick, 2000u);
+}
+
+TEST_F(Download, FailureMessagesOfEachStep) {
+  set_retries(1, 0);
+  HttpReply cut{200, std::string(50000, 'z')};
+  cut.cut_short = true;
+  HttpReply slow{200, "late"};
+  slow.delay = std::chrono::seconds(5);
+  auto host = *update_host();
+  host.download_timeout = std::chrono::milliseconds(300);
+  install_update_host(host);
+  const std::string prefix = "Failed to download and verify after 1 attempt: ";
+
+  server_.route("/file", {500, ""});
+  EXPECT_EQ(download(sha256_hex("")), prefix + "HTTP 500: Internal Server Error");
+  for (const HttpReply& reply : {cut, slow}) {
+    server_.route("/file", reply);
+    const auto error = download(sha256_hex(reply.body));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->starts_with(prefix + "Download failed: ")) << *error;
+    EXPECT_FALSE(target_exists());
+  }
+  server_.route("/file", redirect_to("http://updates.example/file"));
+  EXPECT_EQ(download(sha256_hex("")), prefix + "Download failed: refused redirect from " + server_.url() +
+                                          "/file to http://updates.example/file");
+
+  // A file that cannot be created: the system's text alone.
+  server_.route("/file", {200, "abc"});
+  const auto no_folder =
+      download_verified(server_.url() + "/file", fs::join(temp_, "missing/file.dat"), sha256_hex("abc"));
+  ASSERT_TRUE(no_folder);
+  EXPECT_TRUE(no_folder->starts_with(prefix)) << *no_folder;
+  EXPECT_EQ(no_folder->find("Download failed"), std::string::npos) << *no_folder;
+  EXPECT_GT(no_folder->size(), prefix.size());
+}
+
+}  // namespace
+}  // namespace kv::test
