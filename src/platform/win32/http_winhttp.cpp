@@ -42,7 +42,10 @@ int ms_left(HttpDeadline deadline) {
 // Every blocking step may take at most what is left of the deadline.
 bool limit_to_deadline(HINTERNET request, HttpDeadline deadline) {
   const int left = std::max(ms_left(deadline), 1);
-  return WinHttpSetTimeouts(request, left, left, left, left) != FALSE;
+  // The wait for the response headers has a time-out of its own.
+  DWORD headers = static_cast<DWORD>(left);
+  return WinHttpSetTimeouts(request, left, left, left, left) &&
+         WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headers, sizeof headers);
 }
 
 std::optional<std::wstring> query_text(HINTERNET request, DWORD what) {
