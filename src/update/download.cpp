@@ -83,12 +83,11 @@ Result<platform::File> attempt(const std::string& url, const std::string& path, 
     out.emplace(std::move(*created));
     return true;
   };
-  const auto answer =
-      platform::http_get({url, timeout, 0}, [&](std::string_view piece) -> std::optional<std::string> {
-        if (!open_out()) return file_error;
-        file_error = out->write_all(piece);
-        return file_error;
-      });
+  const auto answer = platform::http_get({url, timeout, 0}, [&](std::string_view piece) -> std::optional<std::string> {
+    if (!open_out()) return file_error;
+    file_error = out->write_all(piece);
+    return file_error;
+  });
   if (file_error) return Error{*file_error};
   if (!answer) return Error{"Download failed: " + answer.error()};
   if (answer->code < 200 || answer->code > 299) {

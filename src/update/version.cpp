@@ -51,9 +51,7 @@ std::vector<std::int32_t> version_parts(std::string_view text) {
 }
 
 // What "." of a regular expression does not match.
-bool is_line_terminator(char32_t c) {
-  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+bool is_line_terminator(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 }  // namespace
 
@@ -64,9 +62,8 @@ UpdateHost::UpdateHost()
         return fs::path_to_utf8(std::filesystem::temp_directory_path(ec));
       }),
       show_toast([](const std::string&) {}),
-      show_message_box([](const std::string&, const std::string&, bool, const std::string&, const std::string&) {
-        return false;
-      }),
+      show_message_box(
+          [](const std::string&, const std::string&, bool, const std::string&, const std::string&) { return false; }),
       open_url([](const std::string&) {}) {}
 
 void install_update_host(UpdateHost host) {
@@ -83,12 +80,12 @@ std::shared_ptr<const UpdateHost> update_host() {
 std::optional<VersionInfo> fetch_version_info() {
   const auto host = update_host();
   std::string body;
-  const auto answer = platform::http_get({host->base_url + "/version.json", host->version_timeout,
-                                          kMaxVersionRecordBytes},
-                                         [&](std::string_view piece) -> std::optional<std::string> {
-                                           body.append(piece);
-                                           return std::nullopt;
-                                         });
+  const auto answer =
+      platform::http_get({host->base_url + "/version.json", host->version_timeout, kMaxVersionRecordBytes},
+                         [&](std::string_view piece) -> std::optional<std::string> {
+                           body.append(piece);
+                           return std::nullopt;
+                         });
   if (!answer || answer->code < 200 || answer->code > 299) return std::nullopt;
   const auto document = parse_json(body);
   if (!document) return std::nullopt;

@@ -129,7 +129,8 @@ TEST(HttpGet, RefusesPlainHttpAwayFromLoopbackWithoutSendingAnything) {
 
   Got away = get(server.url() + "/away");
   ASSERT_FALSE(away.status);
-  EXPECT_EQ(away.status.error(), "refused redirect from " + server.url() + "/away to http://updates.example/version.json");
+  EXPECT_EQ(away.status.error(),
+            "refused redirect from " + server.url() + "/away to http://updates.example/version.json");
   EXPECT_FALSE(get("http://updates.example/version.json").status);
   EXPECT_EQ(get("http://updates.example/version.json").status.error(),
             "refused URL (https only): http://updates.example/version.json");
@@ -171,10 +172,11 @@ TEST(HttpGet, SinkErrorStopsTheTransfer) {
   big.generated_bytes = 4 * 1024 * 1024;
   server.route("/big", big);
   std::uint64_t seen = 0;
-  const auto status = http_get({server.url() + "/big", 10s, 0}, [&](std::string_view piece) -> std::optional<std::string> {
-    seen += piece.size();
-    return std::string("disk full");
-  });
+  const auto status =
+      http_get({server.url() + "/big", 10s, 0}, [&](std::string_view piece) -> std::optional<std::string> {
+        seen += piece.size();
+        return std::string("disk full");
+      });
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "disk full");
   EXPECT_LT(seen, 4u * 1024 * 1024);

@@ -24,7 +24,8 @@ TEST_F(Download, PublishedSha256VectorsVerify) {
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrst"
+       "u",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       // Longer than one 64 KiB read and one 8 KiB write piece.
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
@@ -41,7 +42,8 @@ TEST_F(Download, DigestMayBeUpperCaseOrSplitByBlanks) {
   server_.route("/file", {200, "abc"});
   for (const char* digest : {"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
                              "  ba7816bf 8f01cfea\t414140de\r\n5dae2223b00361a396177a9cb410ff61f20015ad\n",
-                             "ba7816bf8f01cfea414140de5dae2223\xe2\x80\x83" "b00361a396177a9cb410ff61f20015ad"}) {
+                             "ba7816bf8f01cfea414140de5dae2223\xe2\x80\x83"
+                             "b00361a396177a9cb410ff61f20015ad"}) {
     SCOPED_TRACE(digest);
     EXPECT_EQ(download(digest), std::nullopt);
     EXPECT_TRUE(target_exists());
@@ -66,7 +68,8 @@ TEST_F(Download, AttemptsPausesAndTheLastFailure) {
     std::int64_t retry_count;
     int hits;
     const char* attempts;
-  } rows[] = {{0, 1, "1 attempt"}, {-2, 1, "1 attempt"}, {1, 1, "1 attempt"}, {3, 3, "3 attempts"}, {5, 5, "5 attempts"}};
+  } rows[] = {
+      {0, 1, "1 attempt"}, {-2, 1, "1 attempt"}, {1, 1, "1 attempt"}, {3, 3, "3 attempts"}, {5, 5, "5 attempts"}};
   int before = 0;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.retry_count);

@@ -78,10 +78,11 @@ TEST_F(InstallUpdate, CommandLineQuotesEveryValueAndRefusesQuotesAndLineBreaks) 
   const auto line = updater_command_line(42, "C:\\Program Files\\Kel vorant\\", "C:\\T e m p\\Kelvorant.exe",
                                          "C:\\Temp\\runtime.dat", "C:\\Program Files\\Kel vorant\\Kelvorant.exe",
                                          "C:\\Users\\A B\\AppData\\Roaming\\Kelvorant", "Kelvorant.exe");
-  EXPECT_EQ(line, "--wait-pid=42 --app-dir=\"C:\\Program Files\\Kel vorant\\\\\" --app-name=Kelvorant "
-                  "--main-exe=\"C:\\T e m p\\Kelvorant.exe\" --update-exe=Kelvorant.exe --dat-name=runtime.dat "
-                  "--source-exe=\"C:\\Temp\\runtime.dat\" --source-dat=\"C:\\Program Files\\Kel vorant\\Kelvorant.exe\" "
-                  "--target-exe=\"C:\\Users\\A B\\AppData\\Roaming\\Kelvorant\" --target-dat-dir=\"Kelvorant.exe\"");
+  EXPECT_EQ(line,
+            "--wait-pid=42 --app-dir=\"C:\\Program Files\\Kel vorant\\\\\" --app-name=Kelvorant "
+            "--main-exe=\"C:\\T e m p\\Kelvorant.exe\" --update-exe=Kelvorant.exe --dat-name=runtime.dat "
+            "--source-exe=\"C:\\Temp\\runtime.dat\" --source-dat=\"C:\\Program Files\\Kel vorant\\Kelvorant.exe\" "
+            "--target-exe=\"C:\\Users\\A B\\AppData\\Roaming\\Kelvorant\" --target-dat-dir=\"Kelvorant.exe\"");
   for (const char* bad : {"C:\\a\" --evil=1", "C:\\a\r\n--evil", "C:\\a\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(updater_command_line(1, bad, "b", "c", "d", "e", "f"));
@@ -94,7 +95,7 @@ TEST_F(InstallUpdate, ProgramFileNameComesFromTheRunningExecutable) {
     std::optional<std::string> path;
     const char* name;
   } rows[] = {
-      {"C:\\Apps\\tool.EXE", "tool.EXE"}, {"/opt/k/Kel.exe", "Kel.exe"},  {"C:\\Apps\\tool.com", "Kelvorant.exe"},
+      {"C:\\Apps\\tool.EXE", "tool.EXE"},  {"/opt/k/Kel.exe", "Kel.exe"},   {"C:\\Apps\\tool.com", "Kelvorant.exe"},
       {"C:\\Apps\\tool", "Kelvorant.exe"}, {std::nullopt, "Kelvorant.exe"}, {"C:\\Apps\\\xff.exe", "Kelvorant.exe"},
       {"C:\\Apps\\.exe", ".exe"},
   };
@@ -135,11 +136,12 @@ TEST_F(InstallUpdate, AFailedStepIsLoggedCleanedUpAndOffersTheManualDownload) {
       const std::vector<std::string> all = events();
       const std::vector<std::string> tail(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
       ASSERT_FALSE(tail.empty());
-      EXPECT_EQ(tail.back(), manual ? archive() : "box: Update Failed | Update failed: " + r.failure +
-                                                       ". Download manually? [Yes/No]");
+      EXPECT_EQ(
+          tail.back(),
+          manual ? archive() : "box: Update Failed | Update failed: " + r.failure + ". Download manually? [Yes/No]");
       if (manual) {
-        EXPECT_EQ(tail[tail.size() - 2], "box: Update Failed | Update failed: " + r.failure +
-                                             ". Download manually? [Yes/No]");
+        EXPECT_EQ(tail[tail.size() - 2],
+                  "box: Update Failed | Update failed: " + r.failure + ". Download manually? [Yes/No]");
       }
       EXPECT_TRUE(listing(temp_).empty()) << "no file and no folder stay";
       program_hits += r.program_hits;
@@ -179,8 +181,10 @@ TEST_F(InstallUpdate, AnUpdaterNotSeenRunningKeepsTheFilesAndOffersTheManualDown
 
 TEST_F(InstallUpdate, DelayedCheckOffersANewerVersionOnly) {
   auto info = offer();
-  server_.route("/version.json", {200, Json{{"version", "2.4.0"}, {"updaterSha256", info.updaterSha256},
-                                            {"appSha256", info.appSha256}, {"configSha256", info.configSha256}}
+  server_.route("/version.json", {200, Json{{"version", "2.4.0"},
+                                            {"updaterSha256", info.updaterSha256},
+                                            {"appSha256", info.appSha256},
+                                            {"configSha256", info.configSha256}}
                                            .dump()});
   const std::string offer_box = "box: Update Available | A new Kelvorant version (2.4.0) is available. [Update/Cancel]";
 
@@ -202,9 +206,9 @@ TEST_F(InstallUpdate, WithoutAnUpdaterDigestConsentOpensTheDownloadPage) {
   server_.route("/version.json", {200, R"({"version":"2.4.0","appSha256":"ab","configSha256":"cd"})"});
   answer_boxes({true});
   auto_update_check_thread();
-  EXPECT_EQ(events(), (std::vector<std::string>{
-                          "box: Update Available | A new Kelvorant version (2.4.0) is available. [Update/Cancel]",
-                          archive()}));
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{
+                "box: Update Available | A new Kelvorant version (2.4.0) is available. [Update/Cancel]", archive()}));
   EXPECT_EQ(server_.hits("/Kelvorant.exe") + server_.hits("/runtime.dat") + server_.hits("/Updater.exe"), 0);
 }
 

@@ -30,8 +30,8 @@ class UpdateTest : public Sandbox {
     host.download_timeout = std::chrono::seconds(5);
     host.temp_dir = [this] { return temp_; };
     host.show_toast = [this](const std::string& text) { record("toast: " + text); };
-    host.show_message_box = [this](const std::string& title, const std::string& text, bool two, const std::string& first,
-                                   const std::string& second) {
+    host.show_message_box = [this](const std::string& title, const std::string& text, bool two,
+                                   const std::string& first, const std::string& second) {
       record("box: " + title + " | " + text + (two ? " [" + first + "/" + second + "]" : " [OK]"));
       std::lock_guard g(lock_);
       if (answers_.empty()) return false;

@@ -82,8 +82,8 @@ Result<HttpStatus> http_get_once(const std::string& url, HttpDeadline deadline, 
   const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
   // No user agent of our own: the server sees no request header of the program's.
-  unique_internet session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                      WINHTTP_NO_PROXY_BYPASS, 0));
+  unique_internet session(
+      WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return last_error();
   unique_internet connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
   if (!connection) return last_error();
@@ -128,8 +128,7 @@ Result<HttpStatus> http_get_once(const std::string& url, HttpDeadline deadline, 
   }
   // WinHTTP may report a connection that closed early as a plain end of data.
   if (expected && received < *expected) {
-    return Error{"connection closed after " + std::to_string(received) + " of " + std::to_string(*expected) +
-                 " bytes"};
+    return Error{"connection closed after " + std::to_string(received) + " of " + std::to_string(*expected) + " bytes"};
   }
   return status;
 }
