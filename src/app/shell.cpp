@@ -59,9 +59,9 @@ void set_thread_name(const wchar_t* name) {
 }
 
 // The update shows its boxes and toasts, opens pages and finds the temporary
-// folder through the shell.
+// folder through the shell; its server and time limits stay as installed.
 UpdateHost update_host_for(ShellPort& port) {
-  UpdateHost host;
+  UpdateHost host = *update_host();
   host.temp_dir = [&port] { return port.temp_dir(); };
   host.show_toast = [](const std::string& text) { show_toast(text); };
   host.show_message_box = show_message_box;

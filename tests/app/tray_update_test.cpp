@@ -32,7 +32,6 @@ class TrayCheckUpdate : public test::Sandbox {
     install_update_host(std::move(host));
     STATE.lock()->app_version = "2.3.0";
   }
-  ~TrayCheckUpdate() override { install_update_host(UpdateHost{}); }
 
   // Runs Check Update, answers its box with `button` and gives the box's text.
   std::string check(const wchar_t* title, int button) {

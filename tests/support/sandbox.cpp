@@ -8,6 +8,7 @@
 #include "config/debug.h"
 #include "base/fsutil.h"
 #include "platform/thread.h"
+#include "update/update.h"
 
 namespace kv::test {
 
@@ -27,9 +28,15 @@ Sandbox::Sandbox() {
   *STATE.lock() = AppState{};
   DEBUG_LOGGING = false;
   reset_perf_enabled_for_tests();
+  // No test reaches the real update server: nothing listens on this port.
+  UpdateHost host;
+  host.base_url = "http://127.0.0.1:1";
+  host.temp_dir = [temp = fs::path_to_utf8(root_)] { return temp; };
+  install_update_host(std::move(host));
 }
 
 Sandbox::~Sandbox() {
+  install_update_host(UpdateHost{});
   *STATE.lock() = AppState{};
   DEBUG_LOGGING = false;
   reset_perf_enabled_for_tests();

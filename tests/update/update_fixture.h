@@ -42,7 +42,6 @@ class UpdateTest : public Sandbox {
     host.open_url = [this](const std::string& url) { record("open: " + url); };
     install_update_host(std::move(host));
   }
-  ~UpdateTest() override { install_update_host(UpdateHost{}); }
 
   void record(std::string event) {
     std::lock_guard g(lock_);
