@@ -48,9 +48,6 @@ class Processes {
   virtual void exit_now(int code) = 0;
 };
 
-// The operating system's id of this process.
-std::uint32_t current_process_id();
-
 Processes& processes();
 void install_processes(Processes* processes);
 Processes& real_processes();

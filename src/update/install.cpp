@@ -102,8 +102,8 @@ Result<std::unique_ptr<platform::StartedProcess>> download_and_start(const Updat
   if (!with_updater) return Error{"Missing updater"};
 
   const std::string exe_name = main_exe_name(platform::system().exe_path());
-  const auto command_line = updater_command_line(platform::current_process_id(), exe_dir(), files.exe, files.dat,
-                                                 fs::join(exe_dir(), exe_name), app_data_dir(), exe_name);
+  const auto command_line = updater_command_line(platform::processes().current_process_id(), exe_dir(), files.exe,
+                                                 files.dat, fs::join(exe_dir(), exe_name), app_data_dir(), exe_name);
   if (!command_line) return Error{"updater arguments hold a quote or a line break"};
   auto updater = platform::processes().start_tracked({files.updater, *command_line, "runas"});
   if (!updater) return Error{"updater spawn failed (ShellExecuteW returned error)"};

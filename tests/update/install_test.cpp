@@ -64,7 +64,7 @@ TEST_F(InstallUpdate, HandsTheVerifiedFilesToTheUpdaterAndEnds) {
   ASSERT_TRUE(folder.starts_with(fs::join(temp_, "Kelvorant-update-"))) << folder;
   EXPECT_EQ(listing(folder), (std::vector<std::string>{"Kelvorant.exe", "Updater.exe", "runtime.dat"}));
   const std::string expected_line =
-      "--wait-pid=" + std::to_string(platform::current_process_id()) + " --app-dir=\"" + exe_dir() +
+      "--wait-pid=" + std::to_string(desktop_->current_process_id()) + " --app-dir=\"" + exe_dir() +
       "\" --app-name=Kelvorant --main-exe=\"" + fs::join(folder, "Kelvorant.exe") +
       "\" --update-exe=Kelvorant.exe --dat-name=runtime.dat --source-exe=\"" + fs::join(folder, "runtime.dat") +
       "\" --source-dat=\"" + path_in_exe_dir("tool.EXE") + "\" --target-exe=\"" + fs::join(appdata_dir(), "Kelvorant") +

@@ -79,6 +79,7 @@ CreateResult create_new_file(const std::string& path, std::string_view bytes) {
     return CreateResult::failed;
   }
   return CreateResult::created;
+}
 
 Result<File> File::create_for_write(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);

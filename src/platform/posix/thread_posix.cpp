@@ -1,13 +1,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/process.h"
 #include "platform/thread.h"
 
 namespace kv::platform {
 
 std::uint32_t current_thread_id() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
-
-std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 }  // namespace kv::platform

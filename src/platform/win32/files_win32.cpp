@@ -85,6 +85,7 @@ CreateResult create_new_file(const std::string& path, std::string_view bytes) {
     return CreateResult::failed;
   }
   return CreateResult::created;
+}
 
 namespace {
 

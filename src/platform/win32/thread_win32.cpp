@@ -1,12 +1,9 @@
 #include <windows.h>
 
-#include "platform/process.h"
 #include "platform/thread.h"
 
 namespace kv::platform {
 
 std::uint32_t current_thread_id() { return static_cast<std::uint32_t>(GetCurrentThreadId()); }
-
-std::uint32_t current_process_id() { return static_cast<std::uint32_t>(GetCurrentProcessId()); }
 
 }  // namespace kv::platform
