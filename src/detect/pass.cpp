@@ -148,14 +148,13 @@ void is_video_under_mouse() {
   }
   if (plan.due) run_housekeeping(plan);
 
-  // 3. Back-off, and the first fast path's inputs.
-  bool moved = false;
-  bool same_window = false;
+  // 3. Back-off; 4. first fast path: the pointer rests on the target window itself.
+  bool still_on_target = false;
   std::int64_t idle_ms = 0;
   std::int64_t cooldown_ms = 0;
   {
     auto state = STATE.lock();
-    const DetectScanState& scan = state->detect_scan;
+    DetectScanState& scan = state->detect_scan;
     if (f.now < scan.uia_backoff_until) {
       if (state->video.active) quiet_clear_video(*state);
       return;
@@ -163,36 +162,34 @@ void is_video_under_mouse() {
     const std::int64_t threshold = config_get_int(*state, {"Mouse", "MoveThresholdPx"}, 5);
     idle_ms = config_get_int(*state, {"Mouse", "NonVideoIdleSkip"}, 3000);
     cooldown_ms = config_get_int(*state, {"Wheel", "VideoRescanCooldown"}, 500);
-    moved = abs_diff(f.x, scan.last_scan_x) >= threshold || abs_diff(f.y, scan.last_scan_y) >= threshold;
-    same_window = f.hwnd == state->video.target_window;
-  }
-
-  // 4. First fast path: the pointer rests on the target window itself.
-  const bool still_on_target = !moved && same_window;
-  const bool title_changed = still_on_target && window_title_changed(f.hwnd);
-  bool skip = false;
-  bool cooldown = false;
-  std::uint32_t dt_rescan = 0;
-  std::uint32_t dt_idle = 0;
-  bool active = false;
-  {
-    auto state = STATE.lock();
-    DetectScanState& scan = state->detect_scan;
+    const bool moved = abs_diff(f.x, scan.last_scan_x) >= threshold || abs_diff(f.y, scan.last_scan_y) >= threshold;
     if (moved || scan.last_move_tick == 0) scan.last_move_tick = f.now;
-    dt_rescan = platform::ticks_since(f.now, scan.last_scan_tick);
-    dt_idle = platform::ticks_since(f.now, scan.last_move_tick);
-    active = state->video.active;
-    cooldown = active && dt_rescan < cooldown_ms;
-    skip = still_on_target && !title_changed && (dt_idle >= idle_ms || cooldown);
+    still_on_target = !moved && f.hwnd == state->video.target_window;
   }
-  if (skip) {
-    if (perf) {
-      perf_log("detect.fast1", 0,
-               std::string("reason=") + (cooldown ? "rescan-cooldown" : "nonvideo-idle") +
-                   "|is_under_mouse=" + yes_no(active) + "|dt_rescan=" + std::to_string(dt_rescan) +
-                   "|dt_idle=" + std::to_string(dt_idle) + "|hwnd=" + hex_window(f.hwnd));
+  if (still_on_target && !window_title_changed(f.hwnd)) {
+    bool skip = false;
+    bool cooldown = false;
+    std::uint32_t dt_rescan = 0;
+    std::uint32_t dt_idle = 0;
+    bool active = false;
+    {
+      auto state = STATE.lock();
+      const DetectScanState& scan = state->detect_scan;
+      dt_rescan = platform::ticks_since(f.now, scan.last_scan_tick);
+      dt_idle = platform::ticks_since(f.now, scan.last_move_tick);
+      active = state->video.active;
+      cooldown = active && dt_rescan < cooldown_ms;
+      skip = dt_idle >= idle_ms || cooldown;
     }
-    return;
+    if (skip) {
+      if (perf) {
+        perf_log("detect.fast1", 0,
+                 std::string("reason=") + (cooldown ? "rescan-cooldown" : "nonvideo-idle") +
+                     "|is_under_mouse=" + yes_no(active) + "|dt_rescan=" + std::to_string(dt_rescan) +
+                     "|dt_idle=" + std::to_string(dt_idle) + "|hwnd=" + hex_window(f.hwnd));
+      }
+      return;
+    }
   }
 
   // 5. The window under the pointer is gone.

@@ -52,6 +52,23 @@ std::string outside_sides(const Box& c, std::int32_t x, std::int32_t y, bool che
   return sides;
 }
 
+struct Container {
+  Box box;
+  std::uint64_t level = 0;  // 0 for the parent of the element the climb starts from
+};
+
+// The first ancestor within the climb limit (a negative limit sets none) whose
+// rectangle can be read and that `qualifies`.
+template <class Qualifies>
+std::optional<Container> find_container(const UiaElement& start, std::int64_t max_climb, Qualifies qualifies) {
+  UiaElement level = parent(start);
+  for (std::uint64_t k = 0; level && k < static_cast<std::uint64_t>(max_climb); ++k, level = parent(level)) {
+    const auto box = ancestor_box(level);
+    if (box && qualifies(level, *box)) return Container{*box, k};
+  }
+  return std::nullopt;
+}
+
 std::string container_result(const Box& c, std::int32_t x, std::int32_t y, bool check_left) {
   const std::string sides = outside_sides(c, x, y, check_left);
   return sides.empty() ? "pass" : "reject:mouse-outside-video-container:" + sides;
@@ -93,25 +110,23 @@ std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std
     return v;
   }
   const std::int64_t min_above = truncate_to_int32(min_above_px);
-  UiaElement level = parent(slider);
-  for (std::uint64_t k = 0; level && k < static_cast<std::uint64_t>(max_climb); ++k, level = parent(level)) {
-    const auto a = ancestor_box(level);
-    if (!a) continue;
-    // It holds the slider, rises well above it, reaches below it and is as tall as a video.
-    const bool container = a->w() >= s->w() && a->b > s->b && a->l <= s->l && a->t <= s->t &&
-                           s->t - a->t >= min_above && a->r >= s->r &&
-                           static_cast<double>(a->h()) >= min_container_height;
-    if (!container) continue;
-    v["ancestorX"] = a->l;
-    v["ancestorY"] = a->t;
-    v["ancestorW"] = a->w();
-    v["ancestorH"] = a->h();
-    v["ancestorBottom"] = a->b + 1;
-    v["climbLevel"] = k;
-    v["result"] = container_result(*a, x, y, false);
+  // It holds the slider, rises well above it, reaches below it and is as tall as a video.
+  const auto container = find_container(slider, max_climb, [&](const UiaElement&, const Box& a) {
+    return a.w() >= s->w() && a.b > s->b && a.l <= s->l && a.t <= s->t && s->t - a.t >= min_above && a.r >= s->r &&
+           static_cast<double>(a.h()) >= min_container_height;
+  });
+  if (!container) {
+    v["result"] = "pass:no-suitable-ancestor";
     return v;
   }
-  v["result"] = "pass:no-suitable-ancestor";
+  const Box& a = container->box;
+  v["ancestorX"] = a.l;
+  v["ancestorY"] = a.t;
+  v["ancestorW"] = a.w();
+  v["ancestorH"] = a.h();
+  v["ancestorBottom"] = a.b + 1;
+  v["climbLevel"] = container->level;
+  v["result"] = container_result(a, x, y, false);
   return v;
 }
 
@@ -139,16 +154,11 @@ std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element,
     min_width = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, 200);
     min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
   }
-  std::string result = "pass:no-suitable-ancestor";
-  UiaElement level = parent(element);
-  for (std::uint64_t k = 0; level && k < static_cast<std::uint64_t>(max_climb); ++k, level = parent(level)) {
-    const auto a = ancestor_box(level);
-    if (!a) continue;
-    if (node_properties(level).control_type_name != "group") continue;
-    if (static_cast<double>(a->w()) < min_width || static_cast<double>(a->h()) < min_height) continue;
-    result = container_result(*a, x, y, true);
-    break;
-  }
+  const auto container = find_container(element, max_climb, [&](const UiaElement& level, const Box& a) {
+    return static_cast<double>(a.w()) >= min_width && static_cast<double>(a.h()) >= min_height &&
+           node_properties(level).control_type_name == "group";
+  });
+  const std::string result = container ? container_result(container->box, x, y, true) : "pass:no-suitable-ancestor";
   SpatialVerdict v = Json::object();
   v["result"] = result;
   v["mouseX"] = x;

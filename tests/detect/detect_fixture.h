@@ -10,13 +10,8 @@
 #include "config/apply.h"
 #include "detect/detect.h"
 #include "detect/hook_flags.h"
+#include "support/needs_regex.h"
 #include "uia/test_fixture.h"
-
-// Patterns need ICU, which a Windows test run under Wine lacks.
-#define KV_NEEDS_REGEX()                                                     \
-  do {                                                                       \
-    if (!::kv::Regex::engine_available()) GTEST_SKIP() << "no regex engine"; \
-  } while (0)
 
 namespace kv::test {
 
