@@ -181,6 +181,30 @@ void debug_log(std::string_view file_name, std::string_view text) {
   write_log_line(file_name, text, " ");
 }
 
+std::string log_field(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '%':
+        out += "%25";
+        break;
+      case '|':
+        out += "%7C";
+        break;
+      case '\r':
+        out += "%0D";
+        break;
+      case '\n':
+        out += "%0A";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 std::string format_perf_ms(double ms) {
   char buffer[400];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, ms, std::chars_format::fixed);

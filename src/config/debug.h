@@ -38,6 +38,11 @@ bool debug_switch_present();
 // The "startup.build" perf line, written once by start-up.
 void log_startup_build();
 
+// A page or program text made safe for a "|"-separated log line: "%", "|", CR
+// and LF are percent-encoded, so that outside text cannot end the line or add
+// a field to it.
+std::string log_field(std::string_view text);
+
 // Milliseconds in the perf log's form: shortest round-trip decimal, no exponent.
 std::string format_perf_ms(double ms);
 

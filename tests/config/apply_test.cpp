@@ -196,7 +196,6 @@ TEST_F(ConfigApplyTest, BuiltInDocumentCompilesCompletely) {
     EXPECT_TRUE(state.keyword_index.keyword_regexes.contains(list)) << list;
   for (const char* type : {"slider", "button", "group"}) EXPECT_TRUE(state.gate_token_buckets.contains(type)) << type;
   EXPECT_FALSE(state.pass_meta_rules.empty());
-  EXPECT_FALSE(state.site_rules->empty());
   EXPECT_FALSE(state.find_first_conditions->empty());
   EXPECT_TRUE(state.detect_block_rule);
   EXPECT_FALSE(state.direct_pass_tokens.empty());

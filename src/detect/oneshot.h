@@ -1,0 +1,53 @@
+// The one-shot probe: below a root ancestor of the element under the pointer,
+// one native FindFirst for the seek slider per level (FindFirst phase), then one
+// FindAll of the slider, button and group descendants scored until the video
+// score reaches the threshold (FindAll phase).
+// Thread: the detection thread; call without STATE held.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/detect_context.h"
+
+namespace kv {
+
+struct OneShotResult {
+  UiaElement element;  // the hit element; none on a miss
+  bool hit = false;
+};
+
+// A level above the probed element: "p{}" with its ancestor level, and the element.
+struct OneShotLevel {
+  std::string name;
+  UiaElement element;
+};
+
+OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std::string_view title,
+                            std::string_view process, std::string_view root_level_name);
+
+// Whether the element may serve as the one-shot root: its control type is one
+// of the root types, or an exception of WebProbe.OneShotRootTypeExceptions
+// matches its type and name.
+bool is_oneshot_root_type_exception(const UiaElement& element, const std::vector<std::string>& root_types);
+
+OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& start_root,
+                                    std::string_view root_level_name, std::int32_t source_level,
+                                    std::int32_t fallback_depth, const std::optional<OneShotLevel>& find_first_level,
+                                    std::uint32_t clock_start, std::string_view title, std::string_view process);
+
+// The parent as the next level, while the level is below the fallback depth
+// (and, with WebProbe.OneShotGateCheck, only when the gate accepts the parent).
+std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view level_name, const UiaElement& level_element,
+                                                    std::int32_t fallback_depth);
+
+// The number of "p{}": 0 for anything that is not p and a signed 32-bit decimal.
+std::int32_t parse_level_spec(std::string_view level_name);
+
+// The gate accepts the element on its own, in a scratch context.
+bool score_node_scratch(const UiaElement& element);
+
+}  // namespace kv

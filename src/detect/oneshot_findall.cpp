@@ -1,0 +1,195 @@
+// The one-shot probe's FindAll phase and the parent fallback both phases use.
+#include <charconv>
+#include <limits>
+#include <utility>
+
+#include "base/text.h"
+#include "config/config.h"
+#include "config/debug.h"
+#include "config/state.h"
+#include "detect/oneshot.h"
+#include "detect/oneshot_internal.h"
+#include "detect/sliders.h"
+#include "detect/webprobe_rules.h"
+#include "rules/score.h"
+#include "uia/uia.h"
+
+namespace kv {
+
+using namespace oneshot_detail;
+
+namespace {
+
+void perf_ck(const std::string& text) {
+  if (perf_enabled()) perf_log("webprobe.ck", 0, text);
+}
+
+std::vector<std::string> findall_types() {
+  std::vector<std::string> listed;
+  {
+    auto state = STATE.lock();
+    listed = config_get_string_list(*state, {"WebProbe", "FindAllDescendantTypes"});
+  }
+  std::vector<std::string> types;
+  for (const std::string& entry : listed) {
+    std::string type = text::unicode_lower(text::trim(entry));
+    if (type.empty() || (!types.empty() && types.back() == type)) continue;
+    types.push_back(std::move(type));
+  }
+  if (types.empty()) types = {"slider", "button", "group"};
+  return types;
+}
+
+std::string types_text(const std::vector<std::string>& types) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < types.size(); ++i) out += (i ? ", \"" : "\"") + log_field(types[i]) + "\"";
+  return out + "]";
+}
+
+// One Or of the wanted control types; none when nothing can be built.
+std::optional<UiaCondition> types_condition(const std::vector<std::string>& types) {
+  ConditionMaker make(uia_automation());
+  std::vector<UiaCondition> parts;
+  for (const std::string& type : types) {
+    UiaCondition one = UiaCondition::property(platform::prop::kControlType, control_type_id_from_name(type));
+    if (make.makeable(one)) parts.push_back(std::move(one));
+  }
+  if (parts.empty()) return std::nullopt;
+  if (parts.size() == 1) return std::move(parts.front());
+  UiaCondition any = UiaCondition::combine(UiaCondition::Kind::any_of, std::move(parts));
+  if (!make.makeable(any)) return std::nullopt;
+  return any;
+}
+
+const UiaElement& scored_or(const DetectContext& context, const UiaElement& element) {
+  return context.scored_element ? context.scored_element : element;
+}
+
+}  // namespace
+
+std::int32_t parse_level_spec(std::string_view name) {
+  if (name.empty() || name.front() != 'p') return 0;
+  std::string_view rest = name.substr(1);
+  // from_chars takes no plus sign; a lone sign or a sign before a sign is not a number.
+  if (!rest.empty() && rest.front() == '+') {
+    rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() == '-') return 0;
+  }
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (error != std::errc() || end != rest.data() + rest.size()) return 0;
+  return value;
+}
+
+bool score_node_scratch(const UiaElement& element) {
+  DetectContext scratch;
+  reset_probe_caches(scratch);
+  const GateResult gate = gate_check(scratch, element, "", "");
+  return gate.passed && gate_passed(scratch);
+}
+
+std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view level_name, const UiaElement& level_element,
+                                                    std::int32_t fallback_depth) {
+  const std::int32_t n = parse_level_spec(level_name);
+  if (n >= fallback_depth) return std::nullopt;
+  UiaElement up = parent(level_element);
+  if (!up) return std::nullopt;
+  bool gate_check_parent = false;
+  {
+    auto state = STATE.lock();
+    gate_check_parent = config_get_bool(*state, {"WebProbe", "OneShotGateCheck"}, false);
+  }
+  if (gate_check_parent && !score_node_scratch(up)) return std::nullopt;
+  return OneShotLevel{"p" + std::to_string(n + 1), std::move(up)};
+}
+
+OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& start_root,
+                                    std::string_view /*root_level_name: a climbed root is named by its own level*/,
+                                    std::int32_t source_level, std::int32_t fallback_depth,
+                                    const std::optional<OneShotLevel>& find_first_level, std::uint32_t clock_start,
+                                    std::string_view title, std::string_view process) {
+  std::vector<OneShotLevel> roots;
+  const bool climbed = !find_first_level;
+  if (find_first_level) {
+    roots.push_back(*find_first_level);
+  } else {
+    std::int32_t counter = source_level;
+    UiaElement at = start_root;
+    while (counter < fallback_depth) {
+      UiaElement up = parent(at);
+      if (!up) break;
+      at = std::move(up);
+      ++counter;
+    }
+    roots.push_back({"p" + std::to_string(counter), std::move(at)});
+  }
+  if (DEBUG_LOGGING)
+    oneshot_log(std::string("oneshot.phaseB|findfirst_succeeded=") + (find_first_level ? "true" : "false") +
+                "|findall_roots=" + std::to_string(roots.size()));
+
+  UiaElement hit;
+  bool reached = false;
+  for (std::size_t i = 0; i < roots.size() && !reached; ++i) {
+    const OneShotLevel root = roots[i];
+    const std::vector<std::string> types = findall_types();
+    std::vector<UiaElement> found;
+    if (const auto condition = types_condition(types))
+      found = find_all(root.element, *condition, TreeScope::descendants).value_or(std::vector<UiaElement>{});
+    if (DEBUG_LOGGING)
+      oneshot_log("oneshot.findall|root=" + log_field(root.name) + "|rootEl=" + describe(root.element) +
+                  "|found=" + std::to_string(found.size()) + "|types=" + types_text(types));
+    apply_bonus_rules(context);
+    auto fall_back = [&] {
+      if (climbed) return;
+      if (auto next = oneshot_parent_fallback(root.name, root.element, fallback_depth))
+        roots.push_back(std::move(*next));
+    };
+    if (found.empty()) {
+      fall_back();
+      continue;
+    }
+    perf_ck("stage=findall_done|items=" + std::to_string(found.size()));
+    perf_ck("stage=vol_slider_done");
+    for (const UiaElement& element : found) {
+      if (reached) {
+        // The controls after the deciding element are what seeking will use.
+        if (context.seek_slider && context.forward_action && context.backward_action) break;
+        record_child_probe_control(context, element);
+        continue;
+      }
+      if (!score_element_type_bucket(context, element, -1, title, process)) continue;
+      if (reaches_threshold(context)) {
+        hit = scored_or(context, element);
+        reached = true;
+        continue;
+      }
+      const UiaElement scored = scored_or(context, element);
+      apply_special_seek_action_score(context, scored);
+      if (reaches_threshold(context)) {
+        hit = scored_or(context, scored);
+        reached = true;
+      }
+    }
+    if (DEBUG_LOGGING)
+      oneshot_log("oneshot.findall.score|root=" + log_field(root.name) + "|items=" + std::to_string(found.size()) +
+                  "|reached=" + (reached ? "true" : "false") + "|score=" + format_score_number(context.video_score));
+    perf_ck(std::string("stage=score_done|reached=") + (reached ? "true" : "false"));
+    if (reached) break;
+    apply_bonus_rules(context);
+    fall_back();
+  }
+  if (!reached) {
+    if (DEBUG_LOGGING)
+      oneshot_log("oneshot.final|hit=false|t=" + elapsed_text(clock_start) +
+                  "|detail=|score=" + format_score_number(context.video_score) +
+                  "|gscore=" + format_score_number(context.gate_score));
+    return {};
+  }
+  apply_bonus_rules(context);
+  perf_ck("stage=oneshot_returning");
+  OneShotResult result{std::move(hit), true};
+  perf_ck("stage=oneshot_returned");
+  return result;
+}
+
+}  // namespace kv

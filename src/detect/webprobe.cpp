@@ -1,0 +1,307 @@
+#include "detect/webprobe.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "base/text.h"
+#include "config/config.h"
+#include "config/debug.h"
+#include "config/state.h"
+#include "detect/oneshot.h"
+#include "detect/routing.h"
+#include "detect/webprobe_rules.h"
+#include "detect/webprobe_stages.h"
+#include "platform/thread.h"
+#include "rules/match.h"
+#include "rules/score.h"
+#include "uia/uia.h"
+
+namespace kv {
+
+using webprobe_detail::ProbeInput;
+using webprobe_detail::ProbeSettings;
+
+namespace {
+
+const char* flag_text(bool b) { return b ? "true" : "false"; }
+
+std::int32_t clamp_i32(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+void perf_stage(std::string_view text) {
+  if (perf_enabled()) perf_log("webprobe.ck", 0, text);
+}
+
+void ckflow(const std::string& text) { debug_log("kelvorant_ckflow.log", text); }
+
+std::string tid_text() { return std::to_string(platform::current_thread_id()); }
+
+ProbeSettings read_probe_settings() {
+  ProbeSettings s;
+  auto state = STATE.lock();
+  const AppState& st = *state;
+  s.oneshot_find_first = config_get_bool(st, {"WebProbe", "EnableOneShotFindFirst"}, true);
+  // FindAll alone keeps the stage running; it is read only when FindFirst is off.
+  s.oneshot_find_all = s.oneshot_find_first || config_get_bool(st, {"WebProbe", "EnableOneShotFindAll"}, true);
+  s.probe_child = config_get_bool(st, {"WebProbe", "EnableProbeChild"}, false);
+  s.ancestor_detect = config_get_bool(st, {"WebProbe", "EnableAncestorDetect"}, true);
+  s.ancestor_max_depth = clamp_i32(config_get_int(st, {"Depth", "CheckWebVideoAncestorMaxDepth"}, 35));
+  s.ancestor_no_score_exit = clamp_i32(config_get_int(st, {"Depth", "CheckWebVideoAncestorNoScoreExitDepth"}, 5));
+  s.child_max_depth = std::max(clamp_i32(config_get_int(st, {"Depth", "ChildProbeFeatureMaxDepth"}, 7)),
+                               clamp_i32(config_get_int(st, {"Depth", "ChildProbeRuleMaxDepth"}, 7)));
+  s.child_max_nodes = clamp_i32(config_get_int(st, {"Depth", "ChildProbeTreeMaxNodes"}, 50));
+  return s;
+}
+
+SharedSiteRules site_rules() { return STATE.lock()->site_rules; }
+
+// Takes over what the one-shot probe found; see the one-shot stage of check_web_video.
+void merge_probe_context(DetectContext& ctx, DetectContext& probe, bool oneshot_hit) {
+  ctx.video_score = probe.video_score;
+  ctx.gate_score = probe.gate_score;
+  ctx.gate_bucket = std::move(probe.gate_bucket);
+  ctx.gate_detail = std::move(probe.gate_detail);
+  ctx.gate_level = probe.gate_level;
+  if (!ctx.seek_slider && probe.seek_slider) {
+    ctx.seek_slider = std::move(probe.seek_slider);
+    ctx.seek_slider_reason = std::move(probe.seek_slider_reason);
+    ctx.seek_slider_token = std::move(probe.seek_slider_token);
+  }
+  if (!ctx.forward_action) ctx.forward_action = std::move(probe.forward_action);
+  if (!ctx.backward_action) ctx.backward_action = std::move(probe.backward_action);
+  if (!ctx.loose_slider && probe.loose_slider) {
+    ctx.loose_slider = std::move(probe.loose_slider);
+    ctx.loose_slider_source = std::move(probe.loose_slider_source);
+    ctx.loose_slider_kind = std::move(probe.loose_slider_kind);
+    ctx.loose_slider_token = std::move(probe.loose_slider_token);
+  }
+  if (probe.spatial_verdict) ctx.spatial_verdict = std::move(probe.spatial_verdict);
+  if (probe.blocked) {
+    ctx.blocked = true;
+    ctx.block_rule = std::move(probe.block_rule);
+    ctx.block_detail = std::move(probe.block_detail);
+    ctx.block_level = probe.block_level;
+  }
+  ctx.score_lines = std::move(probe.score_lines);
+  ctx.counted_elements = std::move(probe.counted_elements);
+  ctx.hit_categories = std::move(probe.hit_categories);
+  ctx.dedupe_categories = std::move(probe.dedupe_categories);
+  ctx.score_flags = std::move(probe.score_flags);
+  if (oneshot_hit) ctx.applied_bonus_rules = std::move(probe.applied_bonus_rules);
+  for (auto& [key, value] : probe.score_contributions) ctx.score_contributions[key] = value;
+}
+
+std::string root_types_text(const std::vector<std::string>& types) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < types.size(); ++i) out += (i ? ", \"" : "\"") + log_field(types[i]) + "\"";
+  return out + "]";
+}
+
+// The one-shot stage: picks a root among the element and its parents, runs the
+// one-shot probe on a copy of the context and merges what it found. A block
+// found on the way ends the probe with a miss.
+std::optional<WebCheckResult> run_oneshot_stage(DetectContext& ctx, const ProbeInput& in) {
+  const bool enabled = in.settings.oneshot_find_first || in.settings.oneshot_find_all;
+  const bool hpg = gate_passed(ctx);
+  if (DEBUG_LOGGING)
+    ckflow("ckflow|oneshot_check|enable_oneshot=" + std::string(flag_text(enabled)) + "|hpg=" + flag_text(hpg) +
+           "|el=" + log_field(node_properties(in.element).class_name));
+  if (!enabled || !hpg) return std::nullopt;
+
+  const std::int32_t levels = ctx.oneshot_parent_levels = has_parent_gate(ctx);
+  std::vector<std::string> root_types;
+  bool gate_check_roots = false;
+  {
+    auto state = STATE.lock();
+    root_types = config_get_string_list(*state, {"WebProbe", "OneShotRootTypes"});
+    gate_check_roots = config_get_bool(*state, {"WebProbe", "OneShotGateCheck"}, false);
+  }
+  if (root_types.empty()) root_types = {"group", "pane", "custom"};
+  if (DEBUG_LOGGING)
+    ckflow("ckflow|oneshot_entered|levels=" + std::to_string(levels) + "|root_types=" + root_types_text(root_types));
+
+  UiaElement root;
+  std::int32_t root_level = 0;
+  std::optional<DetectContext> probe;
+  UiaElement node = in.element;
+  for (std::int32_t level = 0; level <= levels && node; ++level) {
+    const bool allowed = is_oneshot_root_type_exception(node, root_types);
+    if (DEBUG_LOGGING) {
+      const NodeProperties p = node_properties(node);
+      ckflow("ckflow|oneshot_walk|lvl=" + std::to_string(level) + "|type=" + log_field(p.control_type_name) +
+             "|class=" + log_field(p.class_name) + "|allowed_rt=" + flag_text(allowed));
+    }
+    if (allowed) {
+      if (!gate_check_roots) {
+        root = node;
+        root_level = level;
+        probe = ctx;
+        break;
+      }
+      DetectContext copy = ctx;
+      const GateResult gate = gate_check(copy, node, in.title, in.process);
+      const bool copy_hpg = gate_passed(copy);
+      if (DEBUG_LOGGING)
+        ckflow("ckflow|oneshot_walk_gate|lvl=" + std::to_string(level) + "|allowed=" + flag_text(gate.passed) +
+               "|hpg=" + flag_text(copy_hpg) + "|gscore=" + format_score_number(copy.gate_score));
+      if (copy.blocked) {
+        ctx.blocked = true;
+        ctx.block_rule = copy.block_rule;
+        ctx.block_detail = copy.block_detail;
+        return WebCheckResult{};
+      }
+      if (gate.passed && copy_hpg) {
+        root = node;
+        root_level = level;
+        probe = std::move(copy);
+        break;
+      }
+    }
+    if (level == levels) break;
+    node = parent(node);
+  }
+  if (!root) return std::nullopt;
+  if (DEBUG_LOGGING) ckflow("ckflow|oneshot_start_node|set=true");
+
+  const OneShotResult found =
+      oneshot_probe(root, *probe, in.title, in.process, "p" + std::to_string(root_level));
+  if (!found.hit) {
+    merge_probe_context(ctx, *probe, false);
+    return std::nullopt;
+  }
+  perf_stage("stage=oneshot_ok");
+  select_control_profile(ctx, root, in.title, in.process);
+  perf_stage("stage=oneshot_meta_done");
+  merge_probe_context(ctx, *probe, true);
+  return WebCheckResult{finalize_video_hit(ctx, found.element ? found.element : root, "oneshot", std::nullopt,
+                                           "oneshot", true)};
+}
+
+// Self-probe: a slider under the pointer that is a seek slider decides at once.
+std::optional<WebCheckResult> run_self_probe(DetectContext& ctx, const ProbeInput& in) {
+  if (node_properties(in.element).control_type_name != "slider") return std::nullopt;
+  ctx.stage = "self-probe";
+  select_control_profile(ctx, in.element, in.title, in.process);
+  const char* kind = nullptr;
+  if (const StrictSliderMatch strict = strict_seek_slider_match(in.element); strict.matched) {
+    record_slider_candidate(ctx, in.element, "strict", "self", strict.detail, "current");
+    kind = "self-strict-slider";
+  } else if (const SeekControlClass loose = classify_seek_control(in.element); loose.is_seek) {
+    record_slider_candidate(ctx, in.element, "loose", "self", loose.reason, "current");
+    kind = "self-loose-slider";
+  } else {
+    return std::nullopt;
+  }
+  ctx.stage = "self-direct";
+  ctx.hit_origin = "current";
+  return WebCheckResult{finalize_video_hit(ctx, in.element, kind, std::nullopt, kind, false)};
+}
+
+// Gate, gate bonus, site minimum scores, control profile and the video-score gate.
+std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInput& in) {
+  perf_stage("stage=pre_gate|tid=" + tid_text());
+  const GateResult gate = gate_check(ctx, in.element, in.title, in.process);
+  if (DEBUG_LOGGING) {
+    const NodeProperties p = node_properties(in.element);
+    ckflow("ckflow|post_gate|allowed=" + std::string(flag_text(gate.passed)) + "|blocked=" + flag_text(ctx.blocked) +
+           "|gscore=" + format_score_number(ctx.gate_score) + "|gmt=" + log_field(ctx.gate_matched_token) +
+           "|el=" + log_field(p.class_name) + "|elid=" + log_field(p.automation_id) + "|elname=" + log_field(p.name) +
+           "|elval=" + log_field(p.value) + "|brul=" + log_field(ctx.block_rule) +
+           "|bdetail=" + log_field(ctx.block_detail));
+  }
+  if (ctx.blocked) return WebCheckResult{};
+  if (!gate.passed) {
+    bool enabled = true;
+    {
+      auto state = acquire_gate_lock();
+      enabled = config_get_bool(*state, {"GateScore", "Enabled"}, true);
+    }
+    if (enabled) return WebCheckResult{};
+  }
+  if (ctx.gate_hit) {
+    const UiaElement& named = ctx.gate_hit_element ? ctx.gate_hit_element : in.element;
+    const GateBonusResult bonus = gate_bonus(ctx.gate_score, ctx.min_hit_score, node_properties(named).name);
+    if (bonus.bonus > 0) {
+      ctx.gate_score += bonus.bonus;
+      ctx.gate_bucket = format_score_number(ctx.gate_score);
+      ctx.video_score += bonus.bonus;
+    }
+  }
+  const SharedSiteRules sites = site_rules();
+  ElementRuleTexts texts(in.element, ctx.gate_levels, in.title, in.process);
+  if (sites)
+    for (const SiteRule& rule : *sites)
+      if (rule.minHitScore && *rule.minHitScore > 0 && *rule.minHitScore > ctx.min_hit_score &&
+          texts.holds(rule.match))
+        ctx.min_hit_score = *rule.minHitScore;
+  if (ctx.control_profile.is_null()) {
+    select_control_profile(ctx, in.element, in.title, in.process);
+    if (ctx.control_profile_meta) ctx.control_profile = *ctx.control_profile_meta;
+  }
+  if (!video_score_hit(ctx)) return std::nullopt;
+  if (sites)
+    for (const SiteRule& rule : *sites)
+      if (rule.forceFindFirst && texts.holds(rule.match)) {
+        ctx.force_find_first = true;
+        return std::nullopt;
+      }
+  ctx.stage = "gate";
+  ctx.hit_origin = "current";
+  return WebCheckResult{finalize_video_hit(ctx, in.element, "video-score-gate", std::nullopt, "video-score-gate", false)};
+}
+
+}  // namespace
+
+WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
+  const std::string title = title_hint();
+  const std::string process = text::unicode_lower(ctx.process_name);
+  reset_probe_caches(ctx);
+  ctx.oneshot_parent_levels = has_parent_gate(ctx);
+  ctx.stage = "none";
+  ctx.probe_element = element;
+  ctx.hit_origin = "None";
+  perf_stage("enter");
+  const ProbeSettings settings = read_probe_settings();
+  perf_stage("stage=post_cfg|tid=" + tid_text());
+  const ProbeInput in{element, title, process, settings};
+
+  if (auto result = run_self_probe(ctx, in)) return *result;
+  if (auto result = run_gate_stage(ctx, in)) return *result;
+  if (auto result = run_oneshot_stage(ctx, in)) return *result;
+  if (ctx.blocked) return {};
+  if (settings.probe_child)
+    if (auto result = webprobe_detail::run_child_probe(ctx, in)) return *result;
+  if (settings.ancestor_detect)
+    if (auto result = webprobe_detail::run_ancestor_walk(ctx, in)) return *result;
+
+  if (video_score_hit(ctx) && (!ctx.force_find_first || ctx.seek_slider)) {
+    ctx.stage = "ancestor";
+    ctx.hit_origin = "current";
+    return {finalize_video_hit(ctx, element, "video-score-final", Json::object(), "video-score-final", false)};
+  }
+  return {};
+}
+
+WebCheckResult run_web_probe(const UiaElement& element, DetectContext& ctx) {
+  const WebCheckResult result = check_web_video(element, ctx);
+  WindowHandle target = 0;
+  {
+    auto state = STATE.lock();
+    target = state->video.target_window;
+  }
+  for (UiaElement* found : {&ctx.mouse_element, &ctx.video_node, &ctx.seek_slider})
+    if (*found && !is_element_alive(*found, target)) found->reset();
+  DetectContext previous;
+  {
+    auto state = STATE.lock();
+    previous = std::exchange(state->last_web_probe_context, ctx);
+    if (!result.hit) state->status_message = config_get_string(*state, {"Messages", "None"}, "");
+  }
+  // `previous` releases its elements here, after the lock.
+  return result;
+}
+
+}  // namespace kv

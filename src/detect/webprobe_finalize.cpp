@@ -1,0 +1,174 @@
+// Hit finalisation of the web probe: anchor, control profile, seek controls,
+// spatial check and the store of an accepted hit.
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "config/config.h"
+#include "config/debug.h"
+#include "config/state.h"
+#include "detect/spatial.h"
+#include "detect/sliders.h"
+#include "detect/webprobe.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "rules/score.h"
+#include "uia/uia.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kAnchorClimbNodes = 12;
+
+void perf_fz(std::string_view text) {
+  if (perf_enabled()) perf_log("webprobe.fz", 0, text);
+}
+
+std::int32_t clamp_i32(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// The first of the node and its ancestors that has a name, class or id, or a
+// control type other than group; anonymous groups are passed over.
+UiaElement anchor_of(const UiaElement& node) {
+  UiaElement at = node;
+  for (int i = 0; i < kAnchorClimbNodes && at; ++i) {
+    const NodeProperties p = node_properties(at);
+    if (!p.name.empty() || !p.class_name.empty() || !p.automation_id.empty()) return at;
+    if (p.control_type_name != "group" && !p.control_type_name.empty()) return at;
+    at = parent(at);
+  }
+  return node;
+}
+
+bool same_key(const UiaElement& a, const UiaElement& b) {
+  const std::string ka = element_score_key(a);
+  return !ka.empty() && ka == element_score_key(b);
+}
+
+// Runs at most once per context (and per stored hit it came from): looks below
+// the video node, then below the element under the pointer, for the seek
+// controls the stages did not find.
+void reprobe_video_hit_node(DetectContext& ctx) {
+  const bool wanted = !ctx.seek_slider || (!ctx.forward_action && !ctx.backward_action);
+  if (!wanted || ctx.reprobe_done) return;
+  std::int32_t depth = 0;
+  std::int32_t nodes = 0;
+  UiaElement stored_node;
+  {
+    auto state = STATE.lock();
+    if (!config_get_bool(*state, {"WebProbe", "VideoHitNodeReprobeEnabled"}, false)) return;
+    depth = clamp_i32(config_get_int(*state, {"Depth", "VideoHitNodeReprobeMaxChildDepth"}, 0));
+    nodes = clamp_i32(config_get_int(*state, {"Depth", "VideoHitNodeReprobeMaxNodes"}, 0));
+    const DetectContext& current = state->current_video_context;
+    if (current.hit && current.root == ctx.root && current.hit_tick == ctx.hit_tick) stored_node = current.video_node;
+  }
+  ctx.reprobe_done = true;
+  if (stored_node && ctx.video_node && same_key(stored_node, ctx.video_node)) {
+    auto state = STATE.lock();
+    state->current_video_context.reprobe_done = true;
+  }
+  stored_node.reset();
+  if (!ctx.video_node || depth <= 0 || nodes <= 0) return;
+  const UiaElement target = actionable_node(ctx.video_node);
+  const UiaElement fallback = ctx.probe_element ? actionable_node(ctx.probe_element) : UiaElement();
+  record_child_probe_control(ctx, ctx.video_node);
+  if (ctx.forward_action && ctx.backward_action) return;
+  collect_seek_buttons(ctx, target, depth, nodes, "video-hit-desc");
+  const bool missing = !ctx.forward_action || !ctx.backward_action || !ctx.seek_slider;
+  if (!missing || !fallback) return;
+  const std::string target_key = element_score_key(target);
+  if (!target_key.empty() && target_key == element_score_key(fallback)) return;
+  record_child_probe_control(ctx, ctx.probe_element);
+  if (!ctx.forward_action || !ctx.backward_action || !ctx.seek_slider)
+    collect_seek_buttons(ctx, fallback, depth, nodes, "video-hit-fallback-desc");
+}
+
+void promote_loose_slider(DetectContext& ctx) {
+  if (ctx.seek_slider) return;
+  if (ctx.loose_slider) {
+    ctx.seek_slider = ctx.loose_slider;
+    ctx.seek_slider_reason =
+        ctx.loose_slider_kind.empty() ? "loose-promoted" : "loose-promoted|from=" + ctx.loose_slider_kind;
+  } else if (ctx.video_node && classify_seek_control(ctx.video_node).is_seek) {
+    ctx.seek_slider = ctx.video_node;
+    ctx.seek_slider_reason = "loose-promoted|from=videoHitNode";
+  } else {
+    return;
+  }
+  if (!ctx.loose_slider_token.empty()) ctx.seek_slider_token = ctx.loose_slider_token;
+}
+
+// False when the verdict puts the pointer off the player.
+bool spatial_check_passes(DetectContext& ctx) {
+  {
+    auto state = STATE.lock();
+    if (!config_get_bool(*state, {"Rect", "VideoContainerSpatialCheck"}, true)) return true;
+  }
+  if (!ctx.video_node) return true;
+  perf_fz("stage=spatial_pre");
+  const bool large = ctx.seek_slider && slider_large_enough(ctx.seek_slider);
+  const std::string stage = ctx.stage.empty() ? "detect" : ctx.stage;
+  const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
+  std::optional<Json> verdict;
+  const char* denial = "container-spatial-denied";
+  if (large) {
+    denial = "slider-spatial-denied";
+    // A slider that vanished since its size was read gives no verdict.
+    verdict = slider_spatial_check(ctx.seek_slider, pointer.x, pointer.y);
+  } else {
+    verdict = container_spatial_check(ctx.video_node, pointer.x, pointer.y);
+  }
+  if (!verdict) return true;
+  const Json* result_value = json_member(*verdict, "result");
+  const std::string result = result_value && result_value->is_string() ? result_value->get<std::string>() : "";
+  (*verdict)["stage"] = stage;
+  ctx.spatial_verdict = std::move(verdict);
+  if (!result.starts_with("reject:")) return true;
+  ctx.blocked = true;
+  ctx.block_rule = denial;
+  ctx.block_level = 0;
+  ctx.block_detail = "detect spatial reject: " + result;
+  return false;
+}
+
+}  // namespace
+
+bool finalize_video_hit(DetectContext& ctx, const UiaElement& node, std::string_view kind,
+                        const std::optional<Json>& profile_override, std::string_view label,
+                        bool adopt_profile_meta) {
+  perf_fz("stage=enter|kind=" + std::string(kind));
+  if (adopt_profile_meta && ctx.control_profile_meta) {
+    ctx.control_profile = *ctx.control_profile_meta;
+    if (!ctx.selected_control_key.empty()) ctx.control_rule = ctx.selected_control_key;
+  }
+  if (profile_override) ctx.control_profile = *profile_override;
+  ctx.hit_reference = std::string(label);
+  if (node) {
+    UiaElement anchor = anchor_of(node);
+    ctx.video_node = anchor;
+    ctx.video_hit_node = std::move(anchor);
+  }
+  ctx.probe_element = ctx.mouse_element;
+  perf_fz("stage=anchor_done");
+  reprobe_video_hit_node(ctx);
+  perf_fz("stage=populate_done");
+  promote_loose_slider(ctx);
+  perf_fz("stage=ctrl_done");
+  if (!spatial_check_passes(ctx)) return false;
+
+  ctx.hit = true;
+  ctx.hit_tick = platform::clock().tick_ms();
+  ctx.hit_kind = std::string(kind);
+  DetectContext previous;
+  {
+    auto state = STATE.lock();
+    previous = std::exchange(state->current_video_context, ctx);
+  }
+  perf_fz("stage=spatial_post|hit=true");
+  return true;
+}
+
+}  // namespace kv

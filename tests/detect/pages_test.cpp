@@ -1,0 +1,89 @@
+// The built-in rules on pages modelled on what browsers expose: video pages hit
+// at the stage expected, pages without a video miss.
+#include <fstream>
+
+#include "detect/webprobe_fixture.h"
+
+namespace kv::test {
+namespace {
+
+struct PageCase {
+  const char* page;
+  const char* point;
+  const char* expected;  // the hit kind, or "miss" / "miss:<block rule>"
+};
+
+class PagesTest : public WebProbeTest {
+ protected:
+  std::string verdict_at(const std::string& page, const std::string& point) {
+    const std::string path = std::string(KV_FIXTURES_DIR) + "/desktops/pages/" + page + ".json";
+    const Json doc = Json::parse(std::ifstream(path));
+    start(doc);
+    apply_built_in_rules();
+    const Json& p = doc.at("points").at(point);
+    DetectContext ctx = context_at(p.at("x").get<int>(), p.at("y").get<int>(),
+                                   doc.at("windows").at(0).at("process").get<std::string>());
+    const WebCheckResult result = probe_at(ctx);
+    if (result.hit) return ctx.hit_kind;
+    return ctx.blocked ? "miss:" + ctx.block_rule : std::string("miss");
+  }
+};
+
+TEST_F(PagesTest, Verdicts) {
+  KV_NEEDS_REGEX();
+  const PageCase cases[] = {
+      {"native_controls", "picture", "oneshot"},
+      {"native_controls", "scrubber", "self-strict-slider"},
+      {"native_controls", "play_button", "miss:slider-spatial-denied"},
+      {"native_controls", "beside", "miss"},
+      {"native_controls", "below", "miss"},
+      {"site_player", "picture", "oneshot"},
+      {"site_player", "scrubber", "self-loose-slider"},
+      {"site_player", "fullscreen_button", "oneshot"},
+      {"site_player", "play_button", "miss:slider-spatial-denied"},
+      {"site_player", "time_display", "oneshot"},
+      {"site_player", "beside", "miss"},
+      {"site_player", "below", "miss"},
+      {"article_video", "picture", "oneshot"},
+      {"article_video", "scrubber", "self-strict-slider"},
+      {"article_video", "fullscreen_button", "oneshot"},
+      {"article_video", "beside", "miss:slider-spatial-denied"},
+      {"article_video", "article_text", "miss:slider-spatial-denied"},
+      {"short_feed", "picture", "oneshot"},
+      {"short_feed", "scrubber", "self-loose-slider"},
+      {"short_feed", "like_button", "miss"},
+      {"short_feed", "beside", "miss"},
+      {"live_stream", "picture", "oneshot"},
+      {"live_stream", "fullscreen_button", "oneshot"},
+      {"live_stream", "chat", "miss"},
+      {"foreign_language", "picture", "oneshot"},
+      {"foreign_language", "scrubber", "oneshot"},
+      {"foreign_language", "fullscreen_button", "oneshot"},
+      {"foreign_language", "beside", "miss:slider-spatial-denied"},
+      {"audio_player", "native_scrubber", "miss"},
+      {"audio_player", "native_play", "miss"},
+      {"audio_player", "site_scrubber", "miss"},
+      {"audio_player", "site_play", "miss"},
+      {"audio_player", "site_player", "miss"},
+      {"image_carousel", "image", "miss"},
+      {"image_carousel", "pause_button", "miss"},
+      {"image_carousel", "fullscreen_button", "miss"},
+      {"settings_sliders", "brightness", "miss"},
+      {"settings_sliders", "text_size", "miss"},
+      {"settings_sliders", "playback_speed", "miss"},
+      {"settings_sliders", "save", "miss"},
+      {"comment_list", "comment", "miss"},
+      {"comment_list", "reply", "miss"},
+      {"comment_list", "timestamp", "miss"},
+      {"thumbnail_grid", "thumbnail", "miss"},
+      {"thumbnail_grid", "card_title", "miss"},
+      {"thumbnail_grid", "watch_later", "miss"},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " @ " + c.point);
+    EXPECT_EQ(verdict_at(c.page, c.point), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
