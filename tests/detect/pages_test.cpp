@@ -23,7 +23,7 @@ class PagesTest : public WebProbeTest {
     const Json& p = doc.at("points").at(point);
     DetectContext ctx = context_at(p.at("x").get<int>(), p.at("y").get<int>(),
                                    doc.at("windows").at(0).at("process").get<std::string>());
-    const WebCheckResult result = probe_at(ctx);
+    const WebCheckResult result = probe(ctx);
     if (result.hit) return ctx.hit_kind;
     return ctx.blocked ? "miss:" + ctx.block_rule : std::string("miss");
   }

@@ -1,0 +1,254 @@
+// The one-shot probe: FindFirst per level with its rules, the spatial test of a
+// found slider, and the FindAll phase with its roots and scoring.
+#include "detect/oneshot.h"
+#include "detect/webprobe_fixture.h"
+#include "detect/webprobe_rules.h"
+
+namespace kv::test {
+namespace {
+
+class OneShotTest : public WebProbeTest {
+ protected:
+  OneShotTest() {
+    start_player_page();
+    enable_logs();
+  }
+  // A context as the web probe hands it over: the pointer on `pointer`.
+  DetectContext context_for(const std::string& pointer) {
+    DetectContext ctx = context_on(pointer);
+    reset_probe_caches(ctx);
+    return ctx;
+  }
+  // Counters start at the probe: they count its calls only.
+  OneShotResult run(DetectContext& ctx, const std::string& root, const std::string& level = "p0") {
+    const UiaElement element = find(root);
+    desktop_->reset_counters();
+    return oneshot_probe(element, ctx, "clip - browser", "chrome.exe", level);
+  }
+  std::string oneshot_log() { return log("kelvorant_oneshot.log"); }
+  void set_rules(const char* section, const char* key, const char* json) {
+    set_config(section, key, Json::parse(json));
+    apply_config(*STATE.lock());
+    enable_logs();  // applying a document sets the debug switch from it
+  }
+};
+
+TEST_F(OneShotTest, ParseLevelSpec) {
+  const std::pair<const char*, std::int32_t> rows[] = {
+      {"p3", 3},  {"p+2", 2}, {"p-1", -1}, {"p-5", -5},         {"p", 0},  {"px", 0}, {"q2", 0}, {"p+", 0},
+      {"p-", 0},  {"p+-3", 0}, {"p1x", 0}, {"p2147483647", 2147483647}, {"p2147483648", 0}, {"p-2147483648", -2147483648},
+      {"p 1", 0}, {"", 0}};
+  for (const auto& [text, value] : rows) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_level_spec(text), value);
+  }
+}
+
+TEST_F(OneShotTest, RootTypesAndTheirExceptions) {
+  set_rules("WebProbe", "OneShotRootTypeExceptions",
+            R"([{"type": " Document ", "nameContains": ["", " CLIP "]}, {"type": "", "nameContains": ["clip"]},
+                {"type": "text", "nameContains": []}, "junk"])");
+  struct Row {
+    const char* element;
+    std::vector<std::string> types;
+    bool expected;
+  };
+  const Row rows[] = {
+      {"player", {"group", "pane", "custom"}, true},
+      {"player", {"GROUP"}, true},
+      {"player", {"pane"}, false},
+      {"doc", {"group"}, true},  // a document whose name holds an exception's term
+      {"doc", {}, false},        // no root types: no exception either
+      {"caption", {"group"}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.element) + " " + std::to_string(row.types.size()));
+    EXPECT_EQ(is_oneshot_root_type_exception(find(row.element), row.types), row.expected);
+  }
+}
+
+TEST_F(OneShotTest, FindFirstHitOnTheSeekSliderBelowTheRoot) {
+  KV_NEEDS_REGEX();
+  DetectContext ctx = context_for("surface");
+  ctx.video_score = 4;  // what the gate scored
+  const OneShotResult result = run(ctx, "player");
+  EXPECT_TRUE(result.hit);
+  EXPECT_EQ(key_of(result.element), "14");
+  EXPECT_EQ(key_of(ctx.seek_slider), "14");
+  EXPECT_EQ(ctx.video_score, 10);
+  EXPECT_EQ(desktop_->uia_calls("find_all"), 0u);
+  EXPECT_EQ((*ctx.spatial_verdict)["stage"], "oneshot");
+  EXPECT_NE(oneshot_log().find("oneshot.hit|findfirst|t=0ms|score=10"), std::string::npos);
+}
+
+TEST_F(OneShotTest, FindFirstConditionRulesByNameAndClass) {
+  struct Row {
+    const char* rule;
+    bool found;
+  };
+  const Row rows[] = {
+      {R"({"condName": "Seek slider", "match": {"conditions": []}})", true},
+      {R"({"condName": "seek slider", "match": {"conditions": []}})", false},  // a name alone must be equal, case included
+      {R"({"condName": "SEEK", "condClass": "PROG", "match": {"conditions": []}})", true},
+      {R"({"condClass": "progress", "match": {"conditions": []}})", true},
+      {R"({"condName": "Seek slider", "match": {"field": "name", "op": "equals", "value": "nothing"}})", true},
+      {R"({"condName": "x", "match": {"field": "class", "op": "contains", "value": "region"}, "matchScope": "gateChain"})",
+       false},
+      {R"({"condName": "x", "match": {"field": "class", "op": "contains", "value": "region"}, "matchScope": "root"})",
+       true},
+      {R"({"excludeFields": ["name"], "excludeValue": "seek", "match": {"conditions": []}})", true},  // the volume slider then
+      {R"({"excludeFields": ["class", "id"], "excludeValue": "PROGRESS", "condType": "Button", "match": {"conditions": []}})", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    set_rules("Rule", "Detect", (std::string(R"({"FindFirstConditions": [)") + row.rule + "]}").c_str());
+    set_config("WebProbe", "OneShotParentLevels", 0);
+    DetectContext ctx = context_for("surface");
+    ctx.gate_levels = {NodeProperties{.class_name = "region", .control_type_name = "group"}};
+    run(ctx, "player");
+    EXPECT_EQ(desktop_->uia_calls("find_first"), 1u);
+    EXPECT_EQ(oneshot_log().find("oneshot.findfirst.found") != std::string::npos, row.found);
+    std::filesystem::remove(path_in_exe_dir("logs/kelvorant_oneshot.log"));
+  }
+}
+
+TEST_F(OneShotTest, SkipFindFirstOverrideHoldingOnAGateLevel) {
+  set_rules("WebProbe", "SiteOverrides",
+            R"([{"match": {"field": "class", "op": "contains", "value": "region"}, "skipFindFirst": true,
+                 "oneShotParentLevels": 1}])");
+  DetectContext ctx = context_for("surface");
+  ctx.gate_levels = {NodeProperties{.class_name = "region", .control_type_name = "group"}};
+  run(ctx, "surface");
+  EXPECT_EQ(desktop_->uia_calls("find_first"), 0u);
+  EXPECT_NE(oneshot_log().find("oneshot.phaseB|findfirst_succeeded=false|findall_roots=1"), std::string::npos);
+}
+
+TEST_F(OneShotTest, VolumeSliderIsPassedOverAndFindAllClimbsFromTheStartRoot) {
+  KV_NEEDS_REGEX();
+  set_rules("Rule", "Detect", R"({"FindFirstConditions": [{"condName": "Volume", "match": {"conditions": []}}]})");
+  DetectContext ctx = context_for("surface");
+  ctx.gate_hit_element = find("surface");
+  run(ctx, "player", "p1");
+  EXPECT_EQ(desktop_->uia_calls("find_first"), 1u);  // no parent fallback after a volume slider
+  EXPECT_FALSE(ctx.spatial_verdict);
+  // Climbed from the start root (the gate element at level 0) to the fallback depth 1.
+  EXPECT_NE(oneshot_log().find("oneshot.findall|root=p1|rootEl=type=group|class=player|"), std::string::npos);
+}
+
+TEST_F(OneShotTest, SpatialTestOfTheFoundSlider) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    std::int32_t width;
+    std::int32_t pointer_y;
+    bool blocked;
+    bool verdict;
+  };
+  const Row rows[] = {
+      {"pointer on the picture", 400, 300, false, true},
+      {"pointer below the slider", 400, 490, true, true},
+      {"149 pixels: not tested", 149, 490, false, false},
+      {"150 pixels: tested", 150, 490, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json page = Json::parse(kPlayerPage);
+    page["tree"]["children"][0]["children"][0]["children"][0]["children"][0]["children"][0]["children"][1]["rect"]["w"] =
+        row.width;
+    start(page);
+    apply_probe_rules();
+    DetectContext ctx = context_for("surface");
+    desktop_->set_cursor({300, row.pointer_y});
+    const OneShotResult result = run(ctx, "player");
+    EXPECT_EQ(ctx.blocked, row.blocked);
+    EXPECT_EQ(ctx.spatial_verdict.has_value(), row.verdict);
+    if (row.blocked) {
+      EXPECT_FALSE(result.hit);
+      EXPECT_EQ(ctx.block_rule, "slider-spatial-denied");
+      EXPECT_EQ(ctx.block_detail, "slider spatial denied");
+      EXPECT_EQ(ctx.block_level, 0);
+      EXPECT_EQ((*ctx.spatial_verdict)["result"], "reject:mouse-below-slider");
+      EXPECT_EQ(desktop_->uia_calls("find_all"), 0u);  // no FindAll after a denial
+    } else {
+      EXPECT_TRUE(result.hit);
+    }
+  }
+}
+
+TEST_F(OneShotTest, FindFirstSwitchedOffLeavesTheFindAllPhase) {
+  KV_NEEDS_REGEX();
+  set_config("WebProbe", "EnableOneShotFindFirst", false);
+  set_config("WebProbe", "OneShotParentLevels", 3);
+  DetectContext ctx = context_for("surface");
+  ctx.gate_level = 1;
+  ctx.gate_hit_element = find("controls");  // level 1: the climb counts from there
+  const OneShotResult result = run(ctx, "surface", "p0");
+  EXPECT_EQ(desktop_->uia_calls("find_first"), 0u);
+  // Second parent of the start root, named by the count: p3. It reaches the threshold.
+  EXPECT_NE(oneshot_log().find("oneshot.findall|root=p3|rootEl=type=group|class=region|"), std::string::npos);
+  EXPECT_TRUE(result.hit);
+}
+
+TEST_F(OneShotTest, FindAllTypesAndParentFallback) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    Json types;
+    const char* logged;
+  };
+  const Row rows[] = {
+      {"trimmed, lower-cased, neighbours merged", Json::array({" Slider ", "slider", "BUTTON", "", "button"}),
+       R"(types=["slider", "button"])"},
+      {"only neighbours merged", Json::array({"slider", "button", "slider"}), R"(types=["slider", "button", "slider"])"},
+      {"missing", nullptr, R"(types=["slider", "button", "group"])"},
+      {"only empty texts", Json::array({"", " "}), R"(types=["slider", "button", "group"])"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    set_config("WebProbe", "FindAllDescendantTypes", row.types);
+    set_config("VideoScore", "HitThreshold", 100);
+    DetectContext ctx = context_for("surface");
+    run(ctx, "surface");
+    EXPECT_NE(oneshot_log().find(row.logged), std::string::npos);
+    std::filesystem::remove(path_in_exe_dir("logs/kelvorant_oneshot.log"));
+  }
+}
+
+TEST_F(OneShotTest, FindAllStartsWhereFindFirstFoundALowSliderAndFallsBackToParents) {
+  KV_NEEDS_REGEX();
+  set_config("VideoScore", "HitThreshold", 100);
+  set_config("WebProbe", "OneShotParentLevels", 1);
+  DetectContext ctx = context_for("surface");
+  run(ctx, "controls");
+  const std::string log_text = oneshot_log();
+  EXPECT_NE(log_text.find("oneshot.findall|root=p0|rootEl=type=group|class=bar|"), std::string::npos);
+  EXPECT_NE(log_text.find("oneshot.findall|root=p1|rootEl=type=group|class=player|"), std::string::npos);
+  EXPECT_EQ(log_text.find("root=p2"), std::string::npos) << log_text;
+
+  // With the gate check on, the parent is searched only when the gate accepts it alone.
+  std::filesystem::remove(path_in_exe_dir("logs/kelvorant_oneshot.log"));
+  set_config("WebProbe", "OneShotGateCheck", true);
+  set_config("GateScore", "FallbackParentLevels", 0);
+  set_rules("MatchTokens", "SurfaceToken", "{}");
+  DetectContext again = context_for("surface");
+  run(again, "controls");
+  EXPECT_EQ(oneshot_log().find("root=p1"), std::string::npos);
+}
+
+TEST_F(OneShotTest, ControlsAfterTheDecidingElementAreRecorded) {
+  KV_NEEDS_REGEX();
+  set_config("WebProbe", "EnableOneShotFindFirst", false);
+  set_config("VideoScore", "HitThreshold", 3);
+  DetectContext ctx = context_for("surface");
+  const OneShotResult result = run(ctx, "controls");
+  // The FindAll list runs play, seek, volume, forward, back: play reaches 3.
+  EXPECT_TRUE(result.hit);
+  EXPECT_EQ(key_of(result.element), "13");
+  EXPECT_EQ(key_of(ctx.seek_slider), "14");
+  EXPECT_EQ(key_of(ctx.forward_action), "16");
+  EXPECT_EQ(key_of(ctx.backward_action), "17");
+  EXPECT_EQ(ctx.video_score, 3);  // recorded, not scored
+}
+
+}  // namespace
+}  // namespace kv::test
