@@ -34,7 +34,7 @@ inline constexpr const char* kProbeRules = R"json({
                                {"field": "class", "op": "contains", "value": "progress"}]}},
     "AnySliderScoreToken": {"name": "AnySliderScoreToken", "score": 1, "categoryKey": "slider", "dedupeByCategory": true,
       "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "slider"},
-                               {"mode": "deny", "conditions": [{"field": "name", "op": "contains", "value": "volume"}]}]}},
+                               {"mode": "deny", "conditions": [{"field": "name", "op": "regexAny", "regexValues": ["volume"]}]}]}},
     "SeekForwardTokens": {"name": "SeekForwardTokens", "score": 2, "categoryKey": "fwd", "dedupeByCategory": true,
       "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "button"},
                                {"field": "name", "op": "contains", "value": "forward"}]}},
