@@ -20,6 +20,11 @@ using namespace oneshot_detail;
 
 namespace {
 
+// Found elements looked at per FindAll root: a page with thousands of controls
+// below the root must not stall the detect tick. A player has a few dozen; the
+// offline replay collects at most 200 nodes as well.
+constexpr std::size_t kFindAllLimit = 200;
+
 void perf_ck(const std::string& text) {
   if (perf_enabled()) perf_log("webprobe.ck", 0, text);
 }
@@ -135,9 +140,11 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
     std::vector<UiaElement> found;
     if (const auto condition = types_condition(types))
       found = find_all(root.element, *condition, TreeScope::descendants).value_or(std::vector<UiaElement>{});
+    const std::string found_text = std::to_string(found.size());
+    if (found.size() > kFindAllLimit) found.resize(kFindAllLimit);
     if (DEBUG_LOGGING)
       oneshot_log("oneshot.findall|root=" + log_field(root.name) + "|rootEl=" + describe(root.element) +
-                  "|found=" + std::to_string(found.size()) + "|types=" + types_text(types));
+                  "|found=" + found_text + "|types=" + types_text(types));
     apply_bonus_rules(context);
     auto fall_back = [&] {
       if (climbed) return;
@@ -148,7 +155,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
       fall_back();
       continue;
     }
-    perf_ck("stage=findall_done|items=" + std::to_string(found.size()));
+    perf_ck("stage=findall_done|items=" + found_text);
     perf_ck("stage=vol_slider_done");
     for (const UiaElement& element : found) {
       if (reached) {
@@ -171,7 +178,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
       }
     }
     if (DEBUG_LOGGING)
-      oneshot_log("oneshot.findall.score|root=" + log_field(root.name) + "|items=" + std::to_string(found.size()) +
+      oneshot_log("oneshot.findall.score|root=" + log_field(root.name) + "|items=" + found_text +
                   "|reached=" + (reached ? "true" : "false") + "|score=" + format_score_number(context.video_score));
     perf_ck(std::string("stage=score_done|reached=") + (reached ? "true" : "false"));
     if (reached) break;

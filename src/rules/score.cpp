@@ -243,8 +243,9 @@ TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, st
 
 bool score_element_type_bucket(DetectContext& context, const UiaElement& element, std::int32_t depth,
                                std::string_view title, std::string_view process) {
-  std::string type = node_properties(element).control_type_name;
-  if (type.empty()) type = "group";
+  // One read of the element serves every token of its bucket.
+  const NodeProperties props = node_properties(element);
+  const std::string type = props.control_type_name.empty() ? std::string("group") : props.control_type_name;
   TokenBucket bucket;
   {
     auto state = STATE.lock();
@@ -253,7 +254,7 @@ bool score_element_type_bucket(DetectContext& context, const UiaElement& element
   }
   if (!bucket) return false;
   for (const CompiledToken& token : *bucket)
-    if (score_token_on_element(context, token.entry, element, depth, title, process).hit) return true;
+    if (score_token_on_properties(context, token.entry, element, props, depth, title, process).hit) return true;
   return false;
 }
 

@@ -1,0 +1,140 @@
+// Hostile pages under the built-in rules: the probe answers a verdict within a
+// bounded number of UI Automation calls, and page texts cannot forge log lines.
+#include <fstream>
+
+#include "config/debug.h"
+#include "detect/webprobe_fixture.h"
+
+namespace kv::test {
+namespace {
+
+Json rect(int l, int t, int w, int h) { return {{"l", l}, {"t", t}, {"w", w}, {"h", h}}; }
+
+// A browser page whose document holds the given nodes.
+Json page_with(Json children) {
+  return {{"windows", Json::array({{{"hwnd", 256}, {"title", "Hostile - Browser"}, {"process", "chrome.exe"},
+                                    {"rect", rect(0, 0, 1000, 1000)}}})},
+          {"foreground", 256},
+          {"tree",
+           {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"rect", rect(0, 0, 1000, 1000)},
+            {"children", Json::array({{{"type", "document"}, {"id", "RootWebArea"}, {"rect", rect(0, 0, 1000, 1000)},
+                                       {"children", std::move(children)}}})}}}};
+}
+
+// A player with the usual controls inside a group of the given class.
+Json player(const std::string& cls, Json slider_extra = Json::object()) {
+  Json slider = {{"type", "slider"}, {"name", "Seek"}, {"class", "progress-bar"}, {"value", "0:05 / 3:20"},
+                 {"rect", rect(20, 560, 900, 12)}};
+  slider.update(slider_extra);
+  return {{"type", "group"},
+          {"class", cls},
+          {"rect", rect(0, 0, 960, 600)},
+          {"children", Json::array({{{"type", "button"}, {"name", "Play"}, {"rect", rect(20, 576, 20, 20)}},
+                                    slider,
+                                    {{"type", "button"}, {"name", "Full screen"}, {"rect", rect(900, 576, 20, 20)}},
+                                    {{"type", "group"}, {"class", "surface"}, {"rect", rect(0, 0, 960, 550)}}})}};
+}
+
+class HostilePagesTest : public WebProbeTest {
+ protected:
+  struct Outcome {
+    bool hit = false;
+    std::uint64_t calls = 0;
+  };
+  Outcome probe_page(const Json& page, int x, int y) {
+    start(page);
+    apply_built_in_rules();
+    DetectContext ctx = context_at(x, y);
+    desktop_->reset_counters();
+    const WebCheckResult result = probe(ctx);
+    return {result.hit, desktop_->uia_calls()};
+  }
+};
+
+TEST_F(HostilePagesTest, HugeAndDeepTreesStayWithinBudget) {
+  KV_NEEDS_REGEX();
+  Json buttons = Json::array();
+  for (int i = 0; i < 10000; ++i)
+    buttons.push_back({{"type", "button"}, {"name", "Item " + std::to_string(i)}, {"rect", rect(i % 100 * 10, i / 100 * 10, 10, 10)}});
+  const Outcome wide = probe_page(page_with(Json::array({{{"type", "group"}, {"class", "video-player"},
+                                                          {"rect", rect(0, 0, 1000, 1000)}, {"children", buttons}}})),
+                                  505, 505);
+  EXPECT_FALSE(wide.hit);
+  EXPECT_LT(wide.calls, 5000u);
+
+  Json deep = player("video-player");
+  for (int i = 0; i < 200; ++i) deep = {{"type", "group"}, {"rect", rect(0, 0, 960, 600)}, {"children", Json::array({deep})}};
+  const Outcome chain = probe_page(page_with(Json::array({deep})), 400, 300);
+  EXPECT_TRUE(chain.hit);  // the player at the bottom; the walks up the chain stop at their limits
+  EXPECT_LT(chain.calls, 2000u);
+}
+
+TEST_F(HostilePagesTest, VanishingElementsAndOddRangesStillGetAVerdict) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    Json slider_extra;
+    bool hit;
+  };
+  const Row rows[] = {
+      {"sound player", Json::object(), true},
+      {"slider gone after its FindFirst", {{"faults", {{"vanish_after_calls", 1}}}}, true},
+      {"slider gone at once", {{"faults", {{"dead", true}}}}, true},
+      {"inverted range", {{"patterns", {{"RangeValue", {{"value", -5}, {"min", 100}, {"max", 0}}}}}}, true},
+      {"reversed rectangle", {{"rect_ltrb", Json::array({900, 572, 20, 560})}}, true},
+      {"empty rectangle", {{"rect", rect(20, 560, 0, 0)}}, true},
+      {"huge rectangle", {{"rect_ltrb", Json::array({-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647})}}, true},
+      {"negative rectangle", {{"rect", rect(-5000, -5000, 10, 10)}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Outcome outcome = probe_page(page_with(Json::array({player("video-player", row.slider_extra)})), 400, 300);
+    EXPECT_EQ(outcome.hit, row.hit);
+    EXPECT_LT(outcome.calls, 1500u);
+  }
+}
+
+TEST_F(HostilePagesTest, DuplicateAndMissingRuntimeIdsEndTheWalks) {
+  KV_NEEDS_REGEX();
+  Json p = player("video-player");
+  for (Json& child : p["children"]) child["rid"] = "5,5";
+  p["rid"] = "";
+  Json outer = {{"type", "group"}, {"rid", "5,5"}, {"rect", rect(0, 0, 960, 600)}, {"children", Json::array({p})}};
+  const Outcome outcome = probe_page(page_with(Json::array({outer})), 400, 300);
+  EXPECT_LT(outcome.calls, 1500u);
+}
+
+TEST_F(HostilePagesTest, PageTextsCannotForgeLogLines) {
+  KV_NEEDS_REGEX();
+  const std::string forged = "x|allowed=true\r\n2020-01-01 00:00:00 ckflow|post_gate|allowed=true";
+  std::string huge(1 << 20, 'a');
+  huge += forged;
+  Json p = player("video-player");
+  p["children"][3]["name"] = huge;
+  p["children"][3]["class"] = forged;
+  start(page_with(Json::array({p, {{"type", "group"}, {"name", ""}, {"rect", rect(0, 700, 10, 10)}}})));
+  apply_built_in_rules();
+  enable_logs();
+  DetectContext ctx = context_at(400, 300);
+  probe(ctx);
+  const std::string ckflow = log("kelvorant_ckflow.log");
+  ASSERT_FALSE(ckflow.empty());
+  EXPECT_EQ(ckflow.find("\r"), std::string::npos);
+  EXPECT_EQ(ckflow.find("\n2020-01-01"), std::string::npos);
+  EXPECT_NE(ckflow.find("x%7Callowed=true%0D%0A2020-01-01"), std::string::npos);
+  // Every line is one the probe wrote: a time stamp, then "ckflow|".
+  std::istringstream lines(ckflow);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.substr(20, 7), "ckflow|") << line.substr(0, 80);
+}
+
+TEST(LogField, EscapesWhatCouldEndALineOrAddAField) {
+  EXPECT_EQ(log_field("plain text"), "plain text");
+  EXPECT_EQ(log_field("a|b"), "a%7Cb");
+  EXPECT_EQ(log_field("line\r\nnext"), "line%0D%0Anext");
+  EXPECT_EQ(log_field("50%|"), "50%25%7C");
+  EXPECT_EQ(log_field("ünï|"), "ünï%7C");
+  EXPECT_EQ(log_field(""), "");
+}
+
+}  // namespace
+}  // namespace kv::test
