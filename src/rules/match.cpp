@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "base/compiled_regex.h"
 #include "config/config.h"
@@ -65,8 +67,25 @@ std::vector<std::string> text_items(const Json& array) {
 }
 
 // A document pattern with its option prefix; an empty text compiles as "(?i)".
+// Rules evaluate the same few patterns on every element of every pass, so the
+// compiled forms are kept (they are immutable); the table is bounded because a
+// new document brings new texts. A pattern that does not compile is not kept.
 std::optional<Regex> compile_rule_pattern(std::string_view pattern) {
-  return Regex::compile(regex_with_option_prefix(pattern));
+  static std::mutex lock;
+  static std::unordered_map<std::string, Regex> compiled;
+  constexpr std::size_t kMaxPatterns = 512;
+  std::string full = regex_with_option_prefix(pattern);
+  {
+    std::lock_guard guard(lock);
+    if (const auto it = compiled.find(full); it != compiled.end()) return it->second;
+  }
+  std::optional<Regex> regex = Regex::compile(full);
+  if (regex) {
+    std::lock_guard guard(lock);
+    if (compiled.size() >= kMaxPatterns) compiled.clear();
+    compiled.emplace(std::move(full), *regex);
+  }
+  return regex;
 }
 
 // First match in the text: the matched substring, or none.
