@@ -44,7 +44,9 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
 std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view level_name, const UiaElement& level_element,
                                                     std::int32_t fallback_depth);
 
-// The number of "p{}": 0 for anything that is not p and a signed 32-bit decimal.
+// "p{}" with the level; parse_level_spec reads the number back: 0 for anything
+// that is not p and a signed 32-bit decimal.
+std::string level_name(std::int32_t level);
 std::int32_t parse_level_spec(std::string_view level_name);
 
 // The gate accepts the element on its own, in a scratch context.

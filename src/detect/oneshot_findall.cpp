@@ -72,6 +72,12 @@ const UiaElement& scored_or(const DetectContext& context, const UiaElement& elem
 
 }  // namespace
 
+std::string level_name(std::int32_t level) {
+  std::string name = "p";
+  name += std::to_string(level);
+  return name;
+}
+
 std::int32_t parse_level_spec(std::string_view name) {
   if (name.empty() || name.front() != 'p') return 0;
   std::string_view rest = name.substr(1);
@@ -93,9 +99,9 @@ bool score_node_scratch(const UiaElement& element) {
   return gate.passed && gate_passed(scratch);
 }
 
-std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view level_name, const UiaElement& level_element,
+std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view name, const UiaElement& level_element,
                                                     std::int32_t fallback_depth) {
-  const std::int32_t n = parse_level_spec(level_name);
+  const std::int32_t n = parse_level_spec(name);
   if (n >= fallback_depth) return std::nullopt;
   UiaElement up = parent(level_element);
   if (!up) return std::nullopt;
@@ -105,7 +111,7 @@ std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view level_name,
     gate_check_parent = config_get_bool(*state, {"WebProbe", "OneShotGateCheck"}, false);
   }
   if (gate_check_parent && !score_node_scratch(up)) return std::nullopt;
-  return OneShotLevel{"p" + std::to_string(n + 1), std::move(up)};
+  return OneShotLevel{level_name(n + 1), std::move(up)};
 }
 
 OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& start_root,
@@ -126,7 +132,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
       at = std::move(up);
       ++counter;
     }
-    roots.push_back({"p" + std::to_string(counter), std::move(at)});
+    roots.push_back({level_name(counter), std::move(at)});
   }
   if (DEBUG_LOGGING)
     oneshot_log(std::string("oneshot.phaseB|findfirst_succeeded=") + (find_first_level ? "true" : "false") +

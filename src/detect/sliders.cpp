@@ -33,8 +33,10 @@ bool is_button_like(const std::string& type) { return type == "button" || type =
 
 std::string classify_slider(const UiaElement& element) {
   const NodeProperties p = node_properties(element);
-  std::string text = text::unicode_lower(p.name + " " + p.automation_id + " " + p.class_name + " " + p.value);
-  if (const std::string match = node_match_text(element); !match.empty()) text += " " + text::unicode_lower(match);
+  std::string joined = p.name;
+  for (const std::string* part : {&p.automation_id, &p.class_name, &p.value}) joined.append(" ").append(*part);
+  if (const std::string match = node_match_text(element); !match.empty()) joined.append(" ").append(match);
+  const std::string text = text::unicode_lower(joined);
   const std::string class_text = text::unicode_lower(p.class_name);
 
   std::vector<Json> volume, volume_class, seek, seek_strict, seek_strict_class;

@@ -167,7 +167,7 @@ std::optional<WebCheckResult> run_oneshot_stage(DetectContext& ctx, const ProbeI
   if (DEBUG_LOGGING) ckflow("ckflow|oneshot_start_node|set=true");
 
   const OneShotResult found =
-      oneshot_probe(root, *probe, in.title, in.process, "p" + std::to_string(root_level));
+      oneshot_probe(root, *probe, in.title, in.process, level_name(root_level));
   if (!found.hit) {
     merge_probe_context(ctx, *probe, false);
     return std::nullopt;

@@ -104,7 +104,7 @@ TEST_F(OneShotTest, FindFirstConditionRulesByNameAndClass) {
     set_rules("Rule", "Detect", (std::string(R"({"FindFirstConditions": [)") + row.rule + "]}").c_str());
     set_config("WebProbe", "OneShotParentLevels", 0);
     DetectContext ctx = context_for("surface");
-    ctx.gate_levels = {NodeProperties{.class_name = "region", .control_type_name = "group"}};
+    ctx.gate_levels = {gate_level_of("region", "group")};
     run(ctx, "player");
     EXPECT_EQ(desktop_->uia_calls("find_first"), 1u);
     EXPECT_EQ(oneshot_log().find("oneshot.findfirst.found") != std::string::npos, row.found);
@@ -117,7 +117,7 @@ TEST_F(OneShotTest, SkipFindFirstOverrideHoldingOnAGateLevel) {
             R"([{"match": {"field": "class", "op": "contains", "value": "region"}, "skipFindFirst": true,
                  "oneShotParentLevels": 1}])");
   DetectContext ctx = context_for("surface");
-  ctx.gate_levels = {NodeProperties{.class_name = "region", .control_type_name = "group"}};
+  ctx.gate_levels = {gate_level_of("region", "group")};
   run(ctx, "surface");
   EXPECT_EQ(desktop_->uia_calls("find_first"), 0u);
   EXPECT_NE(oneshot_log().find("oneshot.phaseB|findfirst_succeeded=false|findall_roots=1"), std::string::npos);

@@ -120,6 +120,13 @@ class WebProbeTest : public ScoringTest {
     ADD_FAILURE() << "no element " << rid_or_name;
     return {};
   }
+  // A level the gate walk recorded: only its class and type.
+  static NodeProperties gate_level_of(const std::string& class_name, const std::string& type) {
+    NodeProperties p;
+    p.class_name = class_name;
+    p.control_type_name = type;
+    return p;
+  }
   static std::string key_of(const UiaElement& e) { return e ? runtime_id_key(e) : std::string("<none>"); }
   static std::string name_of(const UiaElement& e) { return e ? node_properties(e).name : std::string("<none>"); }
 };

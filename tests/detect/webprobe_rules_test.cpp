@@ -17,7 +17,7 @@ TEST_F(WebProbeRulesTest, ResetClearsProbeFieldsAndKeepsWhatTheGateAndSetUpHold)
   ctx.min_hit_score = 20;
   ctx.control_profile = Json{{"Mode", "click"}};
   ctx.control_profile_meta = Json::object();
-  ctx.gate_levels = {NodeProperties{.name = "level"}};
+  ctx.gate_levels = {gate_level_of("level", "group")};
   ctx.counted_elements["k"] = true;
   ctx.gate_matched_token = "PlayToken";
   ctx.video_node = ctx.seek_slider = ctx.forward_action = ctx.gate_hit_element = ctx.mouse_element;
@@ -68,7 +68,7 @@ TEST_F(WebProbeRulesTest, OneShotClimbDepthFromTheSettingOrTheFirstOverrideThatH
     set_config("WebProbe", "SiteOverrides", row.overrides);
     apply_config(*STATE.lock());
     DetectContext ctx = context_on("caption");
-    ctx.gate_levels = {NodeProperties{.class_name = "region", .control_type_name = "group"}};
+    ctx.gate_levels = {gate_level_of("region", "group")};
     if (!row.with_pointer) ctx.mouse_element.reset();
     EXPECT_EQ(has_parent_gate(ctx), row.expected);
   }

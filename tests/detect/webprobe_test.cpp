@@ -276,7 +276,9 @@ TEST_F(FinalizeTest, SpatialCheckOfTheSliderOrTheContainer) {
     EXPECT_EQ(ctx.hit, row.accepted);
     EXPECT_EQ(ctx.block_rule, row.block_rule);
     EXPECT_EQ(current_video().hit, row.accepted);  // a refused hit does not replace the current video
-    if (!row.accepted) EXPECT_TRUE(ctx.block_detail.starts_with("detect spatial reject: reject:"));
+    if (!row.accepted) {
+      EXPECT_TRUE(ctx.block_detail.starts_with("detect spatial reject: reject:"));
+    }
   }
 }
 
@@ -352,8 +354,10 @@ class WalksTest : public WebCheckTest {
       const std::size_t end = text.find('\n', pos);
       const std::string line = text.substr(pos, end - pos);
       const std::size_t d = line.find("d=");
-      out.push_back(line.substr(11, line.find(']') - 11) + " " + line.substr(d, line.find('|', d) - d) +
-                    (line.find("why=") != std::string::npos ? " " + line.substr(line.find("why=") + 4) : ""));
+      std::string entry = line.substr(11, line.find(']') - 11);
+      entry.append(" ").append(line.substr(d, line.find('|', d) - d));
+      if (const std::size_t why = line.find("why="); why != std::string::npos) entry.append(" ").append(line.substr(why + 4));
+      out.push_back(std::move(entry));
       pos = end;
     }
     std::filesystem::remove(path_in_exe_dir("logs/perf.log"));
@@ -416,7 +420,7 @@ TEST_F(WalksTest, ChildProbeScoresWithinItsBudget) {
   KV_NEEDS_REGEX();
   Json children = Json::array();
   for (int i = 0; i < 60; ++i)
-    children.push_back({{"type", "button"}, {"name", "b" + std::to_string(i)}, {"rect", {{"l", 500}, {"t", 0}, {"w", 5}, {"h", 5}}},
+    children.push_back({{"type", "button"}, {"name", std::string("b").append(std::to_string(i))}, {"rect", {{"l", 500}, {"t", 0}, {"w", 5}, {"h", 5}}},
                         {"children", Json::array({{{"type", "button"}, {"name", "deep"}}})}});
   Json page = chain_page({level("group", "start")});
   page["tree"]["children"][0]["children"] = children;
