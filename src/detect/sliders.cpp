@@ -73,7 +73,6 @@ void record_child_probe_control(DetectContext& context, const UiaElement& elemen
 
 void collect_seek_buttons(DetectContext& context, const UiaElement& root, std::int32_t max_depth,
                           std::int32_t max_nodes, std::string_view source_label) {
-  if (max_depth <= 0 || max_nodes <= 0) return;
   std::deque<std::pair<UiaElement, std::int32_t>> queue{{root, 0}};
   std::int32_t visited = 0;
   auto both_actions = [&] { return context.forward_action && context.backward_action; };
@@ -86,10 +85,9 @@ void collect_seek_buttons(DetectContext& context, const UiaElement& root, std::i
       ++visited;
       const std::string type = node_properties(child).control_type_name;
       if (is_button_like(type)) {
+        // A slot keeps its first element: set_seek_action_slot refuses a filled one.
         const std::string direction = classify_seek_button(child).direction;
-        if ((direction == "forward" && !context.forward_action) ||
-            (direction == "backward" && !context.backward_action))
-          set_seek_action_slot(context, child, direction);
+        if (!direction.empty()) set_seek_action_slot(context, child, direction);
       }
       if (both_actions()) return;
       if (!context.seek_slider && type == "slider") {

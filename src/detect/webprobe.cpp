@@ -232,11 +232,12 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
   }
   const SharedSiteRules sites = site_rules();
   ElementRuleTexts texts(in.element, ctx.gate_levels, in.title, in.process);
+  // A rule that cannot raise the minimum need not be evaluated.
   if (sites)
     for (const SiteRule& rule : *sites)
-      if (rule.minHitScore && *rule.minHitScore > 0 && *rule.minHitScore > ctx.min_hit_score &&
-          texts.holds(rule.match))
-        ctx.min_hit_score = *rule.minHitScore;
+      if (const double score = rule.minHitScore.value_or(0); score > 0 && score > ctx.min_hit_score &&
+                                                             texts.holds(rule.match))
+        ctx.min_hit_score = score;
   if (ctx.control_profile.is_null()) {
     select_control_profile(ctx, in.element, in.title, in.process);
     if (ctx.control_profile_meta) ctx.control_profile = *ctx.control_profile_meta;

@@ -46,8 +46,8 @@ TEST_F(OneShotTest, ParseLevelSpec) {
 
 TEST_F(OneShotTest, RootTypesAndTheirExceptions) {
   set_rules("WebProbe", "OneShotRootTypeExceptions",
-            R"([{"type": " Document ", "nameContains": ["", " CLIP "]}, {"type": "", "nameContains": ["clip"]},
-                {"type": "text", "nameContains": []}, "junk"])");
+            R"(["junk", {"type": "text"}, {"nameContains": ["caption"]}, {"type": "text", "nameContains": [" ", "", 7]},
+                {"type": "", "nameContains": ["clip"]}, {"type": " Document ", "nameContains": [" CLIP "]}])");
   struct Row {
     const char* element;
     std::vector<std::string> types;
@@ -59,7 +59,7 @@ TEST_F(OneShotTest, RootTypesAndTheirExceptions) {
       {"player", {"pane"}, false},
       {"doc", {"group"}, true},  // a document whose name holds an exception's term
       {"doc", {}, false},        // no root types: no exception either
-      {"caption", {"group"}, false},
+      {"caption", {"group"}, false},  // only blank terms and entries without a type or terms for "text"
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.element) + " " + std::to_string(row.types.size()));
@@ -98,6 +98,7 @@ TEST_F(OneShotTest, FindFirstConditionRulesByNameAndClass) {
        true},
       {R"({"excludeFields": ["name"], "excludeValue": "seek", "match": {"conditions": []}})", true},  // the volume slider then
       {R"({"excludeFields": ["class", "id"], "excludeValue": "PROGRESS", "condType": "Button", "match": {"conditions": []}})", true},
+      {R"({"excludeFields": ["name", "class"], "excludeValue": "E", "match": {"conditions": []}})", false},  // both sliders
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rule);
@@ -203,6 +204,7 @@ TEST_F(OneShotTest, FindAllTypesAndParentFallback) {
       {"missing", nullptr, R"(types=["slider", "button", "group"])"},
       {"only empty texts", Json::array({"", " "}), R"(types=["slider", "button", "group"])"},
   };
+  enable_perf();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     set_config("WebProbe", "FindAllDescendantTypes", row.types);
@@ -212,6 +214,7 @@ TEST_F(OneShotTest, FindAllTypesAndParentFallback) {
     EXPECT_NE(oneshot_log().find(row.logged), std::string::npos);
     std::filesystem::remove(path_in_exe_dir("logs/kelvorant_oneshot.log"));
   }
+  EXPECT_NE(log("perf.log").find("[webprobe.ck] 0ms |stage=findall_done|items=5"), std::string::npos);
 }
 
 TEST_F(OneShotTest, FindAllStartsWhereFindFirstFoundALowSliderAndFallsBackToParents) {
@@ -248,6 +251,23 @@ TEST_F(OneShotTest, ControlsAfterTheDecidingElementAreRecorded) {
   EXPECT_EQ(key_of(ctx.forward_action), "16");
   EXPECT_EQ(key_of(ctx.backward_action), "17");
   EXPECT_EQ(ctx.video_score, 3);  // recorded, not scored
+}
+
+TEST_F(OneShotTest, SpecialSeekActionCanReachTheThreshold) {
+  KV_NEEDS_REGEX();
+  set_config("WebProbe", "EnableOneShotFindFirst", false);
+  set_config("VideoScore", "HitThreshold", 5);
+  set_config("VideoScore", "SpecialSeekActionScore", "+5");
+  set_rules("WebProbe", "PassMetaRules",
+            R"([{"name": "bar", "match": {"field": "name", "op": "contains", "value": "play"},
+                 "passMeta": {"controlProfileKey": "bar", "specialSeekAction": "progress-click-relative"}}])");
+  DetectContext ctx = context_for("surface");
+  const OneShotResult result = run(ctx, "controls");
+  EXPECT_TRUE(result.hit);
+  // The play button scores 3; its special action's 5 replaces that (per element the largest counts).
+  EXPECT_EQ(key_of(result.element), "13");
+  EXPECT_EQ(ctx.video_score, 5);
+  EXPECT_EQ(ctx.special_seek_action, "progress-click-relative");
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ TEST_F(SlidersTest, CollectSeekButtonsBreadthFirstWithinBudgets) {
   // Below the region: player (1), controls and surface (2), the five controls (3).
   const Row rows[] = {
       {"depth 1 sees only the children", "player", 1, 50, "<none>", "<none>", "<none>"},
+      {"depth 1 below the controls", "controls", 1, 50, "14", "<none>", "<none>"},
       {"ends at the strict slider", "player", 3, 50, "14", "<none>", "<none>"},
       {"five nodes breadth-first", "region", 9, 5, "<none>", "<none>", "<none>"},
       {"nothing at depth 0", "controls", 0, 50, "<none>", "<none>", "<none>"},
@@ -116,6 +117,14 @@ TEST_F(SlidersTest, CollectSeekButtonsBreadthFirstWithinBudgets) {
   EXPECT_EQ(ctx.loose_slider_kind, "video-hit-desc");
   EXPECT_EQ(key_of(ctx.forward_action), "16");
   EXPECT_EQ(key_of(ctx.backward_action), "17");
+
+  // Only sliders are slider candidates, whatever their texts say.
+  start(Json{{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", Json::array({
+      {{"type", "group"}, {"rid", "2"}, {"name", "seek progress"}}})}}}});
+  apply_probe_rules();
+  DetectContext other;
+  collect_seek_buttons(other, find("1"), 2, 10, "video-hit-desc");
+  EXPECT_FALSE(other.loose_slider || other.seek_slider);
 }
 
 TEST_F(SlidersTest, ActionableNode) {

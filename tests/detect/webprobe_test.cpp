@@ -56,6 +56,7 @@ TEST_F(WebCheckTest, OneShotStageRunsWhenEitherSearchIsOn) {
     bool find_all;
     bool searched;
   };
+  enable_logs();
   for (const Row row : {Row{true, false, true}, Row{false, true, true}, Row{false, false, false}}) {
     SCOPED_TRACE(std::to_string(row.find_first) + std::to_string(row.find_all));
     set_config("WebProbe", "EnableOneShotFindFirst", row.find_first);
@@ -64,6 +65,8 @@ TEST_F(WebCheckTest, OneShotStageRunsWhenEitherSearchIsOn) {
     DetectContext ctx;
     probe_on("surface", ctx);
     EXPECT_EQ(searches() > 0, row.searched);
+    EXPECT_EQ(log("kelvorant_ckflow.log").find("oneshot_entered") != std::string::npos, row.searched);
+    std::filesystem::remove(path_in_exe_dir("logs/kelvorant_ckflow.log"));
   }
 }
 
@@ -147,7 +150,8 @@ TEST_F(WebCheckTest, OneShotSliderStaysForTheFinalVerdictOfAForcedPage) {
 TEST_F(WebCheckTest, LargestSiteMinimumScoreWins) {
   const Json twenty = {{"match", {{"field", "title"}, {"op", "contains"}, {"value", "clip"}}}, {"minHitScore", 20}};
   const Json fifteen = {{"match", {{"field", "class"}, {"op", "contains"}, {"value", "region"}}}, {"minHitScore", 15}};
-  for (const Json& overrides : {Json::array({twenty, fifteen}), Json::array({fifteen, twenty})}) {
+  const Json other = {{"match", {{"field", "title"}, {"op", "contains"}, {"value", "clip"}}}, {"forceFindFirst", true}};
+  for (const Json& overrides : {Json::array({other, twenty, fifteen}), Json::array({fifteen, other, twenty})}) {
     set_rules("WebProbe", "SiteOverrides", overrides);
     set_config("WebProbe", "EnableOneShotFindFirst", false);
     set_config("WebProbe", "EnableOneShotFindAll", false);
@@ -170,6 +174,7 @@ TEST_F(WebCheckTest, EmptyRootTypesMeanGroupPaneCustom) {
 TEST_F(WebCheckTest, OneShotMergeKeepsWhatTheProbeHeldAndTakesOverWhatItFound) {
   KV_NEEDS_REGEX();
   set_config("VideoScore", "HitThreshold", 100);
+  set_config("VideoScore", "BonusRulesScores", Json::parse(R"([{"name": "Two", "score": "+0", "categoryCountAtLeast": 2}])"));
   set_config("WebProbe", "EnableAncestorDetect", false);
   DetectContext ctx;
   probe_on("surface", ctx);
@@ -182,7 +187,18 @@ TEST_F(WebCheckTest, OneShotMergeKeepsWhatTheProbeHeldAndTakesOverWhatItFound) {
   EXPECT_EQ(ctx.video_score, 4 + 6 + 3 + 2 + 2);
   EXPECT_TRUE(ctx.hit_categories.contains("play"));
   EXPECT_EQ(ctx.score_contributions.size(), 5u);
+  EXPECT_TRUE(ctx.applied_bonus_rules.empty());  // a missing one-shot probe's bonus rules stay its own
   EXPECT_FALSE(ctx.hit);
+}
+
+TEST_F(WebCheckTest, BlockFoundByTheRootsOwnGateEndsTheProbe) {
+  set_config("WebProbe", "OneShotGateCheck", true);
+  set_rules("Rule", "Detect", Json::parse(R"({"DetectBlockRules": {"match": {"field": "class", "op": "contains", "value": "bar"}}})"));
+  DetectContext ctx;
+  EXPECT_FALSE(probe_on("play", ctx).hit);  // the play button's own gate passes at once
+  EXPECT_TRUE(ctx.blocked);
+  EXPECT_EQ(ctx.block_rule, "DetectBlock");
+  EXPECT_EQ(searches(), 0u);
 }
 
 // ---- hit finalisation ---------------------------------------------------------------
@@ -327,6 +343,37 @@ TEST_F(FinalizeTest, ReprobeCollectsTheControlsOnceWhenSwitchedOn) {
   EXPECT_EQ(key_of(again.forward_action), "16");
 }
 
+TEST_F(FinalizeTest, ReprobeFallsBackToTheElementUnderThePointerAndMarksTheStoredHit) {
+  KV_NEEDS_REGEX();
+  // A stored hit whose reprobe never ran (it was off then).
+  DetectContext first = context_on("play");
+  ASSERT_TRUE(finalize(first, "surface"));
+  ASSERT_FALSE(current_video().reprobe_done);
+  set_config("WebProbe", "VideoHitNodeReprobeEnabled", true);
+  set_config("Depth", "VideoHitNodeReprobeMaxChildDepth", 2);
+  set_config("Depth", "VideoHitNodeReprobeMaxNodes", 20);
+  // The same hit again, refused this time: the stored one is marked all the same.
+  DetectContext again = current_video();
+  desktop_->set_cursor({300, 700});
+  EXPECT_FALSE(finalize_video_hit(again, again.video_node, "kind", std::nullopt, "label", false));
+  EXPECT_TRUE(current_video().reprobe_done);
+  // Below the player the slider ends the search; the buttons come from below the
+  // play button's parent, the fallback.
+  EXPECT_EQ(key_of(again.seek_slider), "14");
+  EXPECT_EQ(key_of(again.forward_action), "16");
+  EXPECT_EQ(key_of(again.backward_action), "17");
+}
+
+TEST_F(FinalizeTest, ReprobeIsOffWithoutANodeBudget) {
+  set_config("Rect", "VideoContainerSpatialCheck", false);
+  set_config("WebProbe", "VideoHitNodeReprobeEnabled", true);
+  set_config("Depth", "VideoHitNodeReprobeMaxChildDepth", 2);
+  DetectContext ctx = context_on("surface");
+  ASSERT_TRUE(finalize(ctx, "fwd"));
+  EXPECT_TRUE(ctx.reprobe_done);
+  EXPECT_FALSE(ctx.forward_action);  // the video node itself would have been recorded
+}
+
 // ---- child probe and ancestor walk ----------------------------------------------
 
 class WalksTest : public WebCheckTest {
@@ -383,6 +430,35 @@ TEST_F(WalksTest, DocumentLevelsBreaksAndChatLevels) {
   ctx = context_on("100");
   probe(ctx);
   EXPECT_EQ(walk_lines(), (std::vector<std::string>{"apply d=0", "skip d=1 break:break-control-type"}));
+}
+
+TEST_F(WalksTest, RegionLevelsAreScoredThoughTextLike) {
+  auto raw = [](const char* localized, const char* id) { return Json{{"localized", localized}, {"id", id}}; };
+  start_chain({level("group", "outer"), raw("text region", "video-box"), level("text", "t", "", "video"),
+               raw("text region", "other"), level("group", "start")});
+  DetectContext ctx = context_on("100");
+  probe(ctx);
+  const std::string perf_text = log("perf.log");
+  EXPECT_NE(perf_text.find("[probe.anc.apply] 0ms |d=0|t=group|"), std::string::npos);
+  EXPECT_NE(perf_text.find("[probe.anc.skip] 0ms |d=1|t=text region|"), std::string::npos);
+  EXPECT_EQ(walk_lines(), (std::vector<std::string>{"apply d=0", "skip d=1 text-like", "skip d=2 text-like",
+                                                    "apply d=3", "apply d=4", "apply d=5"}));
+}
+
+TEST_F(WalksTest, LevelLimit) {
+  std::vector<Json> chain(37, level("group", "empty"));
+  chain.back() = level("group", "start");
+  chain[2] = level("group", "scored");  // level 34
+  for (const auto& [limit, score] : {std::pair{Json(), 1.0}, std::pair{Json(34), 0.0}, std::pair{Json(0), 0.0}}) {
+    SCOPED_TRACE(limit.dump());
+    start_chain(chain);
+    set_config("Depth", "CheckWebVideoAncestorNoScoreExitDepth", 0);
+    set_config("Depth", "CheckWebVideoAncestorMaxDepth", limit);
+    DetectContext ctx = context_on("100");
+    probe(ctx);
+    EXPECT_EQ(ctx.video_score, score);
+    EXPECT_EQ(walk_lines().empty(), limit == 0);
+  }
 }
 
 TEST_F(WalksTest, NoScoreExitAndTitleReplacement) {
@@ -446,6 +522,17 @@ TEST_F(WalksTest, ChildProbeScoresWithinItsBudget) {
   probe(ctx);
   EXPECT_EQ(ctx.video_score, 50);
   EXPECT_EQ(desktop_->uia_calls("find_all"), 1u);  // the first level only; no deeper batch
+
+  // The depth limit is the larger of the two settings; a batch at the limit is scored.
+  for (const auto& [feature, rule, score] : {std::tuple{1, 0, 50.0}, std::tuple{0, 0, 0.0}}) {
+    set_config("Depth", "ChildProbeFeatureMaxDepth", feature);
+    set_config("Depth", "ChildProbeRuleMaxDepth", rule);
+    ctx = context_on("100");
+    probe(ctx);
+    EXPECT_EQ(ctx.video_score, score);
+  }
+  set_config("Depth", "ChildProbeFeatureMaxDepth", nullptr);
+  set_config("Depth", "ChildProbeRuleMaxDepth", nullptr);
 
   set_config("VideoScore", "HitThreshold", 7);
   set_config("Rect", "VideoContainerSpatialCheck", false);
