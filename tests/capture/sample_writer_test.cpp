@@ -4,7 +4,6 @@
 // and texts of any content come out as valid JSON.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -12,16 +11,12 @@
 #include "base/text.h"
 #include "capture/sample_writer.h"
 #include "capture_test.h"
+#include "support/expectation.h"
 
 namespace kv {
 namespace {
 
 class SampleWriterTest : public test::CaptureTest {};
-
-bool regenerating() {
-  const char* value = std::getenv("KV_REGENERATE");
-  return value && std::string_view(value) == "1";
-}
 
 TEST_F(SampleWriterTest, FixtureDesktopsCaptureToTheirExpectedFiles) {
   const std::filesystem::path folder = std::filesystem::path(KV_FIXTURES_DIR) / "capture";
@@ -36,16 +31,9 @@ TEST_F(SampleWriterTest, FixtureDesktopsCaptureToTheirExpectedFiles) {
     ASSERT_TRUE(path.has_value());
     const std::string actual = test::read_text(*path);
     std::filesystem::remove(fs::path_from_utf8(*path));
-    const std::filesystem::path expected_path = folder / (file.path().stem().string() + ".expected.json");
-    if (regenerating()) {
-      test::write_text(expected_path.string(), actual);
-      continue;
-    }
-    ASSERT_TRUE(std::filesystem::exists(expected_path)) << "run with KV_REGENERATE=1 to create " << expected_path;
-    EXPECT_EQ(actual, test::read_text(expected_path.string()));
-    ++compared;
+    if (test::check_expectation(actual, folder / (file.path().stem().string() + ".expected.json"))) ++compared;
   }
-  if (!regenerating()) {
+  if (!test::regenerating()) {
     EXPECT_GE(compared, 2);
   }
 }

@@ -2,10 +2,10 @@
 // its .expected.json. KV_REGENERATE=1 rewrites the expectation files instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "base/compiled_regex.h"
+#include "support/expectation.h"
 #include "support/sandbox.h"
 #include "support/table_dump.h"
 
@@ -13,11 +13,6 @@ namespace kv {
 namespace {
 
 class ConfigApplyDumpTest : public test::Sandbox {};
-
-bool regenerating() {
-  const char* value = std::getenv("KV_REGENERATE");
-  return value && std::string_view(value) == "1";
-}
 
 TEST_F(ConfigApplyDumpTest, FixtureDocumentsCompileToTheirExpectations) {
   // Compiled patterns are part of the dump: without an engine they would all be null.
@@ -30,16 +25,9 @@ TEST_F(ConfigApplyDumpTest, FixtureDocumentsCompileToTheirExpectations) {
     SCOPED_TRACE(name);
     const Json dump = test::compile_and_dump(Json::parse(test::read_text(file.path().string())));
     const std::string actual = dump.dump(2) + "\n";
-    const std::filesystem::path expected_path = folder / (file.path().stem().string() + ".expected.json");
-    if (regenerating()) {
-      test::write_text(expected_path.string(), actual);
-      continue;
-    }
-    ASSERT_TRUE(std::filesystem::exists(expected_path)) << "run with KV_REGENERATE=1 to create " << expected_path;
-    EXPECT_EQ(actual, test::read_text(expected_path.string()));
-    ++compared;
+    if (test::check_expectation(actual, folder / (file.path().stem().string() + ".expected.json"))) ++compared;
   }
-  if (!regenerating()) {
+  if (!test::regenerating()) {
     EXPECT_GE(compared, 3);
   }
 }
