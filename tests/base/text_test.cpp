@@ -59,4 +59,28 @@ TEST(Text, Utf16RoundTripAndLoneSurrogates) {
   EXPECT_EQ(count_scalars("a\xFF"), 2u);
 }
 
+TEST(Text, Utf8PrefixCutsAtACharacterBoundary) {
+  struct Case {
+    std::string input;
+    std::size_t max;
+    std::string expected;
+  } cases[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc"},
+      {"ab\u00e9", 3, "ab"},
+      {"ab\u00e9", 4, "ab\u00e9"},
+      {"\u00e9", 1, ""},
+      {"\u20aca", 2, ""},
+      {"a\u20ac", 3, "a"},
+      {"", 0, ""},
+      {"a\xFF"
+       "b",
+       2, "a\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " " + std::to_string(c.max));
+    EXPECT_EQ(utf8_prefix(c.input, c.max), c.expected);
+  }
+}
+
 }  // namespace kv::text
