@@ -31,6 +31,9 @@ TEST(PageUrlText, WhatReadsAsAnAddress) {
       {"example.technology", false, false},
       {"example.museum", true, true},  // 6 letters: the longest last label
       {"a.b", false, false},           // 3 bytes
+      {"://", false, false},
+      {"a://", true, false},
+      {"09-x.AZaz", true, true},  // the ends of the letter and digit ranges
       {"ab.cd", true, true},
       {"a..com", false, false},
       {".example.com", false, false},
