@@ -33,7 +33,7 @@ TEST(ProbeText, QuotedAndCut) {
       {"say \"hi\" \\ now", 40, R"("say \"hi\" \\ now")"},
       {"a\tb\rc\nd", 40, R"("a\tb\rc\nd")"},
       {std::string("nul") + '\0' + "\x1b\x7f", 40, R"("nul\u{0}\u{1b}\u{7f}")"},
-      {"\u0085next", 40, R"("\u{85}next")"},
+      {"\u0085next\u009f\u00a0", 40, "\"\\u{85}next\\u{9f}\u00a0\""},
       {"abcdef", 3, "\"abc\""},
       {"ab\u00e9", 3, "\"ab\""},  // the cut falls inside é
       {"ab\u00e9", 4, "\"ab\u00e9\""},
@@ -97,14 +97,28 @@ TEST_F(ConsoleProbe, DumpTreeFailures) {
   EXPECT_EQ(dump_once(), std::nullopt);
 }
 
-TEST_F(ConsoleProbe, DumpTreeStopsAtDepth40) {
-  Json node = {{"type", "edit"}, {"rid", "9"}};
-  for (int i = 0; i < 41; ++i) node = {{"type", "pane"}, {"children", Json::array({node})}};
+TEST_F(ConsoleProbe, DumpTreeEntersDepthsUpTo40) {
+  // Edits at depths 40 and 41, below a chain of panes.
+  Json node = {{"type", "edit"}, {"name", "too deep"}};
+  node = {{"type", "edit"}, {"name", "deepest"}, {"children", Json::array({node})}};
+  for (int i = 0; i < 40; ++i) node = {{"type", "pane"}, {"children", Json::array({node})}};
   node["hwnd"] = 300;
   load({{"tree", node}});
-  EXPECT_EQ(printed([] { dump_tree(300); }),
-            "[dump-tree] root class= title.len=0\n"
-            "[dump-tree] total Edit controls=0 url-ish decoy(non-Edit) nodes=0\n");
+  const std::string out = printed([] { dump_tree(300); });
+  EXPECT_NE(out.find("EDIT depth=40 class= name=\"deepest\""), std::string::npos) << out;
+  EXPECT_NE(out.find("total Edit controls=1 "), std::string::npos) << out;
+}
+
+TEST_F(ConsoleProbe, DumpTreeEntersAtMost12001Elements) {
+  // The window, 11,999 texts, then two edits: the 12,001st element and the 12,002nd.
+  Json children = Json::array();
+  for (int i = 0; i < 11999; ++i) children.push_back({{"type", "text"}});
+  children.push_back({{"type", "edit"}, {"name", "last entered"}});
+  children.push_back({{"type", "edit"}, {"name", "not entered"}});
+  load({{"tree", {{"type", "window"}, {"hwnd", 300}, {"children", children}}}});
+  const std::string out = printed([] { dump_tree(300); });
+  EXPECT_NE(out.find("name=\"last entered\""), std::string::npos);
+  EXPECT_EQ(out.find("name=\"not entered\""), std::string::npos);
 }
 
 // Chromium windows: 10 (address bar found), 11 (hidden), 12 (address bar past
@@ -141,6 +155,17 @@ TEST_F(ConsoleProbe, DumpBrowsersListsVisibleChromiumWindowsWithTheirAddress) {
             "[dump-browsers]   URL EMPTY \u2014 DFS exhausted budget(140) or pruned before reaching omnibox Edit\n"
             "[dump-browsers] proc=chrome.exe hwnd=14 url.len=0 budget_left=140 title=No element\n"
             "[dump-browsers]   URL EMPTY \u2014 DFS exhausted budget(140) or pruned before reaching omnibox Edit\n");
+}
+
+TEST_F(ConsoleProbe, DumpBrowsersLooksAtNoMoreThan4096TopLevelWindows) {
+  Json windows = Json::array();
+  for (int i = 1; i <= 4097; ++i) {
+    windows.push_back({{"hwnd", 1000 + i}, {"class", i >= 4096 ? "Chrome_WidgetWin_1" : "Other"}});
+  }
+  load({{"windows", windows}});
+  const std::string out = printed([] { dump_browsers(); });
+  EXPECT_NE(out.find("found 1 Chrome_WidgetWin_1"), std::string::npos) << out;
+  EXPECT_NE(out.find("hwnd=5096 "), std::string::npos) << out;
 }
 
 TEST_F(ConsoleProbe, DumpBrowsersWithoutChromiumWindows) {
