@@ -63,6 +63,8 @@ Json form_window() {
        "patterns": {"LegacyIAccessible": {"value": "hunter2.example"}, "Value": {"value": "hunter2.example"}}},
       {"type": "edit", "name": "Unknown kind", "rid": "6", "faults": {"current_read_fails": [30019]},
        "patterns": {"LegacyIAccessible": {"value": "secret"}}},
+      {"type": "edit", "name": "Long", "rid": "8", "props": {"30019": false},
+       "patterns": {"LegacyIAccessible": {"value": "https://long.example/0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789tail"}}},
       {"type": "text", "name": "Link", "rid": "7", "value": "https://decoy.example"}]}
   })");
 }
@@ -81,7 +83,10 @@ TEST_F(ConsoleProbe, DumpTreeListsEveryEditInPreOrderAndNeverAPassword) {
       "legacy_looks_url=false value=\"\" legacy=\"\"\n"
       "[dump-tree]   EDIT depth=1 class= name=\"unknown kind\" value.len=0 looks_like_url=false legacy.len=0 "
       "legacy_looks_url=false value=\"\" legacy=\"\"\n"
-      "[dump-tree] total Edit controls=4 url-ish decoy(non-Edit) nodes=0\n");
+      "[dump-tree]   EDIT depth=1 class= name=\"long\" value.len=0 looks_like_url=false legacy.len=125 "
+      "legacy_looks_url=true value=\"\" legacy=\"https://long.example/"
+      "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678\"\n"
+      "[dump-tree] total Edit controls=5 url-ish decoy(non-Edit) nodes=0\n");
   EXPECT_EQ(out.find("hunter2"), std::string::npos);
   EXPECT_EQ(out.find("secret"), std::string::npos);
 }
@@ -122,7 +127,8 @@ TEST_F(ConsoleProbe, DumpTreeEntersAtMost12001Elements) {
 }
 
 // Chromium windows: 10 (address bar found), 11 (hidden), 12 (address bar past
-// the budget), 13 (no element); a notepad window between them.
+// the budget), 13 (other letter case), 14 (no element), 15 (a long address at
+// the deepest level searched, a long title); a notepad window between them.
 Json browsers() {
   Json doc = Json::parse(R"({
     "windows": [
@@ -142,19 +148,27 @@ Json browsers() {
   Json& busy = doc["tree"]["children"][2]["children"];
   for (int i = 0; i < 150; ++i) busy.push_back({{"type", "text"}});
   busy.push_back({{"type", "edit"}, {"patterns", {{"Value", {{"value", "late.example"}}}}}});
+  doc["windows"].push_back({{"hwnd", 15}, {"class", "Chrome_WidgetWin_1"}, {"title", "Deep " + std::string(80, 't')}});
+  Json deep = {{"type", "edit"},
+               {"patterns", {{"Value", {{"value", "https://deep.example/" + std::string(190, 'p')}}}}}};
+  for (int depth = 13; depth > 0; --depth) deep = {{"type", "pane"}, {"children", Json::array({deep})}};
+  doc["tree"]["children"].push_back({{"type", "window"}, {"hwnd", 15}, {"children", Json::array({deep})}});
   return doc;
 }
 
 TEST_F(ConsoleProbe, DumpBrowsersListsVisibleChromiumWindowsWithTheirAddress) {
   load(browsers());
   EXPECT_EQ(printed([] { dump_browsers(); }),
-            "[dump-browsers] found 3 Chrome_WidgetWin_1 top-level window(s)\n"
+            "[dump-browsers] found 4 Chrome_WidgetWin_1 top-level window(s)\n"
             "[dump-browsers] proc=chrome.exe hwnd=10 url.len=19 budget_left=138 title=Lecture \u2013 Browser\n"
             "[dump-browsers]   URL = https://example.com\n"
             "[dump-browsers] proc=msedge.exe hwnd=12 url.len=0 budget_left=0 title=Busy\n"
             "[dump-browsers]   URL EMPTY \u2014 DFS exhausted budget(140) or pruned before reaching omnibox Edit\n"
             "[dump-browsers] proc=chrome.exe hwnd=14 url.len=0 budget_left=140 title=No element\n"
-            "[dump-browsers]   URL EMPTY \u2014 DFS exhausted budget(140) or pruned before reaching omnibox Edit\n");
+            "[dump-browsers]   URL EMPTY \u2014 DFS exhausted budget(140) or pruned before reaching omnibox Edit\n"
+            "[dump-browsers] proc= hwnd=15 url.len=211 budget_left=125 title=Deep " +
+                std::string(75, 't') + "\n[dump-browsers]   URL = https://deep.example/" + std::string(179, 'p') +
+                "\n");
 }
 
 TEST_F(ConsoleProbe, DumpBrowsersLooksAtNoMoreThan4096TopLevelWindows) {
