@@ -22,7 +22,7 @@ TEST(SampleFileName, SanitiseDropsInvisibleCharactersAndReplacesRefusedOnes) {
       {"Report. . ", "Report"},
       {"  . lead", "  . lead"},
       {"\"q\" *x* <y> |z| \\w", "_q_ _x_ _y_ _z_ _w"},
-      {"tab\there\x01\x1f\x7f\u0085end", "tabhereend"},
+      {"tab\there\x01\x1f\x7f\u0085\u009fend", "tabhereend"},
       {"zero\u200Bwidth\u200F\u2028\u2029\u202A\u202E\u2060\uFEFF\uFE00\uFE0Fgone", "zerowidthgone"},
       {"keep\u200A\u2030\u2061\uFE10", "keep\u200A\u2030\u2061\uFE10"},  // neighbours of the dropped ranges stay
       {"bad\xFFutf8", "badutf8"},
