@@ -15,3 +15,9 @@ export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
 wine="$(scripts/wine-path.sh)"
 echo "kelvorant --embedded-version: $(build/linux-release/src/kelvorant --embedded-version)"
 echo "Kelvorant.exe --embedded-version: $("$wine" build/windows/src/Kelvorant.exe --embedded-version | tr -d '\r')"
+
+# Replays the bundled cases (build/linux-release/src/video-cases and
+# non-video-cases) with the built-in rules document and prints the group table
+# of the report it writes (build/replay_report.md).
+build/linux-release/src/kelvorant --replay
+sed -n '/^| 分组 /,/^$/p' build/replay_report.md
