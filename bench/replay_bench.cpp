@@ -3,14 +3,11 @@
 // apart from deciding, and both together. Items per second = samples per second.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "base/json.h"
 #include "capture/replay_decision.h"
 #include "capture/replay_tree.h"
 #include "config/apply.h"
+#include "config/load.h"
 #include "config/state.h"
 
 namespace {
@@ -18,12 +15,9 @@ namespace {
 using kv::Json;
 
 void apply_builtin_rules() {
-  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "rules.json";
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
+  auto document = kv::decrypt_and_parse_document(kv::builtin_document_bytes());
   auto state = kv::STATE.lock();
-  state->config = Json::parse(text.str());
+  state->config = document ? std::move(*document) : Json();
   // Every stage runs: a one-shot root can be found and FindAll collects.
   state->config["WebProbe"]["OneShotRootTypes"] = {"group", "pane", "document"};
   state->config["WebProbe"]["FindAllTitleKeywords"] = {"*"};

@@ -22,11 +22,8 @@
 
 namespace kv {
 
-// The decision record of one replayed sample. The gate and scoring fields come
-// from the scoring subsystem under the names the detection context uses
-// (gate_matched_token, gate_bucket, block_rule, score_flags, ...).
-struct ReplayRecord : ReplayScoringRecord {
-  // Traversal counters: the columns of replay_stats.csv.
+// The traversal counters of one decision: the columns of replay_stats.csv.
+struct ReplayCounters {
   std::uint64_t gate_chain = 0;
   std::uint64_t ff_scan = 0;
   std::uint64_t ff_matched = 0;
@@ -38,7 +35,12 @@ struct ReplayRecord : ReplayScoringRecord {
   std::uint64_t aw_skip = 0;
   std::uint64_t aw_noscore = 0;
   bool noscore_exit = false;
+};
 
+// The decision record of one replayed sample. The gate and scoring fields come
+// from the scoring subsystem under the names the detection context uses
+// (gate_matched_token, gate_bucket, block_rule, score_flags, ...).
+struct ReplayRecord : ReplayScoringRecord, ReplayCounters {
   // Copies of the levels the gate chain looked at, from level 0 upward.
   std::vector<ReplayNode> chain_nodes;
   std::optional<std::string> gate_level_id;

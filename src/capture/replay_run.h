@@ -12,28 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/replay_decision.h"
 #include "capture/replay_tree.h"
 
 namespace kv {
 
-struct ReplayRow {
+// One evaluated sample; a local-player row keeps every counter at 0.
+struct ReplayRow : ReplayCounters {
   std::string name;
   std::string title;
   std::string process;
   std::string url;
   std::string reason;
   std::vector<std::string> trace;
-  std::uint64_t gate_chain = 0;
-  std::uint64_t ff_scan = 0;
-  std::uint64_t ff_matched = 0;
-  std::uint64_t ff_vol_rej = 0;
-  bool ff_survivor = false;
-  std::uint64_t fa_visit = 0;
-  std::uint64_t fa_scored = 0;
-  std::uint64_t aw_iter = 0;
-  std::uint64_t aw_skip = 0;
-  std::uint64_t aw_noscore = 0;
-  bool noscore_exit = false;
   std::string label;
   std::int32_t cursor_x = 0;
   std::int32_t cursor_y = 0;

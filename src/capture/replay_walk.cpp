@@ -1,6 +1,7 @@
 // The ancestor walk over the recorded levels and the candidate helpers that
 // the FindAll stage shares with it.
 #include <algorithm>
+#include <utility>
 
 #include "base/text.h"
 #include "config/config.h"
@@ -95,20 +96,20 @@ std::vector<std::string> collect_subtree_ids(const ReplayTree& tree, const std::
 }
 
 void replay_apply_bonus_rules(ReplayRecord& record) {
+  // The bonus rules work on a detection context: the record's scoring fields
+  // are moved in and back.
   DetectContext context;
-  context.video_score = record.video_score;
-  context.score_lines = std::move(record.score_lines);
-  context.hit_categories = std::move(record.hit_categories);
-  context.score_flags = std::move(record.score_flags);
-  context.applied_bonus_rules = std::move(record.applied_bonus_rules);
-  context.score_contributions = std::move(record.element_contributions);
+  auto exchange = [&] {
+    std::swap(context.video_score, record.video_score);
+    std::swap(context.score_lines, record.score_lines);
+    std::swap(context.hit_categories, record.hit_categories);
+    std::swap(context.score_flags, record.score_flags);
+    std::swap(context.applied_bonus_rules, record.applied_bonus_rules);
+    std::swap(context.score_contributions, record.element_contributions);
+  };
+  exchange();
   apply_bonus_rules(context);
-  record.video_score = context.video_score;
-  record.score_lines = std::move(context.score_lines);
-  record.hit_categories = std::move(context.hit_categories);
-  record.score_flags = std::move(context.score_flags);
-  record.applied_bonus_rules = std::move(context.applied_bonus_rules);
-  record.element_contributions = std::move(context.score_contributions);
+  exchange();
 }
 
 std::pair<bool, std::optional<std::string>> first_scoring_candidate(const ReplayTree& tree, ReplayRecord& record,
