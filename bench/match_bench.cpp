@@ -1,7 +1,9 @@
 // Rules and scoring with the built-in rules document: the keyword-list test on
 // typical element texts, and one gate walk (gate tokens scored on every level)
 // over a 30-level ancestor chain, live on the in-memory desktop and over the
-// same chain as recorded levels.
+// same chain as recorded levels. Also the two hostile token documents: one
+// evaluation of a token that lists itself many times, and the apply of tokens
+// that all list each other.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "config/detect_context.h"
 #include "platform/memory/manual_clock.h"
 #include "platform/memory/memory_desktop.h"
+#include "rules/match.h"
 #include "rules/score.h"
 #include "uia/uia.h"
 
@@ -128,5 +131,44 @@ void BM_RecordedGateWalk30Levels(benchmark::State& state) {
   *kv::STATE.lock() = kv::AppState{};
 }
 BENCHMARK(BM_RecordedGateWalk30Levels);
+
+// A token listing itself `fan` times under mode "any": nothing ever hits, so a
+// plain evaluation would visit fan^8 references.
+void BM_EvalSelfListingToken(benchmark::State& state) {
+  kv::platform::ManualClock clock;
+  kv::platform::ScopedClock clock_scope{clock};
+  const Json fan(static_cast<std::size_t>(state.range(0)), "Fan");
+  {
+    auto locked = kv::STATE.lock();
+    locked->config = {{"MatchTokens", {{"Fan", {{"conditions", {{{"tokens", fan}, {"mode", "any"}}}}}}}}};
+    kv::apply_config(*locked);
+  }
+  const kv::NodeTexts texts = kv::make_node_texts("c", "i", "n", "button", "", "", "");
+  std::size_t detail = 0;
+  for (auto _ : state) detail = kv::eval_token_refs({{"tokens", {"Fan"}}}, texts, nullptr).detail.size();
+  state.counters["detail_bytes"] = static_cast<double>(detail);
+  *kv::STATE.lock() = kv::AppState{};
+}
+BENCHMARK(BM_EvalSelfListingToken)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// N tokens whose rules each list all N (with a type of their own when typed).
+void BM_ApplyMutualTokens(benchmark::State& state) {
+  kv::platform::ManualClock clock;
+  kv::platform::ScopedClock clock_scope{clock};
+  const bool typed = state.range(1) != 0;
+  Json names = Json::array();
+  for (int i = 0; i < state.range(0); ++i) names.push_back("Token" + std::to_string(i));
+  Json tokens = Json::object();
+  for (const Json& name : names) {
+    Json match = {{"tokens", names}};
+    if (typed) match = {{"mode", "any"}, {"conditions", {match, {{"field", "type"}, {"value", name}}}}};
+    tokens[name.get<std::string>()] = {{"match", match}};
+  }
+  kv::AppState applied;
+  applied.config = {{"MatchTokens", tokens}};
+  state.counters["document_bytes"] = static_cast<double>(applied.config.dump().size());
+  for (auto _ : state) kv::apply_config(applied);
+}
+BENCHMARK(BM_ApplyMutualTokens)->Args({80, 0})->Args({80, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

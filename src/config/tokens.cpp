@@ -1,8 +1,11 @@
 #include "config/tokens.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "config/json_util.h"
@@ -16,10 +19,6 @@ namespace {
 const Json* match_tokens_object(const Json& document) {
   const Json* tokens = json_member(document, "MatchTokens");
   return tokens && tokens->is_object() ? tokens : nullptr;
-}
-
-void add_unique(std::vector<std::string>& list, const std::string& value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -52,49 +51,129 @@ bool is_decimal_number(std::string_view s) {
   return i == s.size();
 }
 
-// What the rule of a token adds when walked at a given depth depends only on
-// the token and the depth, so each pair is walked once and replayed after.
-// A document whose token lists fan out into each other would otherwise make
-// the walk exponential; the result is the same as a plain walk's.
-using WalkMemo = std::map<std::pair<std::string, int>, std::vector<std::string>>;
-
-void walk(const Json& rule, std::vector<std::string>& control_types, bool in_deny, const Json& document, int depth,
-          WalkMemo& memo) {
-  if (in_deny || depth > kMaxMatchRuleDepth || !rule.is_object()) return;
-  const auto follow = [&](const Json& name) {
-    if (!name.is_string()) return;
-    const auto key = std::make_pair(name.get<std::string>(), depth + 1);
-    auto it = memo.find(key);
-    if (it == memo.end()) {
-      std::vector<std::string> found;
-      if (const auto resolved = resolve_match_token(document, key.first))
-        walk(*resolved, found, false, document, depth + 1, memo);
-      it = memo.emplace(key, std::move(found)).first;
-    }
-    for (const std::string& type : it->second) add_unique(control_types, type);
-  };
-  if (const auto it = rule.find("token"); it != rule.end()) {
-    follow(*it);
-    return;
-  }
-  if (const auto it = rule.find("tokens"); it != rule.end() && it->is_array()) {
-    for (const Json& item : *it) follow(item);
-    return;
-  }
-  if (const auto it = rule.find("mode"); it != rule.end() && it->is_string()) {
-    const bool deny = it->get_ref<const std::string&>() == "deny";
-    if (const auto conditions = rule.find("conditions"); conditions != rule.end() && conditions->is_array())
-      for (const Json& child : *conditions) walk(child, control_types, deny, document, depth + 1, memo);
-    return;
-  }
-  const auto field = rule.find("field");
-  if (field == rule.end() || !field->is_string() || field->get_ref<const std::string&>() != "type") return;
-  if (const auto value = rule.find("value"); value != rule.end() && value->is_string())
-    add_unique(control_types, value->get_ref<const std::string&>());
-  if (const auto values = rule.find("values"); values != rule.end() && values->is_array())
-    for (const Json& item : *values)
-      if (item.is_string()) add_unique(control_types, item.get_ref<const std::string&>());
+// The rule a token entry stands for, without copying it.
+const Json* entry_rule(const Json& entry) {
+  if (!entry.is_object()) return nullptr;
+  if (const auto match = entry.find("match"); match != entry.end()) return &*match;
+  for (const char* key : {"op", "conditions", "token", "tokens"})
+    if (entry.contains(key)) return &entry;
+  return nullptr;
 }
+
+// Control types in the order found, without repeats, as ids interned per walk.
+// `bits` marks the ids present, so that merging a set that adds nothing new
+// costs a few words instead of a comparison per type.
+struct TypeSet {
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint64_t> bits;
+
+  bool contains(std::uint32_t id) const { return id / 64 < bits.size() && (bits[id / 64] >> (id % 64) & 1) != 0; }
+  void add(std::uint32_t id) {
+    if (contains(id)) return;
+    if (id / 64 >= bits.size()) bits.resize(id / 64 + 1);
+    bits[id / 64] |= std::uint64_t{1} << (id % 64);
+    order.push_back(id);
+  }
+  bool covers(const TypeSet& other) const {
+    for (std::size_t i = 0; i < other.bits.size(); ++i)
+      if ((other.bits[i] & ~(i < bits.size() ? bits[i] : 0)) != 0) return false;
+    return true;
+  }
+};
+
+// A downloaded document decides how much a walk costs, and the apply runs under
+// the state lock. What a token's rule adds at a given depth depends only on the
+// token and the depth, so each pair is walked once per walker and replayed
+// after; tokens whose lists fan out into each other would otherwise cost
+// fan-out^depth. Replays still multiply with the number of references, so one
+// walker also spends at most this many steps (a reference, a word of a
+// presence test, a type handed over); a reference past them adds nothing.
+constexpr std::int64_t kMaxTypeWalkSteps = std::int64_t{1} << 20;
+
+class TypeWalk {
+ public:
+  // Token names are indexed once: a lookup in the document's object is a scan.
+  explicit TypeWalk(const Json& document) {
+    if (const Json* tokens = match_tokens_object(document))
+      for (const auto& [name, entry] : tokens->items())
+        if (const Json* rule = entry_rule(entry)) tokens_.try_emplace(name).first->second.rule = rule;
+  }
+
+  void run(const Json& rule, std::vector<std::string>& control_types, bool in_deny, int depth) {
+    TypeSet found;
+    for (const std::string& type : control_types) found.add(intern(type));
+    const std::size_t known = found.order.size();
+    walk(rule, found, in_deny, depth);
+    for (std::size_t i = known; i < found.order.size(); ++i) control_types.push_back(names_[found.order[i]]);
+  }
+
+ private:
+  std::uint32_t intern(const std::string& type) {
+    const auto [it, added] = ids_.try_emplace(type, static_cast<std::uint32_t>(names_.size()));
+    if (added) names_.push_back(type);
+    return it->second;
+  }
+
+  bool spend(std::size_t steps) {
+    if (static_cast<std::uint64_t>(steps_left_) < steps) {
+      steps_left_ = 0;
+      return false;
+    }
+    steps_left_ -= static_cast<std::int64_t>(steps);
+    return true;
+  }
+
+  void follow(const Json& name, TypeSet& out, int depth) {
+    const int next = depth + 1;
+    // A rule past the depth limit adds nothing, so it is not looked up.
+    if (!name.is_string() || next > kMaxMatchRuleDepth || !spend(1)) return;
+    const auto token = tokens_.find(name.get_ref<const std::string&>());
+    if (token == tokens_.end()) return;
+    std::optional<TypeSet>& slot = token->second.by_depth[static_cast<std::size_t>(next)];
+    if (!slot) {
+      TypeSet walked;
+      walk(*token->second.rule, walked, false, next);
+      slot = std::move(walked);
+    }
+    if (!spend(slot->bits.size()) || out.covers(*slot) || !spend(slot->order.size())) return;
+    for (const std::uint32_t id : slot->order) out.add(id);
+  }
+
+  void walk(const Json& rule, TypeSet& out, bool in_deny, int depth) {
+    if (in_deny || depth > kMaxMatchRuleDepth || !rule.is_object()) return;
+    if (const auto it = rule.find("token"); it != rule.end()) {
+      follow(*it, out, depth);
+      return;
+    }
+    if (const auto it = rule.find("tokens"); it != rule.end() && it->is_array()) {
+      for (const Json& item : *it) follow(item, out, depth);
+      return;
+    }
+    if (const auto it = rule.find("mode"); it != rule.end() && it->is_string()) {
+      const bool deny = it->get_ref<const std::string&>() == "deny";
+      if (const auto conditions = rule.find("conditions"); conditions != rule.end() && conditions->is_array())
+        for (const Json& child : *conditions) walk(child, out, deny, depth + 1);
+      return;
+    }
+    const auto field = rule.find("field");
+    if (field == rule.end() || !field->is_string() || field->get_ref<const std::string&>() != "type") return;
+    if (const auto value = rule.find("value"); value != rule.end() && value->is_string())
+      out.add(intern(value->get_ref<const std::string&>()));
+    if (const auto values = rule.find("values"); values != rule.end() && values->is_array())
+      for (const Json& item : *values)
+        if (item.is_string()) out.add(intern(item.get_ref<const std::string&>()));
+  }
+
+  struct Token {
+    const Json* rule = nullptr;
+    // What the rule adds, by the depth it is walked at; filled on first use.
+    std::array<std::optional<TypeSet>, kMaxMatchRuleDepth + 1> by_depth;
+  };
+  std::map<std::string, Token, std::less<>> tokens_;  // resolvable tokens only
+  std::unordered_map<std::string, std::uint32_t> ids_;
+  std::vector<std::string> names_;
+  std::int64_t steps_left_ = kMaxTypeWalkSteps;
+};
 
 }  // namespace
 
@@ -102,17 +181,14 @@ std::optional<Json> resolve_match_token(const Json& document, std::string_view n
   const Json* tokens = match_tokens_object(document);
   if (!tokens) return std::nullopt;
   const auto it = tokens->find(name);
-  if (it == tokens->end() || !it->is_object()) return std::nullopt;
-  if (const auto match = it->find("match"); match != it->end()) return *match;
-  for (const char* key : {"op", "conditions", "token", "tokens"})
-    if (it->contains(key)) return *it;
+  if (it == tokens->end()) return std::nullopt;
+  if (const Json* rule = entry_rule(*it)) return *rule;
   return std::nullopt;
 }
 
 void walk_match_rule(const Json& rule, std::vector<std::string>& control_types, bool in_deny, const Json& document,
                      int depth) {
-  WalkMemo memo;
-  walk(rule, control_types, in_deny, document, depth, memo);
+  TypeWalk(document).run(rule, control_types, in_deny, depth);
 }
 
 double parse_token_score(const Json& score) {
@@ -138,12 +214,12 @@ void compile_match_tokens(AppState& state) {
     return;
   }
   std::vector<CompiledToken> compiled;
+  TypeWalk walk(state.config);  // one memo and one budget for the whole document
   for (const auto& [name, entry] : tokens->items()) {
     if (!entry.is_object()) continue;
     CompiledToken token;
     token.name = name;
-    if (const auto match = entry.find("match"); match != entry.end())
-      walk_match_rule(*match, token.control_types, false, state.config, 0);
+    if (const auto match = entry.find("match"); match != entry.end()) walk.run(*match, token.control_types, false, 0);
     if (const auto score = entry.find("score"); score != entry.end()) token.score = parse_token_score(*score);
     if (token.control_types.empty()) token.control_types.emplace_back("group");
     token.entry = entry;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -223,9 +224,53 @@ FieldHit op_pairs(const std::vector<std::vector<std::string>>& pairs, const std:
 // document whose tokens refer to each other cannot exhaust the stack.
 constexpr int kMaxEvalDepth = kMaxMatchRuleDepth;
 
+// The depth limit bounds the stack, not the work: a token that lists itself n
+// times costs n^depth. One evaluation may therefore take this many steps (a
+// condition or a reference each); a reference met after they are spent counts
+// as no hit. Real documents stay far below it.
+constexpr int kMaxEvalSteps = 10000;
+
+// Details feed logs and the gate-leaf parse; a longer one is cut here.
+constexpr std::size_t kMaxDetailBytes = 16 * 1024;
+constexpr std::string_view kCutMark = " [...]";
+
+// What one top-level evaluation shares across its recursion.
+struct EvalRun {
+  int steps_left = kMaxEvalSteps;
+  // Rules by token name, resolved once per evaluation (none when unresolved),
+  // so that a name listed many times is looked up and copied once.
+  std::map<std::string, std::optional<Json>, std::less<>> rules;
+
+  bool take_step() {
+    if (steps_left <= 0) return false;
+    --steps_left;
+    return true;
+  }
+};
+
+// Cuts a detail to kMaxDetailBytes on a character boundary.
+void cap_detail(std::string& detail) {
+  if (detail.size() <= kMaxDetailBytes) return;
+  std::size_t end = kMaxDetailBytes;
+  while (end > 0 && (static_cast<unsigned char>(detail[end]) & 0xC0) == 0x80) --end;
+  detail.resize(end);
+  detail.append(kCutMark);
+}
+
+std::string join_capped(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size() && out.size() <= kMaxDetailBytes; ++i) {
+    if (i) out.append(separator);
+    out.append(parts[i]);
+  }
+  cap_detail(out);
+  return out;
+}
+
 GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, std::string_view scope,
-                           int depth);
-TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, int depth);
+                           int depth, EvalRun& run);
+TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, int depth,
+                                    EvalRun& run);
 
 Json single_token_group(const std::string& name) { return Json{{"tokens", Json::array({name})}, {"mode", "all"}}; }
 
@@ -254,7 +299,7 @@ std::string leaf_label(const Json& leaf) {
 }
 
 GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, std::string_view scope,
-                           int depth) {
+                           int depth, EvalRun& run) {
   if (!group.is_object() || depth > kMaxEvalDepth) return {};
   if (const auto it = group.find("conditions"); it != group.end()) {
     if (!it->is_array()) return {};
@@ -265,24 +310,25 @@ GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSe
     std::size_t passed_count = 0;
     std::string passed_detail;
     for (const Json& condition : *it) {
+      run.take_step();
       bool passed = false;
       std::string label;
       std::string detail;
       if (!condition.is_object()) {
         // Evaluated as a leaf: never hits and has no label.
       } else if (condition.contains("conditions")) {
-        GroupOutcome nested = eval_group_at(condition, texts, used, scope, depth + 1);
+        GroupOutcome nested = eval_group_at(condition, texts, used, scope, depth + 1, run);
         passed = nested.passed;
         detail = nested.detail;
         label = "group(" + mode_of(condition) + ")";
         if (!detail.empty()) label += " -> " + detail;
       } else if (condition.contains("tokens")) {
-        TokenRefsOutcome refs = eval_token_refs_at(condition, texts, used, depth + 1);
+        TokenRefsOutcome refs = eval_token_refs_at(condition, texts, used, depth + 1, run);
         passed = refs.passed;
         detail = refs.detail;
         label = refs.detail;
       } else if (const std::string* token = json_text_member(condition, "token")) {
-        TokenRefsOutcome refs = eval_token_refs_at(single_token_group(*token), texts, used, depth + 1);
+        TokenRefsOutcome refs = eval_token_refs_at(single_token_group(*token), texts, used, depth + 1, run);
         passed = refs.passed;
         detail = refs.detail;
         label = refs.detail.empty() ? "token:" + *token : refs.detail;
@@ -312,8 +358,9 @@ GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSe
     if (flag && passed_count == 1) {
       out.detail = passed_detail;
     } else {
-      out.detail = "mode=" + mode + " | hit=" + (hits.empty() ? std::string("none") : join(hits, " && ")) +
-                   " | miss=" + (misses.empty() ? std::string("none") : join(misses, " && "));
+      out.detail = "mode=" + mode + " | hit=" + (hits.empty() ? std::string("none") : join_capped(hits, " && ")) +
+                   " | miss=" + (misses.empty() ? std::string("none") : join_capped(misses, " && "));
+      cap_detail(out.detail);
     }
     if (mode == "all") {
       out.level = flag ? 2 : (passed_count > 0 ? 1 : 0);
@@ -323,11 +370,11 @@ GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSe
     return out;
   }
   if (group.contains("tokens")) {
-    TokenRefsOutcome refs = eval_token_refs_at(group, texts, used, depth + 1);
+    TokenRefsOutcome refs = eval_token_refs_at(group, texts, used, depth + 1, run);
     return {refs.detail, refs.passed, refs.passed ? 2u : 0u};
   }
   if (const std::string* token = json_text_member(group, "token")) {
-    TokenRefsOutcome refs = eval_token_refs_at(single_token_group(*token), texts, used, depth + 1);
+    TokenRefsOutcome refs = eval_token_refs_at(single_token_group(*token), texts, used, depth + 1, run);
     return {refs.detail, refs.passed, refs.passed ? 2u : 0u};
   }
   if (group.contains("op")) {
@@ -336,31 +383,42 @@ GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSe
   return {};
 }
 
-TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, int depth) {
+TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, int depth,
+                                    EvalRun& run) {
   const Json* tokens = json_array_member(group, "tokens");
   if (!tokens || tokens->empty() || depth > kMaxEvalDepth) return {};
   const std::string mode = mode_of(group);
   bool flag = mode == "all";
 
-  // Every name is resolved under one lock, so that all see the same document.
-  std::vector<std::pair<std::string, std::optional<Json>>> rules;
+  // Names this evaluation has not met yet are resolved under one lock; each
+  // lookup is a step, so a huge list cannot hold the lock for long.
   {
-    auto state = STATE.lock();
-    for (const Json& item : *tokens)
-      if (item.is_string())
-        rules.emplace_back(item.get<std::string>(), resolve_match_token(state->config, item.get<std::string>()));
+    std::optional<StateGuard> state;
+    for (const Json& item : *tokens) {
+      if (!item.is_string()) continue;
+      const std::string& name = item.get_ref<const std::string&>();
+      if (run.rules.find(name) != run.rules.end()) continue;
+      if (!run.take_step()) break;
+      if (!state) state.emplace(STATE.lock());
+      run.rules.emplace(name, resolve_match_token((*state)->config, name));
+    }
   }
 
   std::vector<std::string> hits;
   std::vector<std::string> misses;
-  for (const auto& [name, rule] : rules) {
+  for (const Json& item : *tokens) {
+    if (!item.is_string()) continue;
+    const std::string& name = item.get_ref<const std::string&>();
     bool passed = false;
     std::string detail;
     std::string label = "token:" + name;
-    if (!rule) {
+    const auto found = run.rules.find(name);
+    if (found == run.rules.end() || !run.take_step()) {
+      // Past the step budget: no hit, nothing evaluated.
+    } else if (const std::optional<Json>& rule = found->second; !rule) {
       label += " -> unresolved";
     } else if (rule->is_object() && rule->contains("conditions")) {
-      GroupOutcome outcome = eval_group_at(*rule, texts, used, name, depth + 1);
+      GroupOutcome outcome = eval_group_at(*rule, texts, used, name, depth + 1, run);
       passed = outcome.passed;
       detail = std::move(outcome.detail);
     } else if (auto hit = eval_leaf_condition(*rule, texts, used, name)) {
@@ -380,8 +438,9 @@ TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, U
     }
   }
   std::string detail = "tokens(" + mode + ")";
-  detail += "\nhit: " + (hits.empty() ? std::string("None") : join(hits, "\n"));
-  detail += "\nmiss: " + (misses.empty() ? std::string("None") : join(misses, "\n"));
+  detail += "\nhit: " + (hits.empty() ? std::string("None") : join_capped(hits, "\n"));
+  detail += "\nmiss: " + (misses.empty() ? std::string("None") : join_capped(misses, "\n"));
+  cap_detail(detail);
   return {flag, std::move(detail)};
 }
 
@@ -418,11 +477,13 @@ NodeTexts element_texts(const UiaElement& element, std::string_view title, std::
 
 GroupOutcome eval_condition_group(const Json& group, const NodeTexts& texts, UsedTermSet* used,
                                   std::string_view scope) {
-  return eval_group_at(group, texts, used, scope, 0);
+  EvalRun run;
+  return eval_group_at(group, texts, used, scope, 0, run);
 }
 
 TokenRefsOutcome eval_token_refs(const Json& group, const NodeTexts& texts, UsedTermSet* used) {
-  return eval_token_refs_at(group, texts, used, 0);
+  EvalRun run;
+  return eval_token_refs_at(group, texts, used, 0, run);
 }
 
 std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts& texts, UsedTermSet* used,

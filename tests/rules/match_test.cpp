@@ -25,7 +25,9 @@ constexpr const char* kDoc = R"({
     "OnlyRef": {"token": "IsButton"},
     "Loop": {"match": {"conditions": [{"token": "Loop"}]}},
     "PingA": {"match": {"conditions": [{"tokens": ["PingB"], "mode": "any"}]}},
-    "PingB": {"match": {"conditions": [{"token": "PingA"}]}}
+    "PingB": {"match": {"conditions": [{"token": "PingA"}]}},
+    "Fan6": {"conditions": [{"tokens": ["Fan6", "Fan6", "Fan6", "Fan6", "Fan6", "Fan6"], "mode": "any"}]},
+    "Fan8": {"conditions": [{"tokens": ["Fan8", "Fan8", "Fan8", "Fan8", "Fan8", "Fan8", "Fan8", "Fan8"], "mode": "any"}]}
   }
 })";
 
@@ -194,6 +196,20 @@ TEST_F(MatchTest, CyclesAndDeepNestingAreBounded) {
   for (const char* name : {"Loop", "PingA"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(eval_condition_group(Json{{"token", name}}, button_, nullptr, "").passed);
+  }
+  // A token listing itself n times costs n^depth without a bound on the work.
+  for (const char* name : {"Fan6", "Fan8"}) {
+    SCOPED_TRACE(name);
+    const auto start = std::chrono::steady_clock::now();
+    const TokenRefsOutcome out = eval_token_refs(Json{{"tokens", {name}}}, button_, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(out.passed);
+    EXPECT_LE(out.detail.size(), 16u * 1024 + 8);
+    // The spent budget stops references, not the leaves after them.
+    EXPECT_TRUE(eval_condition_group(Json::parse(std::string(R"({"mode":"any","conditions":[{"token":")") + name +
+                                                 R"("},{"op":"equals","field":"type","value":"button"}]})"),
+                                     button_, nullptr, "")
+                    .passed);
   }
   auto nested = [](int depth) {
     Json root = Json::object();
