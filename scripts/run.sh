@@ -13,8 +13,12 @@ cmake --build --preset windows --target Kelvorant
 
 export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
 wine="$(scripts/wine-path.sh)"
-echo "kelvorant --embedded-version: $(build/linux-release/src/kelvorant --embedded-version)"
-echo "Kelvorant.exe --embedded-version: $("$wine" build/windows/src/Kelvorant.exe --embedded-version | tr -d '\r')"
+# Each answer is taken before it is printed: a substitution inside echo would
+# hide the program's exit code from set -e.
+linux_version="$(build/linux-release/src/kelvorant --embedded-version)"
+windows_version="$("$wine" build/windows/src/Kelvorant.exe --embedded-version | tr -d '\r')"
+echo "kelvorant --embedded-version: $linux_version"
+echo "Kelvorant.exe --embedded-version: $windows_version"
 
 # Replays the bundled cases (build/linux-release/src/video-cases and
 # non-video-cases) with the built-in rules document and prints the group table
