@@ -1,7 +1,9 @@
 #include "config/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 #include "config/config.h"
 #include "config/load.h"
@@ -20,16 +22,56 @@ bool is_user_setting(std::string_view name) {
 
 std::string_view wheel_key_for(std::string_view name) { return name == "WheelDirection" ? "Direction" : name; }
 
-// Reads config.ini as text: none when missing or unreadable; `undecodable` is set
-// when it exists but is not UTF-8.
-std::optional<std::string> read_ini_text(bool* undecodable = nullptr) {
-  auto bytes = platform::read_file(config_ini_path());
-  if (!bytes) return std::nullopt;
-  if (!text::is_valid_utf8(*bytes)) {
-    if (undecodable) *undecodable = true;
-    return std::nullopt;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// config.ini as read. A file that exists but cannot be read or is not UTF-8 may
+// hold the user's settings: it reads as absent and is never overwritten.
+struct IniFile {
+  enum class Status { read, missing, unusable } status = Status::missing;
+  std::string text;  // without the byte-order mark
+  bool bom = false;  // the file began with a UTF-8 byte-order mark (Notepad writes one)
+};
+
+IniFile read_ini_file() {
+  IniFile file;
+  const std::string path = config_ini_path();
+  auto bytes = platform::read_file(path);
+  if (!bytes) {
+    // Only a file that is surely not there may be started afresh.
+    std::error_code ec;
+    const bool there = std::filesystem::exists(fs::path_from_utf8(path), ec);
+    file.status = there || ec ? IniFile::Status::unusable : IniFile::Status::missing;
+    return file;
   }
-  return std::move(bytes).value();
+  file.text = std::move(bytes).value();
+  if (std::string_view(file.text).starts_with(kUtf8Bom)) {
+    file.bom = true;
+    file.text.erase(0, kUtf8Bom.size());
+  }
+  file.status = text::is_valid_utf8(file.text) ? IniFile::Status::read : IniFile::Status::unusable;
+  return file;
+}
+
+// Calls visit(section, key, value) for each key line in file order; parse_ini
+// and the readers share it, so that a read copies only the values it keeps.
+template <class Visit>
+void scan_ini(std::string_view input, Visit&& visit) {
+  std::string_view section;
+  std::size_t start = 0;
+  while (start <= input.size()) {
+    const std::size_t end = input.find('\n', start);
+    const std::string_view line =
+        text::trim_view(input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    start = end == std::string_view::npos ? input.size() + 1 : end + 1;
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    visit(section, text::trim_view(line.substr(0, eq)), text::trim_view(line.substr(eq + 1)));
+  }
 }
 
 // Texts stored in config.ini are single lines; a break would start a new key.
@@ -39,6 +81,13 @@ std::string single_line(std::string_view s) {
   for (char c : s)
     if (c != '\r' && c != '\n') out.push_back(c);
   return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
 }
 
 std::optional<std::int64_t> parse_i64(std::string_view t) {
@@ -60,33 +109,20 @@ Json settings_get(const AppState& state, std::string_view name) {
   return it == state.user_settings.end() ? Json() : it->second;
 }
 
-void settings_set(AppState& state, std::string_view name, const Json& value) {
+void settings_set(AppState& state, std::string_view name, Json value) {
   if (!is_user_setting(name)) return;
   if (state.config.is_object()) {
     const auto wheel = state.config.find("Wheel");
     if (wheel != state.config.end() && wheel->is_object()) (*wheel)[std::string(wheel_key_for(name))] = value;
   }
-  state.user_settings[std::string(name)] = value;
+  state.user_settings[std::string(name)] = std::move(value);
 }
 
 IniDocument parse_ini(std::string_view input) {
   IniDocument ini;
-  std::string section;
-  std::size_t start = 0;
-  while (start <= input.size()) {
-    const std::size_t end = input.find('\n', start);
-    const std::string_view line =
-        text::trim_view(input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    start = end == std::string_view::npos ? input.size() + 1 : end + 1;
-    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-      section = std::string(line.substr(1, line.size() - 2));
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    ini[section][text::trim(line.substr(0, eq))] = text::trim(line.substr(eq + 1));
-  }
+  scan_ini(input, [&](std::string_view section, std::string_view key, std::string_view value) {
+    ini[std::string(section)][std::string(key)] = value;
+  });
   return ini;
 }
 
@@ -103,24 +139,23 @@ std::string format_ini(const IniDocument& ini) {
 std::string config_ini_path() { return fs::join(app_data_dir(), "config.ini"); }
 
 std::string ini_get(std::string_view section, std::string_view key, std::string_view fallback) {
-  const auto content = read_ini_text();
-  if (!content) return std::string(fallback);
-  const IniDocument ini = parse_ini(*content);
-  const auto s = ini.find(std::string(section));
-  if (s == ini.end()) return std::string(fallback);
-  const auto k = s->second.find(std::string(key));
-  return k == s->second.end() ? std::string(fallback) : k->second;
+  const IniFile file = read_ini_file();
+  if (file.status != IniFile::Status::read) return std::string(fallback);
+  std::optional<std::string_view> found;
+  scan_ini(file.text, [&](std::string_view s, std::string_view k, std::string_view v) {
+    if (s == section && k == key) found = v;
+  });
+  return std::string(found.value_or(fallback));
 }
 
 bool ini_set(std::string_view section, std::string_view key, std::string_view value) {
-  bool undecodable = false;
-  const auto content = read_ini_text(&undecodable);
-  // A file we cannot decode may hold the user's settings in another encoding:
-  // never overwrite it.
-  if (undecodable) return false;
-  IniDocument ini = parse_ini(content.value_or(""));
+  const IniFile file = read_ini_file();
+  if (file.status == IniFile::Status::unusable) return false;
+  IniDocument ini = parse_ini(file.text);
   ini[single_line(section)][single_line(key)] = single_line(value);
-  return platform::replace_file(config_ini_path(), format_ini(ini));
+  std::string out = file.bom ? std::string(kUtf8Bom) : std::string();
+  out += format_ini(ini);
+  return platform::replace_file(config_ini_path(), out);
 }
 
 std::string setting_to_ini_text(const Json& value) {
@@ -152,13 +187,22 @@ bool auto_check_updates_enabled() {
 
 std::vector<std::pair<std::string_view, Json>> stored_user_settings() {
   std::vector<std::pair<std::string_view, Json>> stored;
-  for (std::string_view name : kUserSettingNames) {
-    const std::string t = ini_get("Config", name, "");
+  // One read for all six: the file may be large, and a start-up read is linear in it.
+  const IniFile file = read_ini_file();
+  if (file.status != IniFile::Status::read) return stored;
+  std::string_view texts[std::size(kUserSettingNames)];
+  scan_ini(file.text, [&](std::string_view section, std::string_view key, std::string_view value) {
+    if (section != "Config") return;
+    for (std::size_t i = 0; i < std::size(kUserSettingNames); ++i)
+      if (key == kUserSettingNames[i]) texts[i] = value;
+  });
+  for (std::size_t i = 0; i < std::size(kUserSettingNames); ++i) {
+    const std::string_view name = kUserSettingNames[i];
+    const std::string_view t = texts[i];
     if (t.empty()) continue;
     Json value;
     if (name == "WheelDirection") {
-      const std::string lowered = text::ascii_lower(t);
-      value = (lowered == "0" || lowered == "normal") ? 0 : 1;
+      value = (t == "0" || ascii_iequals(t, "normal")) ? 0 : 1;
     } else if (const auto n = parse_i64(t)) {
       value = *n;
     } else if (t == "true") {
@@ -166,7 +210,7 @@ std::vector<std::pair<std::string_view, Json>> stored_user_settings() {
     } else if (t == "false") {
       value = 0;
     } else {
-      value = t;
+      value = std::string(t);
     }
     stored.emplace_back(name, std::move(value));
   }

@@ -21,7 +21,7 @@ inline constexpr std::string_view kUserSettingNames[] = {"StepsPerScroll", "Acce
 Json settings_get(const AppState& state, std::string_view name);
 // Sets one of the six settings and mirrors it into the document's Wheel section
 // when that exists. Other names change nothing. The caller holds STATE.
-void settings_set(AppState& state, std::string_view name, const Json& value);
+void settings_set(AppState& state, std::string_view name, Json value);
 
 // A user setting as an integer: a JSON integer within signed 64 bits; any
 // other value gives the fallback.
@@ -37,10 +37,12 @@ std::string format_ini(const IniDocument& ini);
 std::string config_ini_path();
 
 // Reads config.ini afresh: the value, or the fallback when the file, section or
-// key is absent or the file is not UTF-8.
+// key is absent or the file cannot be read or is not UTF-8. A leading UTF-8
+// byte-order mark is skipped.
 std::string ini_get(std::string_view section, std::string_view key, std::string_view fallback);
-// Rewrites config.ini with one key changed. False when the file could not be
-// written, or when it exists but could not be decoded (it is then left as it is).
+// Rewrites config.ini with one key changed, keeping a byte-order mark it began
+// with. False when the file could not be written, or when it exists but could
+// not be read or decoded (it is then left as it is).
 bool ini_set(std::string_view section, std::string_view key, std::string_view value);
 
 // The text form in which a setting is written to config.ini.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "config/settings.h"
 #include "support/sandbox.h"
 
@@ -71,6 +73,44 @@ TEST_F(UserSettingsTest, UndecodableIniIsNeverOverwritten) {
   write_ini(legacy);
   EXPECT_FALSE(ini_set("Config", "AutoCheckUpdates", "1"));
   EXPECT_EQ(test::read_text(ini_path()), legacy);
+}
+
+TEST_F(UserSettingsTest, UnreadableIniIsNeverReplaced) {
+  const std::string kept = "[Config]\nStepsPerScroll=4\n";
+  write_ini(kept);
+  {
+    const test::UnreadableFile unreadable(ini_path());
+    EXPECT_FALSE(ini_set("Config", "AutoCheckUpdates", "0"));
+    EXPECT_EQ(ini_get("Config", "StepsPerScroll", "dflt"), "dflt");
+    EXPECT_TRUE(unreadable.untouched());
+  }
+  EXPECT_EQ(test::read_text(ini_path()), kept);
+}
+
+TEST_F(UserSettingsTest, ByteOrderMarkIsSkippedOnReadAndKeptOnWrite) {
+  write_ini("\xEF\xBB\xBF[Config]\r\nStepsPerScroll=5\r\n");
+  EXPECT_EQ(ini_get("Config", "StepsPerScroll", "dflt"), "5");
+  overlay_user_settings();
+  EXPECT_EQ(settings_get(*STATE.lock(), "StepsPerScroll"), 5);
+  ASSERT_TRUE(ini_set("Config", "RunAsAdmin", "1"));
+  const std::string written = test::read_text(ini_path());
+  ASSERT_TRUE(written.starts_with("\xEF\xBB\xBF["));
+  EXPECT_EQ(parse_ini(std::string_view(written).substr(3)),
+            (IniDocument{{"Config", {{"StepsPerScroll", "5"}, {"RunAsAdmin", "1"}}}}));
+}
+
+TEST_F(UserSettingsTest, StartUpReadsALargeIniInLinearTime) {
+  // Many key lines and one huge value, as a damaged or hostile file may hold.
+  std::string text = "[Config]\n";
+  for (int i = 0; text.size() < (2u << 20); ++i) text += "Key" + std::to_string(i) + " = value\n";
+  text += "StepsPerScroll=" + std::string(2u << 20, '7') + "x\n[Meta]\nAdminNagShown=1\n";
+  write_ini(text);
+  const auto start = std::chrono::steady_clock::now();
+  overlay_user_settings();
+  EXPECT_TRUE(auto_check_updates_enabled());
+  EXPECT_EQ(ini_get("Meta", "AdminNagShown", ""), "1");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(settings_get(*STATE.lock(), "StepsPerScroll").get_ref<const std::string&>().size(), (2u << 20) + 1);
 }
 
 TEST_F(UserSettingsTest, SettingsSetMirrorsIntoTheWheelSection) {

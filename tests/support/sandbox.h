@@ -35,6 +35,23 @@ class Sandbox : public ::testing::Test {
   platform::ScopedClock clock_scope_{clock_};
 };
 
+// While it lives, the file at `path` exists but every read of it fails (another
+// process holding it without sharing, on Windows; a link that loops, elsewhere).
+// The file's content is back when it ends.
+class UnreadableFile {
+ public:
+  explicit UnreadableFile(std::string path);
+  ~UnreadableFile();
+  UnreadableFile(const UnreadableFile&) = delete;
+  UnreadableFile& operator=(const UnreadableFile&) = delete;
+  // Nothing replaced or removed the unreadable file meanwhile.
+  bool untouched() const;
+
+ private:
+  std::string path_;
+  void* handle_ = nullptr;
+};
+
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, std::string_view bytes);
 // Enciphers a plain document with the program's document key and IV.

@@ -32,6 +32,9 @@ Result<std::string> read_file(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) return Error{system_error_text(GetLastError())};
   win32::unique_handle file(h);
   std::string out;
+  // One allocation for the usual file; the loop still reads to the real end.
+  if (LARGE_INTEGER size{}; GetFileSizeEx(file.get(), &size) && size.QuadPart > 0)
+    out.reserve(static_cast<std::size_t>(size.QuadPart));
   char buffer[65536];
   for (;;) {
     DWORD n = 0;
