@@ -50,23 +50,21 @@ std::optional<Json> download_fresh_document(const VersionInfo& info) {
 }  // namespace
 
 void StartupTrace::add(std::string_view status, std::string_view step) {
-  if (!file_) {
-    file_.emplace();
-    if (DEBUG_LOGGING || debug_switch_present()) {
-      const std::string dir = fs::join(exe_dir(), "logs");
-      std::error_code ec;
-      std::filesystem::create_directories(fs::path_from_utf8(dir), ec);
-      *file_ = fs::join(dir, "startup.log");
-    }
+  if (!switch_present_) switch_present_ = debug_switch_present();
+  if (!DEBUG_LOGGING && !*switch_present_) return;
+  if (file_.empty()) {
+    const std::string dir = fs::join(exe_dir(), "logs");
+    std::error_code ec;
+    std::filesystem::create_directories(fs::path_from_utf8(dir), ec);
+    file_ = fs::join(dir, "startup.log");
   }
-  if (file_->empty()) return;
   lines_.push_back(std::string(status) + " | " + std::string(step));
   std::string text;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (i) text += "\r\n";
     text += lines_[i];
   }
-  platform::replace_file(*file_, text);
+  platform::replace_file(file_, text);
 }
 
 std::optional<Json> recover_rules_document() {

@@ -14,9 +14,10 @@
 
 namespace kv {
 
-// The lines of this start, rewritten whole into logs/startup.log at every line;
-// silent unless debug logging is on or the debug switch is present (looked up
-// once, at the first line).
+// The lines of this start, rewritten whole into logs/startup.log at every line.
+// Each line is dropped unless debug logging is on or the debug switch is
+// present: the document applied during start-up may turn logging on, so the
+// trace then begins at that line.
 class StartupTrace {
  public:
   void add(std::string_view status, std::string_view step);
@@ -24,7 +25,8 @@ class StartupTrace {
 
  private:
   std::vector<std::string> lines_;
-  std::optional<std::string> file_;  // empty when tracing is off; unset before the first line
+  std::optional<bool> switch_present_;  // the switch is looked up once, at the first line
+  std::string file_;                    // set, with its folder made, at the first traced line
 };
 
 inline constexpr std::uint32_t MB_YESNO_WARNING = 0x34;

@@ -99,6 +99,13 @@ TEST_F(Startup, TraceIsWrittenOnlyInDebugModeOrWithTheSwitch) {
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(quiet.lines().empty());
 
+  // A document that turns logging on starts the trace at the line after its apply.
+  test::write_text(path_in_exe_dir("config.json"), R"({"Debug":{"LogLevel":"info"}})");
+  ASSERT_TRUE(load_configuration());
+  quiet.add("ok", "config");
+  EXPECT_EQ(test::read_text(file), "ok | config");
+
+  DEBUG_LOGGING = false;
   system_.set_env("KELVORANT_DEBUG_457085", "1");
   StartupTrace trace;
   trace.add("start", "entry");
