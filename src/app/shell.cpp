@@ -349,18 +349,18 @@ struct ShellRun {
     report.reset();
     if (spawned &&
         ready.wait_for(std::chrono::milliseconds(options.worker_ready_wait_ms)) == std::future_status::ready) {
-      bool ok = false;
+      std::optional<bool> ok;
       try {
         ok = ready.get();
       } catch (...) {
-        ok = false;  // the worker ended without a report
+        // The worker ended without a report: the same as no report in time.
       }
-      if (ok) {
+      if (ok == true) {
         trace.add("ok", "uia_worker");
         return std::nullopt;
       }
       // The first worker could not start UI Automation: the program cannot work.
-      return 1;
+      if (ok == false) return 1;
     }
     app_log("UiaWorker|spawn failed \u2014 inline fallback on main thread", "ERROR");
     shell().worker_state.store(WORKER_NONE);

@@ -9,6 +9,9 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -264,21 +267,40 @@ TEST_F(ShellRun, FirstWorkerWithoutUiAutomationEndsWithOne) {
             std::string::npos);
 }
 
-TEST_F(ShellRun, SilentWorkerFallsBackToTheMainThread) {
+// A first worker that never reports, or whose report channel closes.
+struct SilentWorker {
+  const char* name;
+  std::function<std::optional<std::string>()> uia_init;
+  int ended_with;  // what the worker itself ends the program with; -1 when it does not
+};
+
+class WorkerFallback : public ShellRun, public ::testing::WithParamInterface<SilentWorker> {};
+
+TEST_P(WorkerFallback, FallsBackToTheMainThread) {
   options.worker_ready_wait_ms = 100;
-  port.worker_uia = [] {
-    Sleep(1000);
-    return std::optional<std::string>("late");
-  };
+  port.worker_uia = GetParam().uia_init;
   port.main_uia_error = std::string("UIA direct init failed: not available");
   start();
-  EXPECT_EQ(finish(), 0);             // the main thread's start failed too
-  EXPECT_EQ(g_ended_with.load(), 1);  // the worker's late failure still ends the program
+  EXPECT_EQ(finish(), 0);  // the main thread's start failed too
+  EXPECT_EQ(g_ended_with.load(), GetParam().ended_with);
   EXPECT_NE(test::read_text(path_in_exe_dir("logs/error.log"))
                 .find("UiaWorker|spawn failed \u2014 inline fallback on main thread"),
             std::string::npos);
   EXPECT_NE(test::read_text(path_in_exe_dir("logs/startup.log")).find("exit | uia init failed"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ShellRun, WorkerFallback,
+    ::testing::Values(SilentWorker{"late",
+                                   [] {
+                                     Sleep(1000);
+                                     return std::optional<std::string>("late");
+                                   },
+                                   1},  // the worker's late failure still ends the program
+                      SilentWorker{"channel_closed",
+                                   []() -> std::optional<std::string> { throw std::runtime_error("worker lost"); },
+                                   -1}),
+    [](const ::testing::TestParamInfo<SilentWorker>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellRun, CommandLineModeCreatesNoWindow) {
   start({"Kelvorant.exe", "--dump-tree", "0"});
