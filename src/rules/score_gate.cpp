@@ -79,14 +79,12 @@ class ReplayOps {
   bool has_p0() const { return !levels_.empty(); }
   NodeTexts p0_for_depth() const { return texts_of(texts(0), true, "", ""); }
   NodeTexts p0_eight() const { return texts_of(texts(0), true, title_, process_); }
-  std::optional<LevelTexts> level(std::int64_t i) {
-    if (i < 0 || static_cast<std::size_t>(i) >= levels_.size()) return std::nullopt;
-    return texts(static_cast<std::size_t>(i));
-  }
+  // Whether level i exists; its texts are read apart, once it passed the depth test.
+  bool step_to(std::int64_t i) const { return i >= 0 && static_cast<std::size_t>(i) < levels_.size(); }
+  LevelTexts level_texts(std::int64_t i) const { return texts(static_cast<std::size_t>(i)); }
   void perf_enter() {}
   void perf_level_top(std::int64_t, std::size_t) {}
   void perf_level_text(const std::string&) {}
-  void perf_parent_walk() {}
 
   void clear_levels() { record_.gate_levels.clear(); }
   void push_level(std::int64_t i) {
@@ -158,10 +156,9 @@ class ReplayOps {
 
 class LiveOps {
  public:
+  // P0 is read on first use: a disabled gate reads nothing.
   LiveOps(DetectContext& context, const UiaElement& element, std::string_view title, std::string_view process)
-      : context_(context), element_(element), title_(title), process_(process) {
-    p0_ = node_properties(element_);
-  }
+      : context_(context), element_(element), title_(title), process_(process) {}
 
   DetectContext& record() { return context_; }
   const std::string& title() const { return title_; }
@@ -169,18 +166,21 @@ class LiveOps {
   static constexpr bool kLive = true;
 
   bool has_p0() const { return static_cast<bool>(element_); }
-  NodeTexts p0_for_depth() const { return p0_eight(); }
-  NodeTexts p0_eight() const {
-    return texts_of({p0_.class_name, p0_.automation_id, p0_.name, p0_.control_type_name, p0_.value}, true, title_,
-                    process_);
+  NodeTexts p0_for_depth() { return p0_eight(); }
+  NodeTexts p0_eight() {
+    const NodeProperties& p0 = p0_properties();
+    return texts_of({p0.class_name, p0.automation_id, p0.name, p0.control_type_name, p0.value}, true, title_, process_);
   }
-  std::optional<LevelTexts> level(std::int64_t i) {
+  // Moves to the parent for every level after P0; whether there is an element.
+  bool step_to(std::int64_t i) {
     if (i > 0) {
-      perf_parent_walk();
+      if (perf_enabled()) perf_log("gate.ck", 0, "step=parent_walk");
       element_ = parent(element_);
     }
-    if (!element_) return std::nullopt;
-    props_ = i == 0 ? p0_ : node_properties(element_);
+    return static_cast<bool>(element_);
+  }
+  LevelTexts level_texts(std::int64_t i) {
+    props_ = i == 0 ? p0_properties() : node_properties(element_);
     return LevelTexts{text::trim(props_.class_name), text::trim(props_.automation_id), text::trim(props_.name),
                       props_.control_type_name, props_.value};
   }
@@ -192,9 +192,6 @@ class LiveOps {
   }
   void perf_level_text(const std::string& lt) {
     if (perf_enabled()) perf_log("gate.ck", 0, lt);
-  }
-  void perf_parent_walk() {
-    if (perf_enabled()) perf_log("gate.ck", 0, "step=parent_walk");
   }
 
   void clear_levels() { context_.gate_levels.clear(); }
@@ -257,11 +254,17 @@ class LiveOps {
   static const char* skip_arrow() { return "\u2192"; }
 
  private:
+  // P0 is read before the walk leaves it (for the site-override depth or its level texts).
+  const NodeProperties& p0_properties() {
+    if (!p0_) p0_ = node_properties(element_);
+    return *p0_;
+  }
+
   DetectContext& context_;
   UiaElement element_;
   std::string title_;
   std::string process_;
-  NodeProperties p0_;
+  std::optional<NodeProperties> p0_;
   NodeProperties props_;
 };
 
@@ -310,45 +313,52 @@ GateResult gate_walk(Ops& ops) {
     return GateResult{trace, passed, static_cast<std::int32_t>(level)};
   };
 
+  // The one extra level for blank levels, granted once per record.
+  const auto grant_extra_level = [&](std::int64_t i) {
+    if (i <= fallback || r.gate_extra_level || !ops.levels_blank()) return;
+    fallback += 1;
+    r.gate_extra_level = true;
+  };
   for (std::int64_t i = 0;; ++i) {
-    const std::optional<LevelTexts> lvl = ops.level(i);
-    if (!lvl) break;
+    const bool present = ops.step_to(i);
+    // The live walk grants it as it moves on, so also when no parent follows;
+    // the replay at the top of a recorded level.
+    if (present || Ops::kLive) grant_extra_level(i);
+    if (!present) break;
     ops.perf_level_top(i, tables.allowed_types.size());
-    if (i > fallback) {
-      if (r.gate_extra_level || !ops.levels_blank()) break;
-      fallback += 1;
-      r.gate_extra_level = true;
-    }
+    // A level past the limit is not read.
+    if (i > fallback) break;
+    const LevelTexts lvl = ops.level_texts(i);
     std::string level_text;
     if (tracing) {
-      level_text = "P" + std::to_string(i) + " | type=" + or_empty_word(lvl->type) +
-                   " | class=" + or_empty_word(lvl->class_name) + " | id=" + or_empty_word(lvl->id) +
-                   " | name=" + or_empty_word(lvl->name);
+      level_text = "P" + std::to_string(i) + " | type=" + or_empty_word(lvl.type) +
+                   " | class=" + or_empty_word(lvl.class_name) + " | id=" + or_empty_word(lvl.id) +
+                   " | name=" + or_empty_word(lvl.name);
       ops.perf_level_text(level_text);
     }
-    const std::string type_key = lvl->type.empty() ? std::string("group") : text::unicode_lower(lvl->type);
+    const std::string type_key = lvl.type.empty() ? std::string("group") : text::unicode_lower(lvl.type);
 
     bool scoreable = false;
     bool blank_shell = false;
     if (type_key == "document") {
-      const std::string id_lower = text::unicode_lower(lvl->id);
+      const std::string id_lower = text::unicode_lower(lvl.id);
       for (const std::string& keyword : tables.document_keywords)
         if (!keyword.empty() && id_lower.find(keyword) != std::string::npos) scoreable = true;
-      blank_shell = lvl->class_name.empty() && (id_lower == "rootwebarea" || (lvl->id.empty() && lvl->value.empty()));
+      blank_shell = lvl.class_name.empty() && (id_lower == "rootwebarea" || (lvl.id.empty() && lvl.value.empty()));
       if (id_lower == "rootwebarea" && DEBUG_LOGGING)
         debug_log("kelvorant_ckflow.log", "ckflow|rootwebarea_observe|level=P" + std::to_string(i) +
-                                              "|value=" + lvl->value + "|name=" + lvl->name +
-                                              "|class=" + lvl->class_name + "|blank_shell=" + flag_text(blank_shell));
+                                              "|value=" + lvl.value + "|name=" + lvl.name + "|class=" + lvl.class_name +
+                                              "|blank_shell=" + flag_text(blank_shell));
     }
 
     if (!blank_shell && !pass_seen && tables.block) {
       const GroupOutcome block =
-          eval_condition_group(*tables.block, texts_of(*lvl, false, ops.title(), ops.process()), nullptr, "");
+          eval_condition_group(*tables.block, texts_of(lvl, false, ops.title(), ops.process()), nullptr, "");
       if (block.passed) {
         if (DEBUG_LOGGING)
           debug_log("kelvorant_ckflow.log", "ckflow|detect_block_hit|level=P" + std::to_string(i) +
-                                                "|type=" + lvl->type + "|class=" + lvl->class_name + "|id=" + lvl->id +
-                                                "|name=" + lvl->name + "|value=" + lvl->value +
+                                                "|type=" + lvl.type + "|class=" + lvl.class_name + "|id=" + lvl.id +
+                                                "|name=" + lvl.name + "|value=" + lvl.value +
                                                 "|detail=" + block.detail);
         r.blocked = true;
         r.block_rule = "DetectBlock";
@@ -361,7 +371,7 @@ GateResult gate_walk(Ops& ops) {
 
     std::optional<std::string> direct;
     if (!scoreable) {
-      const NodeTexts all = texts_of(*lvl, true, ops.title(), ops.process());
+      const NodeTexts all = texts_of(lvl, true, ops.title(), ops.process());
       for (const DirectPassToken& token : tables.direct_pass) {
         const GroupOutcome outcome = eval_condition_group(token.match, all, nullptr, "");
         if (!outcome.passed) continue;

@@ -302,6 +302,52 @@ TEST_F(LiveGateTest, LiveAndRecordedWalksAgree) {
   }
 }
 
+TEST_F(LiveGateTest, LiveWalkReadsOnlyWhatItExamines) {
+  struct Row {
+    const char* what;
+    const char* patch;
+    std::vector<std::string> names;  // P0 first; "" is a blank level
+    int slow;                        // the level whose reads take time, or -1
+    bool extra_level;
+  };
+  const Row rows[] = {
+      {"a disabled gate reads no level", R"({"GateScore":{"Enabled":false}})", {"a", "b"}, 0, false},
+      {"the level past the limit is not read",
+       R"({"GateScore":{"FallbackParentLevels":1}})",
+       {"a", "b", "c"},
+       2,
+       false},
+      // The live walk grants the extra level as it moves on, even with no parent left.
+      {"blank levels up to the top", R"({"GateScore":{"FallbackParentLevels":1}})", {"", ""}, -1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json node;
+    std::vector<LevelSnapshot> levels;
+    for (std::size_t i = 0; i < row.names.size(); ++i) {
+      const std::string rid = "7," + std::to_string(i);
+      Json up = {{"type", "group"}, {"rid", rid}, {"name", row.names[i]}};
+      if (static_cast<int>(i) == row.slow) up["faults"] = {{"read_ms", 50}};
+      if (i > 0) up["children"] = Json::array({node});
+      node = std::move(up);
+      levels.push_back(level(rid, "group", "", "", row.names[i]));
+    }
+    node["hwnd"] = 1;
+    start(Json{{"tree", node}});
+    rules(Json::parse(row.patch));
+    UiaElement p0 = element_from_handle(1);
+    for (auto kids = child_elements(p0); !kids.empty(); kids = child_elements(p0)) p0 = kids.front();
+    DetectContext context;
+    const std::uint32_t before = clock_.tick_ms();
+    gate_check(context, p0, "", "");
+    EXPECT_EQ(clock_.tick_ms(), before);
+    EXPECT_EQ(context.gate_extra_level, row.extra_level);
+    record = {};
+    walk(levels);
+    EXPECT_FALSE(record.gate_extra_level);  // the replay grants it only on a recorded level
+  }
+}
+
 TEST_F(LiveGateTest, LiveTraceMarksAndHitMarker) {
   sample();
   rules(Json::parse(R"({"GateScore":{"AllowedTypes":["button"]}})"), true);
