@@ -1,5 +1,6 @@
-// Clock seam: the 32-bit millisecond tick (wraps after 49.7 days), the precise
-// system time and sleeping. Tests install a manual clock.
+// Clock seam: the 32-bit millisecond tick (wraps after 49.7 days; on Windows it
+// moves in steps of 10 to 16 ms), a monotonic high-resolution clock for timing
+// short work, the precise system time and sleeping. Tests install a manual clock.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds since an arbitrary start, wrapping at 2^32.
   virtual std::uint32_t tick_ms() = 0;
+  // Microseconds since an arbitrary start; never goes back.
+  virtual std::uint64_t monotonic_us() = 0;
   // Microseconds since 1970-01-01 UTC; negative before 1970.
   virtual std::int64_t system_time_us() = 0;
   virtual void sleep_ms(std::uint32_t ms) = 0;

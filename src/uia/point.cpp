@@ -126,8 +126,9 @@ UiaElement element_from_point(double x, double y) {
   if (const WindowHandle at = desk.window_from_point(p)) {
     const WindowHandle root = desk.ancestor(at, platform::AncestorKind::root);
     if (root && desk.is_hung(root)) {
-      forensics_log("efp-skip|reason=hung-window|root_hwnd=" + hex_handle(root) + "|x=" + std::to_string(p.x) +
-                    "|y=" + std::to_string(p.y));
+      if (DEBUG_LOGGING)
+        forensics_log("efp-skip|reason=hung-window|root_hwnd=" + hex_handle(root) + "|x=" + std::to_string(p.x) +
+                      "|y=" + std::to_string(p.y));
       return {};
     }
   }

@@ -107,8 +107,9 @@ std::optional<std::vector<UiaElement>> find_all(const UiaElement& element, const
   if (perf && elapsed >= kFindAllPerfMinMs) perf_log("uia.find_all", elapsed, "scope=" + tree_scope_name(scope));
   if (timing.find_all_timeout_ms != 0 && elapsed >= timing.find_all_timeout_ms) {
     backoff_until.store(clock.tick_ms() + timing.uia_backoff_ms);
-    forensics_log("find-all-slow|elapsed=" + std::to_string(elapsed) +
-                  "ms|backoff=" + std::to_string(timing.uia_backoff_ms) + "ms|scope=" + tree_scope_name(scope));
+    if (DEBUG_LOGGING)
+      forensics_log("find-all-slow|elapsed=" + std::to_string(elapsed) +
+                    "ms|backoff=" + std::to_string(timing.uia_backoff_ms) + "ms|scope=" + tree_scope_name(scope));
   }
   if (!found) return std::nullopt;
   return std::vector<UiaElement>(std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
@@ -191,21 +192,24 @@ std::vector<std::vector<UiaElement>> walk_collect_by_control_types(const UiaElem
   const auto walker = true_condition_walker();
   if (!walker) return lists;
 
-  // A monotonic clock of the platform: the manual clock in tests.
+  // The budget is a few hundred ms: the tick, which moves in steps of up to
+  // 16 ms on Windows, would misjudge it.
   auto& clock = platform::clock();
-  const std::uint32_t start = clock.tick_ms();
+  const std::uint64_t start_us = clock.monotonic_us();
   std::uint64_t visited = 0;
   std::vector<UiaElement> stack{root};
   while (!stack.empty()) {
     UiaElement e = std::move(stack.back());
     stack.pop_back();
     ++visited;
-    const std::uint32_t elapsed = platform::ticks_since(clock.tick_ms(), start);
-    if (visited > node_budget || (time_budget_ms > 0 && elapsed >= time_budget_ms)) {
-      std::string joined;
-      for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "+" : "") + names[i];
-      forensics_log("walk-abort|ct=" + joined + "|visited=" + std::to_string(visited) +
-                    "|elapsed=" + std::to_string(elapsed) + "ms");
+    const std::uint64_t elapsed_ms = (clock.monotonic_us() - start_us) / 1000;
+    if (visited > node_budget || (time_budget_ms > 0 && elapsed_ms >= time_budget_ms)) {
+      if (DEBUG_LOGGING) {
+        std::string joined;
+        for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "+" : "") + names[i];
+        forensics_log("walk-abort|ct=" + joined + "|visited=" + std::to_string(visited) +
+                      "|elapsed=" + std::to_string(elapsed_ms) + "ms");
+      }
       return std::vector<std::vector<UiaElement>>(names.size());
     }
     const std::int32_t type = node_properties(e).control_type_id;

@@ -8,6 +8,18 @@ namespace {
 class Win32Clock final : public Clock {
  public:
   std::uint32_t tick_ms() override { return static_cast<std::uint32_t>(GetTickCount()); }
+  std::uint64_t monotonic_us() override {
+    static const std::uint64_t frequency = [] {
+      LARGE_INTEGER f{};
+      QueryPerformanceFrequency(&f);
+      return static_cast<std::uint64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const auto counts = static_cast<std::uint64_t>(now.QuadPart);
+    // Whole seconds and the rest apart, so that the product cannot overflow.
+    return counts / frequency * 1'000'000 + counts % frequency * 1'000'000 / frequency;
+  }
   std::int64_t system_time_us() override {
     FILETIME ft{};
     GetSystemTimePreciseAsFileTime(&ft);
