@@ -79,7 +79,7 @@ void process_wheel(std::string dir) {
     // One budgeted lock per notch: the main thread never waits more than once.
     auto state = lock_state_within(kGuiLockBudgetMs);
     if (!state) {
-      log_gui_lock_timeout("update_wheel_context");
+      log_gui_lock_timeout("process_wheel.accum");  // the notch is dropped
       return;
     }
     AppState& s = **state;

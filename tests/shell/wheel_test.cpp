@@ -32,6 +32,7 @@ TEST(WheelStep, AccelerationAndLimits) {
       {"first flush of three notches", input(3, 5000, 0, 0), 3, 3},
       {"one notch", input(1, 5000, 0, 0), 1, 1},
       {"chained within threshold", input(1, 5050, 5000, 1), 2, 2},
+      {"at the threshold", input(1, 5100, 5000, 1), 1, 1},
       {"after threshold", input(1, 5150, 5000, 1), 1, 1},
       {"chain capped at max", input(5, 5050, 5000, 9), 8, 14},
       {"steps 5, one notch", with(input(1, 9000, 0, 0), [](auto& i) { i.steps = 5; }), 5, 1},
@@ -163,6 +164,9 @@ TEST_F(WheelPipeline, BurstCountsNotchesOverOneRootWindow) {
   clock_.set_tick(0x10);  // 32 ms later, across the wrap
   notch("forward");
   EXPECT_EQ(STATE.lock()->wheel_context.burst_count, 2);
+  clock_.advance_ms(200);  // the gap may be reached
+  notch("forward");
+  EXPECT_EQ(STATE.lock()->wheel_context.burst_count, 3);
   clock_.advance_ms(201);
   notch("forward");
   EXPECT_EQ(STATE.lock()->wheel_context.burst_count, 1);
@@ -177,8 +181,7 @@ TEST_F(WheelPipeline, NotchIsDroppedWhenStateStaysBusy) {
   EXPECT_FALSE(shell().wheel_pending.load());
   EXPECT_EQ(STATE.lock()->pending_wheel.count, 0);
   const std::string forensics = log("forensics.log");
-  EXPECT_NE(forensics.find("gui-lock-timeout|site=update_wheel_context|state-held>250ms"), std::string::npos);
-  EXPECT_EQ(forensics.find("site=process_wheel.accum"), std::string::npos);  // one line per second
+  EXPECT_NE(forensics.find("gui-lock-timeout|site=process_wheel.accum|state-held>250ms"), std::string::npos);
 }
 
 }  // namespace
