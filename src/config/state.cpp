@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "config/debug.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 namespace kv {
@@ -91,14 +92,16 @@ std::optional<StateGuard> lock_state_within(std::uint32_t budget_ms) {
 }
 
 StateGuard acquire_gate_lock() {
-  const auto start = std::chrono::steady_clock::now();
+  // The platform's clock, so that tests can drive the reports.
+  auto& clock = platform::clock();
+  const std::uint64_t start_us = clock.monotonic_us();
   if (auto guard = STATE.try_lock()) return std::move(*guard);
   if (!g_gate_wait_reported.exchange(true) && perf_enabled())
     perf_log("state.content", 0, "waiting tid=" + std::to_string(platform::current_thread_id()) + " dst=gate_lock");
   std::uint64_t last_report = 0;
   for (;;) {
     if (auto guard = STATE.try_lock()) return std::move(*guard);
-    const std::uint64_t waited = elapsed_ms(start);
+    const std::uint64_t waited = (clock.monotonic_us() - start_us) / 1000;
     if (waited >= last_report + 200) {
       if (perf_enabled())
         perf_log("state.content", static_cast<double>(waited),
@@ -108,5 +111,7 @@ StateGuard acquire_gate_lock() {
     std::this_thread::yield();
   }
 }
+
+void reset_gate_wait_report_for_tests() { g_gate_wait_reported.store(false); }
 
 }  // namespace kv

@@ -157,8 +157,11 @@ inline constexpr StateHandle STATE{};
 std::optional<StateGuard> lock_state_within(std::uint32_t budget_ms);
 
 // Spinning acquire of the gate and web-probe paths: never gives up, yields
-// between tries and reports long waits to the perf log.
+// between tries and reports long waits to the perf log (the first wait of the
+// process, then every 200 ms of each wait).
 StateGuard acquire_gate_lock();
+// Lets the next wait report itself as the first of the process again.
+void reset_gate_wait_report_for_tests();
 
 // True while the calling thread holds STATE (error-log lines are then deferred).
 bool state_held_by_this_thread();

@@ -12,8 +12,9 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds since an arbitrary start, wrapping at 2^32.
   virtual std::uint32_t tick_ms() = 0;
-  // Microseconds since an arbitrary start; never goes back.
-  virtual std::uint64_t monotonic_us() = 0;
+  // Microseconds since an arbitrary start; never goes back. A test's clock
+  // without a finer source may leave it to the tick.
+  virtual std::uint64_t monotonic_us() { return std::uint64_t{tick_ms()} * 1000; }
   // Microseconds since 1970-01-01 UTC; negative before 1970.
   virtual std::int64_t system_time_us() = 0;
   virtual void sleep_ms(std::uint32_t ms) = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "config/state.h"
 #include "config/debug.h"
@@ -57,6 +59,10 @@ TEST_F(Logs, LineFormatsOfEachLog) {
   EXPECT_EQ(log("forensics.log"), "1970-01-01 08:00:00 - watchdog|recovered=true\n");
   EXPECT_EQ(log("kelvorant_seek_diag.log"), "1970-01-01 08:00:00 topic line\n");
   EXPECT_EQ(log("perf.log"), "1970-01-01 08:00:00 [uia.find_all] 12.5ms |n=3\n");
+  clock_.advance_ms(1000);
+  forensics_log("a second later");
+  EXPECT_EQ(log("forensics.log"),
+            "1970-01-01 08:00:00 - watchdog|recovered=true\n1970-01-01 08:00:01 - a second later\n");
 }
 
 TEST_F(Logs, StartupBuildAndSendControlSpanPerfLines) {
@@ -91,7 +97,11 @@ TEST_F(Logs, ErrorLineIsDroppedWhenTheLockCannotBeHadWithinItsBudget) {
     while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   while (!held) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
   app_log("lost", "ERROR");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(100));
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
   done = true;
   holder.join();
   EXPECT_EQ(log("error.log"), "");

@@ -90,6 +90,11 @@ TEST_F(ConfigKeywordsTest, EnglishKeywordWordPatterns) {
   EXPECT_FALSE(regexes[2]->is_match("rewinding"));
   EXPECT_FALSE(regexes[1]);
 
+  // An empty item is tested like any other.
+  apply(R"({"Keywords": {"L": ["", "x"]}, "Regex": {"EnglishKeyword": "^[a-z]*$"}})");
+  EXPECT_EQ(*index().keyword_word_patterns.at("L"),
+            (std::vector<std::string>{"(?i)(^|[^a-z])([^a-z]|$)", "(?i)(^|[^a-z])x([^a-z]|$)"}));
+
   // Invalid: every entry empty. Empty: no tables at all, even after a valid one.
   apply(R"({"Keywords": {"L": ["rewind"]}, "Regex": {"EnglishKeyword": "("}})");
   EXPECT_FALSE(index().english_keyword_regex);

@@ -98,19 +98,27 @@ TEST_F(DocumentLoad, RuntimeDatIsUsedOnlyWhenItsVersionIsNewer) {
 
 TEST_F(DocumentLoad, BrokenRuntimeDatFallsBackToTheBuiltInCopy) {
   const std::string sound = test::encipher_document(document_with_version(R"("99")"));
+  const std::string key = unscramble_bytes({scrambled_document_key().data(), scrambled_document_key().size()});
+  const std::string iv = unscramble_bytes({scrambled_document_iv().data(), scrambled_document_iv().size()});
   const struct {
     const char* name;
     std::string bytes;
+    std::optional<std::string> plain;  // what the decipher gives; none when it refuses
   } cases[] = {
-      {"empty", ""},
-      {"17 bytes", std::string(17, 'x')},
-      {"truncated", sound.substr(0, sound.size() - 16)},
-      {"last plain byte 0", test::encipher_raw(std::string(32, '\0'))},
-      {"last plain byte 17", test::encipher_raw(std::string(31, 'a') + "\x11")},
-      {"padding bytes differ", test::encipher_raw(std::string(29, 'a') + "\x01\x03\x03")},
+      {"empty", "", std::nullopt},
+      {"17 bytes", std::string(17, 'x'), std::nullopt},
+      {"truncated", sound.substr(0, sound.size() - 16), std::nullopt},
+      {"last plain byte 0", test::encipher_raw(std::string(32, '\0')), std::nullopt},
+      {"last plain byte 17", test::encipher_raw(std::string(31, 'a') + "\x11"), std::nullopt},
+      {"padding bytes differ", test::encipher_raw(std::string(29, 'a') + "\x01\x03\x03"), std::nullopt},
+      {"first padding byte differs", test::encipher_raw(std::string(28, 'a') + "\x03\x04\x04\x04"), std::nullopt},
+      {"padding 1", test::encipher_raw(std::string(31, 'a') + "\x01"), std::string(31, 'a')},
+      {"padding 16", test::encipher_raw(std::string(16, 'a') + std::string(16, '\x10')), std::string(16, 'a')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto plain = decrypt_document_bytes(bytes(c.bytes), bytes(key), bytes(iv));
+    EXPECT_EQ(plain ? std::optional<std::string>(std::string(plain->begin(), plain->end())) : std::nullopt, c.plain);
     write_runtime_dat(c.bytes);
     const auto doc = load_config_document(true, std::nullopt);
     ASSERT_TRUE(doc) << doc.error();

@@ -117,6 +117,7 @@ TEST_F(ConfigRuleTablesTest, SiteOverrideRecords) {
       {R"("forceFindFirst": false, "minHitScore": 20)", {}},
       {R"("forceFindFirst": true, "minHitScore": -5, "skipFindFirst": true)", {{0, -1, -1, -1, 1, 0}}},
       {R"("minHitScore": 0)", {}},
+      {R"("minHitScore": 1)", {{1, -1, -1, -1, 0, 0}}},
       {R"("minHitScore": 12, "forceFindFirst": "yes")", {{12, -1, -1, -1, 0, 0}}},
       {R"("gateMinLevel": 0, "fallbackParentLevels": 0)", {}},
       {R"("gateMinLevel": 3, "fallbackParentLevels": 3, "oneShotParentLevels": 1)",
@@ -208,14 +209,14 @@ TEST_F(ConfigRuleTablesTest, TypeTablesAndSnapshotSettings) {
   apply(R"({
     "ControlTypeNames": {"50000": "Button", "50004": "edit", "abc": "Slider", "50020": 7, " 50001": "x", "5e4": "y",
                          "-1": "minus", "+50000": "Plus", "2147483648": "big", "-2147483648": "min", "+": "s", "": "e",
-                         "0050003": "lead"},
+                         "0050003": "lead", "2147483647": "max", "-2147483649": "below"},
     "Process": {"IgnoreProcess": [" Explorer.EXE ", "  ", 5, "explorer.exe", "ÄPP.exe"]},
     "ControlTypes": {"Document": 50030, "Slider": 50015, "Bad": 2.5, "Big": 4294967295, "Text": "50020",
                      "WebDetectBreakTypes": ["Document", "document", "Slider", "Bad", "Document", "Big", "Text", "Nope"]},
     "Cache": {"NodeSnapshotCacheTtlMs": -5, "NodeSnapshotCacheMaxEntries": 0, "EnableNodeSnapshot": 0}
   })");
-  const ControlTypeNames names = {
-      {50000, "Plus"}, {50004, "edit"}, {-1, "minus"}, {-2147483648, "min"}, {50003, "lead"}};
+  const ControlTypeNames names = {{50000, "Plus"},      {50004, "edit"},     {-1, "minus"},
+                                  {-2147483648, "min"}, {2147483647, "max"}, {50003, "lead"}};
   EXPECT_EQ(state.control_type_names, names);
   EXPECT_EQ(state.ignore_process, (std::unordered_set<std::string>{"explorer.exe", "Äpp.exe"}));
   EXPECT_EQ(state.web_detect_break_types, (std::vector<std::int32_t>{50030, 50015, 50030, -1}));

@@ -105,11 +105,11 @@ TEST_F(UserSettingsTest, StartUpReadsALargeIniInLinearTime) {
   for (int i = 0; text.size() < (2u << 20); ++i) text += "Key" + std::to_string(i) + " = value\n";
   text += "StepsPerScroll=" + std::string(2u << 20, '7') + "x\n[Meta]\nAdminNagShown=1\n";
   write_ini(text);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = test::thread_cpu_time();
   overlay_user_settings();
   EXPECT_TRUE(auto_check_updates_enabled());
   EXPECT_EQ(ini_get("Meta", "AdminNagShown", ""), "1");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(test::thread_cpu_time() - start, std::chrono::seconds(2));
   EXPECT_EQ(settings_get(*STATE.lock(), "StepsPerScroll").get_ref<const std::string&>().size(), (2u << 20) + 1);
 }
 

@@ -8,6 +8,7 @@
 #include "config/state.h"
 #include "config/debug.h"
 #include "support/sandbox.h"
+#include "support/wait_until.h"
 
 namespace kv {
 namespace {
@@ -46,10 +47,13 @@ TEST_F(StateLock, BudgetedTryGivesUpAfterItsBudgetAndLeavesTheLockToItsHolder) {
   });
   while (!held) std::this_thread::yield();
   const auto start = Clock::now();
+  const auto cpu = test::thread_cpu_time();
   EXPECT_FALSE(lock_state_within(60).has_value());
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(60));
   EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  // It sleeps between tries: a spin would keep the processor busy all along.
+  EXPECT_LT((test::thread_cpu_time() - cpu) * 10, waited);
   release = true;
   holder.join();
   EXPECT_EQ(STATE.lock()->log_level, "holder");
@@ -80,24 +84,50 @@ TEST_F(StateLock, BlockingAcquirersAllGetTheirTurn) {
 
 TEST_F(StateLock, SpinningAcquireReportsLongWaitsToThePerfLog) {
   system_.set_env("KELVORANT_PERF", "1");
-  std::atomic<bool> held{false};
-  std::thread holder([&] {
-    auto guard = STATE.lock();
-    held = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
-  });
-  while (!held) std::this_thread::yield();
-  { auto guard = acquire_gate_lock(); }
-  holder.join();
-  const std::string perf = test::read_text(path_in_exe_dir("logs/perf.log"));
-  EXPECT_NE(perf.find("[state.content] 0ms |waiting tid="), std::string::npos) << perf;
-  EXPECT_NE(perf.find("dst=gate_lock"), std::string::npos);
-  // About 200 and 400 ms into the wait; never more than two such lines.
-  std::size_t still = 0;
-  for (std::size_t at = perf.find("still waiting"); at != std::string::npos; at = perf.find("still waiting", at + 1))
-    ++still;
-  EXPECT_GE(still, 1u);
-  EXPECT_LE(still, 2u);
+  const auto perf = [&] {
+    const std::string path = path_in_exe_dir("logs/perf.log");
+    return std::filesystem::exists(path) ? test::read_text(path) : std::string();
+  };
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  // The holder moves the clock while the acquirer spins: a line every 200 ms of the wait.
+  struct Step {
+    std::uint32_t ms;
+    std::size_t lines;  // "still waiting" lines expected after it
+  };
+  const Step steps[] = {{199, 0}, {1, 1}, {199, 1}, {1, 2}};
+  std::vector<std::size_t> seen;
+  for (const bool watch : {true, false}) {
+    std::atomic<bool> held{false};
+    std::thread holder([&, watch] {
+      auto guard = STATE.lock();
+      held = true;
+      if (!watch) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a second wait, not reported again
+        return;
+      }
+      test::wait_until([&] { return count(perf(), "|waiting tid=") == 1; });
+      for (const Step& step : steps) {
+        clock_.advance_ms(step.ms);
+        const auto lines = [&] { return count(perf(), "still waiting"); };
+        test::wait_until([&] { return lines() >= step.lines; });
+        // A line that is not due would show within a little while.
+        test::wait_until([&] { return lines() > step.lines; }, std::chrono::milliseconds(50));
+        seen.push_back(lines());
+      }
+    });
+    while (!held) std::this_thread::yield();
+    { auto guard = acquire_gate_lock(); }
+    holder.join();
+  }
+  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 1, 2}));
+  EXPECT_NE(perf().find("[state.content] 0ms |waiting tid="), std::string::npos) << perf();
+  EXPECT_NE(perf().find("[state.content] 200ms |still waiting tid="), std::string::npos) << perf();
+  EXPECT_NE(perf().find("[state.content] 400ms |still waiting tid="), std::string::npos) << perf();
+  EXPECT_EQ(count(perf(), "|waiting tid="), 1u);  // once per process
 }
 
 TEST_F(StateLock, ErrorLogLineWrittenUnderTheLockIsDeferredNotDropped) {

@@ -146,7 +146,8 @@ TEST_F(ConfigTokensTest, ReferenceCyclesEnd) {
   state.config = {{"MatchTokens", chain}};
   apply_config(state);
   EXPECT_EQ(types_of("T0"), std::vector<std::string>{"group"});
-  EXPECT_EQ(types_of("T4"), std::vector<std::string>{"deep"});  // T20's rule at depth 16
+  EXPECT_EQ(types_of("T3"), std::vector<std::string>{"group"});  // T20's rule at depth 17
+  EXPECT_EQ(types_of("T4"), std::vector<std::string>{"deep"});   // T20's rule at depth 16
 }
 
 TEST_F(ConfigTokensTest, FanOutGivesWhatThePlainWalkGives) {
@@ -183,9 +184,9 @@ TEST_F(ConfigTokensTest, FanOutGivesWhatThePlainWalkGives) {
 TEST_F(ConfigTokensTest, HostileReferencesApplyQuickly) {
   const auto cheap = [&](const Json& tokens) {
     state.config = {{"MatchTokens", tokens}};
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = test::thread_cpu_time();
     apply_config(state);
-    return std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
+    return test::thread_cpu_time() - start < std::chrono::seconds(2);
   };
   // Each token lists itself many times: a plain walk would take 20^16 steps.
   Json pair = Json::object();

@@ -156,6 +156,9 @@ TEST_F(MatchTest, UsedTerms) {
   EXPECT_EQ(eval_leaf_condition(any, abc, &used, "S"), "name containsAny values -> a + b");
   EXPECT_EQ(eval_leaf_condition(any, abc, &used, "S"), "name containsAny values -> c");
   EXPECT_EQ(eval_leaf_condition(any, abc, &used, "S"), std::nullopt);
+  const Json all = Json::parse(R"({"op":"containsall","field":"name","values":["a","b"]})");
+  EXPECT_EQ(eval_leaf_condition(all, abc, &used, "A"), "name containsAll values -> a + b");
+  EXPECT_EQ(eval_leaf_condition(all, abc, &used, "A"), std::nullopt);  // a used term fails the field
   const Json pairs = Json::parse(R"({"op":"containsallfromanypair","field":"name","keywordsKey":"Pairs"})");
   EXPECT_TRUE(eval_leaf_condition(pairs, texts("", "", "left right", ""), &used, "S"));
   EXPECT_TRUE(used.count("S|Pairs|left") && used.count("S|Pairs|right"));
@@ -200,9 +203,9 @@ TEST_F(MatchTest, CyclesAndDeepNestingAreBounded) {
   // A token listing itself n times costs n^depth without a bound on the work.
   for (const char* name : {"Fan6", "Fan8"}) {
     SCOPED_TRACE(name);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = thread_cpu_time();
     const TokenRefsOutcome out = eval_token_refs(Json{{"tokens", {name}}}, button_, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(thread_cpu_time() - start, std::chrono::seconds(2));
     EXPECT_FALSE(out.passed);
     EXPECT_LE(out.detail.size(), 16u * 1024 + 8);
     // The spent budget stops references, not the leaves after them.
@@ -222,6 +225,8 @@ TEST_F(MatchTest, CyclesAndDeepNestingAreBounded) {
     return root;
   };
   EXPECT_TRUE(eval_condition_group(nested(3), button_, nullptr, "").passed);
+  EXPECT_TRUE(eval_condition_group(nested(17), button_, nullptr, "").passed);  // the last group at depth 16
+  EXPECT_FALSE(eval_condition_group(nested(18), button_, nullptr, "").passed);
   EXPECT_FALSE(eval_condition_group(nested(40), button_, nullptr, "").passed);
   EXPECT_FALSE(eval_condition_group(nested(20000), button_, nullptr, "").passed);
 }

@@ -169,6 +169,27 @@ TEST_F(GateTest, DirectPassBlockAndEmptyType) {
   EXPECT_EQ(record.gate_matched_token, "Direct");
 }
 
+TEST_F(GateTest, ScoreableDocumentsAreScoredNotPassedDirectly) {
+  struct Row {
+    const char* keywords;
+    const char* segment;
+  };
+  // A direct-pass token that takes any document, and no document among the allowed types.
+  const Json patch = Json::parse(R"({"GateScore":{"AllowedTypes":["group"]},
+      "MatchTokens":{"Direct":{"directPass":true,"match":{"op":"equals","field":"type","value":"document"}}}})");
+  const Row rows[] = {{R"(["Video"])", "| hit=score-2.5 | token=DocToken"}, {R"(["audio"])", "| direct-pass=Direct"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keywords);
+    Json doc = patch;
+    doc["GateScore"]["ScoreableDocumentIdKeywords"] = Json::parse(row.keywords);
+    rules(doc, true);
+    record = {};
+    const GateResult r = walk({level("1", "document", "page", "Watch-Video", "x")});
+    EXPECT_TRUE(r.passed);
+    EXPECT_NE(r.trace.find(row.segment), std::string::npos) << r.trace;
+  }
+}
+
 TEST_F(GateTest, GateMinLevelSkipsShallowHits) {
   rules(Json::parse(R"({"GateScore":{"FallbackParentLevels":1},
                         "WebProbe":{"SiteOverrides":[{"match":{"op":"equals","field":"title","value":"title"},"gateMinLevel":3}]}})"),
@@ -345,6 +366,32 @@ TEST_F(LiveGateTest, LiveWalkReadsOnlyWhatItExamines) {
     record = {};
     walk(levels);
     EXPECT_FALSE(record.gate_extra_level);  // the replay grants it only on a recorded level
+  }
+}
+
+TEST_F(LiveGateTest, CountedElementSkipsItsTokensOnlyWhileTheGatePasses) {
+  sample();
+  rules(Json::object(), true);
+  const std::vector<LevelSnapshot> levels = sample_levels();
+  for (const bool passing : {true, false}) {
+    SCOPED_TRACE(passing);
+    DetectContext context;
+    record = {};
+    live(context);  // P2 is counted in both records
+    walk(levels);
+    for (GateFields* fields : {static_cast<GateFields*>(&context), static_cast<GateFields*>(&record)}) {
+      fields->gate_score = passing ? 7 : 0.5;
+      fields->gate_matched_token = passing ? "Earlier" : "";
+    }
+    // Skipped, the level takes the record's standing hit; else its tokens are
+    // scored again, and they no longer take the counted element.
+    const std::string ending = passing ? " | hit=score-7 | token=Earlier" : " | hit=none";
+    for (const GateResult& r : {live(context), walk(levels)}) {
+      const std::size_t p2 = r.trace.find("P2 | ");
+      ASSERT_NE(p2, std::string::npos) << r.trace;
+      const std::string segment = r.trace.substr(p2, r.trace.find(" || ", p2) - p2);
+      EXPECT_TRUE(segment.ends_with(ending)) << r.trace;
+    }
   }
 }
 

@@ -93,6 +93,7 @@ TEST_F(ScoreTest, PerElementOnlyTheLargestContributionCounts) {
   EXPECT_TRUE(score(token("Tok", 5), "11").hit);
   EXPECT_FALSE(score(token("Tok2", 9), "11").hit);  // the element already scored
   apply_score_line(ctx, "Special", "+8", "x", find("11"));
+  apply_score_line(ctx, "Equal", "+8", "x", find("11"));  // no larger: no line
   apply_score_line(ctx, "Late", "+3", "y", find("11"));
   apply_score_line(ctx, "Bonus", "0", "bonus-rule", UiaElement());
   EXPECT_EQ(ctx.video_score, 8);
@@ -299,6 +300,14 @@ TEST_F(BonusTest, CategoryRules) {
   categories(3);
   apply_bonus_rules(ctx);
   EXPECT_EQ(ctx.video_score, 0);
+
+  // Of two rules with the same threshold the first one listed applies.
+  rules(Json::parse(R"([{"name":"First","categoryCountAtLeast":2,"score":"+5"},
+                        {"name":"Second","categoryCountAtLeast":2,"score":"+7"}])"));
+  ctx = DetectContext{};
+  categories(2);
+  apply_bonus_rules(ctx);
+  EXPECT_EQ(ctx.applied_bonus_rules, std::set<std::string>{"First"});
 }
 
 TEST_F(BonusTest, FlagRules) {
@@ -415,6 +424,11 @@ TEST_F(ScoreTest, SeekControls) {
   EXPECT_FALSE(set_seek_action_slot(ctx, find("14"), "forward"));
   EXPECT_FALSE(set_seek_action_slot(ctx, find("14"), "sideways"));
   EXPECT_TRUE(set_seek_action_slot(ctx, find("14"), " backward"));
+
+  DetectContext strict_first;
+  EXPECT_TRUE(record_slider_candidate(strict_first, find("11"), "strict", "k", "s", ""));
+  EXPECT_FALSE(record_slider_candidate(strict_first, find("19"), "loose", "k", "s", ""));  // a strict one is known
+  EXPECT_FALSE(strict_first.loose_slider);
 }
 
 }  // namespace

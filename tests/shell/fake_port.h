@@ -57,9 +57,11 @@ class FakeShellPort : public ShellPort {
 
   void detect_tick() override {
     ++detect_ticks;
+    staged("detect");
     if (detect_body) detect_body();
   }
   bool send_control(const std::string& direction, bool is_local, std::uint64_t target, std::int64_t step) override {
+    staged("send_control");
     seeks.push_back({direction, is_local, target, step});
     return seek_result;
   }
@@ -68,7 +70,10 @@ class FakeShellPort : public ShellPort {
     return uia_error;
   }
   void load_uia_timing() override { ++timing_loads; }
-  std::optional<std::string> capture_with_own_session() override { return capture_result; }
+  std::optional<std::string> capture_with_own_session() override {
+    staged("capture");
+    return capture_result;
+  }
   void abandon_worker_objects(AppState& state) override {
     ++abandons;
     ShellPort::abandon_worker_objects(state);
@@ -105,6 +110,11 @@ class FakeShellPort : public ShellPort {
   std::vector<Seek> seeks;
   std::optional<std::string> uia_error;
   std::optional<std::string> capture_result;
+  // The jobs' calls in order, each with the worker stage it ran under.
+  std::vector<std::string> staged_calls;
+
+ private:
+  void staged(const char* call) { staged_calls.push_back(call + (":" + std::to_string(shell().worker_stage.load()))); }
 };
 
 // Sandbox with fresh shell cells, the fake port installed and logs on.

@@ -81,6 +81,18 @@ TEST_F(WatchdogTest, MainThreadStallOnlyLetsTheWheelPass) {
   EXPECT_EQ(count("watchdog|thread=main|stall=5s"), 1u);
   EXPECT_TRUE(port.quits.empty());
   EXPECT_EQ(port.spawns, 0);
+  // Every pass of the stall clears the flag again, not only the reported one.
+  hook_flags().under = true;
+  capture_cells().worker_heartbeat.fetch_add(1);
+  run_for(500, false);
+  EXPECT_FALSE(hook_flags().under.load());
+  EXPECT_EQ(count("watchdog|thread="), 1u);
+}
+
+TEST_F(WatchdogTest, EqualStallsNameTheMainThread) {
+  shell().worker_stage = STAGE_DETECT;
+  run_for(6000, false);
+  EXPECT_EQ(count("watchdog|thread=main|stall=5s|worker_stage=detect"), 1u);
 }
 
 TEST_F(WatchdogTest, HeartbeatsOfZeroAreNeverJudged) {

@@ -69,8 +69,6 @@ TEST_F(HandOff, PostWorkWithoutCurrentWorkerKeepsTheFlag) {
 
 TEST_F(HandOff, WorkerRunsDetectThenFlushThenCapture) {
   ready_worker();
-  std::vector<std::string> order;
-  port.detect_body = [&] { order.push_back("detect:" + std::to_string(shell().worker_stage.load())); };
   port.capture_result = std::string("/x/sample.json");
   process_wheel("forward");
   worker_job_message(JOB_DETECT);
@@ -79,8 +77,7 @@ TEST_F(HandOff, WorkerRunsDetectThenFlushThenCapture) {
   const auto beat = capture_cells().worker_heartbeat.load();
   worker_pass(kWorker);
   EXPECT_EQ(capture_cells().worker_heartbeat.load(), beat + 1);
-  EXPECT_EQ(order, std::vector<std::string>{"detect:1"});
-  EXPECT_EQ(port.seeks.size(), 1u);
+  EXPECT_EQ(port.staged_calls, (std::vector<std::string>{"detect:1", "send_control:2", "capture:3"}));
   EXPECT_EQ(port.dump_done_posts, std::vector<std::uint64_t>{kWindow});
   EXPECT_EQ(shell().worker_stage.load(), STAGE_IDLE);
   EXPECT_FALSE(shell().worker_busy.load());

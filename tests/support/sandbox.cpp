@@ -28,6 +28,7 @@ Sandbox::Sandbox() {
   *STATE.lock() = AppState{};
   DEBUG_LOGGING = false;
   reset_perf_enabled_for_tests();
+  reset_gate_wait_report_for_tests();
   // No test reaches the real update server: nothing listens on this port.
   UpdateHost host;
   host.base_url = "http://127.0.0.1:1";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -51,6 +52,10 @@ class UnreadableFile {
   std::string path_;
   void* handle_ = nullptr;
 };
+
+// CPU time the calling thread has used: unlike the wall clock, it does not grow
+// while the machine is busy with other work.
+std::chrono::microseconds thread_cpu_time();
 
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, std::string_view bytes);

@@ -81,6 +81,12 @@ TEST_F(UiaNodesTest, UncachedElementIsRefreshedOnceAndEmptyCachedNameStays) {
   EXPECT_EQ(d.uia_calls("build_updated_cache"), 1u);
   EXPECT_EQ(d.uia_calls("read_current"), 0u);
   EXPECT_TRUE(cached_node_properties(bare.front()).class_name.empty());
+  // An element that came with its cache is read as it is, not refreshed.
+  const auto cached = child_elements(root());
+  ASSERT_EQ(cached.size(), 1u);
+  d.reset_counters();
+  EXPECT_EQ(node_properties(cached.front()).class_name, "c");
+  EXPECT_EQ(d.uia_calls("build_updated_cache"), 0u);
 }
 
 TEST_F(UiaNodesTest, FailedCachedReadFallsBackToCurrentRead) {
@@ -140,6 +146,20 @@ TEST_F(UiaNodesTest, SnapshotCacheLifetime) {
   d.set_process_exited(77, true);
   clock_.advance_ms(5);
   EXPECT_EQ(node_snapshot(kids[0]).built_tick, first + 2005);
+
+  // A full cache gives up its oldest entry.
+  STATE.lock()->node_snapshot_max_entries = 2;
+  clock_.advance_ms(1);
+  node_snapshot(kids[1]);
+  clock_.advance_ms(1);
+  node_snapshot(root());
+  {
+    auto state = STATE.lock();
+    EXPECT_EQ(state->node_snapshot_cache.size(), 2u);
+    EXPECT_EQ(state->node_snapshot_cache.count("2"), 0u);
+    EXPECT_EQ(state->node_snapshot_cache.count("3"), 1u);
+    state->node_snapshot_cache.clear();
+  }
 
   // Capacity 1 keeps one entry; time to live 0 rebuilds every time; off skips the cache.
   STATE.lock()->node_snapshot_max_entries = 1;

@@ -130,6 +130,33 @@ TEST_F(UiaWalkTest, BackOffSettings) {
   find_all(root(), UiaCondition::truth(), TreeScope::children);
   EXPECT_EQ(count_of(log("forensics.log"), "|backoff=0ms|"), 1u);
   EXPECT_TRUE(find_all(find("2"), UiaCondition::truth(), TreeScope::children));
+
+  // A time-out of 0 ignores a deadline that is still running.
+  set_config("Cache", "UiaBackoffMs", 2000);
+  load_uia_timing();
+  find_all(root(), UiaCondition::truth(), TreeScope::children);
+  ASSERT_FALSE(find_all(root(), UiaCondition::truth(), TreeScope::children));
+  set_config("Cache", "FindAllTimeoutMs", 0);
+  load_uia_timing();
+  EXPECT_TRUE(find_all(root(), UiaCondition::truth(), TreeScope::children));
+}
+
+TEST_F(UiaWalkTest, SlowCallsAreWrittenToThePerfLogFromThreeMilliseconds) {
+  enable_perf();
+  for (const std::uint32_t ms : {2u, 3u}) {
+    SCOPED_TRACE(ms);
+    start(with_faults("1", {{"find_all_ms", ms}}));
+    find_all(root(), UiaCondition::truth(), TreeScope::children);
+    EXPECT_EQ(count_of(log("perf.log"), "[uia.find_all] " + std::to_string(ms) + "ms |scope=Children\n"),
+              ms >= 3 ? 1u : 0u);
+  }
+}
+
+TEST_F(UiaWalkTest, ChildrenComeFromTheRawViewWhenFindAllAnswersNone) {
+  start(with_faults("2", {{"find_all_empty", true}}));
+  const auto a = find("2");
+  EXPECT_TRUE(find_all(a, UiaCondition::truth(), TreeScope::children)->empty());
+  EXPECT_EQ(keys(child_elements(a)), (std::vector<std::string>{"4", "5"}));
 }
 
 TEST_F(UiaWalkTest, FailuresGiveNoneOrEmpty) {

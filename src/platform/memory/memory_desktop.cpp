@@ -143,7 +143,8 @@ struct MemNode {
   bool dead = false;
   std::int64_t vanish_after_calls = -1;
   PropFaults cached_fails, current_fails;
-  bool walk_fails = false, find_all_fails = false, find_first_fails = false, refresh_fails = false;
+  bool walk_fails = false, find_all_fails = false, find_all_empty = false, find_first_fails = false,
+       refresh_fails = false;
   bool focus_fails = false;
   std::uint32_t find_all_ms = 0;
   std::uint32_t read_ms = 0;
@@ -351,6 +352,7 @@ struct MemoryDesktop::Impl {
     n.current_fails.load(member(f, "current_read_fails"));
     n.walk_fails = json_is_true(f, "walk_fails");
     n.find_all_fails = json_is_true(f, "find_all_fails");
+    n.find_all_empty = json_is_true(f, "find_all_empty");
     n.find_first_fails = json_is_true(f, "find_first_fails");
     n.refresh_fails = json_is_true(f, "cache_refresh_fails");
     n.focus_fails = json_is_true(f, "focus_fails");
@@ -829,7 +831,7 @@ std::optional<std::vector<Ref<UiaNode>>> MemoryDesktop::find_all(UiaClient&, con
     delay = m.nodes[i].find_all_ms;
     if (m.alive(i) && !m.nodes[i].find_all_fails && !m.conditions_fail) {
       std::vector<int> candidates;
-      m.collect(i, scope, candidates);
+      if (!m.nodes[i].find_all_empty) m.collect(i, scope, candidates);
       out.emplace();
       for (int c : candidates) {
         if (m.matches(c, condition)) out->push_back(m.make(c, &request));
