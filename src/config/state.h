@@ -25,6 +25,7 @@
 #include "config/webprobe.h"
 #include "config/detect_context.h"
 #include "config/detect_state.h"
+#include "config/seek_state.h"
 #include "base/json.h"
 #include "platform/uia_types.h"
 
@@ -119,6 +120,9 @@ struct AppState {
   std::string status_message;
   DynamicIgnoreList dynamic_ignore;
   DetectScanState detect_scan;
+
+  // Seeking: the seek cache and the Reddit player's state.
+  SeekState seek;
 
   // Program flags.
   bool enabled = true;

@@ -6,6 +6,4 @@ namespace kv {
 
 bool send_control(const std::string&, bool, std::uint64_t, std::int64_t) { return false; }
 
-void reset_seek_cache(AppState&) {}
-
 }  // namespace kv

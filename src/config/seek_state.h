@@ -1,0 +1,58 @@
+// What seeking keeps in STATE between wheel batches: the seek cache (slider
+// pairs and location-seek history per rule and video element) and the Reddit
+// player's learnt arrow-key support and last posted click.
+//
+// Threads: read and written only under STATE; element references copied out
+// of an entry are used after the lock is released.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/uia_types.h"
+
+namespace kv {
+
+// History the drift compensation of the location seek reads back. Ticks are
+// GetTickCount values compared by wrapping difference.
+struct SeekHistory {
+  std::optional<double> last_eff_ratio;
+  std::optional<std::uint32_t> last_eff_tick;
+  std::optional<double> fwd_regress_ratio;
+  std::optional<std::uint32_t> fwd_regress_tick;
+  std::optional<double> bwd_regress_ratio;
+  std::optional<std::uint32_t> bwd_regress_tick;
+  std::optional<double> recent_max_ratio;
+  std::optional<std::uint32_t> recent_max_tick;
+  std::optional<double> recent_min_ratio;
+  std::optional<std::uint32_t> recent_min_tick;
+  std::optional<std::int32_t> last_fwd_x;
+  std::optional<std::uint32_t> last_fwd_x_tick;
+  std::optional<std::int32_t> last_bwd_x;
+  std::optional<std::uint32_t> last_bwd_x_tick;
+};
+
+// One rule and one video element. Owns its element references.
+struct SeekCacheEntry : SeekHistory {
+  UiaElement primary;
+  UiaElement alternative;
+  ElementRect slider_rect;  // ok only after a location seek used it
+  std::uint32_t stamp = 0;
+};
+
+// Keyed by "{rule}|{runtime id key}".
+using SeekCache = std::unordered_map<std::string, SeekCacheEntry>;
+
+// Arrow-key support of the Reddit player, learnt once per process.
+enum class RedditArrowSupport : std::uint8_t { unsupported = 0, supported = 1, unknown = 2 };
+
+struct SeekState {
+  SeekCache cache;
+  RedditArrowSupport reddit_arrow_support = RedditArrowSupport::unknown;
+  std::int32_t reddit_click_x = 0;
+  std::uint32_t reddit_click_tick = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,202 @@
+// The slider seek engine: finds the video's seek slider, reads where playback
+// stands on it and moves it one step by a click beside the position, a UI
+// Automation value write or a plain click on the slider.
+//
+// Threads: the thread that owns UI Automation (the worker, or the main thread
+// while there is none). Every operation takes STATE itself for short reads and
+// writes: never call one while holding it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/compiled_regex.h"
+#include "base/json.h"
+#include "config/seek_state.h"
+#include "platform/desktop.h"
+#include "platform/uia_types.h"
+
+namespace kv {
+
+inline constexpr std::string_view TRACKING_SEEK_RULE = "weixin-native-tracking-seek";
+inline constexpr const char* SEEK_TARGET_LOG = "kelvorant_seek_target.log";
+
+inline bool is_forward(std::string_view direction) { return direction == "forward"; }
+
+// ---- Settings -------------------------------------------------------------------
+
+// A class list of the profile: the value as written (for text_contains_any)
+// and its text items (for the item-by-item test).
+struct ClassList {
+  std::optional<Json> value;
+  std::vector<std::string> items;
+};
+
+// Drift compensation of one direction. For "forward" the limits are maxima
+// (a ratio at most the limit applies), for "backward" minima.
+struct DriftDirection {
+  bool regress_enabled = false;
+  std::uint32_t regress_window_ms = 1200;
+  double regress_limit = 0;
+  double regress_epsilon = 0.0005;
+  double regress_extra_multiplier = 0.5;  // the key's multiplier minus 1, at least 0
+  double regress_min_extra_px = 8;
+  bool anchor_enabled = false;
+  std::uint32_t anchor_window_ms = 1500;
+  double anchor_limit = 0;
+  double anchor_epsilon = 0.0005;
+  bool boost_enabled = false;
+  double boost_limit = 0;
+  double boost_multiplier = 2;
+  bool guard_enabled = false;
+  std::uint32_t guard_window_ms = 1200;
+  double guard_limit = 0;
+  double guard_tolerance_px = 0;
+  bool push_enabled = false;
+  std::uint32_t push_window_ms = 1500;
+  double push_limit = 0;
+  double push_min_delta_px = 2;
+  double push_extra_px = 8;
+};
+
+struct DriftCompensationSettings {
+  DriftDirection forward;
+  DriftDirection backward;
+};
+
+struct SeekEngineSettings {
+  std::string rule;
+  std::string direction;
+  bool allow_seek_fallback = true;
+  bool allow_click_fallback = true;
+  std::string mode = "location-value-first";
+  double value_step_ratio = 0.02;
+  double legacy_step_ratio = 0.02;
+  bool enable_legacy_value_write = true;
+  bool use_location_value_seek = true;
+  double location_seek_step_ratio = 0.03;
+  double location_seek_step_px = 0;
+  double location_seek_edge_padding_px = 6;
+  std::string click_mode = "controlclick";
+  std::string message_target = "self";
+  std::string message_fallback_target;  // empty is none
+  double step_ratio = 0.05;
+  double edge_padding_px = 6;
+  double center_y_ratio = 0.5;
+  ClassList class_hints;
+  ClassList primary_classes;
+  ClassList fallback_classes;
+  std::optional<std::string> media_slider_class;
+  bool prefer_widest_slider = false;
+  bool enable_seek_cache = true;
+  std::uint32_t seek_cache_ttl_ms = 180;
+  std::int64_t container_lookup_depth = 10;  // Depth.VideoContainerLookup
+  Json click_options = Json::object();
+  DriftCompensationSettings drift;
+  // The video's top-level window: clicks and posted messages go nowhere else.
+  WindowHandle video_window = 0;
+};
+
+// Reads the settings of one engine call from the rule's profile (a profile
+// that is no object gives every default) and Depth.VideoContainerLookup.
+SeekEngineSettings read_seek_engine_settings(const Json& profile, std::string_view rule, std::string_view direction);
+
+// ---- Slider search ------------------------------------------------------------------
+
+struct SliderSearchResult {
+  UiaElement primary;
+  UiaElement alternative;
+};
+
+bool text_contains_any(std::string_view text, const std::optional<Json>& value);
+SliderSearchResult find_seek_slider(const UiaElement& element, const SeekEngineSettings& settings);
+
+// ---- Slider position ----------------------------------------------------------------
+
+struct SliderPosition {
+  double ratio = 0;  // 0..1
+  std::string source;
+};
+
+std::optional<SliderPosition> slider_position(std::string_view rule, const UiaElement& slider,
+                                              const UiaElement& container);
+std::optional<double> percent_from_text(std::string_view text);
+// "(\d{1,3})\s*%", compiled once; none where no regex engine exists.
+const Regex* percent_text_regex();
+bool name_contains_any(std::string_view text, const Json& items);
+
+// ---- Seek cache -----------------------------------------------------------------------
+
+// A live entry as a look-up returns it: the sliders that are still alive, the
+// stored rectangle and the history.
+struct SeekCacheHit : SeekHistory {
+  UiaElement primary;
+  UiaElement alternative;
+  ElementRect slider_rect;
+};
+
+// "{rule}|{runtime id key}"; none for an element without a runtime id, which
+// is then never cached (all such elements would share one key).
+std::optional<std::string> seek_cache_key(std::string_view rule, const UiaElement& element);
+std::optional<SeekCacheHit> seek_cache_lookup(const std::optional<std::string>& key, bool enabled,
+                                              std::uint32_t ttl_ms, WindowHandle target_window);
+void seek_cache_insert(std::string key, SeekCacheEntry entry);
+
+// ---- Location seek, value writes, click fallback ----------------------------------------
+
+struct SeekSliders {
+  UiaElement primary;
+  UiaElement alternative;
+  // The slider the location seek and the value writes act on.
+  const UiaElement& location() const { return alternative ? alternative : primary; }
+};
+
+// Width and height below 2^31 - 1 (huge or reversed rectangles fail).
+bool rect_size_in_range(const ElementRect& r);
+bool location_seek(const UiaElement& element, const SeekEngineSettings& settings, const SeekSliders& sliders,
+                   const std::optional<SeekCacheHit>& hit, const std::optional<std::string>& cache_key);
+bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& settings);
+bool click_fallback(const SeekSliders& sliders, const SeekEngineSettings& settings);
+
+// ---- Click delivery ----------------------------------------------------------------------
+
+struct ClickRequest {
+  std::string mode;
+  UiaElement target;
+  platform::Point32 point;
+  std::string target_word;
+  std::string fallback_word;
+  std::vector<UiaElement> elements;
+  Json click_options = Json::object();
+  WindowHandle video_window = 0;
+};
+
+// Delivers one left click; false when nothing was delivered.
+bool post_click(const ClickRequest& request);
+std::optional<WindowHandle> message_target_window(const UiaElement& element, std::string_view word);
+
+// Input goes only to the video's window: these tell whether a window, the
+// window under a screen point or the foreground window belongs to it.
+bool window_in_video(WindowHandle hwnd, WindowHandle video_window);
+bool point_in_video(platform::Point32 point, WindowHandle video_window);
+bool video_has_foreground(WindowHandle video_window);
+
+// WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP at the point in the window's
+// client coordinates, 30 ms apart.
+void post_click_messages(WindowHandle hwnd, platform::Point32 screen_point);
+
+// ---- Numbers and log texts -----------------------------------------------------------------
+
+// Rounds half away from zero / drops the fraction; saturates to 32 bits; NaN is 0.
+std::int32_t round_to_int32(double v);
+std::int32_t truncate_to_int32(double v);
+// Fixed-point text with that many decimals; shortest round-trip text.
+std::string fixed_text(double v, int decimals);
+std::string shortest_text(double v);
+std::string hwnd_hex(WindowHandle hwnd);
+inline const char* bool_text(bool v) { return v ? "true" : "false"; }
+
+}  // namespace kv

@@ -1,0 +1,147 @@
+// The engine's means after the location seek: moving the slider through its
+// RangeValue, Value or LegacyIAccessible pattern, and a plain click on the
+// slider computed from its rectangle.
+#include <charconv>
+#include <cmath>
+
+#include "config/debug.h"
+#include "platform/input.h"
+#include "seek/engine.h"
+#include "uia/uia.h"
+
+namespace kv {
+namespace {
+
+using platform::PatternAction;
+using platform::PatternRead;
+
+// A range narrower than this is written in fractions: the whole-unit minimum
+// step would move such a slider (a 0..1 ratio slider) to its end in one notch.
+constexpr double kWholeUnitRange = 10;
+
+struct Range {
+  double minimum = 0;
+  double maximum = 0;
+};
+
+std::optional<double> read_number(const UiaElement& e, PatternRead what) {
+  const auto v = read_pattern(e, what);
+  if (!v) return std::nullopt;
+  if (const auto* d = std::get_if<double>(&*v)) return *d;
+  return std::nullopt;
+}
+
+std::optional<std::string> read_text(const UiaElement& e, PatternRead what) {
+  const auto v = read_pattern(e, what);
+  if (!v) return std::nullopt;
+  if (const auto* t = std::get_if<std::string>(&*v)) return *t;
+  return std::nullopt;
+}
+
+// The RangeValue write; the range it read is remembered for the legacy write,
+// also when the write fails.
+bool range_value_write(const UiaElement& slider, const SeekEngineSettings& s, std::optional<Range>& memory) {
+  const auto value = read_number(slider, PatternRead::range_value);
+  const auto minimum = read_number(slider, PatternRead::range_minimum);
+  const auto maximum = read_number(slider, PatternRead::range_maximum);
+  if (!value || !minimum || !maximum) return false;
+  memory = Range{*minimum, *maximum};
+  // A reversed range or a value that is not a number has no sound target.
+  if (!std::isfinite(*value) || !std::isfinite(*minimum) || !std::isfinite(*maximum) || *maximum < *minimum) {
+    return false;
+  }
+  const double range = *maximum - *minimum;
+  const double ratio_step = s.value_step_ratio * range;
+  const double step = range >= kWholeUnitRange ? std::max(std::round(ratio_step), 1.0) : ratio_step;
+  const double target = std::clamp(is_forward(s.direction) ? *value + step : *value - step, *minimum, *maximum);
+  return pattern_action(slider, PatternAction::range_set_value, target);
+}
+
+// A number in the text: the digits before a percent sign, else the whole
+// text as a decimal or exponent number (surrounding blanks make it fail).
+std::optional<double> legacy_number(const std::string& text) {
+  double n = 0;
+  if (const Regex* regex = percent_text_regex()) {
+    if (const auto groups = regex->captures(text); groups && groups->size() > 1 && (*groups)[1]) {
+      const std::string& digits = *(*groups)[1];
+      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+      if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) return n;
+    }
+  }
+  std::string_view whole = text;
+  if (whole.starts_with('+') && !whole.substr(1).starts_with('-')) whole.remove_prefix(1);
+  const auto r = std::from_chars(whole.data(), whole.data() + whole.size(), n);
+  if (whole.empty() || r.ec != std::errc() || r.ptr != whole.data() + whole.size() || !std::isfinite(n)) {
+    return std::nullopt;
+  }
+  return n;
+}
+
+bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, const std::optional<Range>& memory) {
+  const auto text = read_text(slider, PatternRead::legacy_value);
+  if (!text) return false;
+  // Some players take a write of the unchanged text as the cue to refresh.
+  pattern_action(slider, PatternAction::legacy_set_value, *text);
+  if (!s.enable_legacy_value_write) return false;
+  const auto n = legacy_number(*text);
+  if (!n) return false;
+  const double base = memory && memory->maximum - memory->minimum > 0 ? memory->maximum - memory->minimum : *n;
+  const double step = std::max(std::round(s.legacy_step_ratio * base), 1.0);
+  const double target = std::max(is_forward(s.direction) ? *n + step : *n - step, 0.0);
+  return pattern_action(slider, PatternAction::legacy_set_value, shortest_text(target));
+}
+
+}  // namespace
+
+bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& s) {
+  std::optional<Range> memory;
+  if (range_value_write(slider, s, memory)) return true;
+  if (const auto text = read_text(slider, PatternRead::value_text); text && !text->empty()) {
+    pattern_action(slider, PatternAction::value_set_value, *text);
+  }
+  return legacy_value_write(slider, s, memory);
+}
+
+bool click_fallback(const SeekSliders& sliders, const SeekEngineSettings& s) {
+  UiaElement target;
+  if (sliders.primary && element_rect(sliders.primary).ok) {
+    target = sliders.primary;
+  } else if (sliders.alternative && s.allow_seek_fallback) {
+    target = sliders.alternative;
+  } else {
+    return false;
+  }
+  const ElementRect rect = element_rect(target);
+  if (!rect.ok || !rect_size_in_range(rect)) return false;
+  const double left = rect.left;
+  const double top = rect.top;
+  const double width = static_cast<double>(rect.right) - rect.left + 1;
+  const double height = static_cast<double>(rect.bottom) - rect.top + 1;
+  const double lo = left + s.edge_padding_px;
+  const double hi = left + width - s.edge_padding_px;
+  const double middle = left + 0.5 * width;
+
+  double base_x = middle;
+  if (!s.use_location_value_seek) {
+    const double cursor = platform::input().cursor_pos().value_or(platform::Point32{}).x;
+    if (cursor >= lo && cursor <= hi) base_x = cursor;
+  }
+  const double delta = s.step_ratio * width;
+  double x = is_forward(s.direction) ? base_x + delta : base_x - delta;
+  // A slider narrower than its two margins has no room to step: its middle.
+  x = lo <= hi ? std::clamp(x, lo, hi) : middle;
+  const double y = s.center_y_ratio * height + top;
+  if (DEBUG_LOGGING) {
+    debug_log(SEEK_TARGET_LOG, "NSEEK|click-fallback|dir=" + s.direction + "|rule=" + s.rule +
+                                   "|cls=" + node_properties(target).class_name + "|rx=" + fixed_text(left, 0) +
+                                   "|ry=" + fixed_text(top, 0) + "|rw=" + fixed_text(width, 0) +
+                                   "|rh=" + fixed_text(height, 0) + "|base_x=" + fixed_text(base_x, 0) +
+                                   "|target_x=" + fixed_text(x, 0) + "|target_y=" + fixed_text(y, 0) +
+                                   "|step_ratio=" + shortest_text(s.step_ratio) +
+                                   "|center_y_ratio=" + shortest_text(s.center_y_ratio));
+  }
+  return post_click({s.click_mode, target, {truncate_to_int32(x), truncate_to_int32(y)}, s.message_target,
+                     s.message_fallback_target, {}, s.click_options, s.video_window});
+}
+
+}  // namespace kv
