@@ -54,9 +54,7 @@ std::optional<WindowHandle> option_target(const Json& options) {
   return static_cast<WindowHandle>(*h);
 }
 
-bool limited_word(std::string_view word) {
-  return word == "self-only" || word == "root-only" || word == "parent-only";
-}
+bool limited_word(std::string_view word) { return word == "self-only" || word == "root-only" || word == "parent-only"; }
 
 std::vector<WindowHandle> message_windows(const ClickRequest& r) {
   std::vector<WindowHandle> list;

@@ -19,8 +19,8 @@ bool native_click_seek(const UiaElement& element, const std::string& direction, 
   const SeekEngineSettings s = read_seek_engine_settings(profile, rule, direction);
 
   const std::optional<std::string> key = s.enable_seek_cache ? seek_cache_key(rule, element) : std::nullopt;
-  const std::optional<SeekCacheHit> hit = seek_cache_lookup(key, s.enable_seek_cache, s.seek_cache_ttl_ms,
-                                                            s.video_window);
+  const std::optional<SeekCacheHit> hit =
+      seek_cache_lookup(key, s.enable_seek_cache, s.seek_cache_ttl_ms, s.video_window);
   SeekSliders sliders;
   if (hit) {
     sliders = {hit->primary, hit->alternative};

@@ -141,8 +141,8 @@ struct SeekCacheHit : SeekHistory {
 // "{rule}|{runtime id key}"; none for an element without a runtime id, which
 // is then never cached (all such elements would share one key).
 std::optional<std::string> seek_cache_key(std::string_view rule, const UiaElement& element);
-std::optional<SeekCacheHit> seek_cache_lookup(const std::optional<std::string>& key, bool enabled,
-                                              std::uint32_t ttl_ms, WindowHandle target_window);
+std::optional<SeekCacheHit> seek_cache_lookup(const std::optional<std::string>& key, bool enabled, std::uint32_t ttl_ms,
+                                              WindowHandle target_window);
 void seek_cache_insert(std::string key, SeekCacheEntry entry);
 
 // ---- Location seek, value writes, click fallback ----------------------------------------

@@ -126,8 +126,8 @@ void store_seek(const std::string& key, const SeekSliders& sliders, const Elemen
       entry.*f.regress_ratio = t.ratio;
       entry.*f.regress_tick = now;
     }
-    const bool recent_live = hit && (*hit).*f.recent_ratio &&
-                             within_window((*hit).*f.recent_tick, now, way->d.anchor_window_ms);
+    const bool recent_live =
+        hit && (*hit).*f.recent_ratio && within_window((*hit).*f.recent_tick, now, way->d.anchor_window_ms);
     entry.*f.recent_ratio = recent_live ? way->furthest(*((*hit).*f.recent_ratio), t.eff) : t.eff;
     entry.*f.recent_tick = now;
     entry.*f.last_x = tx;
@@ -186,8 +186,8 @@ bool location_seek(const UiaElement& element, const SeekEngineSettings& s, const
                                    "|tx=" + std::to_string(tx) + "|ty=" + std::to_string(ty) +
                                    "|lx=" + shortest_text(left) + "|lw=" + shortest_text(width));
   }
-  ClickRequest click{s.click_mode, slider, {tx, ty}, s.message_target, s.message_fallback_target, {},
-                     s.click_options, s.video_window};
+  ClickRequest click{s.click_mode, slider,          {tx, ty},      s.message_target, s.message_fallback_target,
+                     {},           s.click_options, s.video_window};
   for (const UiaElement* e : {&sliders.primary, &sliders.alternative, &element})
     if (*e) click.elements.push_back(*e);
   const bool delivered = post_click(click);

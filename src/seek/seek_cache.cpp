@@ -29,8 +29,8 @@ std::optional<std::string> seek_cache_key(std::string_view rule, const UiaElemen
   return std::string(rule) + "|" + id;
 }
 
-std::optional<SeekCacheHit> seek_cache_lookup(const std::optional<std::string>& key, bool enabled,
-                                              std::uint32_t ttl_ms, WindowHandle target_window) {
+std::optional<SeekCacheHit> seek_cache_lookup(const std::optional<std::string>& key, bool enabled, std::uint32_t ttl_ms,
+                                              WindowHandle target_window) {
   if (!enabled || !key) return std::nullopt;
   SeekCacheEntry entry;
   {

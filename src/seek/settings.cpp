@@ -61,39 +61,61 @@ struct DriftKeys {
   double push_limit_default;
 };
 
-constexpr DriftKeys kForwardKeys{
-    "ForwardRegressCompensationEnabled",      "ForwardRegressCompensationWindowMs",
-    "ForwardRegressCompensationMaxRatio",     "ForwardRegressCompensationRatioEpsilon",
-    "ForwardRegressCompensationStepMultiplier", "ForwardRegressCompensationMinExtraPx",
-    0.1,
-    "ForwardRecentMaxAnchorEnabled",          "ForwardRecentMaxAnchorWindowMs",
-    "ForwardRecentMaxAnchorMaxRatio",         "ForwardRecentMaxAnchorRatioEpsilon",
-    0.2,
-    "ForwardEarlyBoostEnabled",               "ForwardEarlyBoostMaxRatio",
-    "ForwardEarlyBoostStepMultiplier",        0.1,
-    "ForwardMonotonicGuardEnabled",           "ForwardMonotonicGuardWindowMs",
-    "ForwardMonotonicGuardMaxRatio",          "ForwardMonotonicGuardRetreatTolerancePx",
-    0.1,
-    "ForwardPlateauPushEnabled",              "ForwardPlateauPushWindowMs",
-    "ForwardPlateauPushMaxRatio",             "ForwardPlateauPushMinDeltaPx",
-    "ForwardPlateauPushExtraPx",              0.25};
+constexpr DriftKeys kForwardKeys{"ForwardRegressCompensationEnabled",
+                                 "ForwardRegressCompensationWindowMs",
+                                 "ForwardRegressCompensationMaxRatio",
+                                 "ForwardRegressCompensationRatioEpsilon",
+                                 "ForwardRegressCompensationStepMultiplier",
+                                 "ForwardRegressCompensationMinExtraPx",
+                                 0.1,
+                                 "ForwardRecentMaxAnchorEnabled",
+                                 "ForwardRecentMaxAnchorWindowMs",
+                                 "ForwardRecentMaxAnchorMaxRatio",
+                                 "ForwardRecentMaxAnchorRatioEpsilon",
+                                 0.2,
+                                 "ForwardEarlyBoostEnabled",
+                                 "ForwardEarlyBoostMaxRatio",
+                                 "ForwardEarlyBoostStepMultiplier",
+                                 0.1,
+                                 "ForwardMonotonicGuardEnabled",
+                                 "ForwardMonotonicGuardWindowMs",
+                                 "ForwardMonotonicGuardMaxRatio",
+                                 "ForwardMonotonicGuardRetreatTolerancePx",
+                                 0.1,
+                                 "ForwardPlateauPushEnabled",
+                                 "ForwardPlateauPushWindowMs",
+                                 "ForwardPlateauPushMaxRatio",
+                                 "ForwardPlateauPushMinDeltaPx",
+                                 "ForwardPlateauPushExtraPx",
+                                 0.25};
 
-constexpr DriftKeys kBackwardKeys{
-    "BackwardRegressCompensationEnabled",      "BackwardRegressCompensationWindowMs",
-    "BackwardRegressCompensationMinRatio",     "BackwardRegressCompensationRatioEpsilon",
-    "BackwardRegressCompensationStepMultiplier", "BackwardRegressCompensationMinExtraPx",
-    0.85,
-    "BackwardRecentMinAnchorEnabled",          "BackwardRecentMinAnchorWindowMs",
-    "BackwardRecentMinAnchorMinRatio",         "BackwardRecentMinAnchorRatioEpsilon",
-    0.8,
-    "BackwardLateBoostEnabled",                "BackwardLateBoostMinRatio",
-    "BackwardLateBoostStepMultiplier",         0.85,
-    "BackwardMonotonicGuardEnabled",           "BackwardMonotonicGuardWindowMs",
-    "BackwardMonotonicGuardMinRatio",          "BackwardMonotonicGuardAdvanceTolerancePx",
-    0.9,
-    "BackwardPlateauPushEnabled",              "BackwardPlateauPushWindowMs",
-    "BackwardPlateauPushMinRatio",             "BackwardPlateauPushMinDeltaPx",
-    "BackwardPlateauPushExtraPx",              0.75};
+constexpr DriftKeys kBackwardKeys{"BackwardRegressCompensationEnabled",
+                                  "BackwardRegressCompensationWindowMs",
+                                  "BackwardRegressCompensationMinRatio",
+                                  "BackwardRegressCompensationRatioEpsilon",
+                                  "BackwardRegressCompensationStepMultiplier",
+                                  "BackwardRegressCompensationMinExtraPx",
+                                  0.85,
+                                  "BackwardRecentMinAnchorEnabled",
+                                  "BackwardRecentMinAnchorWindowMs",
+                                  "BackwardRecentMinAnchorMinRatio",
+                                  "BackwardRecentMinAnchorRatioEpsilon",
+                                  0.8,
+                                  "BackwardLateBoostEnabled",
+                                  "BackwardLateBoostMinRatio",
+                                  "BackwardLateBoostStepMultiplier",
+                                  0.85,
+                                  "BackwardMonotonicGuardEnabled",
+                                  "BackwardMonotonicGuardWindowMs",
+                                  "BackwardMonotonicGuardMinRatio",
+                                  "BackwardMonotonicGuardAdvanceTolerancePx",
+                                  0.9,
+                                  "BackwardPlateauPushEnabled",
+                                  "BackwardPlateauPushWindowMs",
+                                  "BackwardPlateauPushMinRatio",
+                                  "BackwardPlateauPushMinDeltaPx",
+                                  "BackwardPlateauPushExtraPx",
+                                  0.75};
 
 DriftDirection read_drift(const Json& p, const DriftKeys& k) {
   DriftDirection d;
@@ -129,8 +151,8 @@ SeekEngineSettings read_seek_engine_settings(const Json& p, std::string_view rul
   s.rule = rule;
   s.direction = direction;
   const Json* seek_fallback = json_member(p, "AllowSeekFallback");
-  s.allow_seek_fallback = seek_fallback && seek_fallback->is_boolean() ? seek_fallback->get<bool>()
-                                                                       : read_bool(p, "AllowFallback", true);
+  s.allow_seek_fallback =
+      seek_fallback && seek_fallback->is_boolean() ? seek_fallback->get<bool>() : read_bool(p, "AllowFallback", true);
   s.allow_click_fallback = read_bool(p, "AllowClickFallback", true);
   s.mode = read_text(p, "Mode").value_or("location-value-first");
   s.value_step_ratio = read_number(p, "ValueStepRatio", 0.02);

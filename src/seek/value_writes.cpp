@@ -136,12 +136,17 @@ bool click_fallback(const SeekSliders& sliders, const SeekEngineSettings& s) {
                                    "|cls=" + node_properties(target).class_name + "|rx=" + fixed_text(left, 0) +
                                    "|ry=" + fixed_text(top, 0) + "|rw=" + fixed_text(width, 0) +
                                    "|rh=" + fixed_text(height, 0) + "|base_x=" + fixed_text(base_x, 0) +
-                                   "|target_x=" + fixed_text(x, 0) + "|target_y=" + fixed_text(y, 0) +
-                                   "|step_ratio=" + shortest_text(s.step_ratio) +
-                                   "|center_y_ratio=" + shortest_text(s.center_y_ratio));
+                                   "|target_x=" + fixed_text(x, 0) + "|target_y=" + fixed_text(y, 0) + "|step_ratio=" +
+                                   shortest_text(s.step_ratio) + "|center_y_ratio=" + shortest_text(s.center_y_ratio));
   }
-  return post_click({s.click_mode, target, {truncate_to_int32(x), truncate_to_int32(y)}, s.message_target,
-                     s.message_fallback_target, {}, s.click_options, s.video_window});
+  return post_click({s.click_mode,
+                     target,
+                     {truncate_to_int32(x), truncate_to_int32(y)},
+                     s.message_target,
+                     s.message_fallback_target,
+                     {},
+                     s.click_options,
+                     s.video_window});
 }
 
 }  // namespace kv

@@ -1,0 +1,110 @@
+// Test base of the seeking tests: an in-memory browser page with a player,
+// a rules document with the seek profiles under test, and the current video
+// set on the browser window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/compiled_regex.h"
+#include "config/apply.h"
+#include "seek/engine.h"
+#include "seek/seek.h"
+#include "uia/test_fixture.h"
+
+// Patterns need ICU, which a Windows test run under Wine lacks.
+#define KV_SEEK_NEEDS_REGEX()                                                \
+  do {                                                                       \
+    if (!::kv::Regex::engine_available()) GTEST_SKIP() << "no regex engine"; \
+  } while (0)
+
+namespace kv::test {
+
+inline constexpr WindowHandle kBrowser = 0x1000;
+inline constexpr WindowHandle kRender = 0x1002;
+inline constexpr WindowHandle kOtherApp = 0x2000;
+
+class SeekTest : public UiaTest {
+ protected:
+  ~SeekTest() override { DEBUG_LOGGING = false; }
+
+  // A rules document with the control-type names and keyword lists seeking
+  // reads; `profiles` becomes Rule.Control.NativeEmbeddedClickSeek. The lists
+  // are one-word AND-groups, which match without a regex engine (Wine).
+  void apply_rules(const Json& profiles = Json::object(), const Json& extra = Json::object()) {
+    Json doc = Json::object();
+    doc["ControlTypeNames"] = {{"50000", "button"},   {"50006", "image"},  {"50012", "progressbar"},
+                               {"50015", "slider"},   {"50020", "text"},   {"50026", "group"},
+                               {"50030", "document"}, {"50032", "window"}, {"50033", "pane"}};
+    doc["Keywords"] = {{"VideoControlVolume", words({"volume", "mute"})},
+                       {"VideoHostStrong", words({"youtube", "reddit"})},
+                       {"NoFocusControl", words({"search", "comment"})},
+                       {"VideoControlPlayPause", words({"play", "pause"})}};
+    doc["Rule"]["Control"]["NativeEmbeddedClickSeek"] = profiles;
+    for (const auto& [key, value] : extra.items()) doc[key] = value;
+    auto state = STATE.lock();
+    state->config = doc;
+    apply_config(*state);
+  }
+
+  // Browser window 0x1000 with its render widget 0x1002 and a page whose
+  // player group (rid 10, 100..1099 x 100..699) holds `player`, after the
+  // page's other `siblings`. Another program's window 0x2000 lies at x 2000
+  // and beyond.
+  static Json browser_page(const Json& player, const Json& extra = Json::object(),
+                           const Json& siblings = Json::array()) {
+    Json render = {{"hwnd", kRender}, {"class", "Chrome_RenderWidgetHostHWND"}, {"rect", rect(0, 80, 1920, 1000)}};
+    Json browser = {{"hwnd", kBrowser},        {"class", "Chrome_WidgetWin_1"},  {"title", "Video - Browser"},
+                    {"process", "chrome.exe"}, {"rect", rect(0, 0, 1920, 1080)}, {"children", Json::array({render})}};
+    Json other = {
+        {"hwnd", kOtherApp}, {"class", "Notepad"}, {"process", "notepad.exe"}, {"rect", rect(2000, 0, 600, 400)}};
+    Json document = node("document", "3",
+                         {{"class", "Chrome_RenderWidgetHostHWND"},
+                          {"hwnd", kRender},
+                          {"rect", rect(0, 80, 1920, 1000)},
+                          {"children", siblings}});
+    document["children"].push_back(node(
+        "group", "10",
+        {{"name", "video player"}, {"class", "player"}, {"rect", rect(100, 100, 1000, 600)}, {"children", player}}));
+    Json window = node("window", "2",
+                       {{"hwnd", kBrowser}, {"rect", rect(0, 0, 1920, 1080)}, {"children", Json::array({document})}});
+    Json doc = {{"cursor", {{"x", 600}, {"y", 400}}},
+                {"foreground", kBrowser},
+                {"windows", Json::array({browser, other})},
+                {"tree", node("pane", "1", {{"rect", rect(0, 0, 4000, 2000)}, {"children", Json::array({window})}})}};
+    for (const auto& [key, value] : extra.items()) doc[key] = value;
+    return doc;
+  }
+
+  static Json words(std::initializer_list<const char*> list) {
+    Json groups = Json::array();
+    for (const char* w : list) groups.push_back(Json::array({w}));
+    return groups;
+  }
+  static Json node(const std::string& type, const std::string& rid, const Json& more = Json::object()) {
+    Json n = {{"type", type}, {"rid", rid}};
+    for (const auto& [key, value] : more.items()) n[key] = value;
+    return n;
+  }
+  static Json rect(int l, int t, int w, int h) { return {{"l", l}, {"t", t}, {"w", w}, {"h", h}}; }
+
+  void set_video(WindowHandle target = kBrowser, bool is_local = false) {
+    auto state = STATE.lock();
+    state->video.active = target != 0;
+    state->video.is_local = is_local;
+    state->video.target_window = target;
+  }
+
+  UiaElement find(const std::string& rid) {
+    const auto all = find_all(element_from_handle(kBrowser), UiaCondition::truth(), TreeScope::subtree);
+    for (const auto& e : all.value_or(std::vector<UiaElement>{}))
+      if (runtime_id_key(e) == rid) return e;
+    ADD_FAILURE() << "no element " << rid;
+    return {};
+  }
+  static std::string key(const UiaElement& e) { return e ? runtime_id_key(e) : std::string("none"); }
+
+  std::vector<std::string> actions() { return desktop_->input_log(); }
+};
+
+}  // namespace kv::test

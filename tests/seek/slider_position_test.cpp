@@ -1,0 +1,133 @@
+// Where playback stands on a slider: the media slider's own text, RangeValue,
+// then percentages under the viewer root and the container.
+#include "seek/seek_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class SliderPositionTest : public SeekTest {
+ protected:
+  // The player (rid 10) is the container; the slider is rid 20.
+  void start_player(const Json& slider_more, const Json& others = Json::array(), const Json& profile = {}) {
+    Json player = others;
+    player.push_back(node("slider", "20", slider_more));
+    start(browser_page(player));
+    apply_rules({{"Profiles", {{"r", profile.is_null() ? Json::object() : profile}}}});
+  }
+  std::string position(bool with_slider = true) {
+    const auto p = slider_position("r", with_slider ? find("20") : UiaElement(), find("10"));
+    return p ? shortest_text(p->ratio) + " " + p->source : "none";
+  }
+  static Json range(double value, double min, double max) {
+    return {{"patterns", {{"RangeValue", {{"value", value}, {"min", min}, {"max", max}}}}}};
+  }
+};
+
+TEST_F(SliderPositionTest, RangeValueGivesTheShareOfTheRange) {
+  struct Row {
+    double value, min, max;
+    const char* expected;
+  };
+  for (const Row& row : {Row{30, 0, 120, "0.25 range"}, Row{150, 0, 120, "1 range"}, Row{-5, 0, 120, "0 range"},
+                         Row{5, 5, 5, "none"}, Row{5, 10, 0, "none"}}) {
+    SCOPED_TRACE(row.expected);
+    start_player(range(row.value, row.min, row.max));
+    EXPECT_EQ(position(), row.expected);
+  }
+}
+
+TEST(PercentFromTextTest, LeftmostMatchOfUpToThreeDigits) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* text;
+    std::optional<double> expected;
+  };
+  const Row rows[] = {{"45 %", 0.45},
+                      {"0%", 0.0},
+                      {"150%", 1.0},
+                      {"999%", 1.0},
+                      {"1234%", 1.0},
+                      {"15.5%", 0.05},
+                      {"-20%", 0.2},
+                      {"1:23", std::nullopt},
+                      {"", std::nullopt},
+                      {" 37% ", 0.37},
+                      {"\u0664\u0665%", std::nullopt}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(percent_from_text(row.text), row.expected);
+  }
+}
+
+TEST(NameContainsAnyTest, TrimmedLowerCasedTextItems) {
+  const Json items = Json::array({" Player ", 3, ""});
+  EXPECT_TRUE(name_contains_any("the player box", items));
+  EXPECT_FALSE(name_contains_any("3", items));
+  EXPECT_FALSE(name_contains_any("anything", Json::array()));
+  EXPECT_FALSE(name_contains_any("anything", Json("anything")));
+}
+
+TEST_F(SliderPositionTest, PercentTextsNearTheContainer) {
+  KV_SEEK_NEEDS_REGEX();
+  const Json texts = Json::array({node("slider", "30", {{"name", "60%"}}), node("text", "31", {{"name", " 37% "}})});
+  // No slider: only the percentage search runs; a Text beats a Slider.
+  start_player(range(30, 0, 120), texts);
+  EXPECT_EQ(position(false), "0.37 percent:Text");
+  // An unusable range falls through to the texts as well.
+  start_player(range(5, 5, 5), texts);
+  EXPECT_EQ(position(), "0.37 percent:Text");
+}
+
+TEST_F(SliderPositionTest, MediaSliderTrustsOnlyItsOwnText) {
+  KV_SEEK_NEEDS_REGEX();
+  const Json profile = {{"PreferPercentTextRatio", true}, {"MediaSliderClass", "Media"}};
+  const Json near = Json::array({node("text", "31", {{"name", "42%"}})});
+  Json slider = range(30, 0, 120);
+  slider["class"] = "big-media-slider";
+  start_player(slider, near, profile);
+  EXPECT_EQ(position(), "0.42 percent:Text");  // RangeValue ignored
+  slider["patterns"]["LegacyIAccessible"] = {{"value", "12%"}};
+  start_player(slider, near, profile);
+  EXPECT_EQ(position(), "0.12 legacy-percent");
+  slider["patterns"]["Value"] = {{"value", "45 %"}};
+  start_player(slider, near, profile);
+  EXPECT_EQ(position(), "0.45 valuepattern-percent");
+  // Without a media class the RangeValue counts as usual.
+  start_player(slider, near, {{"PreferPercentTextRatio", true}});
+  EXPECT_EQ(position(), "0.25 range");
+}
+
+TEST_F(SliderPositionTest, ViewerRootIsSearchedBeforeTheContainer) {
+  KV_SEEK_NEEDS_REGEX();
+  // The document (class Chrome_RenderWidgetHostHWND) holds a percentage
+  // beside the player and the player one of its own.
+  start(browser_page(Json::array({node("text", "31", {{"name", "50%"}})}), Json::object(),
+                     Json::array({node("text", "30", {{"name", "10%"}})})));
+  const Json root_profile = {{"PreferViewerRoot", true}, {"ViewerRootClasses", {"chrome_render"}}};
+  struct Row {
+    const char* name;
+    Json profile;
+    const char* expected;
+  };
+  Json name_mismatch = root_profile;
+  name_mismatch["ViewerRootNameContainsAny"] = {"nothing"};
+  Json no_classes = root_profile;
+  no_classes["ViewerRootClasses"] = Json::array();
+  for (const Row& row :
+       {Row{"viewer root first", root_profile, "0.1"}, Row{"name must match too", name_mismatch, "0.5"},
+        Row{"no classes, no root", no_classes, "0.5"},
+        Row{"not preferred", {{"ViewerRootClasses", {"chrome_render"}}}, "0.5"}}) {
+    SCOPED_TRACE(row.name);
+    apply_rules({{"Profiles", {{"r", row.profile}}}});
+    const auto p = slider_position("r", {}, find("10"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(shortest_text(p->ratio), row.expected);
+  }
+  // A climb of zero elements finds no root.
+  set_config("Depth", "VideoContainerLookup", 0);
+  apply_rules({{"Profiles", {{"r", root_profile}}}}, {{"Depth", {{"VideoContainerLookup", 0}}}});
+  EXPECT_EQ(shortest_text(slider_position("r", {}, find("10"))->ratio), "0.5");
+}
+
+}  // namespace
+}  // namespace kv::test
