@@ -1,0 +1,149 @@
+// Click delivery: real input, posted clicks to the foreground or to the host
+// windows of the slider, and the refusal of every window outside the video.
+#include "seek/seek_fixture.h"
+
+namespace kv::test {
+namespace {
+
+constexpr WindowHandle kInner = 0x1004;  // a child of the browser with its client origin at (900, 450)
+
+class ClickTest : public SeekTest {
+ protected:
+  void SetUp() override {
+    // The slider (rid 20) has no window of its own: its host is the document's
+    // render widget. Below the player, ten windowless groups hold rid 40, so
+    // that its host lies 12 levels up.
+    Json chain = node("slider", "40");
+    for (int i = 10; i >= 1; --i)
+      chain = node("group", "4" + std::to_string(i) + "x", {{"children", Json::array({chain})}});
+    Json doc = browser_page(Json::array({node("slider", "20"), chain}));
+    doc["windows"][0]["children"].push_back({{"hwnd", kInner}, {"rect", rect(900, 450, 200, 100)}});
+    start(doc);
+    apply_rules();
+    set_video();
+  }
+  ClickRequest request(const std::string& mode, const Json& options = Json::object()) {
+    return {mode, find("20"), {1000, 500}, "self", "", {}, options, kBrowser};
+  }
+  static std::vector<std::string> posted(WindowHandle hwnd, std::int64_t lparam) {
+    const std::string h = "post hwnd=" + hwnd_hex(hwnd);
+    const std::string l = " lparam=" + std::to_string(lparam);
+    return {h + " msg=0x200 wparam=0" + l, h + " msg=0x201 wparam=1" + l, h + " msg=0x202 wparam=0" + l};
+  }
+  static std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  }
+  // (1000, 500) in each window's client coordinates.
+  static constexpr std::int64_t kInBrowser = (500 << 16) | 1000;
+  static constexpr std::int64_t kInRender = (420 << 16) | 1000;
+};
+
+TEST_F(ClickTest, ControlClickPostsToTheForegroundOrTheGivenWindow) {
+  struct Row {
+    const char* name;
+    Json options;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"no options", Json::object(), posted(kBrowser, kInBrowser)},
+      {"targetHwnd 0", {{"targetHwnd", 0}}, posted(kBrowser, kInBrowser)},
+      {"targetHwnd 1.5", {{"targetHwnd", 1.5}}, posted(kBrowser, kInBrowser)},
+      {"options not an object", Json::array({kInner}), posted(kBrowser, kInBrowser)},
+      // Client origin (900, 450): x 100 in the low word, y 50 in the high word.
+      {"targetHwnd", {{"targetHwnd", kInner}}, posted(kInner, (50 << 16) | 100)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    desktop_->clear_input_log();
+    const std::uint32_t before = clock_.tick_ms();
+    EXPECT_TRUE(post_click(request("ControlClick", row.options)));
+    EXPECT_EQ(actions(), row.expected);
+    EXPECT_EQ(clock_.tick_ms() - before, 60u);  // 30 ms after the first and the second message
+  }
+}
+
+TEST_F(ClickTest, InputOutsideTheVideoWindowIsRefused) {
+  struct Row {
+    const char* name;
+    ClickRequest click;
+  };
+  ClickRequest other_target = request("controlclick", {{"targetHwnd", kOtherApp}});
+  ClickRequest outside_point = request("");
+  outside_point.point = {2100, 100};  // over the other program
+  ClickRequest no_video = request("");
+  no_video.video_window = 0;
+  for (const Row& row : {Row{"posted to another program", other_target},
+                         Row{"clicked over another program", outside_point}, Row{"no video", no_video}}) {
+    SCOPED_TRACE(row.name);
+    desktop_->clear_input_log();
+    EXPECT_FALSE(post_click(row.click));
+    EXPECT_TRUE(actions().empty());
+  }
+  // The foreground belongs to another program.
+  desktop_->set_foreground_window(kOtherApp);
+  desktop_->clear_input_log();
+  EXPECT_FALSE(post_click(request("controlclick")));
+  EXPECT_TRUE(actions().empty());
+}
+
+TEST_F(ClickTest, RealInputMovesTheCursorThereAndBack) {
+  for (const char* mode : {"", "click", "relative"}) {
+    SCOPED_TRACE(mode);
+    desktop_->clear_input_log();
+    EXPECT_TRUE(post_click(request(mode)));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 1000,500", "mouse left_down at=1000,500 extra=0x0",
+                                                   "mouse left_up at=1000,500 extra=0x0", "cursor 600,400"}));
+  }
+}
+
+TEST_F(ClickTest, MessageModeListsTheHostAndTheWindowsAroundTheCursor) {
+  // "self": the slider's host (the render widget), then the cursor's window
+  // (the render widget again), its parent and root, the foreground and its root.
+  EXPECT_TRUE(post_click(request("message")));
+  EXPECT_EQ(actions(), joined({posted(kRender, kInRender), posted(kBrowser, kInBrowser)}));
+
+  // Forced to one window: only the slider's host.
+  desktop_->clear_input_log();
+  ClickRequest single = request("message", {{"forceSingleHwnd", true}});
+  single.target_word = "self-only";
+  single.elements = {find("3"), find("2")};
+  EXPECT_TRUE(post_click(single));
+  EXPECT_EQ(actions(), posted(kRender, kInRender));
+
+  // "root-only": the host's root, the host itself for the empty fallback
+  // word, the cursor's root; nothing else.
+  desktop_->clear_input_log();
+  ClickRequest root_only = request("message");
+  root_only.target_word = "root-only";
+  EXPECT_TRUE(post_click(root_only));
+  EXPECT_EQ(actions(), joined({posted(kBrowser, kInBrowser), posted(kRender, kInRender)}));
+
+  // Windows of another program in the list are skipped.
+  desktop_->set_foreground_window(kOtherApp);
+  desktop_->clear_input_log();
+  ClickRequest with_other = request("message", {{"targetHwnd", kOtherApp}});
+  EXPECT_TRUE(post_click(with_other));
+  EXPECT_EQ(actions(), joined({posted(kRender, kInRender), posted(kBrowser, kInBrowser)}));
+}
+
+TEST_F(ClickTest, MessageModeWithoutAnyWindowDeliversNothing) {
+  ClickRequest lost = request("message", {{"forceSingleHwnd", true}});
+  lost.target = find("40");
+  EXPECT_FALSE(post_click(lost));
+  EXPECT_TRUE(actions().empty());
+}
+
+TEST_F(ClickTest, HostWindowIsLookedForTwelveElementsUp) {
+  EXPECT_EQ(message_target_window(find("40"), "self"), std::nullopt);  // the 13th element holds it
+  EXPECT_EQ(message_target_window(parent(find("40")), "self"), kRender);
+  EXPECT_EQ(message_target_window(find("20"), ""), kRender);
+  EXPECT_EQ(message_target_window(find("20"), "ROOT"), kBrowser);
+  EXPECT_EQ(message_target_window(find("20"), "parent-only"), kBrowser);
+  EXPECT_EQ(message_target_window(find("2"), "parent"), std::nullopt);  // a top-level window has none
+  EXPECT_EQ(message_target_window(find("20"), "sibling"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,127 @@
+// The seek engine as a whole: the order of its means, when the click fallback
+// runs, and the reuse of the searched slider through the seek cache.
+#include "seek/seek_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class SeekEngineTest : public SeekTest {
+ protected:
+  // The video element is rid 11; the seek slider rid 20 lies below it in the
+  // player, at left 100, width 1000, top 650, height 10.
+  void start_player(const Json& slider_more, const Json& profile) {
+    Json slider = {{"class", "progress"}, {"rect", rect(100, 650, 1000, 10)}};
+    for (const auto& [k, v] : slider_more.items()) slider[k] = v;
+    start(browser_page(Json::array({node("group", "11", {{"name", "video"}}), node("slider", "20", slider)})));
+    Json p = profile;
+    if (!p.contains("ClickMode")) p["ClickMode"] = "";
+    apply_rules({{"Defaults", p}});
+    set_video();
+  }
+  bool seek(const std::string& rule = "r", const std::string& direction = "forward") {
+    desktop_->clear_input_log();
+    return native_click_seek(find("11"), direction, rule);
+  }
+  static Json range(double value) {
+    return {{"patterns", {{"RangeValue", {{"value", value}, {"min", 0}, {"max", 1000}}}}}};
+  }
+  std::size_t cache_size() { return STATE.lock()->seek.cache.size(); }
+};
+
+TEST_F(SeekEngineTest, LocationSeekComesFirst) {
+  start_player(range(100), Json::object());
+  EXPECT_TRUE(seek());
+  // 0.1 x 1000 + 100 = 200, + 0.03 x 1000.
+  EXPECT_EQ(actions().at(0), "cursor 230,655");
+}
+
+TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
+  // No position can be read (no RangeValue, no percentage): the location seek fails.
+  struct Row {
+    const char* name;
+    Json slider;
+    Json profile;
+    bool result;
+    std::vector<std::string> log;
+  };
+  const std::vector<std::string> click = {"cursor 650,655", "mouse left_down at=650,655 extra=0x0",
+                                          "mouse left_up at=650,655 extra=0x0", "cursor 600,400"};
+  const Json legacy = {{"patterns", {{"LegacyIAccessible", {{"value", "50"}}}}}};
+  const Row rows[] = {
+      {"other mode: click fallback without asking",
+       Json::object(),
+       {{"Mode", "click"}, {"AllowClickFallback", false}},
+       true,
+       click},
+      {"value writes fail, no click fallback",
+       Json::object(),
+       {{"Mode", "value-first"}, {"AllowClickFallback", false}},
+       false,
+       {}},
+      {"value writes fail, click fallback", Json::object(), {{"Mode", "value-first"}}, true, click},
+      {"value write succeeds",
+       legacy,
+       {{"Mode", "location-value-first"}},
+       true,
+       {"uia legacy_set_value rid=20 arg=\"50\"", "uia legacy_set_value rid=20 arg=\"51\""}},
+      {"case matters", legacy, {{"Mode", "Value-First"}}, true, click},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_player(row.slider, row.profile);
+    EXPECT_EQ(seek(), row.result);
+    EXPECT_EQ(actions(), row.log);
+  }
+}
+
+TEST_F(SeekEngineTest, SecondNotchReusesTheCachedSlider) {
+  start_player(range(100), Json::object());
+  ASSERT_TRUE(seek());
+  EXPECT_EQ(cache_size(), 1u);
+  desktop_->reset_counters();
+  ASSERT_TRUE(seek());
+  EXPECT_EQ(desktop_->uia_calls("walk_first_child"), 0u);     // no search
+  EXPECT_EQ(desktop_->uia_calls("build_updated_cache"), 0u);  // the stored rectangle
+  // Another rule keeps its own entry for the same video.
+  ASSERT_TRUE(seek("other"));
+  EXPECT_EQ(cache_size(), 2u);
+}
+
+TEST_F(SeekEngineTest, DisabledCacheSearchesEveryTime) {
+  start_player(range(100), {{"EnableSeekCache", false}});
+  ASSERT_TRUE(seek());
+  desktop_->reset_counters();
+  ASSERT_TRUE(seek());
+  EXPECT_GT(desktop_->uia_calls("walk_first_child"), 0u);
+  EXPECT_EQ(cache_size(), 0u);
+}
+
+TEST_F(SeekEngineTest, FruitlessSearchIsStoredAndRetried) {
+  start_player({{"type", "button"}}, Json::object());  // no slider at all
+  EXPECT_FALSE(seek());
+  EXPECT_EQ(cache_size(), 1u);  // stored even though empty
+  EXPECT_TRUE(actions().empty());
+  desktop_->reset_counters();
+  EXPECT_FALSE(seek());
+  EXPECT_GT(desktop_->uia_calls("walk_first_child"), 0u);  // the empty entry gave no hit
+}
+
+TEST_F(SeekEngineTest, VideoWithoutRuntimeIdIsNotCached) {
+  start_player(range(100), Json::object());
+  const auto children = find_all(find("10"), UiaCondition::truth(), TreeScope::children).value();
+  ASSERT_TRUE(native_click_seek(children.front(), "forward", "r"));
+  EXPECT_EQ(cache_size(), 1u);
+  // The same page with an anonymous video element.
+  Json doc = browser_page(Json::array(
+      {node("group", "11", {{"rid", ""}}),
+       node("slider", "20",
+            {{"class", "progress"}, {"rect", rect(100, 650, 1000, 10)}, {"patterns", range(100)["patterns"]}})}));
+  start(doc);
+  STATE.lock()->seek.cache.clear();
+  const auto anonymous = find_all(find("10"), UiaCondition::truth(), TreeScope::children).value();
+  EXPECT_TRUE(native_click_seek(anonymous.front(), "forward", "r"));
+  EXPECT_EQ(cache_size(), 0u);
+}
+
+}  // namespace
+}  // namespace kv::test

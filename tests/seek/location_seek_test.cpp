@@ -1,0 +1,214 @@
+// The location seek: a click one step beside the reported position, and the
+// drift compensation of the tracking-seek rule with the history it stores.
+#include <functional>
+
+#include "seek/seek_fixture.h"
+
+namespace kv::test {
+namespace {
+
+constexpr const char* kTracking = "weixin-native-tracking-seek";
+
+class LocationSeekTest : public SeekTest {
+ protected:
+  // Slider rid 20: left 0, width 1000, top 650, height 10; its RangeValue
+  // reports `value` of 0..100.
+  void start_slider(double value, int width = 1000) {
+    start(browser_page(
+        Json::array({node("slider", "20",
+                          {{"rect", rect(0, 650, width, 10)},
+                           {"patterns", {{"RangeValue", {{"value", value}, {"min", 0}, {"max", 100}}}}}})})));
+    set_video();
+  }
+  void use_profile(const Json& profile) {
+    Json p = profile;
+    p["ClickMode"] = "";  // real input: the log shows where the click went
+    apply_rules({{"Defaults", p}});
+  }
+  // The x of the click, or none when nothing was delivered.
+  std::optional<std::int32_t> seek(const std::string& rule, const std::string& direction,
+                                   const std::optional<SeekCacheHit>& hit = std::nullopt,
+                                   const std::optional<std::string>& cache_key = std::nullopt) {
+    desktop_->clear_input_log();
+    const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(rule), rule, direction);
+    if (!location_seek(find("10"), s, {find("20"), {}}, hit, cache_key)) return std::nullopt;
+    const std::string first = actions().at(0);  // "cursor x,y"
+    return std::stoi(first.substr(7, first.find(',') - 7));
+  }
+  SeekCacheHit history(std::uint32_t age) {
+    SeekCacheHit h;
+    h.primary = find("20");
+    clock_.advance_ms(age);
+    return h;
+  }
+  std::uint32_t ago(std::uint32_t ms) { return clock_.tick_ms() - ms; }
+
+  static Json all_forward_flags() {
+    return {{"ForwardRegressCompensationEnabled", true}, {"ForwardRecentMaxAnchorEnabled", true},
+            {"ForwardEarlyBoostEnabled", true},          {"ForwardMonotonicGuardEnabled", true},
+            {"ForwardPlateauPushEnabled", true},         {"LocationSeekStepRatio", 0.03}};
+  }
+  static Json all_backward_flags() {
+    return {{"BackwardRegressCompensationEnabled", true}, {"BackwardRecentMinAnchorEnabled", true},
+            {"BackwardLateBoostEnabled", true},           {"BackwardMonotonicGuardEnabled", true},
+            {"BackwardPlateauPushEnabled", true},         {"LocationSeekStepRatio", 0.03}};
+  }
+};
+
+TEST_F(LocationSeekTest, OtherRulesStepFromTheReportedPosition) {
+  start_slider(3);
+  use_profile(all_forward_flags());
+  enable_logs();
+  EXPECT_EQ(seek("r", "forward"), 60);  // 0.03 x 1000 + 30, no compensation
+  EXPECT_NE(log("kelvorant_seek_target.log")
+                .find("NSEEK|target|dir=forward|rule=r|ratio=0.0300|eff=0.0300|regress=false|extra_px=0.0|tx=60|ty=655|"
+                      "lx=0|lw=1000"),
+            std::string::npos);
+  EXPECT_EQ(seek("r", "backward"), 6);       // 30 - 30 = 0, kept 6 px from the end
+  EXPECT_EQ(seek(kTracking, "Forward"), 6);  // not "forward": steps backward, never compensates
+  use_profile({{"LocationSeekStepPx", 12}});
+  EXPECT_EQ(seek("r", "forward"), 42);
+}
+
+TEST_F(LocationSeekTest, ForwardCompensation) {
+  start_slider(3);  // reported ratio 0.03; step 30
+  use_profile(all_forward_flags());
+  struct Row {
+    const char* name;
+    std::function<SeekCacheHit()> hit;
+    std::int32_t x;
+  };
+  const Row rows[] = {
+      // Regress from 0.05: eff 0.05, extra max(0.5 x 30, 8) = 15, early boost
+      // doubles the step: 50 + 60 + 15.
+      {"regress",
+       [&] {
+         auto h = history(100);
+         h.last_eff_ratio = 0.05, h.last_eff_tick = ago(100);
+         return h;
+       },
+       125},
+      {"regress at the window's end",
+       [&] {
+         auto h = history(1200);
+         h.last_eff_ratio = 0.05, h.last_eff_tick = ago(1200);
+         return h;
+       },
+       125},
+      // The reported position has not moved since the last extra pixels.
+      {"repeated regress",
+       [&] {
+         auto h = history(100);
+         h.last_eff_ratio = 0.05, h.last_eff_tick = ago(100);
+         h.fwd_regress_ratio = 0.03, h.fwd_regress_tick = ago(100);
+         return h;
+       },
+       110},
+      {"history too old",
+       [&] {
+         auto h = history(1201);
+         h.last_eff_ratio = 0.05, h.last_eff_tick = ago(1201);
+         return h;
+       },
+       90},
+      {"recent maximum anchor",
+       [&] {
+         auto h = history(100);
+         h.recent_max_ratio = 0.08, h.recent_max_tick = ago(100);
+         return h;
+       },
+       140},
+      // The guard lifts the target to the previous one, then the plateau push
+      // moves it 8 px beyond.
+      {"guard and push",
+       [&] {
+         auto h = history(100);
+         h.last_fwd_x = 200, h.last_fwd_x_tick = ago(100);
+         return h;
+       },
+       208},
+      {"guard beyond the end",
+       [&] {
+         auto h = history(100);
+         h.last_fwd_x = 2000, h.last_fwd_x_tick = ago(100);
+         return h;
+       },
+       994},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(seek(kTracking, "forward", row.hit()), row.x);
+  }
+}
+
+TEST_F(LocationSeekTest, ForwardCompensationStopsAboveItsRatio) {
+  start_slider(40);
+  use_profile(all_forward_flags());
+  auto h = history(100);
+  h.last_eff_ratio = 0.5, h.last_eff_tick = ago(100);
+  h.last_fwd_x = 900, h.last_fwd_x_tick = ago(100);
+  EXPECT_EQ(seek(kTracking, "forward", h), 430);  // 400 + 30: no regress, boost, guard or push
+}
+
+TEST_F(LocationSeekTest, BackwardCompensation) {
+  start_slider(90);  // reported ratio 0.9; step 30
+  use_profile(all_backward_flags());
+  auto regress = history(100);
+  regress.last_eff_ratio = 0.88, regress.last_eff_tick = ago(100);
+  EXPECT_EQ(seek(kTracking, "backward", regress), 805);  // 880 - 60 (late boost) - 15
+  auto guard = history(100);
+  guard.last_bwd_x = 830, guard.last_bwd_x_tick = ago(100);
+  EXPECT_EQ(seek(kTracking, "backward", guard), 822);  // guard to 830, then pushed 8 px before it
+  auto anchor = history(100);
+  anchor.recent_min_ratio = 0.86, anchor.recent_min_tick = ago(100);
+  EXPECT_EQ(seek(kTracking, "backward", anchor), 800);  // from 0.86: 860 - 60
+}
+
+TEST_F(LocationSeekTest, DeliveredSeekIsStoredWithItsHistory) {
+  start_slider(3);
+  use_profile(all_forward_flags());
+  const std::string key = "weixin-native-tracking-seek|10";
+  auto h = history(100);
+  h.last_eff_ratio = 0.05, h.last_eff_tick = ago(100);
+  h.bwd_regress_ratio = 0.9, h.bwd_regress_tick = ago(100);
+  h.recent_min_ratio = 0.9, h.recent_min_tick = ago(100);
+  ASSERT_EQ(seek(kTracking, "forward", h, key), 125);
+  const std::uint32_t now = clock_.tick_ms();
+  SeekCacheEntry stored = STATE.lock()->seek.cache.at(key);
+  EXPECT_EQ(key_of(stored.primary), "20");
+  EXPECT_TRUE(stored.slider_rect.ok);
+  EXPECT_EQ(stored.stamp, now);
+  EXPECT_EQ(stored.last_eff_ratio, 0.05);
+  EXPECT_EQ(stored.fwd_regress_ratio, 0.03);  // extra pixels were added
+  EXPECT_EQ(stored.bwd_regress_ratio, 0.9);   // carried over
+  EXPECT_EQ(stored.recent_max_ratio, 0.05);
+  EXPECT_EQ(stored.last_fwd_x, 125);
+  EXPECT_FALSE(stored.recent_min_ratio);  // the other direction's history is cleared
+  EXPECT_FALSE(stored.last_bwd_x);
+
+  // The next seek reads the stored rectangle instead of the element's.
+  SeekCacheHit next;
+  static_cast<SeekHistory&>(next) = stored;
+  next.primary = stored.primary;
+  next.slider_rect = {true, 0, 650, 1999, 659};
+  EXPECT_EQ(seek("r", "forward", next), 120);  // 0.03 x 2000 + 60
+}
+
+TEST_F(LocationSeekTest, NarrowSliderClicksItsInnerEnd) {
+  start_slider(50, 10);  // padding 6 on both sides leaves no room
+  use_profile(Json::object());
+  EXPECT_EQ(seek("r", "forward"), 4);
+  EXPECT_EQ(seek("r", "backward"), 4);
+}
+
+TEST_F(LocationSeekTest, UndeliveredClickStoresNothing) {
+  start_slider(3);
+  set_video(kOtherApp);  // every window of the page is refused
+  apply_rules({{"Defaults", {{"ClickMode", "message"}}}});
+  const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule("r"), "r", "forward");
+  EXPECT_FALSE(location_seek(find("10"), s, {find("20"), {}}, std::nullopt, "r|10"));
+  EXPECT_TRUE(STATE.lock()->seek.cache.empty());
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,159 @@
+// Value writes through RangeValue, Value and LegacyIAccessible, and the click
+// fallback on the slider.
+#include "seek/seek_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class ValueWritesTest : public SeekTest {
+ protected:
+  // Slider rid 20 with the given patterns, at left 100, width 400, top 500, height 10.
+  void start_slider(const Json& patterns, const Json& profile = Json::object(), int width = 400) {
+    start(browser_page(Json::array({node("slider", "20", {{"rect", rect(100, 500, width, 10)}, {"patterns", patterns}}),
+                                    node("slider", "21", {{"rect", rect(100, 600, 400, 10)}})})));
+    Json p = profile;
+    if (!p.contains("ClickMode")) p["ClickMode"] = "";
+    apply_rules({{"Defaults", p}});
+    set_video();
+  }
+  SeekEngineSettings settings(const std::string& direction) {
+    return read_seek_engine_settings(seek_profile_for_rule("r"), "r", direction);
+  }
+  // The writes of one call, and its result.
+  std::pair<bool, std::vector<std::string>> write(const std::string& direction) {
+    desktop_->clear_input_log();
+    const bool ok = try_value_writes(find("20"), settings(direction));
+    return {ok, actions()};
+  }
+  static Json range(double value, double min, double max, bool write_fails = false) {
+    Json r = {{"value", value}, {"min", min}, {"max", max}};
+    if (write_fails) r["write_fails"] = true;
+    return {{"RangeValue", r}};
+  }
+  using Writes = std::pair<bool, std::vector<std::string>>;
+};
+
+TEST_F(ValueWritesTest, RangeValueMovesByTheStepRatio) {
+  struct Row {
+    const char* name;
+    Json patterns;
+    const char* direction;
+    Writes expected;
+  };
+  const Row rows[] = {
+      {"forward", range(100, 0, 1000), "forward", {true, {"uia range_set_value rid=20 arg=120"}}},
+      {"backward", range(100, 0, 1000), "backward", {true, {"uia range_set_value rid=20 arg=80"}}},
+      {"clamped to the maximum", range(990, 0, 1000), "forward", {true, {"uia range_set_value rid=20 arg=1000"}}},
+      {"clamped to the minimum", range(5, 0, 1000), "other", {true, {"uia range_set_value rid=20 arg=0"}}},
+      // 0.2 rounds to 0: at least one whole unit on a range of ten units.
+      {"whole units from a range of 10", range(5, 0, 10), "forward", {true, {"uia range_set_value rid=20 arg=6"}}},
+      // A 0..1 slider moves by the ratio, not to its end.
+      {"ratio slider", range(0.5, 0, 1), "forward", {true, {"uia range_set_value rid=20 arg=0.52000000000000002"}}},
+      {"reversed range", range(5, 10, 0), "forward", {false, {}}},
+      {"write fails", range(100, 0, 1000, true), "forward", {false, {"uia range_set_value rid=20 arg=120 failed"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_slider(row.patterns);
+    EXPECT_EQ(write(row.direction), row.expected);
+  }
+}
+
+TEST_F(ValueWritesTest, LegacyValueIsSteppedAsANumber) {
+  struct Row {
+    const char* name;
+    Json patterns;
+    const char* direction;
+    std::optional<std::string> written;  // the last write, when it succeeded
+  };
+  auto legacy = [](const char* text, Json more = Json::object()) {
+    more["LegacyIAccessible"] = {{"value", text}};
+    return more;
+  };
+  const Row rows[] = {
+      // The range is remembered also when its write fails: step 0.02 x 1000.
+      {"range memory", legacy("50", range(100, 0, 1000, true)), "forward", "70"},
+      {"below zero", legacy("3", range(100, 0, 250, true)), "backward", "0"},
+      {"no range: base is the number", legacy("50"), "forward", "51"},
+      {"exponent", legacy("1e2"), "forward", "102"},
+      {"plus sign", legacy("+5"), "forward", "6"},
+      {"blank around", legacy(" 5"), "forward", std::nullopt},
+      {"clock text", legacy("0:45"), "forward", std::nullopt},
+      {"not a number", legacy("nan"), "forward", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_slider(row.patterns);
+    const auto [ok, log] = write(row.direction);
+    EXPECT_EQ(ok, row.written.has_value());
+    if (row.written) EXPECT_EQ(log.back(), "uia legacy_set_value rid=20 arg=\"" + *row.written + "\"");
+  }
+}
+
+TEST_F(ValueWritesTest, LegacyPercentText) {
+  KV_SEEK_NEEDS_REGEX();
+  start_slider({{"LegacyIAccessible", {{"value", "45 %"}}}}, {{"LegacyStepRatio", 0.02}});
+  EXPECT_EQ(write("forward"),
+            Writes(true, {"uia legacy_set_value rid=20 arg=\"45 %\"", "uia legacy_set_value rid=20 arg=\"46\""}));
+  start_slider({{"LegacyIAccessible", {{"value", "45 %"}}}}, {{"LegacyStepRatio", 0.02}});
+  EXPECT_EQ(write("backward").second.back(), "uia legacy_set_value rid=20 arg=\"44\"");
+}
+
+TEST_F(ValueWritesTest, SameTextWritesAndTheLegacySwitch) {
+  start_slider({{"Value", {{"value", "1:05"}}}, {"LegacyIAccessible", {{"value", "7"}}}},
+               {{"EnableLegacyValueWrite", false}});
+  EXPECT_EQ(write("forward"),
+            Writes(false, {"uia value_set_value rid=20 arg=\"1:05\"", "uia legacy_set_value rid=20 arg=\"7\""}));
+  start_slider(Json::object());
+  EXPECT_EQ(write("forward"), Writes(false, {}));
+}
+
+class ClickFallbackTest : public ValueWritesTest {
+ protected:
+  std::string click(const std::string& direction, bool with_primary = true) {
+    desktop_->clear_input_log();
+    SeekSliders sliders{with_primary ? find("20") : UiaElement(), find("21")};
+    if (!click_fallback(sliders, settings(direction))) return "none";
+    return actions().at(0);
+  }
+};
+
+TEST_F(ClickFallbackTest, PointFromTheSliderOrTheCursor) {
+  struct Row {
+    const char* name;
+    Json profile;
+    std::int32_t cursor_x;
+    const char* direction;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"middle forward", Json::object(), 600, "forward", "cursor 320,505"},
+      {"middle backward", Json::object(), 600, "backward", "cursor 280,505"},
+      {"height ratio", {{"CenterYRatio", 0.8}}, 600, "forward", "cursor 320,508"},
+      {"cursor inside", {{"UseLocationValueSeek", false}}, 150, "forward", "cursor 170,505"},
+      {"cursor on the margin", {{"UseLocationValueSeek", false}}, 106, "forward", "cursor 126,505"},
+      {"cursor in the margin", {{"UseLocationValueSeek", false}}, 105, "forward", "cursor 320,505"},
+      {"clamped", {{"StepRatio", 0.9}}, 600, "forward", "cursor 494,505"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_slider(Json::object(), row.profile);
+    desktop_->set_cursor({row.cursor_x, 505});
+    EXPECT_EQ(click(row.direction), row.expected);
+  }
+}
+
+TEST_F(ClickFallbackTest, AlternativeOnlyWithSeekFallback) {
+  start_slider(Json::object());
+  EXPECT_EQ(click("forward", false), "cursor 320,605");
+  start_slider(Json::object(), {{"AllowSeekFallback", false}});
+  EXPECT_EQ(click("forward", false), "none");
+}
+
+TEST_F(ClickFallbackTest, NarrowSliderIsClickedInItsMiddle) {
+  start_slider(Json::object(), Json::object(), 10);
+  EXPECT_EQ(click("forward"), "cursor 105,505");
+}
+
+}  // namespace
+}  // namespace kv::test
