@@ -1,4 +1,8 @@
 // Seeking: one flushed wheel batch becomes a seek on the video's window.
+//
+// Threads: the thread that runs the wheel flush and owns UI Automation (the
+// worker, or the main thread while there is none). Every operation takes STATE
+// itself for short steps: never call one while holding it.
 #pragma once
 
 #include <cstdint>
