@@ -14,8 +14,7 @@ class ClickTest : public SeekTest {
     // render widget. Below the player, ten windowless groups hold rid 40, so
     // that its host lies 12 levels up.
     Json chain = node("slider", "40");
-    for (int i = 10; i >= 1; --i)
-      chain = node("group", "4" + std::to_string(i) + "x", {{"children", Json::array({chain})}});
+    for (int i = 10; i >= 1; --i) chain = node("group", "5" + std::to_string(i), {{"children", Json::array({chain})}});
     Json doc = browser_page(Json::array({node("slider", "20"), chain}));
     doc["windows"][0]["children"].push_back({{"hwnd", kInner}, {"rect", rect(900, 450, 200, 100)}});
     start(doc);

@@ -107,19 +107,15 @@ TEST_F(SeekEngineTest, FruitlessSearchIsStoredAndRetried) {
 }
 
 TEST_F(SeekEngineTest, VideoWithoutRuntimeIdIsNotCached) {
-  start_player(range(100), Json::object());
-  const auto children = find_all(find("10"), UiaCondition::truth(), TreeScope::children).value();
-  ASSERT_TRUE(native_click_seek(children.front(), "forward", "r"));
-  EXPECT_EQ(cache_size(), 1u);
-  // The same page with an anonymous video element.
-  Json doc = browser_page(Json::array(
+  // All elements without a runtime id would share one key.
+  start(browser_page(Json::array(
       {node("group", "11", {{"rid", ""}}),
        node("slider", "20",
-            {{"class", "progress"}, {"rect", rect(100, 650, 1000, 10)}, {"patterns", range(100)["patterns"]}})}));
-  start(doc);
-  STATE.lock()->seek.cache.clear();
-  const auto anonymous = find_all(find("10"), UiaCondition::truth(), TreeScope::children).value();
-  EXPECT_TRUE(native_click_seek(anonymous.front(), "forward", "r"));
+            {{"class", "progress"}, {"rect", rect(100, 650, 1000, 10)}, {"patterns", range(100)["patterns"]}})})));
+  apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+  set_video();
+  const auto anonymous = find_all(find("10"), UiaCondition::truth(), TreeScope::children).value().front();
+  EXPECT_TRUE(native_click_seek(anonymous, "forward", "r"));
   EXPECT_EQ(cache_size(), 0u);
 }
 

@@ -28,6 +28,13 @@ class SeekTest : public UiaTest {
  protected:
   ~SeekTest() override { DEBUG_LOGGING = false; }
 
+  // A new desktop starts with a new STATE: nothing of the last desktop's
+  // elements stays in the caches.
+  platform::MemoryDesktop& start(const Json& doc) {
+    *STATE.lock() = AppState{};
+    return UiaTest::start(doc);
+  }
+
   // A rules document with the control-type names and keyword lists seeking
   // reads; `profiles` becomes Rule.Control.NativeEmbeddedClickSeek. The lists
   // are one-word AND-groups, which match without a regex engine (Wine).

@@ -207,6 +207,7 @@ struct MemoryDesktop::Impl {
   std::uint64_t working_set = 0;
   std::uint32_t dpi = 96;
   std::uint64_t foreground = 0;
+  bool foreground_locked = false;  // SetForegroundWindow refused, as for a background program
   bool start_fails = false;
   bool started_running = true;
   int exit_code = -1;
@@ -588,6 +589,7 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc)
   m.working_set = u64_at(doc, "working_set_mb") * 1024 * 1024;
   m.dpi = static_cast<std::uint32_t>(u64_at(doc, "dpi", 96));
   m.foreground = u64_at(doc, "foreground");
+  m.foreground_locked = json_is_true(doc, "foreground_locked");
   return d;
 }
 
@@ -624,6 +626,10 @@ bool MemoryDesktop::kill_element(const std::string& rid) {
     }
   }
   return false;
+}
+void MemoryDesktop::set_foreground_locked(bool locked) {
+  std::lock_guard g(impl_->lock);
+  impl_->foreground_locked = locked;
 }
 void MemoryDesktop::set_cursor(Point32 p) {
   std::lock_guard g(impl_->lock);
@@ -1156,6 +1162,10 @@ WindowHandle MemoryDesktop::foreground_window() {
 
 bool MemoryDesktop::set_foreground_window(WindowHandle hwnd) {
   std::lock_guard g(impl_->lock);
+  if (impl_->foreground_locked) {
+    impl_->log.push_back("foreground hwnd=" + hex(hwnd) + " failed");
+    return false;
+  }
   impl_->log.push_back("foreground hwnd=" + hex(hwnd));
   if (!impl_->windows.count(hwnd)) return false;
   impl_->foreground = hwnd;

@@ -44,6 +44,8 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   // or move things. Nodes without a "rid" get the key "7,<index>".
   bool kill_element(const std::string& rid);
   void set_cursor(Point32 p);
+  // SetForegroundWindow fails (and is logged with " failed") while locked.
+  void set_foreground_locked(bool locked);
   void set_key_down(int vk, bool down);
   void set_hung(WindowHandle hwnd, bool hung);
   void set_process_exited(std::uint32_t pid, bool exited);

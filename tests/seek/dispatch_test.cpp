@@ -1,0 +1,285 @@
+// The seek dispatcher end to end on in-memory pages: the local-player keys,
+// the profile's slider seek, buttons, the WhatsApp click, arrow keys, and the
+// batches it refuses (false, nothing sent, a warning).
+#include "detect/routing.h"
+#include "seek/dispatch.h"
+#include "seek/seek_fixture.h"
+
+namespace kv::test {
+namespace {
+
+std::vector<std::string> arrow(bool forward, int times = 1) {
+  std::vector<std::string> out;
+  const std::string vk = forward ? "vk=0x27 scan=0x4d" : "vk=0x25 scan=0x4b";
+  for (int i = 0; i < times; ++i) {
+    out.push_back("key down " + vk + " ext extra=0x0");
+    out.push_back("key up " + vk + " ext extra=0x0");
+  }
+  return out;
+}
+
+std::vector<std::string> click_lines(int x, int y, int back_x = 600, int back_y = 400) {
+  const std::string at = std::to_string(x) + "," + std::to_string(y);
+  return {"cursor " + at, "mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0",
+          "cursor " + std::to_string(back_x) + "," + std::to_string(back_y)};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class WebDispatchTest : public SeekTest {
+ protected:
+  // The video (rid 11) over most of the player, the seek slider (rid 20,
+  // RangeValue 100 of 0..1000) below it, backward and forward buttons (rid
+  // 21, 22) beside each other under the slider.
+  void start_page(const Json& slider_more = Json::object(), const Json& buttons_more = Json::object()) {
+    Json slider = {{"class", "progress"},
+                   {"rect", rect(100, 650, 1000, 10)},
+                   {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}};
+    for (const auto& [k, v] : slider_more.items()) slider[k] = v;
+    Json backward = {{"name", "Back 10 s"}, {"rect", rect(1000, 670, 20, 20)}};
+    Json forward = {{"name", "Ahead 10 s"}, {"rect", rect(1030, 670, 20, 20)}};
+    for (const auto& [k, v] : buttons_more.items()) backward[k] = v;
+    start(browser_page(
+        Json::array({node("group", "11", {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}}),
+                     node("slider", "20", slider), node("button", "21", backward), node("button", "22", forward)})));
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+  }
+  // The current video as detection leaves it after a hit under the pointer.
+  DetectContext publish_hit(const Json& profile = nullptr, const std::string& rule = "") {
+    DetectContext c;
+    c.hit = true;
+    c.hit_tick = clock_.tick_ms();
+    c.root = kBrowser;
+    c.x = 600;
+    c.y = 400;
+    c.process_name = "chrome.exe";
+    c.mouse_element = c.video_hit_node = c.video_node = find("11");
+    c.control_profile = profile;
+    c.control_rule = rule;
+    STATE.lock()->current_video_context = c;
+    set_video();
+    window_title_changed(kBrowser);  // the pass has seen the title
+    desktop_->clear_input_log();
+    return c;
+  }
+  bool notch(const std::string& direction = "forward", std::int64_t step = 1) {
+    return send_control(direction, false, kBrowser, step);
+  }
+  void with_buttons() {
+    auto state = STATE.lock();
+    state->current_video_context.backward_action = find("21");
+    state->current_video_context.forward_action = find("22");
+  }
+};
+
+TEST_F(WebDispatchTest, ProfileHandsTheNotchToTheSliderEngine) {
+  start_page();
+  publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5");
+  EXPECT_TRUE(notch());
+  // Position 0.1 of the slider (x 200) plus 3 % of its width.
+  EXPECT_EQ(actions(), click_lines(230, 655));
+  // The next notch finds the slider in the seek cache.
+  desktop_->reset_counters();
+  desktop_->clear_input_log();
+  clock_.advance_ms(50);
+  EXPECT_TRUE(notch("backward"));
+  EXPECT_EQ(actions(), click_lines(170, 655));
+  EXPECT_EQ(desktop_->uia_calls("walk_first_child"), 0u);
+}
+
+TEST_F(WebDispatchTest, ArrowKeysAfterTheFocus) {
+  start_page();
+  publish_hit();
+  const std::uint32_t before = clock_.tick_ms();
+  EXPECT_TRUE(notch("forward", 3));
+  // The element under the pointer takes the focus; the slider is focused for the keys.
+  EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11"} + arrow(true, 3)));
+  EXPECT_EQ(clock_.tick_ms() - before, 90u);  // 30 ms after each key
+}
+
+TEST_F(WebDispatchTest, GroupSliderGetsThePointerBeforeTheKeys) {
+  start_page({{"type", "group"}});
+  DetectContext c = publish_hit();
+  STATE.lock()->current_video_context.seek_slider = find("20");
+  EXPECT_TRUE(notch("backward"));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11", "cursor 600,655"} + arrow(false)));
+}
+
+TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
+  start_page();
+  publish_hit();
+  with_buttons();
+  const std::uint32_t before = clock_.tick_ms();
+  EXPECT_TRUE(notch("backward", 2));
+  // The element click lands in the middle of the backward button.
+  EXPECT_EQ(actions(),
+            std::vector<std::string>{"uia set_focus rid=11"} + click_lines(1009, 679) + click_lines(1009, 679));
+  EXPECT_EQ(clock_.tick_ms() - before, 60u);
+  EXPECT_EQ(STATE.lock()->status_message, "triggered forward-back button | dir=backward");
+}
+
+TEST_F(WebDispatchTest, ButtonThatStopsHandsOnlyTheRemainingSteps) {
+  // No point to click: the backward button selects once, then nothing works.
+  start_page({}, {{"rect", nullptr},
+                  {"patterns", {{"SelectionItem", {{"selected", false}}}}},
+                  {"faults", {{"focus_fails", true}}}});
+  publish_hit();
+  with_buttons();
+  EXPECT_TRUE(notch("backward", 3));
+  EXPECT_EQ(actions(),
+            (std::vector<std::string>{"uia set_focus rid=11", "uia select rid=21", "uia select rid=21",
+                                      "uia legacy_default_action rid=21 failed", "uia set_focus rid=21 failed"} +
+             arrow(false, 2)));
+}
+
+TEST_F(WebDispatchTest, WhatsAppClicksBesideThePosition) {
+  // Slider 100..599 at position 0.5; two steps back: 0.44, x 320.
+  start_page(
+      {{"rect", rect(100, 650, 500, 10)}, {"patterns", {{"RangeValue", {{"value", 50}, {"min", 0}, {"max", 100}}}}}});
+  publish_hit();
+  {
+    auto state = STATE.lock();
+    state->current_video_context.process_name = "whatsapp.exe";
+    state->current_video_context.seek_slider = find("20");
+  }
+  EXPECT_TRUE(notch("backward", 2));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11"} + click_lines(320, 655)));
+}
+
+TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"no video", [&] { STATE.lock()->video.active = false; }, "video-mode-off"},
+      {"pointer over another program",
+       [&] {
+         desktop_->set_cursor({2100, 100});
+       },
+       "target-changed"},
+      {"target window differs", [&] { STATE.lock()->video.target_window = kOtherApp; }, "target-changed"},
+      {"pointer below the probe's slider",
+       [&] {
+         auto state = STATE.lock();
+         state->last_web_probe_context.seek_slider = find("20");
+         state->current_video_context.y = 670;  // the hit was seen there
+         desktop_->set_cursor({600, 670});
+       },
+       "reject:mouse-below-slider"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page();
+    publish_hit();
+    enable_logs();
+    row.change();
+    desktop_->set_foreground_window(kOtherApp);  // activation would show in the log
+    desktop_->clear_input_log();
+    EXPECT_FALSE(notch());
+    EXPECT_TRUE(actions().empty());
+    EXPECT_NE(log("error.log")
+                  .find("WheelPassthrough|reason=CanSafelyDirectWebSend|safeReason=" + std::string(row.reason) +
+                        "|dir=forward|hwnd=4096"),
+              std::string::npos);
+  }
+}
+
+TEST_F(WebDispatchTest, KeysNeedTheVideoWindowInFront) {
+  start_page();
+  publish_hit();
+  desktop_->set_foreground_window(kOtherApp);
+  desktop_->set_foreground_locked(true);
+  desktop_->clear_input_log();
+  EXPECT_FALSE(notch());
+  EXPECT_EQ(actions(), (std::vector<std::string>{"foreground hwnd=0x1000 failed", "uia set_focus rid=11"}));
+}
+
+TEST_F(WebDispatchTest, ExitLineOnEveryRoad) {
+  enable_perf();
+  start_page();
+  publish_hit();
+  STATE.lock()->video.active = false;
+  EXPECT_FALSE(notch());
+  EXPECT_EQ(count_of(log("perf.log"), "[seek.send_control.exit]"), 1u);
+  EXPECT_EQ(count_of(log("perf.log"), "[seek.send_control.blocked] 0ms |reason=video-mode-off|dir=forward|hwnd=0x1000"),
+            1u);
+}
+
+class LocalDispatchTest : public SeekTest {
+ protected:
+  void SetUp() override {
+    Json doc = {
+        {"foreground", 0x3000},
+        {"windows", Json::array({{{"hwnd", 0x3000}, {"process", "Video.UI.exe"}, {"rect", rect(0, 0, 800, 600)}},
+                                 {{"hwnd", 0x3100}, {"process", "vlc.exe"}, {"rect", rect(0, 0, 800, 600)}}})},
+        {"tree", node("pane", "1")}};
+    start(doc);
+  }
+  void player_list(const Json& list, std::int64_t delay = 10) {
+    apply_rules(Json::object(), {{"Process", {{"SystemPlayerList", list}}}, {"Timing", {{"LocalKeyDelayMs", delay}}}});
+  }
+  static std::vector<std::string> ctrl_arrow(bool forward) {
+    const std::string vk = forward ? "vk=0x27 scan=0x4d" : "vk=0x25 scan=0x4b";
+    return {"key down vk=0x11 scan=0x11 extra=0x0", "key down " + vk + " ext extra=0x0",
+            "key up " + vk + " ext extra=0x0", "key up vk=0x11 scan=0x11 extra=0x0"};
+  }
+};
+
+TEST_F(LocalDispatchTest, ListedPlayersGetCtrlArrows) {
+  player_list({"VIDEO.UI.EXE"});
+  const std::uint32_t before = clock_.tick_ms();
+  EXPECT_TRUE(send_control("forward", true, 0x3000, 3));
+  EXPECT_EQ(actions(), ctrl_arrow(true) + ctrl_arrow(true) + ctrl_arrow(true));
+  EXPECT_EQ(clock_.tick_ms() - before, 30u);
+}
+
+TEST_F(LocalDispatchTest, OtherPlayersGetPlainArrows) {
+  struct Row {
+    const char* name;
+    Json list;
+    const char* direction;
+    std::int64_t step;
+    std::int64_t delay;
+    std::vector<std::string> keys;
+    std::uint32_t waited;
+  };
+  const Row rows[] = {
+      {"entry without extension", {"video.ui"}, "forward", 2, 10, arrow(true, 2), 20},
+      {"capitalised direction is backward", {"video.ui.exe"}, "Forward", 1, 10, ctrl_arrow(false), 10},
+      {"no list", nullptr, "backward", 1, 10, arrow(false), 10},
+      {"step 0", {"video.ui.exe"}, "forward", 0, 10, {}, 0},
+      {"negative delay", {"video.ui"}, "forward", 2, -5, arrow(true, 2), 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    player_list(row.list, row.delay);
+    desktop_->clear_input_log();
+    const std::uint32_t before = clock_.tick_ms();
+    EXPECT_TRUE(send_control(row.direction, true, 0x3000, row.step));
+    EXPECT_EQ(actions(), row.keys);
+    EXPECT_EQ(clock_.tick_ms() - before, row.waited);
+  }
+}
+
+TEST_F(LocalDispatchTest, KeysOnlyWhileThePlayerIsInFront) {
+  player_list(Json::array());
+  // Activated first when another window is in front.
+  EXPECT_TRUE(send_control("forward", true, 0x3100, 1));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"foreground hwnd=0x3100"} + arrow(true)));
+  // Refused while the system keeps another window in front, and for no window.
+  desktop_->set_foreground_locked(true);
+  desktop_->clear_input_log();
+  EXPECT_FALSE(send_control("forward", true, 0x3000, 1));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"foreground hwnd=0x3000 failed"}));
+  desktop_->clear_input_log();
+  EXPECT_FALSE(send_control("forward", true, 0, 1));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"foreground hwnd=0x0 failed"}));
+}
+
+}  // namespace
+}  // namespace kv::test
