@@ -66,9 +66,11 @@ SliderSearchResult find_seek_slider(const UiaElement& element, const SeekEngineS
   SliderSearchResult found;
   std::vector<UiaElement> media_sliders;
   for (const UiaElement& level : ancestor_chain(element, s.container_lookup_depth)) {
-    for (std::string_view type : kSearchedTypes) {
-      for (const UiaElement& control : walk_find_by_control_type(level, type, kWalkDepth)) {
-        const NodeProperties p = node_properties(control);
+    // One walk for the three types; each type's controls are taken in turn.
+    const auto found_by_type = walk_find_by_control_types(level, kSearchedTypes, kWalkDepth);
+    for (std::size_t t = 0; t < found_by_type.size(); ++t) {
+      const std::string_view type = kSearchedTypes[t];
+      for (const auto& [control, p] : found_by_type[t]) {
         const std::string signature =
             p.name + " | " + p.automation_id + " | " + p.class_name + " | " + p.control_type_name;
         const std::string volume_text =

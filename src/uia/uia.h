@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -117,6 +118,15 @@ std::vector<UiaElement> children_with_cache(const UiaDumpSession& session, const
 std::optional<std::vector<UiaElement>> find_all_by_control_type(const UiaElement& element, std::string_view name);
 std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::string_view name,
                                                   std::uint64_t max_depth);
+// The same walk for several control types at once: one list per name, each in
+// walk order, with the properties the walk read for the type test.
+struct FoundControl {
+  UiaElement element;
+  NodeProperties properties;
+};
+std::vector<std::vector<FoundControl>> walk_find_by_control_types(const UiaElement& start,
+                                                                  std::span<const std::string_view> names,
+                                                                  std::uint64_t max_depth);
 std::vector<std::vector<UiaElement>> walk_collect_by_control_types(const UiaElement& root,
                                                                    const std::vector<std::string>& names,
                                                                    std::uint64_t node_budget,

@@ -156,13 +156,15 @@ std::optional<std::vector<UiaElement>> find_all_by_control_type(const UiaElement
   return find_all(element, condition, TreeScope::descendants, true);
 }
 
-std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::string_view name,
-                                                  std::uint64_t max_depth) {
-  std::vector<UiaElement> result;
-  if (!start) return result;
-  const std::int32_t id = control_type_id_from_name(name);
+std::vector<std::vector<FoundControl>> walk_find_by_control_types(const UiaElement& start,
+                                                                  std::span<const std::string_view> names,
+                                                                  std::uint64_t max_depth) {
+  std::vector<std::vector<FoundControl>> lists(names.size());
+  if (!start) return lists;
+  std::vector<std::int32_t> ids;
+  for (std::string_view name : names) ids.push_back(control_type_id_from_name(name));
   const auto walker = true_condition_walker();
-  if (!walker) return result;
+  if (!walker) return lists;
   struct Entry {
     UiaElement e;
     std::uint64_t depth;
@@ -171,13 +173,25 @@ std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::
   while (!stack.empty()) {
     Entry top = std::move(stack.back());
     stack.pop_back();
-    if (top.depth > 0 && node_properties(top.e).control_type_id == id) result.push_back(top.e);
+    if (top.depth > 0) {
+      NodeProperties p = node_properties(top.e);
+      if (auto it = std::find(ids.begin(), ids.end(), p.control_type_id); it != ids.end())
+        lists[it - ids.begin()].push_back({top.e, std::move(p)});
+    }
     if (top.depth < max_depth) {
       push_children_reversed(*walker, top.e, stack, [d = top.depth + 1](UiaElement e) {
         return Entry{std::move(e), d};
       });
     }
   }
+  return lists;
+}
+
+std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::string_view name,
+                                                  std::uint64_t max_depth) {
+  auto lists = walk_find_by_control_types(start, std::span(&name, 1), max_depth);
+  std::vector<UiaElement> result;
+  for (FoundControl& found : lists.front()) result.push_back(std::move(found.element));
   return result;
 }
 

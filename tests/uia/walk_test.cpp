@@ -59,6 +59,14 @@ TEST_F(UiaWalkTest, ParentChildrenAndSearches) {
   EXPECT_TRUE(walk_find_by_control_type(root(), "slider", 0).empty());
   EXPECT_EQ(keys(walk_find_by_control_type(root(), "group", 1)), (std::vector<std::string>{"2"}));
   EXPECT_TRUE(walk_find_by_control_type(find("3"), "button", 5).empty());  // the start is never tested
+  // Several types in one walk: a list per type, each in walk order, with the properties read.
+  constexpr std::string_view kTypes[] = {"Slider", "button"};
+  const auto by_type = walk_find_by_control_types(root(), kTypes, 2);
+  ASSERT_EQ(by_type.size(), 2u);
+  EXPECT_EQ(by_type[0].size(), 2u);
+  EXPECT_EQ(key_of(by_type[0][1].element), "6");
+  EXPECT_EQ(by_type[1].size(), 2u);
+  EXPECT_EQ(by_type[1][1].properties.name, "playback speed");
 
   // An element of two listed types goes to the first list only; the root is tested too.
   const auto lists = walk_collect_by_control_types(root(), {"Button", "pane", "button", "slider"}, 400, 300);
