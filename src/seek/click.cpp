@@ -73,7 +73,7 @@ std::vector<WindowHandle> message_windows(const ClickRequest& r) {
   if (r.click_options.is_object()) {
     if (const auto h = option_target(r.click_options); h && !listed(*h)) list.push_back(*h);
     if (json_is_true(r.click_options, "forceSingleHwnd")) {
-      if (list.size() > 1) list.resize(1);
+      if (list.size() > 1) list.erase(list.begin() + 1, list.end());
       return list;
     }
   }
