@@ -121,6 +121,11 @@ struct SliderPosition {
   std::string source;
 };
 
+// A pattern's current number or text; none when the element does not offer
+// the pattern or the read fails.
+std::optional<double> pattern_number(const UiaElement& e, platform::PatternRead what);
+std::optional<std::string> pattern_text(const UiaElement& e, platform::PatternRead what);
+
 std::optional<SliderPosition> slider_position(std::string_view rule, const UiaElement& slider,
                                               const UiaElement& container);
 std::optional<double> percent_from_text(std::string_view text);

@@ -17,20 +17,6 @@ namespace {
 
 using platform::PatternRead;
 
-std::optional<std::string> pattern_text(const UiaElement& e, PatternRead what) {
-  const auto v = read_pattern(e, what);
-  if (!v) return std::nullopt;
-  if (const auto* s = std::get_if<std::string>(&*v)) return *s;
-  return std::nullopt;
-}
-
-std::optional<double> pattern_number(const UiaElement& e, PatternRead what) {
-  const auto v = read_pattern(e, what);
-  if (!v) return std::nullopt;
-  if (const auto* d = std::get_if<double>(&*v)) return *d;
-  return std::nullopt;
-}
-
 std::optional<double> range_ratio(const UiaElement& slider) {
   const auto value = pattern_number(slider, PatternRead::range_value);
   const auto minimum = pattern_number(slider, PatternRead::range_minimum);
@@ -99,6 +85,20 @@ std::optional<SliderPosition> percent_near(const UiaElement& container, const Js
 }
 
 }  // namespace
+
+std::optional<std::string> pattern_text(const UiaElement& e, PatternRead what) {
+  const auto v = read_pattern(e, what);
+  if (!v) return std::nullopt;
+  if (const auto* s = std::get_if<std::string>(&*v)) return *s;
+  return std::nullopt;
+}
+
+std::optional<double> pattern_number(const UiaElement& e, PatternRead what) {
+  const auto v = read_pattern(e, what);
+  if (!v) return std::nullopt;
+  if (const auto* d = std::get_if<double>(&*v)) return *d;
+  return std::nullopt;
+}
 
 const Regex* percent_text_regex() {
   static const std::optional<Regex> PERCENT_TEXT_REGEX = Regex::compile(R"((\d{1,3})\s*%)");

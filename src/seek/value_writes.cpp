@@ -24,26 +24,12 @@ struct Range {
   double maximum = 0;
 };
 
-std::optional<double> read_number(const UiaElement& e, PatternRead what) {
-  const auto v = read_pattern(e, what);
-  if (!v) return std::nullopt;
-  if (const auto* d = std::get_if<double>(&*v)) return *d;
-  return std::nullopt;
-}
-
-std::optional<std::string> read_text(const UiaElement& e, PatternRead what) {
-  const auto v = read_pattern(e, what);
-  if (!v) return std::nullopt;
-  if (const auto* t = std::get_if<std::string>(&*v)) return *t;
-  return std::nullopt;
-}
-
 // The RangeValue write; the range it read is remembered for the legacy write,
 // also when the write fails.
 bool range_value_write(const UiaElement& slider, const SeekEngineSettings& s, std::optional<Range>& memory) {
-  const auto value = read_number(slider, PatternRead::range_value);
-  const auto minimum = read_number(slider, PatternRead::range_minimum);
-  const auto maximum = read_number(slider, PatternRead::range_maximum);
+  const auto value = pattern_number(slider, PatternRead::range_value);
+  const auto minimum = pattern_number(slider, PatternRead::range_minimum);
+  const auto maximum = pattern_number(slider, PatternRead::range_maximum);
   if (!value || !minimum || !maximum) return false;
   memory = Range{*minimum, *maximum};
   // A reversed range or a value that is not a number has no sound target.
@@ -78,7 +64,7 @@ std::optional<double> legacy_number(const std::string& text) {
 }
 
 bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, const std::optional<Range>& memory) {
-  const auto text = read_text(slider, PatternRead::legacy_value);
+  const auto text = pattern_text(slider, PatternRead::legacy_value);
   if (!text) return false;
   // Some players take a write of the unchanged text as the cue to refresh.
   pattern_action(slider, PatternAction::legacy_set_value, *text);
@@ -96,7 +82,7 @@ bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, c
 bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& s) {
   std::optional<Range> memory;
   if (range_value_write(slider, s, memory)) return true;
-  if (const auto text = read_text(slider, PatternRead::value_text); text && !text->empty()) {
+  if (const auto text = pattern_text(slider, PatternRead::value_text); text && !text->empty()) {
     pattern_action(slider, PatternAction::value_set_value, *text);
   }
   return legacy_value_write(slider, s, memory);

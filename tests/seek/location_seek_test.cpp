@@ -1,7 +1,5 @@
 // The location seek: a click one step beside the reported position, and the
 // drift compensation of the tracking-seek rule with the history it stores.
-#include <functional>
-
 #include "seek/seek_fixture.h"
 
 namespace kv::test {
@@ -35,10 +33,10 @@ class LocationSeekTest : public SeekTest {
     const std::string first = actions().at(0);  // "cursor x,y"
     return std::stoi(first.substr(7, first.find(',') - 7));
   }
-  SeekCacheHit history(std::uint32_t age) {
+  // A cache hit on the slider; the test adds the history.
+  SeekCacheHit history() {
     SeekCacheHit h;
     h.primary = find("20");
-    clock_.advance_ms(age);
     return h;
   }
   std::uint32_t ago(std::uint32_t ms) { return clock_.tick_ms() - ms; }
@@ -75,76 +73,42 @@ TEST_F(LocationSeekTest, ForwardCompensation) {
   use_profile(all_forward_flags());
   struct Row {
     const char* name;
-    std::function<SeekCacheHit()> hit;
+    std::uint32_t age;  // of every history value given
+    std::optional<double> last_eff, fwd_regress, recent_max;
+    std::optional<std::int32_t> last_fwd_x;
     std::int32_t x;
   };
+  const std::nullopt_t none = std::nullopt;
   const Row rows[] = {
       // Regress from 0.05: eff 0.05, extra max(0.5 x 30, 8) = 15, early boost
       // doubles the step: 50 + 60 + 15.
-      {"regress",
-       [&] {
-         auto h = history(100);
-         h.last_eff_ratio = 0.05, h.last_eff_tick = ago(100);
-         return h;
-       },
-       125},
-      {"regress at the window's end",
-       [&] {
-         auto h = history(1200);
-         h.last_eff_ratio = 0.05, h.last_eff_tick = ago(1200);
-         return h;
-       },
-       125},
+      {"regress", 100, 0.05, none, none, none, 125},
+      {"regress at the window's end", 1200, 0.05, none, none, none, 125},
+      {"history too old", 1201, 0.05, none, none, none, 90},
       // The reported position has not moved since the last extra pixels.
-      {"repeated regress",
-       [&] {
-         auto h = history(100);
-         h.last_eff_ratio = 0.05, h.last_eff_tick = ago(100);
-         h.fwd_regress_ratio = 0.03, h.fwd_regress_tick = ago(100);
-         return h;
-       },
-       110},
-      {"history too old",
-       [&] {
-         auto h = history(1201);
-         h.last_eff_ratio = 0.05, h.last_eff_tick = ago(1201);
-         return h;
-       },
-       90},
-      {"recent maximum anchor",
-       [&] {
-         auto h = history(100);
-         h.recent_max_ratio = 0.08, h.recent_max_tick = ago(100);
-         return h;
-       },
-       140},
+      {"repeated regress", 100, 0.05, 0.03, none, none, 110},
+      {"recent maximum anchor", 100, none, none, 0.08, none, 140},
       // The guard lifts the target to the previous one, then the plateau push
       // moves it 8 px beyond.
-      {"guard and push",
-       [&] {
-         auto h = history(100);
-         h.last_fwd_x = 200, h.last_fwd_x_tick = ago(100);
-         return h;
-       },
-       208},
-      {"guard beyond the end",
-       [&] {
-         auto h = history(100);
-         h.last_fwd_x = 2000, h.last_fwd_x_tick = ago(100);
-         return h;
-       },
-       994},
+      {"guard and push", 100, none, none, none, 200, 208},
+      {"guard beyond the end", 100, none, none, none, 2000, 994},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(seek(kTracking, "forward", row.hit()), row.x);
+    SeekCacheHit h = history();
+    const std::uint32_t then = ago(row.age);
+    if (row.last_eff) h.last_eff_ratio = row.last_eff, h.last_eff_tick = then;
+    if (row.fwd_regress) h.fwd_regress_ratio = row.fwd_regress, h.fwd_regress_tick = then;
+    if (row.recent_max) h.recent_max_ratio = row.recent_max, h.recent_max_tick = then;
+    if (row.last_fwd_x) h.last_fwd_x = row.last_fwd_x, h.last_fwd_x_tick = then;
+    EXPECT_EQ(seek(kTracking, "forward", h), row.x);
   }
 }
 
 TEST_F(LocationSeekTest, ForwardCompensationStopsAboveItsRatio) {
   start_slider(40);
   use_profile(all_forward_flags());
-  auto h = history(100);
+  auto h = history();
   h.last_eff_ratio = 0.5, h.last_eff_tick = ago(100);
   h.last_fwd_x = 900, h.last_fwd_x_tick = ago(100);
   EXPECT_EQ(seek(kTracking, "forward", h), 430);  // 400 + 30: no regress, boost, guard or push
@@ -153,13 +117,13 @@ TEST_F(LocationSeekTest, ForwardCompensationStopsAboveItsRatio) {
 TEST_F(LocationSeekTest, BackwardCompensation) {
   start_slider(90);  // reported ratio 0.9; step 30
   use_profile(all_backward_flags());
-  auto regress = history(100);
+  auto regress = history();
   regress.last_eff_ratio = 0.88, regress.last_eff_tick = ago(100);
   EXPECT_EQ(seek(kTracking, "backward", regress), 805);  // 880 - 60 (late boost) - 15
-  auto guard = history(100);
+  auto guard = history();
   guard.last_bwd_x = 830, guard.last_bwd_x_tick = ago(100);
   EXPECT_EQ(seek(kTracking, "backward", guard), 822);  // guard to 830, then pushed 8 px before it
-  auto anchor = history(100);
+  auto anchor = history();
   anchor.recent_min_ratio = 0.86, anchor.recent_min_tick = ago(100);
   EXPECT_EQ(seek(kTracking, "backward", anchor), 800);  // from 0.86: 860 - 60
 }
@@ -168,7 +132,7 @@ TEST_F(LocationSeekTest, DeliveredSeekIsStoredWithItsHistory) {
   start_slider(3);
   use_profile(all_forward_flags());
   const std::string key = "weixin-native-tracking-seek|10";
-  auto h = history(100);
+  auto h = history();
   h.last_eff_ratio = 0.05, h.last_eff_tick = ago(100);
   h.bwd_regress_ratio = 0.9, h.bwd_regress_tick = ago(100);
   h.recent_min_ratio = 0.9, h.recent_min_tick = ago(100);
