@@ -6,6 +6,8 @@ namespace kv::test {
 namespace {
 
 constexpr WindowHandle kInner = 0x1004;  // a child of the browser with its client origin at (900, 450)
+constexpr WindowHandle kMid = 0x1006;    // a child of the browser at (1200, 450) ...
+constexpr WindowHandle kDeep = 0x1007;   // ... holding this one at (1250, 500)
 
 class ClickTest : public SeekTest {
  protected:
@@ -15,8 +17,19 @@ class ClickTest : public SeekTest {
     // that its host lies 12 levels up.
     Json chain = node("slider", "40");
     for (int i = 10; i >= 1; --i) chain = node("group", "5" + std::to_string(i), {{"children", Json::array({chain})}});
-    Json doc = browser_page(Json::array({node("slider", "20"), chain}));
-    doc["windows"][0]["children"].push_back({{"hwnd", kInner}, {"rect", rect(900, 450, 200, 100)}});
+    // Elements whose host is read from the current value only (61), from the
+    // cached value only (62), or that report a handle of 0 (63); and one whose
+    // handle is no window (60).
+    Json doc = browser_page(
+        Json::array({node("slider", "20"), chain, node("slider", "60", {{"hwnd", 0x7777}}),
+                     node("slider", "61", {{"hwnd", kInner}, {"faults", {{"cached_read_fails", {"hwnd"}}}}}),
+                     node("slider", "62", {{"hwnd", kInner}, {"faults", {{"current_read_fails", {"hwnd"}}}}}),
+                     node("slider", "63", {{"props", {{"30020", 0}}}})}));
+    Json& children = doc["windows"][0]["children"];
+    children.push_back({{"hwnd", kInner}, {"rect", rect(900, 450, 200, 100)}});
+    const Json deep = {{"hwnd", kDeep}, {"rect", rect(1250, 500, 100, 100)}};
+    const Json mid = {{"hwnd", kMid}, {"rect", rect(1200, 450, 300, 200)}, {"children", Json::array({deep})}};
+    children.insert(children.begin(), mid);  // topmost
     start(doc);
     apply_rules();
     set_video();
@@ -119,12 +132,52 @@ TEST_F(ClickTest, MessageModeListsTheHostAndTheWindowsAroundTheCursor) {
   EXPECT_TRUE(post_click(root_only));
   EXPECT_EQ(actions(), joined({posted(kBrowser, kInBrowser), posted(kRender, kInRender)}));
 
-  // Windows of another program in the list are skipped.
+  // The given window is added; windows of another program are skipped.
+  desktop_->clear_input_log();
+  EXPECT_TRUE(post_click(request("message", {{"targetHwnd", kInner}})));
+  EXPECT_EQ(actions(),
+            joined({posted(kRender, kInRender), posted(kInner, (50 << 16) | 100), posted(kBrowser, kInBrowser)}));
   desktop_->set_foreground_window(kOtherApp);
   desktop_->clear_input_log();
-  ClickRequest with_other = request("message", {{"targetHwnd", kOtherApp}});
-  EXPECT_TRUE(post_click(with_other));
+  EXPECT_TRUE(post_click(request("message", {{"targetHwnd", kOtherApp}})));
   EXPECT_EQ(actions(), joined({posted(kRender, kInRender), posted(kBrowser, kInBrowser)}));
+}
+
+TEST_F(ClickTest, TargetWordsPickTheWindowsAroundTheCursor) {
+  // The cursor over kDeep: its parent is kMid, its root the browser.
+  desktop_->set_cursor({1300, 550});
+  struct Row {
+    const char* word;
+    std::vector<WindowHandle> windows;
+  };
+  const Row rows[] = {
+      {"self-only", {kRender, kDeep}},
+      {"root-only", {kBrowser, kRender}},
+      {"parent-only", {kBrowser, kRender, kMid}},
+      {"self", {kRender, kDeep, kMid, kBrowser}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    desktop_->clear_input_log();
+    ClickRequest click = request("message");
+    click.target_word = row.word;
+    EXPECT_TRUE(post_click(click));
+    std::vector<WindowHandle> windows;
+    for (const std::string& line : actions())
+      if (line.find(" msg=0x200 ") != std::string::npos) windows.push_back(std::stoull(line.substr(10), nullptr, 16));
+    EXPECT_EQ(windows, row.windows);
+  }
+}
+
+TEST_F(ClickTest, OneForcedWindowIsTheFirstRealOne) {
+  // The dangling handle has no root and no parent: nothing is listed for it.
+  ClickRequest click = request("message", {{"forceSingleHwnd", true}});
+  click.target = find("60");
+  click.target_word = "root";
+  click.fallback_word = "parent";
+  click.elements = {find("20")};
+  EXPECT_TRUE(post_click(click));
+  EXPECT_EQ(actions(), posted(kBrowser, kInBrowser));
 }
 
 TEST_F(ClickTest, MessageModeWithoutAnyWindowDeliversNothing) {
@@ -142,6 +195,10 @@ TEST_F(ClickTest, HostWindowIsLookedForTwelveElementsUp) {
   EXPECT_EQ(message_target_window(find("20"), "parent-only"), kBrowser);
   EXPECT_EQ(message_target_window(find("2"), "parent"), std::nullopt);  // a top-level window has none
   EXPECT_EQ(message_target_window(find("20"), "sibling"), std::nullopt);
+  // The cached handle, else the current one; a handle of 0 is none.
+  EXPECT_EQ(message_target_window(find("61"), "self"), kInner);
+  EXPECT_EQ(message_target_window(find("62"), "self"), kInner);
+  EXPECT_EQ(message_target_window(find("63"), "self"), kRender);
 }
 
 }  // namespace
