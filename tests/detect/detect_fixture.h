@@ -19,7 +19,7 @@ namespace kv::test {
 inline constexpr WindowHandle kPlayer = 131088;        // player.json: the player's frame
 inline constexpr WindowHandle kPlayerVideo = 131089;   // its video child window
 inline constexpr WindowHandle kPlayer2 = 131120;       // a second player on the left monitor
-inline constexpr WindowHandle kBrowser = 196624;       // browser.json
+inline constexpr WindowHandle kBrowserWindow = 196624;       // browser.json
 inline constexpr WindowHandle kFrameGrab = 262160;     // unknown.json: a player the document does not list
 inline constexpr WindowHandle kEditor = 262176;        // unknown.json: a text editor
 inline constexpr WindowHandle kDesktopWindow = 65538;  // every fixture: the desktop

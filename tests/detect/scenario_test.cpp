@@ -197,9 +197,9 @@ TEST_F(BrowserScenario, APageIsProbedOnEveryPassAndAMissIsRecorded) {
 class BrowserHold : public BrowserScenario {
  protected:
   void SetUp() override {
-    seed_video(kBrowser, 175, 815, false);
+    seed_video(kBrowserWindow, 175, 815, false);
     STATE.lock()->video.timestamp_anchor = "id__player-controls";
-    wheel_burst(kBrowser, 175, 815, 3);
+    wheel_burst(kBrowserWindow, 175, 815, 3);
     later(50);
   }
 };
@@ -209,7 +209,7 @@ TEST_F(BrowserHold, TheSameTimeCodeAnchorDuringABurstHoldsTheVideo) {
   EXPECT_EQ(verdict(), (Verdict{"browser", "hold", "timestamp-anchor"}));
   EXPECT_TRUE(active());
   EXPECT_EQ(video().weak_miss_count, 0);
-  EXPECT_EQ(video().target_window, kBrowser);
+  EXPECT_EQ(video().target_window, kBrowserWindow);
   EXPECT_TRUE(hook_flags().under.load());
 }
 
@@ -222,9 +222,9 @@ TEST_F(BrowserHold, AnotherAnchorOrNoBurstEndsTheVideo) {
   const Row rows[] = {{"other anchor", "id__other", 0}, {"burst too old", "id__player-controls", 201}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    seed_video(kBrowser, 175, 815, false);
+    seed_video(kBrowserWindow, 175, 815, false);
     STATE.lock()->video.timestamp_anchor = row.anchor;
-    wheel_burst(kBrowser, 175, 815, 3, row.wheel_ago);
+    wheel_burst(kBrowserWindow, 175, 815, 3, row.wheel_ago);
     tick_at(175, 815);
     EXPECT_EQ(verdict(), (Verdict{"browser", "miss", "webcheck-miss:no-rule"}));
     EXPECT_FALSE(active());
@@ -239,7 +239,7 @@ TEST_F(BrowserHold, TheBurstRetryRunsOnceThenWeakMissesBridge) {
   EXPECT_EQ(video().burst_miss_count, 1);  // the retry ran (and missed too)
   EXPECT_EQ(video().weak_miss_count, 1);
   later(50);
-  wheel_burst(kBrowser, 175, 815, 4);
+  wheel_burst(kBrowserWindow, 175, 815, 4);
   tick_at(185, 815);
   EXPECT_EQ(video().burst_miss_count, 1);  // at most one retry per hit
   EXPECT_EQ(verdict().result, "hold");

@@ -11,8 +11,9 @@ cp "$script" "$scratch/scripts/run.sh"
 printf '#!/bin/sh\nexit 0\n' >"$scratch/scripts/install-deps.sh"
 printf '#!/bin/sh\necho %s/bin/wine\n' "$scratch" >"$scratch/scripts/wine-path.sh"
 printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/cmake"
-# The two programs answer a version and exit with the code the case asks for.
-printf '#!/bin/sh\necho 1.2.3\nexit "${LINUX_EXIT:-0}"\n' >"$scratch/build/linux-release/src/kelvorant"
+# The two programs answer a version and exit with the code the case asks for;
+# the Linux one writes an empty replay report when asked to replay.
+printf '#!/bin/sh\n[ "$1" = --replay ] && : >build/replay_report.md\necho 1.2.3\nexit "${LINUX_EXIT:-0}"\n' >"$scratch/build/linux-release/src/kelvorant"
 printf '#!/bin/sh\necho 1.2.3\nexit "${WINDOWS_EXIT:-0}"\n' >"$scratch/bin/wine"
 chmod +x "$scratch/scripts/"*.sh "$scratch/bin/"* "$scratch/build/linux-release/src/kelvorant"
 

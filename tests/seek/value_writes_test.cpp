@@ -86,7 +86,9 @@ TEST_F(ValueWritesTest, LegacyValueIsSteppedAsANumber) {
     start_slider(row.patterns);
     const auto [ok, log] = write(row.direction);
     EXPECT_EQ(ok, row.written.has_value());
-    if (row.written) EXPECT_EQ(log.back(), "uia legacy_set_value rid=20 arg=\"" + *row.written + "\"");
+    if (row.written) {
+      EXPECT_EQ(log.back(), "uia legacy_set_value rid=20 arg=\"" + *row.written + "\"");
+    }
   }
 }
 
