@@ -44,7 +44,7 @@ TEST_F(PagesTest, Verdicts) {
       {"site_player", "time_display", "oneshot"},
       {"site_player", "beside", "miss"},
       {"site_player", "below", "miss"},
-      {"article_video", "picture", "oneshot"},
+      {"article_video", "picture", "video-score-gate"},
       {"article_video", "scrubber", "self-strict-slider"},
       {"article_video", "fullscreen_button", "oneshot"},
       {"article_video", "beside", "miss:slider-spatial-denied"},
