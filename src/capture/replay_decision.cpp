@@ -10,6 +10,8 @@
 
 #include "base/text.h"
 #include "config/config.h"
+#include "detect/oneshot.h"
+#include "detect/webprobe_rules.h"
 #include "platform/system.h"
 #include "rules/match.h"
 
@@ -51,53 +53,25 @@ bool reaches_threshold_live(const ReplayRecord& record) {
 
 SharedSiteRules site_rules() { return STATE.lock()->site_rules; }
 
-// Stand-in for the web probe's shared check until it lands.
-bool title_matches_findall_keywords(std::string_view title) {
-  std::vector<std::string> keywords;
-  {
-    auto state = STATE.lock();
-    keywords = config_get_string_list(*state, {"WebProbe", "FindAllTitleKeywords"});
-  }
-  if (keywords.empty()) return true;
-  const std::string lowered = text::unicode_lower(title);
-  for (const std::string& keyword : keywords) {
-    if (keyword == "*") return true;
-    if (!keyword.empty() && lowered.find(text::unicode_lower(keyword)) != std::string::npos) return true;
-  }
-  return false;
-}
-
 ReplayResult result_of(const ReplayRecord& record, std::string reason, bool hit) {
   return ReplayResult{record, std::move(reason), hit};
 }
 
 // ---- FindFirst ---------------------------------------------------------------------
 
-struct FindFirstSpec {
-  std::string name;
-  std::string type = "Slider";
-  std::string class_name;
-  std::vector<Json> conditions;
-  std::vector<std::string> exclude_fields;
-  std::string exclude_value;
-};
-
 FindFirstSpec find_first_spec(const ReplayNode& start, const ReplayRecord& record, std::string_view title,
                               std::string_view process) {
   const SharedFindFirstConditions rules = STATE.lock()->find_first_conditions;
-  FindFirstSpec spec;
+  if (!rules) return {};
   for (const FindFirstCondition& rule : *rules) {
     bool passes = passes_on(rule.match, start, five_part(start), start.value, title, process);
     if (!passes && equals_ascii_nocase(rule.matchScope, "gatechain"))
       passes = std::any_of(record.chain_nodes.begin(), record.chain_nodes.end(), [&](const ReplayNode& node) {
         return passes_on(rule.match, node, five_part(node), "", title, process);
       });
-    if (!passes) continue;
-    spec = {rule.condName, rule.condType, rule.condClass, rule.conditions, rule.excludeFields, rule.excludeValue};
-    if (spec.type.empty()) spec.type = "Slider";
-    break;
+    if (passes) return find_first_spec_of(rule);
   }
-  return spec;
+  return {};
 }
 
 // Every node below the start in pre-order. A repeated id (a hostile sample can

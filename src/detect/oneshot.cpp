@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "config/debug.h"
+#include "config/detect_rules.h"
 #include "config/state.h"
 #include "detect/oneshot_internal.h"
 #include "detect/spatial.h"
@@ -25,37 +26,19 @@ namespace {
 namespace prop = platform::prop;
 using Kind = UiaCondition::Kind;
 
-struct FindFirstSettings {
-  std::string name;
-  std::string type = "Slider";
-  std::string class_name;
-  std::vector<Json> conditions;
-  std::vector<std::string> exclude_fields;
-  std::string exclude_value;
-};
-
-FindFirstSettings find_first_settings(const UiaElement& start_root, const DetectContext& context,
-                                      std::string_view title, std::string_view process) {
-  FindFirstSettings s;
+FindFirstSpec find_first_settings(const UiaElement& start_root, const DetectContext& context, std::string_view title,
+                                  std::string_view process) {
   SharedFindFirstConditions rules;
   {
     auto state = STATE.lock();
     rules = state->find_first_conditions;
   }
-  if (!rules) return s;
+  if (!rules) return {};
   ElementRuleTexts texts(start_root, context.gate_levels, title, process);
-  for (const FindFirstCondition& rule : *rules) {
-    if (!texts.holds_on_element(rule.match) && !(rule.matchScope == "gateChain" && texts.holds_on_levels(rule.match)))
-      continue;
-    if (!rule.condName.empty()) s.name = rule.condName;
-    if (!rule.condClass.empty()) s.class_name = rule.condClass;
-    if (!rule.conditions.empty()) s.conditions = rule.conditions;
-    if (!rule.excludeFields.empty()) s.exclude_fields = rule.excludeFields;
-    if (!rule.excludeValue.empty()) s.exclude_value = rule.excludeValue;
-    if (!rule.condType.empty()) s.type = rule.condType;
-    break;
-  }
-  return s;
+  for (const FindFirstCondition& rule : *rules)
+    if (texts.holds_on_element(rule.match) || (rule.matchScope == "gateChain" && texts.holds_on_levels(rule.match)))
+      return find_first_spec_of(rule);
+  return {};
 }
 
 bool skip_find_first(const UiaElement& root, const DetectContext& context, std::string_view title,
@@ -75,7 +58,7 @@ bool and_with(oneshot_detail::ConditionMaker& make, UiaCondition& condition, Uia
   return true;
 }
 
-std::optional<UiaCondition> level_condition(oneshot_detail::ConditionMaker& make, const FindFirstSettings& s) {
+std::optional<UiaCondition> level_condition(oneshot_detail::ConditionMaker& make, const FindFirstSpec& s) {
   UiaCondition condition = UiaCondition::property(prop::kControlType, control_type_id_from_name(s.type));
   if (!make.makeable(condition)) return std::nullopt;
   constexpr int kIgnoreCaseSubstring = platform::kConditionIgnoreCase | platform::kConditionSubstring;
@@ -113,8 +96,8 @@ std::optional<UiaCondition> level_condition(oneshot_detail::ConditionMaker& make
     if (make.makeable(one)) excluded.push_back(std::move(one));
   }
   if (excluded.empty()) return condition;
-  UiaCondition any = excluded.size() == 1 ? std::move(excluded.front())
-                                          : UiaCondition::combine(Kind::any_of, std::move(excluded));
+  UiaCondition any =
+      excluded.size() == 1 ? std::move(excluded.front()) : UiaCondition::combine(Kind::any_of, std::move(excluded));
   // A failed Or drops the exclusion; a failed Not or And drops the level.
   if (!make.makeable(any)) return condition;
   UiaCondition negation = UiaCondition::combine(Kind::negate, {std::move(any)});
@@ -181,7 +164,7 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
                 "|src_lvl=" + std::to_string(source_level) + "|fallback_depth=" + std::to_string(fallback_depth) +
                 "|t=0ms");
 
-  const FindFirstSettings settings = find_first_settings(start_root, context, title, process);
+  const FindFirstSpec settings = find_first_settings(start_root, context, title, process);
   const bool skipped = !find_first_enabled || skip_find_first(root, context, title, process, sites);
   ConditionMaker make(skipped ? platform::Ref<platform::UiaClient>() : uia_automation());
 
@@ -277,6 +260,17 @@ bool is_oneshot_root_type_exception(const UiaElement& element, const std::vector
     }
   }
   return false;
+}
+
+FindFirstSpec find_first_spec_of(const FindFirstCondition& rule) {
+  FindFirstSpec s;
+  if (!rule.condName.empty()) s.name = rule.condName;
+  if (!rule.condClass.empty()) s.class_name = rule.condClass;
+  if (!rule.conditions.empty()) s.conditions = rule.conditions;
+  if (!rule.excludeFields.empty()) s.exclude_fields = rule.excludeFields;
+  if (!rule.excludeValue.empty()) s.exclude_value = rule.excludeValue;
+  if (!rule.condType.empty()) s.type = rule.condType;
+  return s;
 }
 
 }  // namespace kv

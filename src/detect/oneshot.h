@@ -11,9 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "config/detect_context.h"
 
 namespace kv {
+
+struct FindFirstCondition;
+
+// What the FindFirst search looks for: a rule's texts where it gives them, else
+// a slider by any name. The replay searches a recorded tree with the same spec.
+struct FindFirstSpec {
+  std::string name;
+  std::string type = "Slider";
+  std::string class_name;
+  std::vector<Json> conditions;
+  std::vector<std::string> exclude_fields;
+  std::string exclude_value;
+};
+FindFirstSpec find_first_spec_of(const FindFirstCondition& rule);
 
 struct OneShotResult {
   UiaElement element;  // the hit element; none on a miss
