@@ -1,7 +1,8 @@
 // The web probe over a generated page of about 2,000 elements with one video,
 // under the built-in rules: a cold probe with the pointer on the picture
 // (nothing cached between passes), and the same probe with its later stages
-// switched off, so that the difference shows what each stage spends.
+// switched off, so that the difference shows what each stage spends; the warm
+// detect pass once the video is known; and, for scale, a plain walk of the page.
 // Counters per pass: "uia_calls" (every backend call), "round_trips" (the
 // calls that leave the process on Windows: all but cached property reads and
 // condition building), and the size of the page.
@@ -12,10 +13,12 @@
 #include "config/apply.h"
 #include "config/load.h"
 #include "config/state.h"
+#include "detect/detect.h"
 #include "detect/webprobe.h"
 #include "platform/memory/manual_clock.h"
 #include "platform/memory/memory_desktop.h"
 #include "uia/uia.h"
+#include "uia/winutil.h"
 
 namespace {
 
@@ -35,44 +38,59 @@ Json node(const char* type, std::string name, std::string cls, Json r, Json chil
 // links, a comment list and a sidebar; about 2,000 elements in all.
 Json page() {
   Json header = Json::array();
-  for (int i = 0; i < 40; ++i) header.push_back(node("hyperlink", "Section " + std::to_string(i), "nav-link", rect(i * 40, 80, 38, 30)));
-  Json player = node("group", "Video player", "player", rect(100, 140, 1280, 720), Json::array({
-      node("toolbar", "Player controls", "player__controls", rect(100, 804, 1280, 56), Json::array({
-          node("button", "Play (k)", "player__play", rect(110, 812, 40, 40)),
-          node("slider", "Seek", "player__progress", rect(160, 824, 900, 16)),
-          node("text", "0:05 / 3:20", "player__time", rect(1070, 820, 90, 24)),
-          node("button", "Mute (m)", "player__mute", rect(1170, 812, 40, 40)),
-          node("slider", "Volume", "player__volume", rect(1214, 826, 60, 12)),
-          node("button", "Settings", "player__settings", rect(1280, 812, 40, 40)),
-          node("button", "Full screen (f)", "player__fullscreen", rect(1330, 812, 40, 40))})),
-      node("group", "", "player__overlay", rect(100, 140, 1280, 660)),
-      node("group", "", "player__media", rect(100, 140, 1280, 720))}));
+  for (int i = 0; i < 40; ++i)
+    header.push_back(node("hyperlink", "Section " + std::to_string(i), "nav-link", rect(i * 40, 80, 38, 30)));
+  Json player =
+      node("group", "Video player", "player", rect(100, 140, 1280, 720),
+           Json::array(
+               {node("toolbar", "Player controls", "player__controls", rect(100, 804, 1280, 56),
+                     Json::array({node("button", "Play (k)", "player__play", rect(110, 812, 40, 40)),
+                                  node("slider", "Seek", "player__progress", rect(160, 824, 900, 16)),
+                                  node("text", "0:05 / 3:20", "player__time", rect(1070, 820, 90, 24)),
+                                  node("button", "Mute (m)", "player__mute", rect(1170, 812, 40, 40)),
+                                  node("slider", "Volume", "player__volume", rect(1214, 826, 60, 12)),
+                                  node("button", "Settings", "player__settings", rect(1280, 812, 40, 40)),
+                                  node("button", "Full screen (f)", "player__fullscreen", rect(1330, 812, 40, 40))})),
+                node("group", "", "player__overlay", rect(100, 140, 1280, 660)),
+                node("group", "", "player__media", rect(100, 140, 1280, 720))}));
   Json article = Json::array();
   for (int s = 0; s < 85; ++s) {
     Json section = Json::array();
-    section.push_back(node("text", "Heading " + std::to_string(s), "article__heading", rect(100, 900 + s * 100, 800, 30)));
+    section.push_back(
+        node("text", "Heading " + std::to_string(s), "article__heading", rect(100, 900 + s * 100, 800, 30)));
     for (int p = 0; p < 12; ++p)
       section.push_back(node("text", "Paragraph text " + std::to_string(p), "", rect(100, 930 + s * 100, 800, 20)));
     for (int l = 0; l < 4; ++l)
-      section.push_back(node("hyperlink", "Related " + std::to_string(l), "article__link", rect(100, 990 + s * 100, 100, 20),
-                             Json::array({node("text", "Related " + std::to_string(l), "", rect(100, 990 + s * 100, 100, 20))})));
+      section.push_back(
+          node("hyperlink", "Related " + std::to_string(l), "article__link", rect(100, 990 + s * 100, 100, 20),
+               Json::array({node("text", "Related " + std::to_string(l), "", rect(100, 990 + s * 100, 100, 20))})));
     article.push_back(node("group", "", "article__section", rect(100, 900 + s * 100, 800, 100), std::move(section)));
   }
   Json comments = Json::array();
   for (int c = 0; c < 40; ++c)
-    comments.push_back(node("group", "", "comment", rect(1400, 140 + c * 60, 400, 60), Json::array({
-        node("text", "Reader " + std::to_string(c), "", rect(1400, 140 + c * 60, 400, 20)),
-        node("text", "A comment on the story", "", rect(1400, 160 + c * 60, 400, 20)),
-        node("button", "Reply", "", rect(1400, 180 + c * 60, 60, 20))})));
+    comments.push_back(
+        node("group", "", "comment", rect(1400, 140 + c * 60, 400, 60),
+             Json::array({node("text", "Reader " + std::to_string(c), "", rect(1400, 140 + c * 60, 400, 20)),
+                          node("text", "A comment on the story", "", rect(1400, 160 + c * 60, 400, 20)),
+                          node("button", "Reply", "", rect(1400, 180 + c * 60, 60, 20))})));
   Json body = Json::array({node("group", "", "site-header", rect(0, 80, 1920, 40), header), player,
                            node("group", "", "article", rect(100, 900, 800, 8600), article),
                            node("group", "Comments", "comments", rect(1400, 140, 400, 2400), comments)});
-  return {{"windows", Json::array({{{"hwnd", 256}, {"title", "Harbour news - Browser"}, {"process", "chrome.exe"},
+  return {{"windows", Json::array({{{"hwnd", 256},
+                                    {"title", "Harbour news - Browser"},
+                                    {"process", "chrome.exe"},
                                     {"rect", rect(0, 0, 1920, 1080)}}})},
           {"foreground", 256},
-          {"tree", {{"type", "pane"}, {"hwnd", 1}, {"rect", rect(0, 0, 4000, 10000)}, {"children", Json::array({
-              {{"type", "window"}, {"name", "Harbour news - Browser"}, {"hwnd", 256}, {"rect", rect(0, 0, 1920, 10000)},
-               {"children", Json::array({node("document", "Harbour news", "", rect(0, 80, 1920, 9900), body)})}}})}}}};
+          {"tree",
+           {{"type", "pane"},
+            {"hwnd", 1},
+            {"rect", rect(0, 0, 4000, 10000)},
+            {"children", Json::array({{{"type", "window"},
+                                       {"name", "Harbour news - Browser"},
+                                       {"hwnd", 256},
+                                       {"rect", rect(0, 0, 1920, 10000)},
+                                       {"children", Json::array({node("document", "Harbour news", "",
+                                                                      rect(0, 80, 1920, 9900), body)})}}})}}}};
 }
 
 struct Session {
@@ -82,6 +100,8 @@ struct Session {
   kv::platform::ScopedDesktop desktop_scope{*desktop};
   Session() {
     kv::uia_reset_for_tests();
+    kv::winutil_reset_for_tests();
+    kv::detect_reset_for_tests();
     kv::uia_init();
     kv::load_uia_timing();
     auto state = kv::STATE.lock();
@@ -91,6 +111,8 @@ struct Session {
   ~Session() {
     *kv::STATE.lock() = kv::AppState{};
     kv::uia_reset_for_tests();
+    kv::winutil_reset_for_tests();
+    kv::detect_reset_for_tests();
   }
   void set(const char* section, const char* key, Json value) {
     auto state = kv::STATE.lock();
@@ -134,5 +156,44 @@ void BM_WebProbeCold(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(s.desktop->element_count());
 }
 BENCHMARK(BM_WebProbeCold)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The detect passes after the one that found the video, the pointer resting
+// on the picture (arg 0) or moving over it by a few pixels each pass (arg 1).
+void BM_DetectPassWarmOnVideo(benchmark::State& state) {
+  Session s;
+  s.desktop->set_cursor({640, 400});
+  s.clock.advance_ms(100);
+  kv::detect_tick();
+  s.desktop->reset_counters();
+  int step = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 1) s.desktop->set_cursor({640 + (++step % 2) * 8, 400});
+    s.clock.advance_ms(100);  // the detect timer's period
+    kv::detect_tick();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
+  state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
+  state.counters["video"] = kv::STATE.lock()->video.active;
+}
+BENCHMARK(BM_DetectPassWarmOnVideo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What a plain walk of the same page costs: every element's children, from the desktop down.
+void BM_PlainWalkOfThePage(benchmark::State& state) {
+  Session s;
+  std::uint64_t calls = 0;
+  for (auto _ : state) {
+    s.desktop->reset_counters();
+    std::vector<kv::UiaElement> open = {kv::element_from_handle(1)};
+    while (!open.empty()) {
+      const kv::UiaElement e = std::move(open.back());
+      open.pop_back();
+      for (kv::UiaElement& child : kv::child_elements(e)) open.push_back(std::move(child));
+    }
+    calls += s.desktop->uia_calls();
+  }
+  state.counters["uia_calls"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PlainWalkOfThePage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

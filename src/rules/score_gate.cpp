@@ -216,9 +216,10 @@ class LiveOps {
     const bool excluded = element_score_excluded(context_, element_);
     const bool hpg = gate_passed(context_);
     if (DEBUG_LOGGING)
-      debug_log("kelvorant_gate_inherit.log", "GATE-INHERIT|class=" + props_.class_name + "|type=" +
-                                                  props_.control_type_name + "|excluded=" + flag_text(excluded) +
-                                                  "|hpg=" + flag_text(hpg) + "|gmt=" + context_.gate_matched_token +
+      debug_log("kelvorant_gate_inherit.log", "GATE-INHERIT|class=" + log_field(props_.class_name) +
+                                                  "|type=" + log_field(props_.control_type_name) +
+                                                  "|excluded=" + flag_text(excluded) + "|hpg=" + flag_text(hpg) +
+                                                  "|gmt=" + log_field(context_.gate_matched_token) +
                                                   "|msize=" + std::to_string(context_.counted_elements.size()));
     return excluded && hpg;
   }
@@ -229,10 +230,11 @@ class LiveOps {
     for (const CompiledToken& token : *bucket) {
       TokenHit hit = score_token_on_properties(context_, token.entry, element_, props_, 0, title_, process_);
       if (DEBUG_LOGGING && (token.name == "DirectGatePassToken" || token.name == "GatePassOnlyToken"))
-        debug_log("kelvorant_gate_token.log", "GATE-TOKEN|token=" + token.name + "|hit=" + flag_text(hit.hit) +
-                                                  "|class=" + props_.class_name + "|type=" + props_.control_type_name +
-                                                  "|id=" + props_.automation_id + "|name=" + props_.name +
-                                                  "|detail=" + hit.detail);
+        debug_log("kelvorant_gate_token.log",
+                  "GATE-TOKEN|token=" + token.name + "|hit=" + flag_text(hit.hit) +
+                      "|class=" + log_field(props_.class_name) + "|type=" + log_field(props_.control_type_name) +
+                      "|id=" + log_field(props_.automation_id) + "|name=" + log_field(props_.name) +
+                      "|detail=" + log_field(hit.detail));
       if (hit.hit) return TokenHitInfo{token.name, token.score, std::move(hit.detail)};
     }
     return std::nullopt;
@@ -331,9 +333,9 @@ GateResult gate_walk(Ops& ops) {
     const LevelTexts lvl = ops.level_texts(i);
     std::string level_text;
     if (tracing) {
-      level_text = "P" + std::to_string(i) + " | type=" + or_empty_word(lvl.type) +
-                   " | class=" + or_empty_word(lvl.class_name) + " | id=" + or_empty_word(lvl.id) +
-                   " | name=" + or_empty_word(lvl.name);
+      level_text = "P" + std::to_string(i) + " | type=" + log_field(or_empty_word(lvl.type)) +
+                   " | class=" + log_field(or_empty_word(lvl.class_name)) +
+                   " | id=" + log_field(or_empty_word(lvl.id)) + " | name=" + log_field(or_empty_word(lvl.name));
       ops.perf_level_text(level_text);
     }
     const std::string type_key = lvl.type.empty() ? std::string("group") : text::unicode_lower(lvl.type);
@@ -347,7 +349,8 @@ GateResult gate_walk(Ops& ops) {
       blank_shell = lvl.class_name.empty() && (id_lower == "rootwebarea" || (lvl.id.empty() && lvl.value.empty()));
       if (id_lower == "rootwebarea" && DEBUG_LOGGING)
         debug_log("kelvorant_ckflow.log", "ckflow|rootwebarea_observe|level=P" + std::to_string(i) +
-                                              "|value=" + lvl.value + "|name=" + lvl.name + "|class=" + lvl.class_name +
+                                              "|value=" + log_field(lvl.value) + "|name=" + log_field(lvl.name) +
+                                              "|class=" + log_field(lvl.class_name) +
                                               "|blank_shell=" + flag_text(blank_shell));
     }
 
@@ -356,10 +359,10 @@ GateResult gate_walk(Ops& ops) {
           eval_condition_group(*tables.block, texts_of(lvl, false, ops.title(), ops.process()), nullptr, "");
       if (block.passed) {
         if (DEBUG_LOGGING)
-          debug_log("kelvorant_ckflow.log", "ckflow|detect_block_hit|level=P" + std::to_string(i) +
-                                                "|type=" + lvl.type + "|class=" + lvl.class_name + "|id=" + lvl.id +
-                                                "|name=" + lvl.name + "|value=" + lvl.value +
-                                                "|detail=" + block.detail);
+          debug_log("kelvorant_ckflow.log",
+                    "ckflow|detect_block_hit|level=P" + std::to_string(i) + "|type=" + log_field(lvl.type) + "|class=" +
+                        log_field(lvl.class_name) + "|id=" + log_field(lvl.id) + "|name=" + log_field(lvl.name) +
+                        "|value=" + log_field(lvl.value) + "|detail=" + log_field(block.detail));
         r.blocked = true;
         r.block_rule = "DetectBlock";
         r.block_level = static_cast<std::int32_t>(i);

@@ -1,6 +1,8 @@
 // Hostile pages under the built-in rules: the probe answers a verdict within a
 // bounded number of UI Automation calls, and page texts cannot forge log lines.
 #include <fstream>
+#include <limits>
+#include <sstream>
 
 #include "config/debug.h"
 #include "detect/webprobe_fixture.h"
@@ -12,18 +14,28 @@ Json rect(int l, int t, int w, int h) { return {{"l", l}, {"t", t}, {"w", w}, {"
 
 // A browser page whose document holds the given nodes.
 Json page_with(Json children) {
-  return {{"windows", Json::array({{{"hwnd", 256}, {"title", "Hostile - Browser"}, {"process", "chrome.exe"},
+  return {{"windows", Json::array({{{"hwnd", 256},
+                                    {"title", "Hostile - Browser"},
+                                    {"process", "chrome.exe"},
                                     {"rect", rect(0, 0, 1000, 1000)}}})},
           {"foreground", 256},
           {"tree",
-           {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"rect", rect(0, 0, 1000, 1000)},
-            {"children", Json::array({{{"type", "document"}, {"id", "RootWebArea"}, {"rect", rect(0, 0, 1000, 1000)},
+           {{"type", "pane"},
+            {"rid", "1"},
+            {"hwnd", 1},
+            {"rect", rect(0, 0, 1000, 1000)},
+            {"children", Json::array({{{"type", "document"},
+                                       {"id", "RootWebArea"},
+                                       {"rect", rect(0, 0, 1000, 1000)},
                                        {"children", std::move(children)}}})}}}};
 }
 
 // A player with the usual controls inside a group of the given class.
 Json player(const std::string& cls, Json slider_extra = Json::object()) {
-  Json slider = {{"type", "slider"}, {"name", "Seek"}, {"class", "progress-bar"}, {"value", "0:05 / 3:20"},
+  Json slider = {{"type", "slider"},
+                 {"name", "Seek"},
+                 {"class", "progress-bar"},
+                 {"value", "0:05 / 3:20"},
                  {"rect", rect(20, 560, 900, 12)}};
   slider.update(slider_extra);
   return {{"type", "group"},
@@ -55,15 +67,19 @@ TEST_F(HostilePagesTest, HugeAndDeepTreesStayWithinBudget) {
   KV_NEEDS_REGEX();
   Json buttons = Json::array();
   for (int i = 0; i < 10000; ++i)
-    buttons.push_back({{"type", "button"}, {"name", "Item " + std::to_string(i)}, {"rect", rect(i % 100 * 10, i / 100 * 10, 10, 10)}});
-  const Outcome wide = probe_page(page_with(Json::array({{{"type", "group"}, {"class", "video-player"},
-                                                          {"rect", rect(0, 0, 1000, 1000)}, {"children", buttons}}})),
-                                  505, 505);
+    buttons.push_back({{"type", "button"},
+                       {"name", "Item " + std::to_string(i)},
+                       {"rect", rect(i % 100 * 10, i / 100 * 10, 10, 10)}});
+  const Outcome wide = probe_page(
+      page_with(Json::array(
+          {{{"type", "group"}, {"class", "video-player"}, {"rect", rect(0, 0, 1000, 1000)}, {"children", buttons}}})),
+      505, 505);
   EXPECT_FALSE(wide.hit);
   EXPECT_LT(wide.calls, 5000u);
 
   Json deep = player("video-player");
-  for (int i = 0; i < 200; ++i) deep = {{"type", "group"}, {"rect", rect(0, 0, 960, 600)}, {"children", Json::array({deep})}};
+  for (int i = 0; i < 200; ++i)
+    deep = {{"type", "group"}, {"rect", rect(0, 0, 960, 600)}, {"children", Json::array({deep})}};
   const Outcome chain = probe_page(page_with(Json::array({deep})), 400, 300);
   EXPECT_TRUE(chain.hit);  // the player at the bottom; the walks up the chain stop at their limits
   EXPECT_LT(chain.calls, 2000u);
@@ -71,6 +87,7 @@ TEST_F(HostilePagesTest, HugeAndDeepTreesStayWithinBudget) {
 
 TEST_F(HostilePagesTest, VanishingElementsAndOddRangesStillGetAVerdict) {
   KV_NEEDS_REGEX();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Row {
     const char* what;
     Json slider_extra;
@@ -81,9 +98,12 @@ TEST_F(HostilePagesTest, VanishingElementsAndOddRangesStillGetAVerdict) {
       {"slider gone after its FindFirst", {{"faults", {{"vanish_after_calls", 1}}}}, true},
       {"slider gone at once", {{"faults", {{"dead", true}}}}, true},
       {"inverted range", {{"patterns", {{"RangeValue", {{"value", -5}, {"min", 100}, {"max", 0}}}}}}, true},
+      {"NaN range", {{"patterns", {{"RangeValue", {{"value", nan}, {"min", nan}, {"max", nan}}}}}}, true},
       {"reversed rectangle", {{"rect_ltrb", Json::array({900, 572, 20, 560})}}, true},
       {"empty rectangle", {{"rect", rect(20, 560, 0, 0)}}, true},
-      {"huge rectangle", {{"rect_ltrb", Json::array({-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647})}}, true},
+      {"huge rectangle",
+       {{"rect_ltrb", Json::array({-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647})}},
+       true},
       {"negative rectangle", {{"rect", rect(-5000, -5000, 10, 10)}}, true},
   };
   for (const Row& row : rows) {
@@ -100,8 +120,24 @@ TEST_F(HostilePagesTest, DuplicateAndMissingRuntimeIdsEndTheWalks) {
   for (Json& child : p["children"]) child["rid"] = "5,5";
   p["rid"] = "";
   Json outer = {{"type", "group"}, {"rid", "5,5"}, {"rect", rect(0, 0, 960, 600)}, {"children", Json::array({p})}};
-  const Outcome outcome = probe_page(page_with(Json::array({outer})), 400, 300);
-  EXPECT_LT(outcome.calls, 1500u);
+  const Json page = page_with(Json::array({outer}));
+  // Every walk of the probe: the default stages, then the child probe and the
+  // reprobe below the hit as well.
+  for (const bool every_walk : {false, true}) {
+    SCOPED_TRACE(every_walk ? "every walk" : "default walks");
+    start(page);
+    apply_built_in_rules();
+    if (every_walk) {
+      set_config("WebProbe", "EnableProbeChild", true);
+      set_config("WebProbe", "VideoHitNodeReprobeEnabled", true);
+      set_config("Depth", "VideoHitNodeReprobeMaxChildDepth", 50);
+      set_config("Depth", "VideoHitNodeReprobeMaxNodes", 1000);
+    }
+    DetectContext ctx = context_at(400, 300);
+    desktop_->reset_counters();
+    EXPECT_TRUE(probe(ctx).hit);
+    EXPECT_LT(desktop_->uia_calls(), 1500u);
+  }
 }
 
 TEST_F(HostilePagesTest, PageTextsCannotForgeLogLines) {
@@ -112,19 +148,30 @@ TEST_F(HostilePagesTest, PageTextsCannotForgeLogLines) {
   Json p = player("video-player");
   p["children"][3]["name"] = huge;
   p["children"][3]["class"] = forged;
-  start(page_with(Json::array({p, {{"type", "group"}, {"name", ""}, {"rect", rect(0, 700, 10, 10)}}})));
+  Json page = page_with(Json::array({p, {{"type", "group"}, {"name", ""}, {"rect", rect(0, 700, 10, 10)}}}));
+  page["tree"]["children"][0]["name"] = forged;  // the page title, which the gate and the ancestor walk log
+  start(page);
   apply_built_in_rules();
   enable_logs();
+  enable_perf();
   DetectContext ctx = context_at(400, 300);
   probe(ctx);
   const std::string ckflow = log("kelvorant_ckflow.log");
   ASSERT_FALSE(ckflow.empty());
-  EXPECT_EQ(ckflow.find("\r"), std::string::npos);
-  EXPECT_EQ(ckflow.find("\n2020-01-01"), std::string::npos);
   EXPECT_NE(ckflow.find("x%7Callowed=true%0D%0A2020-01-01"), std::string::npos);
-  // Every line is one the probe wrote: a time stamp, then "ckflow|".
-  std::istringstream lines(ckflow);
-  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.substr(20, 7), "ckflow|") << line.substr(0, 80);
+  // Every line of every log the probe wrote is one it meant to write: a time
+  // stamp, then its own text; the forged time stamp never starts a line.
+  for (const char* name : {"kelvorant_ckflow.log", "kelvorant_oneshot.log", "kelvorant_gate_inherit.log",
+                           "kelvorant_gate_token.log", "perf.log"}) {
+    SCOPED_TRACE(name);
+    const std::string text = log(name);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_NE(line.rfind("2020-01-01", 0), 0u) << line.substr(0, 80);
+      if (std::string(name) == "kelvorant_ckflow.log") EXPECT_EQ(line.substr(20, 7), "ckflow|") << line.substr(0, 80);
+    }
+  }
 }
 
 TEST(LogField, EscapesWhatCouldEndALineOrAddAField) {
