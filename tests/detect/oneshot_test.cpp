@@ -34,10 +34,14 @@ class OneShotTest : public WebProbeTest {
 };
 
 TEST_F(OneShotTest, ParseLevelSpec) {
-  const std::pair<const char*, std::int32_t> rows[] = {
-      {"p3", 3},  {"p+2", 2}, {"p-1", -1}, {"p-5", -5},         {"p", 0},  {"px", 0}, {"q2", 0}, {"p+", 0},
-      {"p-", 0},  {"p+-3", 0}, {"p1x", 0}, {"p2147483647", 2147483647}, {"p2147483648", 0}, {"p-2147483648", -2147483648},
-      {"p 1", 0}, {"", 0}};
+  const std::pair<const char*, std::int32_t> rows[] = {{"p3", 3},          {"p+2", 2},
+                                                       {"p-1", -1},        {"p-5", -5},
+                                                       {"p", 0},           {"px", 0},
+                                                       {"q2", 0},          {"p+", 0},
+                                                       {"p-", 0},          {"p+-3", 0},
+                                                       {"p1x", 0},         {"p2147483647", 2147483647},
+                                                       {"p2147483648", 0}, {"p-2147483648", -2147483648},
+                                                       {"p 1", 0},         {"", 0}};
   for (const auto& [text, value] : rows) {
     SCOPED_TRACE(text);
     EXPECT_EQ(parse_level_spec(text), value);
@@ -57,8 +61,8 @@ TEST_F(OneShotTest, RootTypesAndTheirExceptions) {
       {"player", {"group", "pane", "custom"}, true},
       {"player", {"GROUP"}, true},
       {"player", {"pane"}, false},
-      {"doc", {"group"}, true},  // a document whose name holds an exception's term
-      {"doc", {}, false},        // no root types: no exception either
+      {"doc", {"group"}, true},       // a document whose name holds an exception's term
+      {"doc", {}, false},             // no root types: no exception either
       {"caption", {"group"}, false},  // only blank terms and entries without a type or terms for "text"
   };
   for (const Row& row : rows) {
@@ -88,7 +92,8 @@ TEST_F(OneShotTest, FindFirstConditionRulesByNameAndClass) {
   };
   const Row rows[] = {
       {R"({"condName": "Seek slider", "match": {"conditions": []}})", true},
-      {R"({"condName": "seek slider", "match": {"conditions": []}})", false},  // a name alone must be equal, case included
+      {R"({"condName": "seek slider", "match": {"conditions": []}})",
+       false},  // a name alone must be equal, case included
       {R"({"condName": "SEEK", "condClass": "PROG", "match": {"conditions": []}})", true},
       {R"({"condClass": "progress", "match": {"conditions": []}})", true},
       {R"({"condName": "Seek slider", "match": {"field": "name", "op": "equals", "value": "nothing"}})", true},
@@ -96,9 +101,19 @@ TEST_F(OneShotTest, FindFirstConditionRulesByNameAndClass) {
        false},
       {R"({"condName": "x", "match": {"field": "class", "op": "contains", "value": "region"}, "matchScope": "root"})",
        true},
-      {R"({"excludeFields": ["name"], "excludeValue": "seek", "match": {"conditions": []}})", true},  // the volume slider then
-      {R"({"excludeFields": ["class", "id"], "excludeValue": "PROGRESS", "condType": "Button", "match": {"conditions": []}})", true},
-      {R"({"excludeFields": ["name", "class"], "excludeValue": "E", "match": {"conditions": []}})", false},  // both sliders
+      {R"({"excludeFields": ["name"], "excludeValue": "seek", "match": {"conditions": []}})",
+       true},  // the volume slider then
+      {R"({"excludeFields": ["class", "id"], "excludeValue": "PROGRESS", "condType": "Button", "match": {"conditions": []}})",
+       true},
+      {R"({"excludeFields": ["name", "class"], "excludeValue": "E", "match": {"conditions": []}})",
+       false},  // both sliders
+      // Leaf conditions give the hints and take the place of the name and class.
+      {R"({"condName": "Seek slider", "conditions": [{"field": "name", "op": "equals", "value": "Volume x"}],
+           "match": {"conditions": []}})",
+       false},
+      {R"({"condName": "nothing", "conditions": [{"field": "class", "op": "contains", "value": "prog"}],
+           "match": {"conditions": []}})",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rule);
@@ -154,8 +169,8 @@ TEST_F(OneShotTest, SpatialTestOfTheFoundSlider) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Json page = Json::parse(kPlayerPage);
-    page["tree"]["children"][0]["children"][0]["children"][0]["children"][0]["children"][0]["children"][1]["rect"]["w"] =
-        row.width;
+    page["tree"]["children"][0]["children"][0]["children"][0]["children"][0]["children"][0]["children"][1]["rect"]
+        ["w"] = row.width;
     start(page);
     apply_probe_rules();
     DetectContext ctx = context_for("surface");
@@ -200,7 +215,8 @@ TEST_F(OneShotTest, FindAllTypesAndParentFallback) {
   const Row rows[] = {
       {"trimmed, lower-cased, neighbours merged", Json::array({" Slider ", "slider", "BUTTON", "", "button"}),
        R"(types=["slider", "button"])"},
-      {"only neighbours merged", Json::array({"slider", "button", "slider"}), R"(types=["slider", "button", "slider"])"},
+      {"only neighbours merged", Json::array({"slider", "button", "slider"}),
+       R"(types=["slider", "button", "slider"])"},
       {"missing", nullptr, R"(types=["slider", "button", "group"])"},
       {"only empty texts", Json::array({"", " "}), R"(types=["slider", "button", "group"])"},
   };
@@ -251,6 +267,21 @@ TEST_F(OneShotTest, ControlsAfterTheDecidingElementAreRecorded) {
   EXPECT_EQ(key_of(ctx.forward_action), "16");
   EXPECT_EQ(key_of(ctx.backward_action), "17");
   EXPECT_EQ(ctx.video_score, 3);  // recorded, not scored
+}
+
+TEST_F(OneShotTest, FoundElementsAreScoredAtDepthMinusOne) {
+  KV_NEEDS_REGEX();
+  set_config("WebProbe", "EnableOneShotFindFirst", false);
+  set_config("VideoScore", "HitThreshold", 3);
+  set_config("VideoScore", "DepthProfiles", Json::parse(R"({"found": {"DepthMin": -1, "DepthMax": -1}})"));
+  set_rules("MatchTokens", "PlayToken",
+            R"({"name": "PlayToken", "score": 3, "DepthProfile": "found",
+                "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "button"},
+                                                        {"field": "name", "op": "contains", "value": "play"}]}})");
+  DetectContext ctx = context_for("surface");
+  const OneShotResult result = run(ctx, "controls");
+  EXPECT_TRUE(result.hit);
+  EXPECT_EQ(key_of(result.element), "13");  // the play button, not the seek slider after it
 }
 
 TEST_F(OneShotTest, SpecialSeekActionCanReachTheThreshold) {

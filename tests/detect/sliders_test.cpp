@@ -35,6 +35,7 @@ TEST_F(SlidersTest, ClassifySliderByKeywordLists) {
       {"AND-group with every member", "VideoControlSeek", Json::array({Json::array({"seek", "slider"})}), "seek",
        "seek"},
       {"an empty item matches every slider", "VideoControlVolume", Json::array({""}), "seek", "volume"},
+      {"an empty AND-group matches none", "VideoControlVolume", Json::array({Json::array()}), "seek", "seek"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -58,8 +59,9 @@ TEST_F(SlidersTest, RecordChildProbeControlFillsEachSlotOnce) {
   EXPECT_EQ(key_of(ctx.backward_action), "17");
   // A second forward button leaves the first in place.
   const UiaElement first = ctx.forward_action;
-  set_config("MatchTokens", "SeekForwardTokens",
-             Json::parse(R"({"name": "SeekForwardTokens", "match": {"field": "type", "op": "equals", "value": "button"}})"));
+  set_config(
+      "MatchTokens", "SeekForwardTokens",
+      Json::parse(R"({"name": "SeekForwardTokens", "match": {"field": "type", "op": "equals", "value": "button"}})"));
   apply_config(*STATE.lock());
   record_child_probe_control(ctx, find("play"));
   EXPECT_EQ(ctx.forward_action, first);
@@ -119,8 +121,11 @@ TEST_F(SlidersTest, CollectSeekButtonsBreadthFirstWithinBudgets) {
   EXPECT_EQ(key_of(ctx.backward_action), "17");
 
   // Only sliders are slider candidates, whatever their texts say.
-  start(Json{{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", Json::array({
-      {{"type", "group"}, {"rid", "2"}, {"name", "seek progress"}}})}}}});
+  start(Json{{"tree",
+              {{"type", "pane"},
+               {"rid", "1"},
+               {"hwnd", 1},
+               {"children", Json::array({{{"type", "group"}, {"rid", "2"}, {"name", "seek progress"}}})}}}});
   apply_probe_rules();
   DetectContext other;
   collect_seek_buttons(other, find("1"), 2, 10, "video-hit-desc");
