@@ -123,6 +123,22 @@ TEST(HttpGet, StatusesBodiesAndRedirectsOfALocalServer) {
   EXPECT_EQ(server.hits("/loop"), 11);
 }
 
+TEST(HttpGet, OnlyRedirectStatusesAreFollowed) {
+  HttpServer server;
+  server.route("/ok", {200, "hello"});
+  const struct {
+    int status;
+    bool followed;
+  } rows[] = {{300, false}, {301, true}, {302, true}, {303, true}, {307, true}, {308, true}, {309, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.status);
+    server.route("/moved", test::redirect_to("/ok", r.status));
+    const Got got = get(server.url() + "/moved");
+    ASSERT_TRUE(got.status) << got.status.error();
+    EXPECT_EQ(got.status->code, r.followed ? 200 : r.status);
+  }
+}
+
 TEST(HttpGet, RefusesPlainHttpAwayFromLoopbackWithoutSendingAnything) {
   HttpServer server;
   server.route("/away", test::redirect_to("http://updates.example/version.json"));

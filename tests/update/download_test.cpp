@@ -85,6 +85,24 @@ TEST_F(Download, AttemptsPausesAndTheLastFailure) {
   }
 }
 
+TEST_F(Download, EveryTwoHundredStatusIsAnAnswer) {
+  set_retries(1, 0);
+  const struct {
+    int status;
+    bool kept;
+  } rows[] = {{200, true}, {299, true}, {300, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.status);
+    server_.route("/file", {r.status, "abc"});
+    const auto error = download(sha256_hex("abc"));
+    EXPECT_EQ(!error, r.kept) << error.value_or("");
+    if (error) {
+      EXPECT_TRUE(error->ends_with(": HTTP 300: Multiple Choices")) << *error;
+    }
+    EXPECT_EQ(target_exists(), r.kept);
+  }
+}
+
 TEST_F(Download, DefaultsAreThreeAttemptsOneSecondApart) {
   server_.route("/file", {404, ""});
   const std::uint32_t tick = clock_.tick_ms();

@@ -25,6 +25,8 @@ TEST_F(VersionCheck, RecordMembersAreTakenAsSentAndUrlsAreAlwaysBuilt) {
        {" 2.4.0 ", "2.4.0-3", "AB", "cd", "ef"}},
       {"number and missing members", {200, R"({"version":5,"rversion":null})"}, true, {}},
       {"array", {200, "[]"}, true, {}},
+      {"last success status", {299, R"({"version":"2.4.0"})"}, true, {"2.4.0", "", "", "", ""}},
+      {"first status past success", {300, R"({"version":"2.4.0"})"}, false, {}},
       {"not found", {404, R"({"version":"9"})"}, false, {}},
       {"server error", {500, ""}, false, {}},
       {"redirected away from 2xx", redirect_to("/nowhere"), false, {}},
@@ -50,6 +52,14 @@ TEST_F(VersionCheck, RecordMembersAreTakenAsSentAndUrlsAreAlwaysBuilt) {
 }
 
 TEST_F(VersionCheck, OversizedCutAndSlowRecordsGiveNothing) {
+  // A record of exactly 10 MiB is read; one byte more is refused.
+  const std::size_t limit = std::size_t{10} << 20;
+  const std::string head = R"({"version":"2.4.0","pad":")";
+  for (const std::size_t size : {limit, limit + 1}) {
+    SCOPED_TRACE(size);
+    server_.route("/version.json", {200, head + std::string(size - head.size() - 2, 'x') + "\"}"});
+    EXPECT_EQ(fetch_version_info().has_value(), size == limit);
+  }
   HttpReply big;
   big.generated_bytes = 10 * 1024 * 1024 + 1;
   HttpReply cut{200, R"({"version":"2.4.0","rversion":"2.4.0-3"})"};
@@ -63,7 +73,7 @@ TEST_F(VersionCheck, OversizedCutAndSlowRecordsGiveNothing) {
     server_.route("/version.json", reply);
     EXPECT_FALSE(fetch_version_info());
   }
-  EXPECT_EQ(server_.hits("/version.json"), 3);
+  EXPECT_EQ(server_.hits("/version.json"), 5);
 }
 
 TEST(CompareVersions, NumbersPartByPart) {

@@ -20,7 +20,7 @@ std::vector<std::string> changeable_files(const std::string& folder) {
   std::vector<std::string> out;
   for (const char* name : kFiles) {
     for (const DWORD access : {DWORD{GENERIC_WRITE}, DWORD{DELETE}}) {
-      HANDLE h = CreateFileW(platform::win32::widen(fs::join(folder, name)).c_str(), access,
+      HANDLE h = CreateFileW(win32::widen(fs::join(folder, name)).c_str(), access,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) continue;
