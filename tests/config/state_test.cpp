@@ -48,12 +48,14 @@ TEST_F(StateLock, BudgetedTryGivesUpAfterItsBudgetAndLeavesTheLockToItsHolder) {
   while (!held) std::this_thread::yield();
   const auto start = Clock::now();
   const auto cpu = test::thread_cpu_time();
-  EXPECT_FALSE(lock_state_within(60).has_value());
+  EXPECT_FALSE(lock_state_within(200).has_value());
   const auto waited = Clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(60));
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
   EXPECT_LT(waited, std::chrono::milliseconds(1000));
   // It sleeps between tries: a spin would keep the processor busy all along.
-  EXPECT_LT((test::thread_cpu_time() - cpu) * 10, waited);
+  // Windows counts thread time in steps of 10 to 16 ms, so a sleeper may
+  // still show a step or two.
+  EXPECT_LT((test::thread_cpu_time() - cpu) * 4, waited);
   release = true;
   holder.join();
   EXPECT_EQ(STATE.lock()->log_level, "holder");
