@@ -167,6 +167,7 @@ TEST_F(ReplayDecision, FindFirstSpecAndCandidates) {
   };
   const Row rows[] = {
       {"no rule: every slider", nullptr, 3, 1, "D2"},
+      {"an empty type means a slider", {{"condType", ""}}, 3, 1, "D2"},
       {"class contained", {{"condClass", "progress"}}, 2, 0, "D2"},
       {"name alone is exact", {{"condName", "seek bar"}}, 1, 0, "D3"},
       {"name alone keeps letter case", {{"condName", "seek"}}, 0, 0, nullptr},
