@@ -142,9 +142,15 @@ DetectContext fresh_detection(WindowHandle window) {
   const WindowHandle top = desk.ancestor(under, platform::AncestorKind::root);
   const WindowHandle root = window ? window : (top ? top : under);
   const std::string route = classify_window_type(root, process_name_for_window(root));
+  // The retry's web probe replaces the last probe's context even when it
+  // misses; a miss must not take away the slider and container that the
+  // safe-send check holds the pointer against.
+  std::optional<DetectContext> last_probe;
+  if (route == "browser") last_probe = STATE.lock()->last_web_probe_context;
   CategoryRetryResult retry = retry_detect_cached_category(p.x, p.y, under, root, route);
   if (!retry.hit) {
     auto state = STATE.lock();
+    if (last_probe) state->last_web_probe_context = std::move(*last_probe);
     return window == state->current_video_context.root ? state->current_video_context : DetectContext{};
   }
   const bool is_local = route == "localplayer";

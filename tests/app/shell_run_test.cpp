@@ -19,6 +19,8 @@
 #include "base/fsutil.h"
 #include "app/shell.h"
 #include "capture/cells.h"
+#include "config/apply.h"
+#include "detect/webprobe_fixture.h"
 #include "platform/win32/handles.h"
 #include "shell/cells.h"
 #include "platform/memory/memory_desktop.h"
@@ -44,11 +46,16 @@ class TestPort : public app::Win32ShellPort {
   }
   bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
   bool is_elevated() override { return true; }
-  void detect_tick() override { hook_flags().under.store(verdict.load()); }
-  bool send_control(const std::string& direction, bool, std::uint64_t, std::int64_t step) override {
-    std::lock_guard lock(mutex);
-    seeks.push_back(direction + ":" + std::to_string(step));
-    return false;
+  void detect_tick() override {
+    if (real_seek) return app::Win32ShellPort::detect_tick();
+    hook_flags().under.store(verdict.load());
+  }
+  bool send_control(const std::string& direction, bool is_local, std::uint64_t window, std::int64_t step) override {
+    {
+      std::lock_guard lock(mutex);
+      seeks.push_back(direction + ":" + std::to_string(step));
+    }
+    return real_seek && app::Win32ShellPort::send_control(direction, is_local, window, step);
   }
   std::vector<std::string> seek_log() {
     std::lock_guard lock(mutex);
@@ -57,6 +64,8 @@ class TestPort : public app::Win32ShellPort {
 
   DWORD main_thread = 0;
   std::atomic<bool> verdict{false};
+  // Detection and seeking of the program itself, over the installed desktop.
+  std::atomic<bool> real_seek{false};
   std::function<std::optional<std::string>()> worker_uia;
   std::optional<std::string> main_uia_error;
   std::mutex mutex;
@@ -218,6 +227,61 @@ TEST_F(ShellRun, SwallowsUnderAVerdictAndReinjectsTheRefusedBatch) {
             std::string::npos);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(observer.seen().size(), 1u);  // the marked notch was not swallowed again
+}
+
+// The program's job: over a page whose video is under the pointer a notch is
+// swallowed, detected and sent as a seek; over the page's caption it scrolls.
+TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
+  auto page = platform::MemoryDesktop::from_json(Json::parse(test::kPlayerPage));
+  ASSERT_TRUE(page.ok());
+  platform::MemoryDesktop& desktop = **page;
+  platform::ScopedDesktop scope(desktop);
+  port.real_seek = true;
+  WheelObserver observer;
+  ASSERT_TRUE(observer.installed());
+  start();
+  ASSERT_TRUE(running());
+  {
+    // Rules without patterns: the Windows test run has no regex engine.
+    Json rules = Json::parse(test::kProbeRules);
+    rules["Process"]["BrowserList"] = Json::array({"chrome.exe"});
+    rules["ControlTypeNames"] = {{"50000", "button"}, {"50015", "slider"},   {"50020", "text"},
+                                 {"50026", "group"},  {"50030", "document"}, {"50032", "window"}};
+    auto state = STATE.lock();
+    state->config = std::move(rules);
+    apply_config(*state);
+  }
+
+  desktop.set_cursor({300, 475});  // on the seek slider
+  ASSERT_TRUE(wait_until([] { return hook_flags().under.load(); })) << [] {
+    auto state = STATE.lock();
+    return state->detect_result.source + " " + state->detect_result.result + " " + state->detect_result.reason;
+  }();
+  desktop.clear_input_log();
+  send_wheel(-120);
+  ASSERT_TRUE(wait_until([&] { return !desktop.input_log().empty(); }));
+  std::this_thread::sleep_for(100ms);
+  // Focus on the slider under the pointer, then the page's own seek key.
+  EXPECT_EQ(desktop.input_log(), (std::vector<std::string>{"uia set_focus rid=14", "uia set_focus rid=14",
+                                                           "key down vk=0x27 scan=0x4d ext extra=0x0",
+                                                           "key up vk=0x27 scan=0x4d ext extra=0x0"}));
+  EXPECT_EQ(port.seek_log(), std::vector<std::string>{"forward:1"});
+  EXPECT_TRUE(observer.seen().empty());  // nothing re-injected
+
+  desktop.set_cursor({300, 530});  // on the caption below the player
+  ASSERT_TRUE(wait_until([] { return !hook_flags().under.load(); }));
+  desktop.clear_input_log();
+  send_wheel(-120);
+  ASSERT_TRUE(wait_until([&] { return observer.seen().size() == 1; }));
+  EXPECT_EQ(observer.seen()[0].extra, 0u);  // the user's own notch, not a re-injected one
+  EXPECT_EQ(port.seek_log().size(), 1u);
+  EXPECT_TRUE(desktop.input_log().empty());
+
+  // The page's elements go before the page does.
+  ASSERT_TRUE(app::request_shell_close());
+  EXPECT_EQ(finish(), 0);
+  *STATE.lock() = AppState{};
+  uia_reset_for_tests();
 }
 
 TEST_F(ShellRun, SecondInstanceEndsAtOnceWithZero) {

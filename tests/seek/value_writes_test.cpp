@@ -1,9 +1,13 @@
 // Value writes through RangeValue, Value and LegacyIAccessible, and the click
 // fallback on the slider.
+#include <limits>
+
 #include "seek/seek_fixture.h"
 
 namespace kv::test {
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class ValueWritesTest : public SeekTest {
  protected:
@@ -50,6 +54,8 @@ TEST_F(ValueWritesTest, RangeValueMovesByTheStepRatio) {
       // A 0..1 slider moves by the ratio, not to its end.
       {"ratio slider", range(0.5, 0, 1), "forward", {true, {"uia range_set_value rid=20 arg=0.52000000000000002"}}},
       {"reversed range", range(5, 10, 0), "forward", {false, {}}},
+      {"value not a number", range(kNaN, 0, 1000), "forward", {false, {}}},
+      {"maximum not a number", range(100, 0, kNaN), "forward", {false, {}}},
       {"write fails", range(100, 0, 1000, true), "forward", {false, {"uia range_set_value rid=20 arg=120 failed"}}},
   };
   for (const Row& row : rows) {

@@ -1,0 +1,113 @@
+// Seeking over whole fixture desktops: the detection pass finds the video
+// under the pointer, and wheel notches become the input the player gets.
+#include <fstream>
+
+#include "detect/detect.h"
+#include "detect/hook_flags.h"
+#include "seek/seek_fixture.h"
+
+namespace kv::test {
+namespace {
+
+std::vector<std::string> focus(std::initializer_list<const char*> rids) {
+  std::vector<std::string> out;
+  for (const char* rid : rids) out.push_back(std::string("uia set_focus rid=") + rid);
+  return out;
+}
+
+std::vector<std::string> arrow(bool forward) {
+  const std::string vk = forward ? "vk=0x27 scan=0x4d" : "vk=0x25 scan=0x4b";
+  return {"key down " + vk + " ext extra=0x0", "key up " + vk + " ext extra=0x0"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class SeekScenario : public SeekTest {
+ protected:
+  // Loads a fixture desktop with a rules document (empty: the built-in one)
+  // and runs one detection pass with the pointer at `point`.
+  void detect_at(const std::string& desktop, const std::string& rules, const std::string& point) {
+    page_ = Json::parse(std::ifstream(std::string(KV_FIXTURES_DIR) + "/desktops/" + desktop + ".json"));
+    detect_reset_for_tests();
+    reset_hook_flags();
+    start(page_);
+    {
+      auto state = STATE.lock();
+      state->config = Json::parse(rules.empty() ? load_rules_json()
+                                                : read_text(std::string(KV_FIXTURES_DIR) + "/desktops/" + rules));
+      apply_config(*state);
+    }
+    move_to(point);
+    detect_tick();
+  }
+  // A point the page names, or "x,y".
+  void move_to(const std::string& point) {
+    if (page_.contains("points")) {
+      const Json& p = page_["points"][point];
+      desktop_->set_cursor({p["x"].get<int>(), p["y"].get<int>()});
+      return;
+    }
+    const auto comma = point.find(',');
+    desktop_->set_cursor({std::stoi(point.substr(0, comma)), std::stoi(point.substr(comma + 1))});
+  }
+  // One notch as the wheel flush sends it for the current video.
+  std::pair<bool, std::vector<std::string>> notch(const std::string& direction) {
+    const VideoState video = STATE.lock()->video;
+    desktop_->clear_input_log();
+    const bool handled = send_control(direction, video.is_local, video.target_window, 1);
+    return {handled, actions()};
+  }
+
+  Json page_;
+};
+
+TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* desktop;
+    const char* rules;  // empty: the built-in document
+    const char* point;
+    std::vector<std::string> activation;  // before the first notch's own input
+    std::vector<std::string> focus;       // before the keys of every notch
+    const char* away;                     // a point off the video on the same page, or none
+  };
+  const Row rows[] = {
+      {"pages/native_controls", "", "picture", {}, focus({"7,7", "7,8"}), "below"},
+      {"pages/native_controls", "", "scrubber", {}, focus({"7,8", "7,8"}), "beside"},
+      {"pages/site_player", "", "picture", {}, focus({"7,5", "7,9"}), "beside"},
+      {"pages/site_player", "", "scrubber", {}, focus({"7,9"}), "below"},
+      {"pages/article_video", "", "picture", {}, focus({"7,18", "7,13"}), "article_text"},
+      {"pages/article_video", "", "scrubber", {}, focus({"7,13", "7,13"}), "beside"},
+      {"pages/short_feed", "", "picture", {}, focus({"7,10", "7,9"}), "like_button"},
+      {"pages/short_feed", "", "scrubber", {}, focus({"7,9", "7,9"}), "beside"},
+      {"pages/live_stream", "", "picture", {}, focus({"7,4"}), "chat"},
+      {"pages/foreign_language", "", "picture", {}, focus({"7,14", "7,9"}), "beside"},
+      {"pages/foreign_language", "", "scrubber", {}, focus({"7,9", "7,9"}), "beside"},
+      // The browser is not in front yet: the first notch brings it there.
+      {"browser", "", "600,400", {"foreground hwnd=0x30010"}, focus({"70,9", "70,5"}), nullptr},
+      // A desktop player gets plain arrow keys (it is no listed system player).
+      {"player", "detect_rules.json", "500,400", {"foreground hwnd=0x20010"}, {}, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.desktop) + " @ " + row.point);
+    DEBUG_LOGGING = false;
+    detect_at(row.desktop, row.rules, row.point);
+    ASSERT_TRUE(hook_flags().under.load());
+    EXPECT_EQ(notch("forward"), std::make_pair(true, row.activation + row.focus + arrow(true)));
+    EXPECT_EQ(notch("backward"), std::make_pair(true, row.focus + arrow(false)));
+    if (!row.away) continue;
+    // The pointer left the video before the next detection pass: the notch is
+    // handed back to the wheel and nothing reaches the page.
+    move_to(row.away);
+    enable_logs();
+    EXPECT_EQ(notch("forward"), std::make_pair(false, std::vector<std::string>{}));
+    EXPECT_NE(log("error.log").find("WheelPassthrough|reason=CanSafelyDirectWebSend|safeReason=reject:"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
