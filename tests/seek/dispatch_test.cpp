@@ -98,6 +98,13 @@ TEST_F(WebDispatchTest, ArrowKeysAfterTheFocus) {
   // The element under the pointer takes the focus; the slider is focused for the keys.
   EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11"} + arrow(true, 3)));
   EXPECT_EQ(clock_.tick_ms() - before, 90u);  // 30 ms after each key
+
+  // A negative delay from the document waits nothing rather than for ages.
+  set_config("Timing", "WebKeyDelayMs", -5);
+  publish_hit();
+  const std::uint32_t again = clock_.tick_ms();
+  EXPECT_TRUE(notch("forward", 2));
+  EXPECT_EQ(clock_.tick_ms() - again, 0u);
 }
 
 TEST_F(WebDispatchTest, GroupSliderGetsThePointerBeforeTheKeys) {
