@@ -20,7 +20,9 @@ Json chain_page(const std::vector<Json>& levels) {
     if (!built.is_null()) level["children"] = Json::array({built});
     built = std::move(level);
   }
-  return {{"windows", Json::array({{{"hwnd", 256}, {"title", "Chain - Browser"}, {"process", "chrome.exe"},
+  return {{"windows", Json::array({{{"hwnd", 256},
+                                    {"title", "Chain - Browser"},
+                                    {"process", "chrome.exe"},
                                     {"rect", {{"l", 0}, {"t", 0}, {"w", 400}, {"h", 300}}}}})},
           {"foreground", 256},
           {"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", Json::array({built})}}}};
@@ -115,15 +117,16 @@ TEST_F(WebCheckTest, VideoScoreGateAndForceFindFirst) {
 
   // A matching forceFindFirst override: the probe goes on, and the final
   // verdict wants the seek slider that the one-shot probe finds.
-  set_rules("WebProbe", "SiteOverrides",
-            Json::parse(R"([{"match": {"field": "title", "op": "contains", "value": "clip"}, "forceFindFirst": true}])"));
+  set_rules(
+      "WebProbe", "SiteOverrides",
+      Json::parse(R"([{"match": {"field": "title", "op": "contains", "value": "clip"}, "forceFindFirst": true}])"));
   ASSERT_TRUE(probe_on("player", ctx).hit);
   EXPECT_TRUE(ctx.force_find_first);
   EXPECT_EQ(ctx.hit_kind, "oneshot");
   set_config("WebProbe", "EnableOneShotFindFirst", false);
   set_config("WebProbe", "EnableOneShotFindAll", false);
   set_config("WebProbe", "EnableAncestorDetect", false);  // it would take the score as it stands
-  EXPECT_FALSE(probe_on("player", ctx).hit);  // score enough, but no seek slider
+  EXPECT_FALSE(probe_on("player", ctx).hit);              // score enough, but no seek slider
   EXPECT_FALSE(ctx.seek_slider);
 }
 
@@ -135,8 +138,9 @@ TEST_F(WebCheckTest, OneShotSliderStaysForTheFinalVerdictOfAForcedPage) {
   set_config("GateScore", "FallbackParentLevels", 0);
   set_config("WebProbe", "OneShotParentLevels", 0);
   set_config("WebProbe", "EnableOneShotFindAll", false);
-  set_rules("WebProbe", "SiteOverrides",
-            Json::parse(R"([{"match": {"field": "title", "op": "contains", "value": "clip"}, "forceFindFirst": true}])"));
+  set_rules(
+      "WebProbe", "SiteOverrides",
+      Json::parse(R"([{"match": {"field": "title", "op": "contains", "value": "clip"}, "forceFindFirst": true}])"));
   set_rules("MatchTokens", "DocToken",
             Json::parse(R"({"name": "DocToken", "score": 1, "match": {"mode": "all", "conditions": [
                              {"field": "type", "op": "equals", "value": "region"}]}})"));
@@ -145,6 +149,23 @@ TEST_F(WebCheckTest, OneShotSliderStaysForTheFinalVerdictOfAForcedPage) {
   EXPECT_EQ(key_of(ctx.seek_slider), "14");
   EXPECT_EQ(ctx.video_score, 10);
   EXPECT_FALSE(result.hit);
+}
+
+TEST_F(WebCheckTest, FinalVerdictNeedsNoSeekSliderUnlessForced) {
+  KV_NEEDS_REGEX();
+  // A bonus rule lifts the score only after the FindAll has scored and missed,
+  // so the final verdict is the first to see it.
+  set_config("VideoScore", "HitThreshold", 100);
+  set_config("VideoScore", "BonusRulesScores",
+             Json::parse(R"([{"name": "Lift", "categoryCountAtLeast": 3, "score": "+100"}])"));
+  set_config("WebProbe", "EnableOneShotFindFirst", false);
+  set_config("WebProbe", "EnableAncestorDetect", false);
+  set_rules("MatchTokens", "StrictSeekSliderTokens", Json::object());  // it would record the seek slider
+  DetectContext ctx;
+  ASSERT_TRUE(probe_on("player", ctx).hit);
+  EXPECT_EQ(ctx.hit_kind, "video-score-final");
+  // No seek slider at the verdict: finalisation promoted the loose one.
+  EXPECT_EQ(ctx.seek_slider_reason, "loose-promoted|from=any-slider-score-token");
 }
 
 TEST_F(WebCheckTest, LargestSiteMinimumScoreWins) {
@@ -167,14 +188,16 @@ TEST_F(WebCheckTest, EmptyRootTypesMeanGroupPaneCustom) {
   set_config("VideoScore", "HitThreshold", 100);
   DetectContext ctx;
   probe_on("surface", ctx);
-  EXPECT_NE(log("kelvorant_ckflow.log").find(R"(ckflow|oneshot_entered|levels=1|root_types=["group", "pane", "custom"])"),
-            std::string::npos);
+  EXPECT_NE(
+      log("kelvorant_ckflow.log").find(R"(ckflow|oneshot_entered|levels=1|root_types=["group", "pane", "custom"])"),
+      std::string::npos);
 }
 
 TEST_F(WebCheckTest, OneShotMergeKeepsWhatTheProbeHeldAndTakesOverWhatItFound) {
   KV_NEEDS_REGEX();
   set_config("VideoScore", "HitThreshold", 100);
-  set_config("VideoScore", "BonusRulesScores", Json::parse(R"([{"name": "Two", "score": "+0", "categoryCountAtLeast": 2}])"));
+  set_config("VideoScore", "BonusRulesScores",
+             Json::parse(R"([{"name": "Two", "score": "+0", "categoryCountAtLeast": 2}])"));
   set_config("WebProbe", "EnableAncestorDetect", false);
   DetectContext ctx;
   probe_on("surface", ctx);
@@ -193,7 +216,8 @@ TEST_F(WebCheckTest, OneShotMergeKeepsWhatTheProbeHeldAndTakesOverWhatItFound) {
 
 TEST_F(WebCheckTest, BlockFoundByTheRootsOwnGateEndsTheProbe) {
   set_config("WebProbe", "OneShotGateCheck", true);
-  set_rules("Rule", "Detect", Json::parse(R"({"DetectBlockRules": {"match": {"field": "class", "op": "contains", "value": "bar"}}})"));
+  set_rules("Rule", "Detect",
+            Json::parse(R"({"DetectBlockRules": {"match": {"field": "class", "op": "contains", "value": "bar"}}})"));
   DetectContext ctx;
   EXPECT_FALSE(probe_on("play", ctx).hit);  // the play button's own gate passes at once
   EXPECT_TRUE(ctx.blocked);
@@ -278,8 +302,8 @@ TEST_F(FinalizeTest, SpatialCheckOfTheSliderOrTheContainer) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Json page = Json::parse(kPlayerPage);
-    page["tree"]["children"][0]["children"][0]["children"][0]["children"][0]["children"][0]["children"][1]["rect"]["w"] =
-        row.slider_width;
+    page["tree"]["children"][0]["children"][0]["children"][0]["children"][0]["children"][0]["children"][1]["rect"]
+        ["w"] = row.slider_width;
     start(page);
     apply_probe_rules();
     STATE.lock()->current_video_context = DetectContext{};
@@ -403,7 +427,8 @@ class WalksTest : public WebCheckTest {
       const std::size_t d = line.find("d=");
       std::string entry = line.substr(11, line.find(']') - 11);
       entry.append(" ").append(line.substr(d, line.find('|', d) - d));
-      if (const std::size_t why = line.find("why="); why != std::string::npos) entry.append(" ").append(line.substr(why + 4));
+      if (const std::size_t why = line.find("why="); why != std::string::npos)
+        entry.append(" ").append(line.substr(why + 4));
       out.push_back(std::move(entry));
       pos = end;
     }
@@ -414,8 +439,8 @@ class WalksTest : public WebCheckTest {
 
 TEST_F(WalksTest, DocumentLevelsBreaksAndChatLevels) {
   KV_NEEDS_REGEX();
-  start_chain({level("window", "w"), level("group", "chat 2"), level("group", "chat 1"), level("document", "d", "", "x"),
-               level("text", "t"), level("document", "start", "", "RootWebArea")});
+  start_chain({level("window", "w"), level("group", "chat 2"), level("group", "chat 1"),
+               level("document", "d", "", "x"), level("text", "t"), level("document", "start", "", "RootWebArea")});
   DetectContext ctx = context_on("100");
   probe(ctx);
   EXPECT_EQ(walk_lines(), (std::vector<std::string>{"apply d=0", "skip d=1 text-like", "skip d=2 text-like",
@@ -496,7 +521,9 @@ TEST_F(WalksTest, ChildProbeScoresWithinItsBudget) {
   KV_NEEDS_REGEX();
   Json children = Json::array();
   for (int i = 0; i < 60; ++i)
-    children.push_back({{"type", "button"}, {"name", std::string("b").append(std::to_string(i))}, {"rect", {{"l", 500}, {"t", 0}, {"w", 5}, {"h", 5}}},
+    children.push_back({{"type", "button"},
+                        {"name", std::string("b").append(std::to_string(i))},
+                        {"rect", {{"l", 500}, {"t", 0}, {"w", 5}, {"h", 5}}},
                         {"children", Json::array({{{"type", "button"}, {"name", "deep"}}})}});
   Json page = chain_page({level("group", "start")});
   page["tree"]["children"][0]["children"] = children;
@@ -505,8 +532,7 @@ TEST_F(WalksTest, ChildProbeScoresWithinItsBudget) {
   set_rules("MatchTokens", "Pass",
             Json::parse(R"({"name": "Pass", "passonly": true, "match": {"mode": "all", "conditions": [
                              {"field": "name", "op": "equals", "value": "start"}]}})"));
-  set_rules("MatchTokens", "Each",
-            Json::parse(R"({"name": "Each", "score": 1, "match": {"mode": "all", "conditions": [
+  set_rules("MatchTokens", "Each", Json::parse(R"({"name": "Each", "score": 1, "match": {"mode": "all", "conditions": [
                              {"field": "type", "op": "equals", "value": "button"}, {"field": "name", "op": "regexAny", "regexValues": [""]}]}})"));
   set_config("WebProbe", "EnableOneShotFindFirst", false);
   set_config("WebProbe", "EnableOneShotFindAll", false);
