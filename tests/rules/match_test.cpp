@@ -214,21 +214,30 @@ TEST_F(MatchTest, CyclesAndDeepNestingAreBounded) {
                                      button_, nullptr, "")
                     .passed);
   }
-  auto nested = [](int depth) {
+  const Json button_leaf = Json::parse(R"({"op":"equals","field":"type","value":"button"})");
+  auto nested = [&](int depth, const Json& leaf) {
     Json root = Json::object();
     Json* at = &root;
     for (int i = 0; i < depth; ++i) {
       (*at)["conditions"] = Json::array({Json::object()});
       at = &(*at)["conditions"][0];
     }
-    *at = Json::parse(R"({"op":"equals","field":"type","value":"button"})");
+    *at = leaf;
     return root;
   };
-  EXPECT_TRUE(eval_condition_group(nested(3), button_, nullptr, "").passed);
-  EXPECT_TRUE(eval_condition_group(nested(17), button_, nullptr, "").passed);  // the last group at depth 16
-  EXPECT_FALSE(eval_condition_group(nested(18), button_, nullptr, "").passed);
-  EXPECT_FALSE(eval_condition_group(nested(40), button_, nullptr, "").passed);
-  EXPECT_FALSE(eval_condition_group(nested(20000), button_, nullptr, "").passed);
+  EXPECT_TRUE(eval_condition_group(nested(3, button_leaf), button_, nullptr, "").passed);
+  // The last group at depth 16.
+  EXPECT_TRUE(eval_condition_group(nested(17, button_leaf), button_, nullptr, "").passed);
+  EXPECT_FALSE(eval_condition_group(nested(18, button_leaf), button_, nullptr, "").passed);
+  EXPECT_FALSE(eval_condition_group(nested(40, button_leaf), button_, nullptr, "").passed);
+  EXPECT_FALSE(eval_condition_group(nested(20000, button_leaf), button_, nullptr, "").passed);
+  // A reference counts one level, written alone or in a list: the rule it
+  // names is read at depth 16 here, and no more beneath one more group.
+  for (const Json& leaf : {Json{{"token", "IsButton"}}, Json{{"tokens", {"IsButton"}}}}) {
+    SCOPED_TRACE(leaf.dump());
+    EXPECT_TRUE(eval_condition_group(nested(16, leaf), button_, nullptr, "").passed);
+    EXPECT_FALSE(eval_condition_group(nested(17, leaf), button_, nullptr, "").passed);
+  }
 }
 
 TEST_F(MatchTest, KeywordLists) {

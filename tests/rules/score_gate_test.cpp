@@ -136,6 +136,11 @@ TEST_F(GateTest, BlankDocumentShell) {
     EXPECT_NE(r.trace.find(row.segment), std::string::npos) << r.trace;
   }
   EXPECT_EQ(blank_shell_pass_levels(), 0);
+  // A document with a class of its own is no blank shell.
+  rules(Json{{"GateScore", {{"AllowedTypes", {"group"}}, {"BlankShellPassLevels", 2}}}}, true);
+  record = {};
+  const GateResult classed = walk({level("1", "document", "page-class", "RootWebArea", "page")});
+  EXPECT_EQ(classed.trace.find("doc-blank-pass"), std::string::npos) << classed.trace;
 }
 
 TEST_F(GateTest, DirectPassBlockAndEmptyType) {
