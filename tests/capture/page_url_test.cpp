@@ -65,7 +65,7 @@ TEST(PageUrlText, WhatReadsAsAnAddress) {
 }
 
 TEST(PageUrlText, HostLabels) {
-  EXPECT_TRUE(host_label_valid({"a-1", "B"}));
+  EXPECT_TRUE(host_label_valid({"a-1", "B", "AZ"}));  // also as written, before lower-casing
   EXPECT_FALSE(host_label_valid({"a", ""}));
   EXPECT_FALSE(host_label_valid({"a_b"}));
   EXPECT_TRUE(host_label_valid({}));

@@ -71,6 +71,7 @@ TEST_F(SampleWriterTest, RectangleIsWrittenWithUnsignedEdgesAndInclusiveSizes) {
       {{100, 200, 300, 199}, nullptr},
       {{kMin, 0, -2, 0}, {{"l", 2147483648u}, {"t", 0u}, {"w", 2147483647u}, {"h", 1u}}},
       {{kMin, 0, -1, 0}, nullptr},  // one pixel more than a signed width holds
+      {{0, kMin, 0, -2}, {{"l", 0u}, {"t", 2147483648u}, {"w", 1u}, {"h", 2147483647u}}},
       {{0, kMin, 0, kMax}, nullptr},
   };
   for (const Row& row : rows) {
@@ -78,6 +79,22 @@ TEST_F(SampleWriterTest, RectangleIsWrittenWithUnsignedEdgesAndInclusiveSizes) {
                                       << row.rect.bottom);
     EXPECT_EQ(sample_rect_json(row.rect).value_or(Json()), row.json);
   }
+}
+
+TEST_F(SampleWriterTest, TheRectangleIsTheOneCachedWithTheElement) {
+  load(Json::parse(R"({
+    "cursor": {"x": 5, "y": 5},
+    "windows": [{"hwnd": 7, "class": "Frame", "title": "Cached", "process": "app.exe",
+                 "rect": {"l": 0, "t": 0, "w": 100, "h": 100}}],
+    "tree": {"type": "pane", "rid": "1", "children": [
+      {"type": "window", "rid": "2", "hwnd": 7, "rect": {"l": 0, "t": 0, "w": 100, "h": 100},
+       "faults": {"cached_read_fails": ["rect"]}}]}
+  })"));
+  const auto path = capture();
+  ASSERT_TRUE(path.has_value());
+  const Json node = read_sample(*path)["levels"][0]["node"];
+  EXPECT_EQ(node["rid"], "2");
+  EXPECT_FALSE(node.contains("rect"));  // no second, current read
 }
 
 TEST_F(SampleWriterTest, AnyTextIsWrittenAsValidJson) {

@@ -126,7 +126,8 @@ TEST(TimeCode, OneOrTwoDigitsThenOneOrTwoPairs) {
   };
   const Row rows[] = {{"7:05", true},    {"01:02:03", true}, {"  12:34 \t", true}, {"12:3", false},
                       {"123:45", false}, {"12:34pm", false}, {"1:2:3:4", false},   {"1:02:03:04", false},
-                      {"", false},       {":05", false},     {"12:", false},       {"1:23 / 4:56", false}};
+                      {"", false},       {":05", false},     {"12:", false},       {"1:23 / 4:56", false},
+                      {"1:x5", false},   {"1:5x", false},    {"1:05:x5", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(is_time_code(row.text), row.time_code);

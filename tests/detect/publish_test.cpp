@@ -13,7 +13,8 @@ class PublishTest : public DetectTest {
     apply_rules();
     start(Json::parse(R"({"windows": [
       {"hwnd": 10, "class": "ClipPlayerFrame", "rect": {"l": 100, "t": 0, "w": 1000, "h": 600}},
-      {"hwnd": 11, "class": "Flat", "rect": {"l": 100, "t": 0, "w": 1000, "h": 0}}]})"));
+      {"hwnd": 11, "class": "Flat", "rect": {"l": 100, "t": 0, "w": 1000, "h": 0}},
+      {"hwnd": 13, "class": "Thin", "rect": {"l": 100, "t": 0, "w": 0, "h": 600}}]})"));
   }
   void target(WindowHandle window, std::int32_t scan_x) {
     auto state = STATE.lock();
@@ -29,8 +30,8 @@ TEST_F(PublishTest, TheEdgeBandIsMeasuredOnTheTargetWindow) {
     std::int32_t x;
     bool edge;
   };
-  const Row rows[] = {{10, 249, true}, {10, 250, false}, {10, 950, false}, {10, 951, true},
-                      {10, -5, true},  {0, 100, false},  {11, 101, false}, {12, 101, false}};
+  const Row rows[] = {{10, 249, true}, {10, 250, false}, {10, 950, false}, {10, 951, true}, {10, -5, true},
+                      {0, 100, false}, {11, 101, false}, {12, 101, false}, {13, 101, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.window) + " x=" + std::to_string(row.x));
     detect_reset_for_tests();

@@ -31,11 +31,17 @@ TEST_F(RecordsTest, FinalizeRecordsRejectionsAsMisses) {
     state->detect_result = DetectResult{"before", "before", "before", {}, 0, 0};
     state->status_message = "found";
     state->current_video_context.process_name = "clipplayer.exe";
+    state->video.is_local = true;
+    state->video.weak_miss_count = 2;
+    state->video.burst_miss_count = 1;
     finalize_detect_result(*state, "src", row.result, row.reason, {}, kPlayer);
     EXPECT_EQ((Verdict{state->detect_result.source, state->detect_result.result, state->detect_result.reason}),
               row.expected);
     EXPECT_FALSE(state->video.active);
+    EXPECT_FALSE(state->video.is_local);
     EXPECT_EQ(state->video.target_window, 0u);
+    EXPECT_EQ(state->video.weak_miss_count, 0);
+    EXPECT_EQ(state->video.burst_miss_count, 0);
     EXPECT_EQ(state->video.last_video_root, kPlayer);
     EXPECT_EQ(state->status_message, "");
     EXPECT_EQ(state->current_video_context.process_name, "");

@@ -77,6 +77,15 @@ TEST_F(RoutingTest, AFullCacheEvictsTheWindowCachedEarliest) {
   EXPECT_EQ(state->window_type_cache.count(1), 1u);
 }
 
+TEST_F(RoutingTest, ACacheLimitBelowOneKeepsTheNewestWindow) {
+  auto state = STATE.lock();
+  state->config["Cache"]["WindowTypeMaxEntries"] = 0;
+  cache_window_type(*state, 1, "ignore");
+  cache_window_type(*state, 2, "browser");
+  EXPECT_EQ(state->window_type_cache.size(), 1u);
+  EXPECT_EQ(state->window_type_cache.count(2), 1u);
+}
+
 TEST_F(RoutingTest, TheTitleIsReadAgainOnlyAfterTheReuseTime) {
   struct Row {
     Json setting;
