@@ -130,15 +130,6 @@ std::string elapsed_text(std::uint32_t clock_start) {
 
 void oneshot_log(const std::string& text) { debug_log("kelvorant_oneshot.log", text); }
 
-bool reaches_threshold(const DetectContext& context) {
-  double threshold = 10;
-  {
-    auto state = STATE.lock();
-    threshold = config_get_number(*state, {"VideoScore", "HitThreshold"}, 10);
-  }
-  return context.video_score >= std::max(threshold, context.min_hit_score);
-}
-
 }  // namespace oneshot_detail
 
 using namespace oneshot_detail;
@@ -218,7 +209,7 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
     score_element_type_bucket(context, found, -1, title, process);
     const UiaElement scored = context.scored_element ? context.scored_element : found;
     apply_special_seek_action_score(context, scored);
-    if (!reaches_threshold(context)) break;
+    if (!video_score_hit(context)) break;
     UiaElement hit = context.scored_element ? context.scored_element : found;
     if (DEBUG_LOGGING)
       oneshot_log("oneshot.hit|findfirst|t=" + elapsed_text(clock_start) +

@@ -171,14 +171,14 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
         continue;
       }
       if (!score_element_type_bucket(context, element, -1, title, process)) continue;
-      if (reaches_threshold(context)) {
+      if (video_score_hit(context)) {
         hit = scored_or(context, element);
         reached = true;
         continue;
       }
       const UiaElement scored = scored_or(context, element);
       apply_special_seek_action_score(context, scored);
-      if (reaches_threshold(context)) {
+      if (video_score_hit(context)) {
         hit = scored_or(context, scored);
         reached = true;
       }
@@ -193,9 +193,8 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
   }
   if (!reached) {
     if (DEBUG_LOGGING)
-      oneshot_log("oneshot.final|hit=false|t=" + elapsed_text(clock_start) +
-                  "|detail=|score=" + format_score_number(context.video_score) +
-                  "|gscore=" + format_score_number(context.gate_score));
+      oneshot_log("oneshot.final|hit=false|t=" + elapsed_text(clock_start) + "|detail=|score=" +
+                  format_score_number(context.video_score) + "|gscore=" + format_score_number(context.gate_score));
     return {};
   }
   apply_bonus_rules(context);

@@ -25,7 +25,5 @@ std::string describe(const UiaElement& element);
 // Whole milliseconds since the probe's clock started, with "ms".
 std::string elapsed_text(std::uint32_t clock_start);
 void oneshot_log(const std::string& text);
-// The video score reached max(VideoScore.HitThreshold, min_hit_score).
-bool reaches_threshold(const DetectContext& context);
 
 }  // namespace kv::oneshot_detail
