@@ -113,9 +113,9 @@ void perf_efp(const PassFrame& f, const UiaElement& element) {
   const std::string rect = r.ok ? std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
                                       "," + std::to_string(r.bottom)
                                 : "None";
-  perf_log(
-      "detect.efp", 0,
-      line + " | ctype=" + p.control_type_name + " | cls=" + p.class_name + " | name=" + p.name + " | rect=" + rect);
+  perf_log("detect.efp", 0,
+           line + " | ctype=" + p.control_type_name + " | cls=" + log_field(p.class_name) +
+               " | name=" + log_field(p.name) + " | rect=" + rect);
 }
 
 void is_video_under_mouse() {
@@ -287,13 +287,13 @@ void is_video_under_mouse() {
   const std::string window_type = classify_window_type(f.root, context.process_name);
   if (perf) {
     perf_log("detect.win_type", 0,
-             "type=" + window_type + "|hwnd=" + hex_window(f.hwnd) + "|pname=" + context.process_name);
+             "type=" + window_type + "|hwnd=" + hex_window(f.hwnd) + "|pname=" + log_field(context.process_name));
   }
   if (DEBUG_LOGGING) {
     const std::string brief =
         context.mouse_element ? node_brief(context.mouse_element) : std::string(no_mouse_element_label());
-    debug_log("kelvorant_live_route.log",
-              "LIVE-ROUTE|winType=" + window_type + "|pname=" + context.process_name + "|mouseEl=" + brief);
+    debug_log("kelvorant_live_route.log", "LIVE-ROUTE|winType=" + window_type + "|pname=" +
+                                              log_field(context.process_name) + "|mouseEl=" + log_field(brief));
   }
   if (window_type == "ignore") {
     detect_internal::route_ignore(f, context);

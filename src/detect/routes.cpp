@@ -126,12 +126,12 @@ std::string two_decimals(double v) {
 void log_probe_return(const DetectContext& probe, bool hit, const ParentTexts& parents, long long web_ms) {
   const UiaElement& probed = probe.probe_element ? probe.probe_element : probe.mouse_element;
   debug_log("kelvorant_probe_return.log",
-            "PROBE-RETURN|pname=" + probe.process_name + "|hit=" + yes_no(hit) +
+            "PROBE-RETURN|pname=" + log_field(probe.process_name) + "|hit=" + yes_no(hit) +
                 "|score=" + two_decimals(probe.video_score) + "|gate=" + two_decimals(probe.gate_score) +
                 "|hpg=" + yes_no(gate_passed(probe)) + "|gmt=" + probe.gate_matched_token +
-                "|elclass=" + element_class_name(probed) + "|p1class=" + parents.p1.class_name +
-                "|p1id=" + parents.p1.automation_id + "|p2class=" + parents.p2.class_name +
-                "|p2id=" + parents.p2.automation_id + "|web_ms=" + std::to_string(web_ms) +
+                "|elclass=" + log_field(element_class_name(probed)) + "|p1class=" + log_field(parents.p1.class_name) +
+                "|p1id=" + log_field(parents.p1.automation_id) + "|p2class=" + log_field(parents.p2.class_name) +
+                "|p2id=" + log_field(parents.p2.automation_id) + "|web_ms=" + std::to_string(web_ms) +
                 "|slider=" + yes_no(static_cast<bool>(probe.seek_slider)) + "|rule=" + probe.hit_reference +
                 "|blocked=" + yes_no(probe.blocked) + "|blocked_rule=" + probe.block_rule);
 }
@@ -142,9 +142,11 @@ std::string miss_detail(const DetectContext& probe, const UiaElement& element, c
          "|bdetail=" + probe.block_detail + "|score=" + two_decimals(probe.video_score) +
          "|gate=" + two_decimals(probe.gate_score) + "|gdetail=" + probe.gate_detail + "|gbucket=" + probe.gate_bucket +
          "|hitref=" + probe.hit_reference + "|cat=" + std::to_string(probe.hit_categories.size()) +
-         "|eltype=" + el.control_type_name + "|elclass=" + el.class_name + "|elid=" + el.automation_id +
-         "|elname=" + el.name + "|title=" + title_hint() + "|p1class=" + parents.p1.class_name +
-         "|p1id=" + parents.p1.automation_id + "|p1name=" + parents.p1.name + "|p1type=" + parents.p1.control_type_name;
+         "|eltype=" + el.control_type_name + "|elclass=" + log_field(el.class_name) +
+         "|elid=" + log_field(el.automation_id) + "|elname=" + log_field(el.name) +
+         "|title=" + log_field(title_hint()) + "|p1class=" + log_field(parents.p1.class_name) +
+         "|p1id=" + log_field(parents.p1.automation_id) + "|p1name=" + log_field(parents.p1.name) +
+         "|p1type=" + parents.p1.control_type_name;
 }
 
 void commit_browser_hit(const PassFrame& f, const DetectContext& context, steady::time_point start,
@@ -167,9 +169,10 @@ void commit_browser_hit(const PassFrame& f, const DetectContext& context, steady
     set_detect_result(*state, "browser:webcheck", "hit", state->status_message, element, f.root);
   }
   if (DEBUG_LOGGING) {
-    debug_log("kelvorant_hit_timing.log",
-              "HIT-TIMING|pname=" + context.process_name + "|same_session_ms=" + std::to_string(same_session_ms) +
-                  "|refresh_ms=" + std::to_string(refresh_ms) + "|total_ms=" + std::to_string(whole_ms_since(start)));
+    debug_log("kelvorant_hit_timing.log", "HIT-TIMING|pname=" + log_field(context.process_name) +
+                                              "|same_session_ms=" + std::to_string(same_session_ms) +
+                                              "|refresh_ms=" + std::to_string(refresh_ms) +
+                                              "|total_ms=" + std::to_string(whole_ms_since(start)));
   }
 }
 
@@ -238,7 +241,7 @@ void route_browser(const PassFrame& f, DetectContext& context) {
   if (perf_enabled()) perf_log("detect.webprobe_missd", 0, detail);
   if (DEBUG_LOGGING) {
     debug_log("kelvorant_miss_diag.log",
-              "MISS-DIAG|pname=" + context.process_name + "|hwnd=" + hex_window(f.root) + "|" + detail);
+              "MISS-DIAG|pname=" + log_field(context.process_name) + "|hwnd=" + hex_window(f.root) + "|" + detail);
   }
 }
 

@@ -169,7 +169,9 @@ TEST_F(HostilePagesTest, PageTextsCannotForgeLogLines) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
       EXPECT_NE(line.rfind("2020-01-01", 0), 0u) << line.substr(0, 80);
-      if (std::string(name) == "kelvorant_ckflow.log") EXPECT_EQ(line.substr(20, 7), "ckflow|") << line.substr(0, 80);
+      if (std::string(name) == "kelvorant_ckflow.log") {
+        EXPECT_EQ(line.substr(20, 7), "ckflow|") << line.substr(0, 80);
+      }
     }
   }
 }

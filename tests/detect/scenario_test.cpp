@@ -2,7 +2,9 @@
 // and the verdict, the route, the hook flags and the holds follow.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <sstream>
 
 #include "detect/detect_fixture.h"
 
@@ -191,6 +193,35 @@ TEST_F(BrowserScenario, APageIsProbedOnEveryPassAndAMissIsRecorded) {
     later(100);
   }
   EXPECT_TRUE(STATE.lock()->window_type_cache.empty());  // browsers are decided by the document's list
+}
+
+// Names and classes a page chooses cannot end a line of the pass's own logs or
+// add a field to it.
+TEST_F(DetectTest, PageTextsCannotForgeTheDetectLogLines) {
+  const std::string forged = "x|hit=yes\r\n2020-01-01 00:00:00 LIVE-ROUTE|winType=forged";
+  Json doc = Json::parse(read_text(std::string(KV_FIXTURES_DIR) + "/desktops/browser.json"));
+  std::function<void(Json&)> forge = [&](Json& node) {
+    node["name"] = node.value("name", "") + forged;
+    node["class"] = node.value("class", "") + forged;
+    if (node.contains("children"))
+      for (Json& child : node["children"]) forge(child);
+  };
+  forge(doc["tree"]);
+  apply_rules();
+  start(doc);
+  enable_logs();
+  enable_perf();
+  tick_at(600, 400);  // the picture
+  tick_at(175, 815);  // the time display
+  EXPECT_NE(log("kelvorant_live_route.log").find("%7Chit=yes%0D%0A2020-01-01"), std::string::npos);
+  for (const char* name :
+       {"kelvorant_live_route.log", "kelvorant_probe_return.log", "kelvorant_miss_diag.log", "perf.log"}) {
+    SCOPED_TRACE(name);
+    const std::string text = log(name);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("2020-01-01", 0), 0u) << line.substr(0, 80);
+  }
 }
 
 // An active video on the page; the user turns the wheel over the player's time display.
