@@ -1,6 +1,8 @@
 // The seek dispatcher end to end on in-memory pages: the local-player keys,
 // the profile's slider seek, buttons, the WhatsApp click, arrow keys, and the
 // batches it refuses (false, nothing sent, a warning).
+#include <limits>
+
 #include "detect/routing.h"
 #include "seek/dispatch.h"
 #include "seek/seek_fixture.h"
@@ -142,6 +144,19 @@ TEST_F(WebDispatchTest, ButtonThatStopsHandsOnlyTheRemainingSteps) {
              arrow(false, 2)));
 }
 
+// A button without a point to click is pressed through its expand state:
+// a collapsed one expands, any other collapses.
+TEST_F(WebDispatchTest, ExpandCollapseButtonFlipsItsState) {
+  for (const auto& [state, action] : {std::pair{0, "expand"}, std::pair{1, "collapse"}, std::pair{2, "collapse"}}) {
+    SCOPED_TRACE(state);
+    start_page({}, {{"rect", nullptr}, {"patterns", {{"ExpandCollapse", {{"state", state}}}}}});
+    publish_hit();
+    with_buttons();
+    EXPECT_TRUE(notch("backward"));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11", std::string("uia ") + action + " rid=21"}));
+  }
+}
+
 TEST_F(WebDispatchTest, WhatsAppClicksBesideThePosition) {
   // Slider 100..599 at position 0.5; two steps back: 0.44, x 320.
   start_page(
@@ -164,6 +179,7 @@ TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {
   };
   const Row rows[] = {
       {"no video", [&] { STATE.lock()->video.active = false; }, "video-mode-off"},
+      {"window closed", [&] { desktop_->close_window(kBrowser); }, "window-gone"},
       {"pointer over another program",
        [&] {
          desktop_->set_cursor({2100, 100});
@@ -227,8 +243,11 @@ class LocalDispatchTest : public SeekTest {
         {"tree", node("pane", "1")}};
     start(doc);
   }
+  static constexpr std::int64_t kNoDelay = std::numeric_limits<std::int64_t>::min();
   void player_list(const Json& list, std::int64_t delay = 10) {
-    apply_rules(Json::object(), {{"Process", {{"SystemPlayerList", list}}}, {"Timing", {{"LocalKeyDelayMs", delay}}}});
+    Json timing = Json::object();
+    if (delay != kNoDelay) timing["LocalKeyDelayMs"] = delay;
+    apply_rules(Json::object(), {{"Process", {{"SystemPlayerList", list}}}, {"Timing", timing}});
   }
   static std::vector<std::string> ctrl_arrow(bool forward) {
     const std::string vk = forward ? "vk=0x27 scan=0x4d" : "vk=0x25 scan=0x4b";
@@ -261,6 +280,7 @@ TEST_F(LocalDispatchTest, OtherPlayersGetPlainArrows) {
       {"no list", nullptr, "backward", 1, 10, arrow(false), 10},
       {"step 0", {"video.ui.exe"}, "forward", 0, 10, {}, 0},
       {"negative delay", {"video.ui"}, "forward", 2, -5, arrow(true, 2), 0},
+      {"no delay in the document: 10 ms", {"video.ui"}, "forward", 2, kNoDelay, arrow(true, 2), 20},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
