@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kv::platform {
@@ -36,5 +37,8 @@ class Sha256 {
 };
 
 Sha256Digest sha256(std::span<const std::uint8_t> data);
+
+// The digest as 64 lower-case hex digits, the form published digests use.
+std::string hex_digest(const Sha256Digest& digest);
 
 }  // namespace kv::platform

@@ -29,16 +29,6 @@ std::string normalised_digest(std::string_view text) {
   return text::ascii_lower(out);
 }
 
-std::string hex(const platform::Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : digest) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
-
 // The digest of the held file, read from its start; none when a read fails.
 std::optional<std::string> file_digest(platform::File& file) {
   platform::Sha256 sha;
@@ -46,7 +36,7 @@ std::optional<std::string> file_digest(platform::File& file) {
   for (;;) {
     const auto n = file.read(piece);
     if (!n) return std::nullopt;
-    if (*n == 0) return hex(sha.finish());
+    if (*n == 0) return platform::hex_digest(sha.finish());
     sha.update(std::span(piece.data(), *n));
   }
 }
