@@ -10,11 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench_desktop.h"
 #include "config/apply.h"
 #include "config/state.h"
 #include "config/detect_context.h"
-#include "platform/memory/manual_clock.h"
-#include "platform/memory/memory_desktop.h"
 #include "rules/match.h"
 #include "rules/score.h"
 #include "uia/uia.h"
@@ -51,21 +50,9 @@ Json chain_tree() {
   return {{"tree", node}};
 }
 
-struct Session {
-  kv::platform::ManualClock clock;
-  kv::platform::ScopedClock clock_scope{clock};
-  std::unique_ptr<kv::platform::MemoryDesktop> desktop = kv::platform::MemoryDesktop::from_json(chain_tree()).value();
-  kv::platform::ScopedDesktop desktop_scope{*desktop};
-  Session() {
-    kv::uia_reset_for_tests();
-    kv::uia_init();
-    kv::load_uia_timing();
-    apply_builtin_rules();
-  }
-  ~Session() {
-    *kv::STATE.lock() = kv::AppState{};
-    kv::uia_reset_for_tests();
-  }
+// The chain of groups with its session and the built-in rules.
+struct Session : kv::bench::BenchDesktop {
+  Session() : BenchDesktop(chain_tree()) { apply_builtin_rules(); }
   kv::UiaElement deepest() {
     kv::UiaElement e = kv::element_from_handle(1);
     for (auto kids = kv::child_elements(e); !kids.empty(); kids = kv::child_elements(e)) e = kids.front();

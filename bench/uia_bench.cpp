@@ -4,9 +4,7 @@
 // operation.
 #include <benchmark/benchmark.h>
 
-#include "config/state.h"
-#include "platform/memory/manual_clock.h"
-#include "platform/memory/memory_desktop.h"
+#include "bench_desktop.h"
 #include "uia/uia.h"
 
 namespace {
@@ -29,20 +27,9 @@ Json page() {
   return {{"tree", {{"type", "document"}, {"rid", "1"}, {"hwnd", 1}, {"children", groups}}}};
 }
 
-struct Session {
-  kv::platform::ManualClock clock;
-  kv::platform::ScopedClock clock_scope{clock};
-  std::unique_ptr<kv::platform::MemoryDesktop> desktop = kv::platform::MemoryDesktop::from_json(page()).value();
-  kv::platform::ScopedDesktop desktop_scope{*desktop};
-  Session() {
-    kv::uia_reset_for_tests();
-    kv::uia_init();
-    kv::load_uia_timing();
-  }
-  ~Session() {
-    *kv::STATE.lock() = kv::AppState{};
-    kv::uia_reset_for_tests();
-  }
+// The generated page with its session.
+struct Session : kv::bench::BenchDesktop {
+  Session() : BenchDesktop(page()) {}
 };
 
 void BM_FindAllOverPage(benchmark::State& state) {

@@ -10,13 +10,12 @@
 
 #include <string>
 
+#include "bench_desktop.h"
 #include "config/apply.h"
 #include "config/load.h"
 #include "config/state.h"
 #include "detect/detect.h"
 #include "detect/webprobe.h"
-#include "platform/memory/manual_clock.h"
-#include "platform/memory/memory_desktop.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
@@ -93,26 +92,12 @@ Json page() {
                                                                       rect(0, 80, 1920, 9900), body)})}}})}}}};
 }
 
-struct Session {
-  kv::platform::ManualClock clock;
-  kv::platform::ScopedClock clock_scope{clock};
-  std::unique_ptr<kv::platform::MemoryDesktop> desktop = kv::platform::MemoryDesktop::from_json(page()).value();
-  kv::platform::ScopedDesktop desktop_scope{*desktop};
-  Session() {
-    kv::uia_reset_for_tests();
-    kv::winutil_reset_for_tests();
-    kv::detect_reset_for_tests();
-    kv::uia_init();
-    kv::load_uia_timing();
+// The generated page with its session and the built-in rules.
+struct Session : kv::bench::BenchDesktop {
+  Session() : BenchDesktop(page()) {
     auto state = kv::STATE.lock();
     state->config = kv::decrypt_and_parse_document(kv::builtin_document_bytes()).value();
     kv::apply_config(*state);
-  }
-  ~Session() {
-    *kv::STATE.lock() = kv::AppState{};
-    kv::uia_reset_for_tests();
-    kv::winutil_reset_for_tests();
-    kv::detect_reset_for_tests();
   }
   void set(const char* section, const char* key, Json value) {
     auto state = kv::STATE.lock();
