@@ -4,19 +4,12 @@
 
 #include "config/state.h"
 #include "config/detect_context.h"
+#include "support/probe_node.h"
 
 namespace kv {
 namespace {
 
-// An element that reports when its last reference goes.
-class ProbeNode : public platform::UiaNode {
- public:
-  explicit ProbeNode(bool& destroyed) : destroyed_(destroyed) {}
-  ~ProbeNode() override { destroyed_ = true; }
-
- private:
-  bool& destroyed_;
-};
+using test::ProbeNode;
 
 TEST(DetectContextTest, Defaults) {
   const DetectContext context;

@@ -1,5 +1,6 @@
 // The seek cache: keys, lifetime, liveness of the stored sliders, capacity.
 #include "seek/seek_fixture.h"
+#include "support/probe_node.h"
 
 namespace kv::test {
 namespace {
@@ -93,16 +94,6 @@ TEST_F(SeekCacheTest, CapacityFromTheDocument) {
     EXPECT_EQ(size(), row.size_after_three);
   }
 }
-
-// An element that reports when its last reference goes.
-class ProbeNode : public platform::UiaNode {
- public:
-  explicit ProbeNode(bool& destroyed) : destroyed_(destroyed) {}
-  ~ProbeNode() override { destroyed_ = true; }
-
- private:
-  bool& destroyed_;
-};
 
 TEST(SeekCacheResetTest, WatchdogResetAbandonsTheElements) {
   bool destroyed = false;
