@@ -1,5 +1,6 @@
-// The UI Automation seam over COM (CUIAutomation). The only file that includes
-// the UI Automation interface headers, and the one that defines their GUIDs.
+// The UI Automation seam over COM (CUIAutomation8, else CUIAutomation). The only
+// file of the program that includes the UI Automation interface headers, and the
+// one that defines their GUIDs.
 #include <windows.h>
 
 #include <ole2.h>
@@ -17,13 +18,12 @@
 #include "platform/win32/handles.h"
 
 namespace kv::platform {
-namespace {
-
-using win32::com_ptr;
 
 // The pattern interfaces are declared here for the few leading methods that
 // seeking calls; the interface header at hand only forward-declares them.
-// Reads go through the pattern's properties instead.
+// Reads go through the pattern's properties instead. They keep external
+// linkage: in an anonymous namespace the compiler sees that no class of the
+// program implements them and drops every call through them as unreachable.
 struct KvRangeValuePattern : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetValue(double value) = 0;
 };
@@ -45,6 +45,16 @@ struct KvLegacyIAccessiblePattern : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE DoDefaultAction() = 0;
   virtual HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR value) = 0;
 };
+
+namespace {
+
+using win32::com_ptr;
+
+// Bounds on one call into another program: below the worker's 5 s stall limit,
+// so that a hung provider fails the call (and the caller counts a failure)
+// instead of holding the thread after the watchdog has replaced it.
+constexpr DWORD kConnectionTimeoutMs = 2000;
+constexpr DWORD kTransactionTimeoutMs = 4000;
 
 constexpr GUID kIidRangeValue = {0x59213f4f, 0x7346, 0x49e5, {0xb1, 0x20, 0x80, 0x55, 0x59, 0x87, 0xa1, 0x48}};
 constexpr GUID kIidValue = {0xa94cd8b1, 0x0844, 0x4cd6, {0x9d, 0x2d, 0x64, 0x05, 0x37, 0xab, 0x39, 0xe9}};
@@ -203,6 +213,15 @@ com_ptr<IUIAutomationCondition> make_condition(IUIAutomation* a, const UiaCondit
   return out;
 }
 
+// Without IUIAutomation2 (the older class) calls keep the system's bounds; a
+// refused value does the same, so neither stops the client from serving.
+void bound_call_times(IUIAutomation* a) {
+  com_ptr<IUIAutomation2> a2;
+  if (FAILED(a->QueryInterface(IID_IUIAutomation2, reinterpret_cast<void**>(a2.put()))) || !a2) return;
+  a2->put_ConnectionTimeout(kConnectionTimeoutMs);
+  a2->put_TransactionTimeout(kTransactionTimeoutMs);
+}
+
 template <class I>
 com_ptr<I> pattern_of(IUIAutomationElement* e, PATTERNID id, const GUID& iid) {
   com_ptr<IUnknown> unk;
@@ -219,9 +238,15 @@ class ComBackend final : public UiaBackend {
   Result<Ref<UiaClient>> create_client() override {
     auto* c = new ComClient;
     Ref<UiaClient> ref(c);
-    const HRESULT hr = CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_ALL, IID_IUIAutomation,
-                                        reinterpret_cast<void**>(c->a.put()));
+    // Only the newer class takes time-outs; systems before Windows 8 lack it.
+    HRESULT hr = CoCreateInstance(CLSID_CUIAutomation8, nullptr, CLSCTX_ALL, IID_IUIAutomation,
+                                  reinterpret_cast<void**>(c->a.put()));
+    if (FAILED(hr) || !c->a) {
+      hr = CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_ALL, IID_IUIAutomation,
+                            reinterpret_cast<void**>(c->a.put()));
+    }
     if (FAILED(hr) || !c->a) return Error{system_message(hr)};
+    bound_call_times(c->a.get());
     return ref;
   }
 
