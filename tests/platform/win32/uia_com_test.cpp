@@ -109,9 +109,10 @@ struct Session {
                                                     const UiaCondition& c = UiaCondition::truth()) {
     return b.find_all(*client, from, scope, c, *request);
   }
-  Ref<UiaNode> walk(Node from, WalkStep step, bool with_request = true) {
+  Ref<UiaNode> walk(Node from, WalkStep step, bool with_request = true) { return walk(*get(from), step, with_request); }
+  Ref<UiaNode> walk(const UiaNode& from, WalkStep step, bool with_request = true) {
     auto walker = b.raw_view_walker(*client);
-    return b.walk(*walker, *get(from), step, with_request ? request.get() : nullptr);
+    return b.walk(*walker, from, step, with_request ? request.get() : nullptr);
   }
   std::optional<PropValue> read(const Ref<UiaNode>& n, int id, bool cached) {
     if (!n) return std::nullopt;
@@ -290,8 +291,7 @@ TEST_F(UiaComTest, BackendCallsAgainstTheStandIn) {
        [](Session& s) {
          auto video = s.get(kVideo);
          s.kill(kSeek);
-         auto walker = s.b.raw_view_walker(*s.client);
-         return show(s, s.b.walk(*walker, *video, WalkStep::next_sibling, s.request.get()));
+         return show(s, s.walk(*video, WalkStep::next_sibling));
        },
        "Play"},
 
@@ -402,9 +402,8 @@ TEST_F(UiaComTest, BackendCallsAgainstTheStandIn) {
        [](Session& s) {
          auto window = s.get(kWindow);
          s.kill(kWindow);
-         auto walker = s.b.raw_view_walker(*s.client);
-         return words({show(s, s.b.walk(*walker, *window, WalkStep::first_child, s.request.get())),
-                       show(s, s.find_all(*window, TreeScope::subtree))});
+         return words(
+             {show(s, s.walk(*window, WalkStep::first_child)), show(s, s.find_all(*window, TreeScope::subtree))});
        },
        "none fail"},
       {"gone: patterns",
