@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/uia_backend.h"
-#include "shell/watchdog.h"
 #include "platform/win32/uia_standin.h"
+#include "shell/watchdog.h"
 
 namespace kv::test {
 namespace {
@@ -35,6 +35,7 @@ enum Node { kDesktop, kWindow, kVideo, kSeek, kPlay, kSpeed, kQuality, kTime, kL
 // view with a button in it.
 World player_world() {
   World w;
+  w.elements.reserve(kVolume + 1);  // the references below stay valid
   auto add = [&](int parent, const std::string& name, std::int32_t type, RectL r) -> uia_standin::Element& {
     auto& e = w.elements.emplace_back();
     e.parent = parent;
