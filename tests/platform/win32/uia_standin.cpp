@@ -654,6 +654,14 @@ HRESULT read(IUIAutomationElement* self, PROPERTYID id, bool cached, Cached& out
   return S_OK;
 }
 
+HRESULT value(IUIAutomationElement* self, PROPERTYID id, bool cached, VARIANT* out) {
+  VariantInit(out);
+  Cached c;
+  if (const HRESULT hr = read(self, id, cached, c); FAILED(hr)) return hr;
+  to_variant(c, out);
+  return S_OK;
+}
+
 HRESULT rect(IUIAutomationElement* self, bool cached, RECT* out) {
   *out = RECT{};
   Cached c;
@@ -665,19 +673,11 @@ HRESULT rect(IUIAutomationElement* self, bool cached, RECT* out) {
 const IUIAutomationElementVtbl* Elem::vtable() {
   static const auto v = [] {
     auto v = vtable_of<Elem, IUIAutomationElementVtbl>();
-    v.GetCurrentPropertyValue = [](IUIAutomationElement* self, PROPERTYID id, VARIANT* out) -> HRESULT {
-      VariantInit(out);
-      Cached c;
-      if (const HRESULT hr = read(self, id, false, c); FAILED(hr)) return hr;
-      to_variant(c, out);
-      return S_OK;
+    v.GetCurrentPropertyValue = [](IUIAutomationElement* self, PROPERTYID id, VARIANT* out) {
+      return value(self, id, false, out);
     };
-    v.GetCachedPropertyValue = [](IUIAutomationElement* self, PROPERTYID id, VARIANT* out) -> HRESULT {
-      VariantInit(out);
-      Cached c;
-      if (const HRESULT hr = read(self, id, true, c); FAILED(hr)) return hr;
-      to_variant(c, out);
-      return S_OK;
+    v.GetCachedPropertyValue = [](IUIAutomationElement* self, PROPERTYID id, VARIANT* out) {
+      return value(self, id, true, out);
     };
     v.get_CurrentBoundingRectangle = [](IUIAutomationElement* self, RECT* out) { return rect(self, false, out); };
     v.get_CachedBoundingRectangle = [](IUIAutomationElement* self, RECT* out) { return rect(self, true, out); };
