@@ -19,6 +19,9 @@ namespace {
 constexpr std::uint16_t VK_CONTROL = 0x11;
 constexpr std::uint16_t VK_LEFT = 0x25;
 constexpr std::uint16_t VK_RIGHT = 0x27;
+// A batch never holds the worker for long, whatever StepsPerScroll and
+// AccelMaxStep say: a hundred steps lies far beyond the fastest spin.
+constexpr std::int64_t kMaxSeekStep = 100;
 
 // Closes the perf span on every return.
 struct SpanGuard {
@@ -50,22 +53,19 @@ bool seek_local_player(const std::string& direction, WindowHandle window, std::i
   }
   auto& desk = platform::desktop();
   if (desk.foreground_window() != window) desk.set_foreground_window(window);
-  // Keys reach whatever window has the focus: only the player's own.
-  if (!video_has_foreground(window)) return false;
   const bool with_ctrl = std::any_of(ctrl_players.begin(), ctrl_players.end(), [&](const std::string& entry) {
     return text::ascii_lower(entry) == process_name;
   });
   const auto sleep_ms =
       static_cast<std::uint32_t>(std::clamp<std::int64_t>(delay, 0, std::numeric_limits<std::uint32_t>::max()));
-  for (std::int64_t i = 0; i < step; ++i) {
+  const std::int64_t sent = send_keys_to_video(window, step, sleep_ms, [&] {
     if (with_ctrl) {
       send_ctrl_arrow(is_forward(direction));
     } else {
       send_arrow_key(is_forward(direction));
     }
-    platform::clock().sleep_ms(sleep_ms);
-  }
-  return true;
+  });
+  return sent > 0 || step == 0;
 }
 
 // False (the batch goes back to the wheel) when the target is no longer the
@@ -95,20 +95,41 @@ bool seek_web_video(const std::string& direction, WindowHandle window, std::int6
   const SeekContext seek = resolve_seek_context(window);
   const ProfileAction action = run_profile_action(direction, seek);
   if (action.outcome != StageOutcome::next) return action.outcome == StageOutcome::handled;
-  // Checked before the window is activated or anything in it focused: a
-  // refused batch leaves the desktop as it was.
+  // A refusal that does not hang on the activation or the focus is decided
+  // before either: a refused batch leaves the desktop and the page as they were.
   if (!target_is_safe(direction, window, seek)) return false;
+  const WebRoad road = plan_web_seek(direction, step, seek);
+  if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window)) return false;
   activate_target(direction, window);
   scan_hit_texts(direction, seek);
   if (const StageOutcome reddit = run_reddit_action(direction, window, step, action.key, seek);
       reddit != StageOutcome::next) {
     return reddit == StageOutcome::handled;
   }
+  // Keys go only to the video's window.
+  if (road.keys() && !video_has_foreground(window)) return false;
   focus_video_element(direction, seek);
-  return deliver_web_seek(direction, step, seek, window);
+  return deliver_web_seek(direction, step, seek, window, road);
 }
 
 }  // namespace
+
+std::int64_t send_keys_to_video(WindowHandle window, std::int64_t count, std::uint32_t pause_ms,
+                                const std::function<void()>& send_one) {
+  std::int64_t sent = 0;
+  for (; sent < count; ++sent) {
+    if (!video_has_foreground(window)) {
+      app_log("SeekKeysStopped|reason=video-window-not-in-front|sent=" + std::to_string(sent) +
+                  "|step=" + std::to_string(count) + "|hwnd=" + hwnd_hex(window) +
+                  "|foreground=" + hwnd_hex(platform::desktop().foreground_window()),
+              "WARNING");
+      break;
+    }
+    send_one();
+    platform::clock().sleep_ms(pause_ms);
+  }
+  return sent;
+}
 
 bool send_control(const std::string& direction, bool is_local, std::uint64_t window, std::int64_t step) {
   SpanGuard guard;
@@ -132,6 +153,10 @@ bool send_control(const std::string& direction, bool is_local, std::uint64_t win
     perf_log("seek.send_control.enter", 0,
              "dir=" + direction + "|local=" + bool_text(is_local) + "|hwnd=" + hwnd_hex(window) + "|step=" +
                  std::to_string(step) + "|under=" + bool_text(under) + "|dresult=" + result + "|reason=" + reason);
+  }
+  if (step > kMaxSeekStep) {
+    app_log("SeekStepClamped|step=" + std::to_string(step) + "|max=" + std::to_string(kMaxSeekStep), "WARNING");
+    step = kMaxSeekStep;
   }
   step = std::max<std::int64_t>(step, 0);
   if (is_local) return seek_local_player(direction, window, step, process_name_for_window(window));

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/detect_context.h"
+#include "platform/desktop.h"
 #include "platform/uia_types.h"
 
 namespace kv {
@@ -54,9 +56,28 @@ struct SafeSend {
 };
 SafeSend can_safely_direct_web_send(WindowHandle window);
 
-// Buttons, the WhatsApp click or arrow keys. False only when the input would
-// reach another window than the video's.
-bool deliver_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek, WindowHandle window);
+// The way deliver_web_seek starts with, worked out before the window is
+// activated or anything on the page focused, so that a batch it is bound to
+// refuse leaves the page as it was.
+struct WebRoad {
+  bool button = false;                              // the direction's button is known and tried first
+  std::optional<platform::Point32> whatsapp_click;  // the WhatsApp click of the whole batch, without a button
+  bool keys() const { return !button && !whatsapp_click; }
+};
+WebRoad plan_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek);
+
+// Buttons, the WhatsApp click or arrow keys along `road`. False only when
+// nothing was delivered because the input would reach another window than
+// the video's.
+bool deliver_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek, WindowHandle window,
+                      const WebRoad& road);
+
+// Calls `send_one` `count` times with a pause of `pause_ms` after each, each
+// time only while the video's window is in front: another program may take
+// the front during a pause, and keys go to whatever window is in front.
+// Returns how many were sent.
+std::int64_t send_keys_to_video(WindowHandle window, std::int64_t count, std::uint32_t pause_ms,
+                                const std::function<void()>& send_one);
 
 // The perf line of a dispatcher stage (category "seek.sc").
 void trace_stage(std::string_view text);

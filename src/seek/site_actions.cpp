@@ -79,9 +79,11 @@ std::optional<ClickRow> find_click_row(const UiaElement& start, const ElementRec
 
 RedditArrowSupport read_arrow_support() { return STATE.lock()->seek.reddit_arrow_support; }
 
+enum class ProbeResult { supported, unsupported, interrupted };
+
 // Learns whether the arrow keys move the player: a time text that changes
 // after one key means they do.
-bool probe_arrow_support(const std::string& direction, WindowHandle window, const UiaElement& node) {
+ProbeResult probe_arrow_support(const std::string& direction, WindowHandle window, const UiaElement& node) {
   const ElementRect r = element_rect(node);
   const platform::Point32 centre =
       r.ok
@@ -93,8 +95,11 @@ bool probe_arrow_support(const std::string& direction, WindowHandle window, cons
     click_at(centre.x, centre.y);
     platform::clock().sleep_ms(kProbeClickSettleMs);
   }
-  send_arrow_key(is_forward(direction));
-  platform::clock().sleep_ms(kProbeKeyWaitMs);
+  // Another program may have come to the front during the pause; the probe
+  // is left unfinished and tried again by the next seek.
+  if (send_keys_to_video(window, 1, kProbeKeyWaitMs, [&] { send_arrow_key(is_forward(direction)); }) == 0) {
+    return ProbeResult::interrupted;
+  }
   const auto t1 = scan_time_texts(node);
   const bool supported = t0 && t1 && *t0 != *t1;
   STATE.lock()->seek.reddit_arrow_support = supported ? RedditArrowSupport::supported : RedditArrowSupport::unsupported;
@@ -102,7 +107,7 @@ bool probe_arrow_support(const std::string& direction, WindowHandle window, cons
     debug_log(SEEK_DIAG_LOG, "REDDIT-ARROW|dir=" + direction + "|mode=probe|t0=" + time_text(t0) + "|t1=" +
                                  time_text(t1) + "|result=" + (supported ? "supported" : "unsupported_fallback_click"));
   }
-  return supported;
+  return supported ? ProbeResult::supported : ProbeResult::unsupported;
 }
 
 StageOutcome reddit_click(const std::string& direction, WindowHandle window, std::int64_t step,
@@ -154,9 +159,10 @@ StageOutcome reddit_click(const std::string& direction, WindowHandle window, std
                                  "|reused=" + bool_text(reused) + "|rw=" + fixed_text(static_cast<double>(w), 0) +
                                  "|rh=" + fixed_text(static_cast<double>(h), 0) + "|in_win=" + bool_text(in_window));
   }
-  // A click that would land outside the video's window is not sent: the
-  // batch goes back to the wheel.
-  return in_window ? StageOutcome::handled : StageOutcome::refused;
+  // A click that would land outside the video's window is not sent, yet the
+  // batch counts as handled: handing it back would scroll a page that may
+  // already have had the probe's key.
+  return StageOutcome::handled;
 }
 
 }  // namespace
@@ -225,7 +231,7 @@ void scan_hit_texts(const std::string& direction, const SeekContext& seek) {
   for (std::size_t i = 0; i < found.size() && i < kScanTextLimit; ++i) {
     const std::string name = node_properties(found[i]).name;
     if (name.empty()) continue;
-    texts += (kept++ ? " | " : "") + name;
+    texts += (kept++ ? " | " : "") + log_field(name);
   }
   debug_log(SEEK_DIAG_LOG, "TEXT-SCAN|dir=" + direction + "|found=" + std::to_string(found.size()) +
                                "|nonempty=" + std::to_string(kept) + "|texts=" + texts);
@@ -247,7 +253,10 @@ StageOutcome run_reddit_action(const std::string& direction, WindowHandle window
       if (DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "REDDIT-ARROW|dir=" + direction + "|mode=cached");
       return StageOutcome::handled;
     }
-    if (probe_arrow_support(direction, window, c.video_hit_node)) return StageOutcome::handled;
+    // The probe's click has reached the page when it was interrupted.
+    if (probe_arrow_support(direction, window, c.video_hit_node) != ProbeResult::unsupported) {
+      return StageOutcome::handled;
+    }
   }
   return reddit_click(direction, window, step, c.video_hit_node);
 }

@@ -119,11 +119,12 @@ bool click_fallback(const SeekSliders& sliders, const SeekEngineSettings& s) {
   const double y = s.center_y_ratio * height + top;
   if (DEBUG_LOGGING) {
     debug_log(SEEK_TARGET_LOG, "NSEEK|click-fallback|dir=" + s.direction + "|rule=" + s.rule +
-                                   "|cls=" + node_properties(target).class_name + "|rx=" + fixed_text(left, 0) +
-                                   "|ry=" + fixed_text(top, 0) + "|rw=" + fixed_text(width, 0) +
-                                   "|rh=" + fixed_text(height, 0) + "|base_x=" + fixed_text(base_x, 0) +
-                                   "|target_x=" + fixed_text(x, 0) + "|target_y=" + fixed_text(y, 0) + "|step_ratio=" +
-                                   shortest_text(s.step_ratio) + "|center_y_ratio=" + shortest_text(s.center_y_ratio));
+                                   "|cls=" + log_field(node_properties(target).class_name) +
+                                   "|rx=" + fixed_text(left, 0) + "|ry=" + fixed_text(top, 0) +
+                                   "|rw=" + fixed_text(width, 0) + "|rh=" + fixed_text(height, 0) +
+                                   "|base_x=" + fixed_text(base_x, 0) + "|target_x=" + fixed_text(x, 0) +
+                                   "|target_y=" + fixed_text(y, 0) + "|step_ratio=" + shortest_text(s.step_ratio) +
+                                   "|center_y_ratio=" + shortest_text(s.center_y_ratio));
   }
   return post_click({s.click_mode,
                      target,

@@ -84,6 +84,29 @@ bool press_button(const UiaElement& button, bool image, WindowHandle window) {
   return !image && pattern_action(button, PatternAction::set_focus);
 }
 
+// The WhatsApp click `steps` steps beside the slider's position; none where
+// that way does not apply (another program, no slider or no rectangle).
+std::optional<platform::Point32> whatsapp_click(const std::string& direction, std::int64_t steps,
+                                                const DetectContext& c) {
+  if (!c.seek_slider || text::ascii_lower(c.process_name).find("whatsapp") == std::string::npos) return std::nullopt;
+  const ElementRect r = element_rect(c.seek_slider);
+  if (!r.ok) return std::nullopt;
+  const double w = static_cast<double>(r.right) - r.left + 1;
+  const double h = static_cast<double>(r.bottom) - r.top + 1;
+  const auto position = slider_position("", c.seek_slider, c.seek_slider);
+  const double ratio = position ? position->ratio : 0.5;
+  const double moved = static_cast<double>(steps) * kWhatsAppStepRatio;
+  const double target = std::clamp(is_forward(direction) ? ratio + moved : ratio - moved, 0.0, 1.0);
+  const std::int32_t x = round_to_int32(target * w + r.left);
+  const std::int32_t y = round_to_int32(h * 0.5 + r.top);
+  if (DEBUG_LOGGING) {
+    debug_log("kelvorant_whatsapp_click.log", "WA-CLICK|dir=" + direction + "|ratio=" + fixed_text(ratio, 4) +
+                                                  "|target=" + fixed_text(target, 4) + "|tx=" + std::to_string(x) +
+                                                  "|ty=" + std::to_string(y) + "|lw=" + fixed_text(w, 1));
+  }
+  return platform::Point32{x, y};
+}
+
 }  // namespace
 
 void focus_video_element(const std::string& direction, const SeekContext& seek) {
@@ -115,8 +138,9 @@ void focus_video_element(const std::string& direction, const SeekContext& seek) 
   }
   if (DEBUG_LOGGING) {
     const NodeProperties p = focus ? node_properties(focus) : NodeProperties{};
-    debug_log(SEEK_DIAG_LOG, "FOCUS|dir=" + direction + "|mouse_el=" + bool_text(bool(c.mouse_element)) + "|focus_ok=" +
-                                 bool_text(bool(focus)) + "|class=" + p.class_name + "|id=" + p.automation_id);
+    debug_log(SEEK_DIAG_LOG, "FOCUS|dir=" + direction + "|mouse_el=" + bool_text(bool(c.mouse_element)) +
+                                 "|focus_ok=" + bool_text(bool(focus)) + "|class=" + log_field(p.class_name) +
+                                 "|id=" + log_field(p.automation_id));
   }
   trace_stage("at=cansafe");
 }
@@ -158,14 +182,25 @@ SafeSend can_safely_direct_web_send(WindowHandle window) {
   return {true, "ok:direct"};
 }
 
-bool deliver_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek, WindowHandle window) {
+WebRoad plan_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek) {
+  const DetectContext& c = seek.context;
+  WebRoad road;
+  road.button = bool(is_forward(direction) ? c.forward_action : c.backward_action);
+  if (!road.button) road.whatsapp_click = whatsapp_click(direction, std::max<std::int64_t>(step, 0), c);
+  return road;
+}
+
+bool deliver_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek, WindowHandle window,
+                      const WebRoad& road) {
   const DetectContext& c = seek.context;
   const bool forward = is_forward(direction);
   std::int64_t remaining = std::max<std::int64_t>(step, 0);
+  std::optional<platform::Point32> whatsapp = road.whatsapp_click;
+  std::int64_t done = 0;
 
-  if (const UiaElement& button = forward ? c.forward_action : c.backward_action) {
+  if (road.button) {
+    const UiaElement& button = forward ? c.forward_action : c.backward_action;
     const bool image = node_properties(button).control_type_name == "image";
-    std::int64_t done = 0;
     for (; done < remaining && press_button(button, image, window); ++done)
       platform::clock().sleep_ms(web_key_delay_ms());
     if (done == remaining) {
@@ -175,34 +210,17 @@ bool deliver_web_seek(const std::string& direction, std::int64_t step, const See
     }
     // The steps already taken are not taken again by the next way.
     remaining -= done;
+    whatsapp = whatsapp_click(direction, remaining, c);
   }
 
-  const ElementRect whatsapp_rect =
-      c.seek_slider && text::ascii_lower(c.process_name).find("whatsapp") != std::string::npos
-          ? element_rect(c.seek_slider)
-          : ElementRect{};
-  if (whatsapp_rect.ok) {
-    const ElementRect& r = whatsapp_rect;
-    const double w = static_cast<double>(r.right) - r.left + 1;
-    const double h = static_cast<double>(r.bottom) - r.top + 1;
-    const auto position = slider_position("", c.seek_slider, c.seek_slider);
-    const double ratio = position ? position->ratio : 0.5;
-    const double moved = static_cast<double>(remaining) * kWhatsAppStepRatio;
-    const double target = std::clamp(forward ? ratio + moved : ratio - moved, 0.0, 1.0);
-    const std::int32_t x = round_to_int32(target * w + r.left);
-    const std::int32_t y = round_to_int32(h * 0.5 + r.top);
-    if (DEBUG_LOGGING) {
-      debug_log("kelvorant_whatsapp_click.log", "WA-CLICK|dir=" + direction + "|ratio=" + fixed_text(ratio, 4) +
-                                                    "|target=" + fixed_text(target, 4) + "|tx=" + std::to_string(x) +
-                                                    "|ty=" + std::to_string(y) + "|lw=" + fixed_text(w, 1));
-    }
-    if (!point_in_video({x, y}, window)) return false;
-    click_at(x, y);
+  if (whatsapp) {
+    if (!point_in_video(*whatsapp, window)) return done > 0;
+    click_at(whatsapp->x, whatsapp->y);
     return true;
   }
 
   // Keys go only to the video's window.
-  if (!video_has_foreground(window)) return false;
+  if (!video_has_foreground(window)) return done > 0;
   if (c.seek_slider) {
     // A group slider follows the pointer rather than the keyboard focus.
     const bool group = node_properties(c.seek_slider).control_type_name == "group";
@@ -220,10 +238,8 @@ bool deliver_web_seek(const std::string& direction, std::int64_t step, const See
     debug_log(SEEK_DIAG_LOG,
               "ARROW|dir=" + direction + "|step=" + std::to_string(remaining) + "|delay=" + std::to_string(delay));
   }
-  for (std::int64_t i = 0; i < remaining; ++i) {
-    send_arrow_key(forward);
-    platform::clock().sleep_ms(delay);
-  }
+  const std::int64_t sent = send_keys_to_video(window, remaining, delay, [&] { send_arrow_key(forward); });
+  if (sent == 0 && remaining > 0) return done > 0;
   if (perf_enabled()) perf_log("seek.send_control.triggered", 0, "arrow");
   return true;
 }

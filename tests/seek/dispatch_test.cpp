@@ -212,14 +212,94 @@ TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {
   }
 }
 
-TEST_F(WebDispatchTest, KeysNeedTheVideoWindowInFront) {
-  start_page();
+// A refusal that needs neither the activation nor the focus comes before
+// both, and keys are refused before anything on the page is focused.
+TEST_F(WebDispatchTest, RefusedDeliveryLeavesThePageUntouched) {
+  struct Row {
+    const char* name;
+    std::function<void()> setup;
+    std::vector<std::string> actions;
+  };
+  const Row rows[] = {
+      {"keys while the browser is kept behind",
+       [&] {
+         start_page();
+         publish_hit();
+         desktop_->set_foreground_window(kOtherApp);
+         desktop_->set_foreground_locked(true);
+       },
+       {"foreground hwnd=0x1000 failed"}},
+      {"WhatsApp click on another program",
+       [&] {
+         // Position 0.5 plus 3 %: x 2012, on the window beside the browser.
+         start_page({{"rect", rect(1800, 300, 400, 10)},
+                     {"patterns", {{"RangeValue", {{"value", 50}, {"min", 0}, {"max", 100}}}}}});
+         publish_hit();
+         auto state = STATE.lock();
+         state->current_video_context.process_name = "whatsapp.exe";
+         state->current_video_context.seek_slider = find("20");
+         desktop_->set_foreground_window(kOtherApp);
+       },
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.setup();
+    desktop_->clear_input_log();
+    EXPECT_FALSE(notch());
+    EXPECT_EQ(actions(), row.actions);
+  }
+}
+
+// Keys follow one another with pauses: each goes out only while the browser
+// is still in front, and the batch counts as handled once anything went.
+TEST_F(WebDispatchTest, KeysStopWhenAnotherProgramComesToTheFront) {
+  struct Row {
+    const char* name;
+    Json buttons;  // the backward button's keys; null: no buttons
+    std::vector<std::string> actions;
+  };
+  const Row rows[] = {
+      {"arrow keys", nullptr,
+       std::vector<std::string>{"uia set_focus rid=11"} + arrow(false) +
+           std::vector<std::string>{"foreground hwnd=0x2000"}},
+      // The button selects once, then works no more; the keys that would
+      // take the other steps find the browser behind.
+      {"button, then keys",
+       {{"rect", nullptr},
+        {"patterns", {{"SelectionItem", {{"selected", false}}}}},
+        {"faults", {{"focus_fails", true}}}},
+       {"uia set_focus rid=11", "uia select rid=21", "foreground hwnd=0x2000", "uia select rid=21",
+        "uia legacy_default_action rid=21 failed", "uia set_focus rid=21 failed"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page({}, row.buttons.is_null() ? Json::object() : row.buttons);
+    publish_hit();
+    if (!row.buttons.is_null()) with_buttons();
+    ForegroundThief thief(clock_, *desktop_, 1);
+    EXPECT_TRUE(notch("backward", 3));
+    EXPECT_EQ(actions(), row.actions);
+  }
+}
+
+TEST_F(WebDispatchTest, PageTextsCannotForgeSeekLogLines) {
+  const std::string forged = "v|ok=true\r\n2020-01-01 00:00:00 forged";
+  const std::string escaped = "v%7Cok=true%0D%0A2020-01-01 00:00:00 forged";
+  start(browser_page(Json::array({node("group", "11",
+                                       {{"name", "video"},
+                                        {"class", forged},
+                                        {"id", forged},
+                                        {"rect", rect(100, 100, 1000, 540)},
+                                        {"children", Json::array({node("text", "12", {{"name", forged}})})}})})));
+  apply_rules();
   publish_hit();
-  desktop_->set_foreground_window(kOtherApp);
-  desktop_->set_foreground_locked(true);
-  desktop_->clear_input_log();
-  EXPECT_FALSE(notch());
-  EXPECT_EQ(actions(), (std::vector<std::string>{"foreground hwnd=0x1000 failed", "uia set_focus rid=11"}));
+  enable_logs();
+  EXPECT_TRUE(notch());
+  const std::string diag = log(SEEK_DIAG_LOG);
+  EXPECT_NE(diag.find("|class=" + escaped + "|id=" + escaped + "\n"), std::string::npos) << diag;
+  EXPECT_NE(diag.find("|texts=" + escaped + "\n"), std::string::npos) << diag;
+  EXPECT_EQ(diag.find("\n2020-01-01"), std::string::npos);
 }
 
 TEST_F(WebDispatchTest, ExitLineOnEveryRoad) {
@@ -290,6 +370,29 @@ TEST_F(LocalDispatchTest, OtherPlayersGetPlainArrows) {
     EXPECT_TRUE(send_control(row.direction, true, 0x3000, row.step));
     EXPECT_EQ(actions(), row.keys);
     EXPECT_EQ(clock_.tick_ms() - before, row.waited);
+  }
+}
+
+TEST_F(LocalDispatchTest, KeysStopWhenAnotherProgramComesToTheFront) {
+  player_list(Json::array());
+  ForegroundThief thief(clock_, *desktop_, 2, 0x3100);
+  EXPECT_TRUE(send_control("forward", true, 0x3000, 5));
+  EXPECT_EQ(actions(), arrow(true, 2) + std::vector<std::string>{"foreground hwnd=0x3100"});
+}
+
+// No setting can make one batch hold the worker for long.
+TEST_F(LocalDispatchTest, StepIsCappedAtAHundred) {
+  player_list(Json::array());
+  enable_logs();
+  for (const std::int64_t step : {100, 101, 100000}) {
+    SCOPED_TRACE(step);
+    desktop_->clear_input_log();
+    const std::uint32_t before = clock_.tick_ms();
+    EXPECT_TRUE(send_control("forward", true, 0x3000, step));
+    EXPECT_EQ(actions(), arrow(true, 100));
+    EXPECT_EQ(clock_.tick_ms() - before, 1000u);
+    EXPECT_EQ(count_of(log("error.log"), "SeekStepClamped|step=" + std::to_string(step) + "|max=100\n"),
+              step > 100 ? 1u : 0u);
   }
 }
 

@@ -24,6 +24,31 @@ inline constexpr WindowHandle kBrowser = 0x1000;
 inline constexpr WindowHandle kRender = 0x1002;
 inline constexpr WindowHandle kOtherApp = 0x2000;
 
+// The sandbox's clock, except that its `nth` sleep brings another program's
+// window (`thief`) to the front, as a pop-up or the user would during a pause between
+// keys. Installed while it lives.
+class ForegroundThief final : public platform::Clock {
+ public:
+  ForegroundThief(platform::ManualClock& time, platform::MemoryDesktop& desktop, int nth,
+                  WindowHandle thief = kOtherApp)
+      : time_(time), desktop_(desktop), nth_(nth), thief_(thief) {}
+  std::uint32_t tick_ms() override { return time_.tick_ms(); }
+  std::uint64_t monotonic_us() override { return time_.monotonic_us(); }
+  std::int64_t system_time_us() override { return time_.system_time_us(); }
+  void sleep_ms(std::uint32_t ms) override {
+    time_.sleep_ms(ms);
+    if (++sleeps_ == nth_) desktop_.set_foreground_window(thief_);
+  }
+
+ private:
+  platform::ManualClock& time_;
+  platform::MemoryDesktop& desktop_;
+  int nth_;
+  WindowHandle thief_;
+  int sleeps_ = 0;
+  platform::ScopedClock scope_{*this};
+};
+
 class SeekTest : public UiaTest {
  protected:
   ~SeekTest() override { DEBUG_LOGGING = false; }

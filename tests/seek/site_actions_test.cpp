@@ -111,11 +111,12 @@ TEST_F(SiteActionsTest, ProfileActionHandsTheBatchToTheEngine) {
 class RedditTest : public SeekTest {
  protected:
   // The Reddit player node (rid 11): left 100, width `width`, top 100, height
-  // 300; a control row (rid 12) 370..389 below its middle.
-  void start_reddit(int width = 500, const Json& extra = Json::object()) {
-    const Json player =
+  // 300; a control row (rid 12) 370..389 below its middle; then `more`.
+  void start_reddit(int width = 500, const Json& extra = Json::object(), const Json& more = Json::array()) {
+    Json player =
         Json::array({node("group", "11", {{"name", "Reddit video player"}, {"rect", rect(100, 100, width, 300)}}),
                      node("button", "12", {{"name", "Settings"}, {"rect", rect(120, 370, 20, 20)}})});
+    for (const Json& n : more) player.push_back(n);
     start(browser_page(player, extra));
     apply_rules();
     set_video();
@@ -129,10 +130,14 @@ class RedditTest : public SeekTest {
   }
   void set_support(RedditArrowSupport s) { STATE.lock()->seek.reddit_arrow_support = s; }
   // The posted click at screen x on the row (y 380), in the render widget's coordinates.
-  static std::vector<std::string> row_click(std::int32_t x) {
-    const std::string l = " lparam=" + std::to_string((300 << 16) | x);
+  static std::vector<std::string> row_click(std::int32_t x, std::int32_t y = 380) {
+    const std::string l = " lparam=" + std::to_string(((y - 80) << 16) | x);
     return {"post hwnd=0x1002 msg=0x200 wparam=0" + l, "post hwnd=0x1002 msg=0x201 wparam=1" + l,
             "post hwnd=0x1002 msg=0x202 wparam=0" + l};
+  }
+  static std::vector<std::string> probe_click() {
+    return {"cursor 350,250", "mouse left_down at=350,250 extra=0x0", "mouse left_up at=350,250 extra=0x0",
+            "cursor 300,250"};
   }
   static std::vector<std::string> arrow(bool forward) {
     return forward ? std::vector<std::string>{"key down vk=0x27 scan=0x4d ext extra=0x0",
@@ -145,8 +150,7 @@ class RedditTest : public SeekTest {
 TEST_F(RedditTest, FirstSeekProbesTheKeysThenClicksTheRow) {
   start_reddit();
   EXPECT_EQ(act(), StageOutcome::handled);
-  std::vector<std::string> expected = {"cursor 350,250", "mouse left_down at=350,250 extra=0x0",
-                                       "mouse left_up at=350,250 extra=0x0", "cursor 300,250"};
+  std::vector<std::string> expected = probe_click();
   for (const auto& line : arrow(true)) expected.push_back(line);
   for (const auto& line : row_click(306)) expected.push_back(line);  // cursor 300 + 6 px
   EXPECT_EQ(actions(), expected);
@@ -159,6 +163,40 @@ TEST_F(RedditTest, FirstSeekProbesTheKeysThenClicksTheRow) {
   clock_.advance_ms(2001);
   EXPECT_EQ(act("backward"), StageOutcome::handled);
   EXPECT_EQ(actions(), row_click(294));  // from the cursor again
+}
+
+// The last click is reused below 2001 ms, when the cursor has moved away
+// meanwhile. The click's time is taken before its 60 ms of posts.
+TEST_F(RedditTest, LastClickIsReusedForUnderTwoSeconds) {
+  for (const auto& [elapsed, x] : {std::pair{2000u, 300}, std::pair{2001u, 394}}) {
+    SCOPED_TRACE(elapsed);
+    start_reddit();
+    set_support(RedditArrowSupport::unsupported);
+    EXPECT_EQ(act(), StageOutcome::handled);
+    EXPECT_EQ(actions(), row_click(306));
+    desktop_->set_cursor({400, 250});
+    clock_.advance_ms(elapsed - 60);
+    EXPECT_EQ(act("backward"), StageOutcome::handled);
+    EXPECT_EQ(actions(), row_click(x));
+  }
+}
+
+// The row is the lowest control that ends at most 20 px below the node
+// (whose bottom is y 399).
+TEST_F(RedditTest, RowReachesTwentyPixelsBelowTheNode) {
+  struct Row {
+    const char* name;
+    int top;
+    std::int32_t y;
+  };
+  for (const Row& row : {Row{"20 px below", 410, 415}, Row{"21 px below", 411, 380}}) {
+    SCOPED_TRACE(row.name);
+    start_reddit(500, Json::object(),
+                 Json::array({node("button", "13", {{"name", "Mute"}, {"rect", rect(150, row.top, 20, 10)}})}));
+    set_support(RedditArrowSupport::unsupported);
+    EXPECT_EQ(act(), StageOutcome::handled);
+    EXPECT_EQ(actions(), row_click(306, row.y));
+  }
 }
 
 TEST_F(RedditTest, StepGrowsWithTheNodeAndTheBatch) {
@@ -192,18 +230,34 @@ TEST_F(RedditTest, KnownSupportSendsOneKey) {
   EXPECT_EQ(actions(), arrow(false));
 }
 
-TEST_F(RedditTest, InputOutsideTheVideoWindowIsRefused) {
+TEST_F(RedditTest, InputOutsideTheVideoWindowIsNotSent) {
   // Keys only while the browser is in the foreground.
   start_reddit();
   desktop_->set_foreground_window(kOtherApp);
   EXPECT_EQ(act(), StageOutcome::refused);
   EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::unknown);
   EXPECT_EQ(actions(), std::vector<std::string>{});
-  // A row click beyond the window's right edge is not posted.
-  start_reddit(500, {{"windows", Json::array({{{"hwnd", kBrowser}, {"rect", rect(0, 0, 200, 1080)}}})}});
-  set_support(RedditArrowSupport::unsupported);
-  EXPECT_EQ(act(), StageOutcome::refused);
+  // A row click beyond the window's right edge is not posted, yet the batch
+  // is handled: the probe's key may already have reached the page.
+  const Json narrow = {{"windows", Json::array({{{"hwnd", kBrowser}, {"rect", rect(0, 0, 200, 1080)}}})}};
+  start_reddit(500, narrow);
+  EXPECT_EQ(act(), StageOutcome::handled);
+  EXPECT_EQ(actions(), arrow(true));  // the probe's centre click lies outside too
+  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::unsupported);
+  EXPECT_EQ(act(), StageOutcome::handled);
   EXPECT_TRUE(actions().empty());
+}
+
+// The probe's key follows its click after a pause: it goes out only while
+// the browser is still in front, and the probe is tried again next time.
+TEST_F(RedditTest, ProbeStopsWhenAnotherProgramComesToTheFront) {
+  start_reddit();
+  ForegroundThief thief(clock_, *desktop_, 1);
+  EXPECT_EQ(act(), StageOutcome::handled);
+  std::vector<std::string> expected = probe_click();
+  expected.push_back("foreground hwnd=0x2000");
+  EXPECT_EQ(actions(), expected);
+  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::unknown);
 }
 
 TEST_F(RedditTest, OtherPlayersAreLeftToTheNextStages) {

@@ -81,6 +81,7 @@ TEST_F(ValueWritesTest, LegacyValueIsSteppedAsANumber) {
       {"range memory", legacy("50", range(100, 0, 1000, true)), "forward", "70"},
       {"below zero", legacy("3", range(100, 0, 250, true)), "backward", "0"},
       {"no range: base is the number", legacy("50"), "forward", "51"},
+      {"range of width 0: base is the number", legacy("500", range(100, 100, 100, true)), "forward", "510"},
       {"exponent", legacy("1e2"), "forward", "102"},
       {"plus sign", legacy("+5"), "forward", "6"},
       {"blank around", legacy(" 5"), "forward", std::nullopt},
@@ -156,6 +157,18 @@ TEST_F(ClickFallbackTest, AlternativeOnlyWithSeekFallback) {
   EXPECT_EQ(click("forward", false), "cursor 320,605");
   start_slider(Json::object(), {{"AllowSeekFallback", false}});
   EXPECT_EQ(click("forward", false), "none");
+}
+
+TEST_F(ClickFallbackTest, SliderClassCannotForgeTheLogLine) {
+  start(browser_page(Json::array(
+      {node("slider", "20", {{"class", "a|b\r\n2020-01-01 00:00:00 nseek|forged"}, {"rect", rect(100, 500, 400, 10)}}),
+       node("slider", "21")})));
+  apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+  set_video();
+  enable_logs();
+  EXPECT_EQ(click("forward"), "cursor 320,505");
+  const std::string text = log(SEEK_TARGET_LOG);
+  EXPECT_NE(text.find("|cls=a%7Cb%0D%0A2020-01-01 00:00:00 nseek%7Cforged|rx="), std::string::npos) << text;
 }
 
 TEST_F(ClickFallbackTest, NarrowSliderIsClickedInItsMiddle) {
