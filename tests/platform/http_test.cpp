@@ -249,6 +249,7 @@ TEST(HttpGet, BodyLimitCutConnectionAndDeadlineAreErrors) {
   Got over = get(server.url() + "/big", 10s, ten_mib);
   ASSERT_FALSE(over.status);
   EXPECT_EQ(over.status.error(), "response body larger than 10485760 bytes");
+  EXPECT_EQ(over.body, "") << "a body announced too large is refused before any of it is read";
   Got at = get(server.url() + "/limit", 10s, ten_mib);
   ASSERT_TRUE(at.status) << at.status.error();
   EXPECT_EQ(at.body.size(), ten_mib);
