@@ -29,8 +29,9 @@ std::string normalised_digest(std::string_view text) {
   return text::ascii_lower(out);
 }
 
-// The digest of the held file, read from its start; none when a read fails.
-std::optional<std::string> file_digest(platform::File& file) {
+// The digest of the held file, read from its start, and the bytes read when
+// asked for; none when a read fails.
+std::optional<std::string> file_digest(platform::File& file, std::string* bytes) {
   platform::Sha256 sha;
   std::vector<std::uint8_t> piece(kHashPiece);
   for (;;) {
@@ -38,6 +39,7 @@ std::optional<std::string> file_digest(platform::File& file) {
     if (!n) return std::nullopt;
     if (*n == 0) return platform::hex_digest(sha.finish());
     sha.update(std::span(piece.data(), *n));
+    if (bytes) bytes->append(reinterpret_cast<const char*>(piece.data()), *n);
   }
 }
 
@@ -59,8 +61,8 @@ Settings read_settings() {
           static_cast<std::uint32_t>(std::clamp<std::int64_t>(delay, 0, std::numeric_limits<std::uint32_t>::max()))};
 }
 
-Result<platform::File> attempt(const std::string& url, const std::string& path, const std::string& expected,
-                               std::chrono::milliseconds timeout) {
+Result<platform::File> attempt(const UpdateHost& host, const std::string& url, const std::string& path,
+                               const std::string& expected, std::uint64_t max_bytes, std::string* bytes) {
   std::optional<platform::File> out;
   std::optional<std::string> file_error;
   const auto open_out = [&] {
@@ -73,7 +75,8 @@ Result<platform::File> attempt(const std::string& url, const std::string& path, 
     out.emplace(std::move(*created));
     return true;
   };
-  const auto answer = platform::http_get({url, timeout, 0}, [&](std::string_view piece) -> std::optional<std::string> {
+  const platform::HttpGet request{url, host.download_timeout, max_bytes, host.ca_file};
+  const auto answer = platform::http_get(request, [&](std::string_view piece) -> std::optional<std::string> {
     if (!open_out()) return file_error;
     file_error = out->write_all(piece);
     return file_error;
@@ -88,7 +91,8 @@ Result<platform::File> attempt(const std::string& url, const std::string& path, 
 
   auto held = platform::File::open_held(path);
   if (!held) return Error{"SHA-256 compute failed"};
-  const auto actual = file_digest(*held);
+  if (bytes) bytes->clear();
+  const auto actual = file_digest(*held, bytes);
   if (!actual) return Error{"SHA-256 compute failed"};
   if (*actual != expected) return Error{"SHA-256 mismatch: expected " + expected + " actual " + *actual};
   return std::move(*held);
@@ -101,16 +105,17 @@ void remove_quietly(const std::string& path) {
   std::filesystem::remove(fs::path_from_utf8(path), ec);
 }
 
-Result<platform::File> download_and_hold(const std::string& url, const std::string& path, const std::string& sha256) {
+Result<platform::File> download_and_hold(const std::string& url, const std::string& path, const std::string& sha256,
+                                         std::uint64_t max_bytes, std::string* bytes) {
   const std::string expected = normalised_digest(sha256);
   if (expected.empty()) return Error{"Missing expected SHA-256 for: " + path};
   const Settings settings = read_settings();
-  const auto timeout = update_host()->download_timeout;
+  const auto host = update_host();
   std::string last;
   for (std::int64_t i = 0; i < settings.attempts; ++i) {
     if (i > 0) platform::clock().sleep_ms(settings.delay_ms);
     remove_quietly(path);
-    auto file = attempt(url, path, expected, timeout);
+    auto file = attempt(*host, url, path, expected, max_bytes, bytes);
     if (file) return file;
     remove_quietly(path);
     last = file.error();
@@ -119,9 +124,9 @@ Result<platform::File> download_and_hold(const std::string& url, const std::stri
   return Error{"Failed to download and verify after " + count + ": " + last};
 }
 
-std::optional<std::string> download_verified(const std::string& url, const std::string& path,
-                                             const std::string& sha256) {
-  auto file = download_and_hold(url, path, sha256);
+std::optional<std::string> download_verified(const std::string& url, const std::string& path, const std::string& sha256,
+                                             std::uint64_t max_bytes) {
+  auto file = download_and_hold(url, path, sha256, max_bytes);
   if (!file) return file.error();
   return std::nullopt;
 }

@@ -94,7 +94,7 @@ Result<std::unique_ptr<platform::StartedProcess>> download_and_start(const Updat
   int step = 1;
   for (const Download& d : downloads) {
     host.show_toast(step_toast(step++));
-    auto file = download_and_hold(d.url, d.path, *d.sha256);
+    auto file = download_and_hold(d.url, d.path, *d.sha256, kMaxDownloadBytes);
     if (!file) return Error{file.error()};
     files.held.push_back(std::move(*file));
   }

@@ -1,6 +1,6 @@
 // Replacing the rules document with a newer revision for this program version.
-#include <filesystem>
 #include <mutex>
+#include <span>
 
 #include "base/fsutil.h"
 #include "base/text.h"
@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "config/state.h"
 #include "detect/detect.h"
+#include "platform/files.h"
 #include "update/internal.h"
 #include "update/update.h"
 
@@ -49,11 +50,15 @@ bool update_runtime_config(const VersionInfo& info) {
 
   const std::string target = fs::join(app_data_dir(), "runtime.dat");
   const std::string temp = fs::join(update_host()->temp_dir(), "Kelvorant_runtime.dat");
-  if (download_verified(info.dat_url, temp, info.configSha256)) {
+  // The document is read from the bytes that were verified, never again by
+  // name: the temporary folder is shared, and its file can change once let go.
+  std::string verified;
+  if (!download_and_hold(info.dat_url, temp, info.configSha256, kMaxDownloadBytes, &verified)) {
     remove_quietly(temp);
     return false;
   }
-  auto document = load_config_document(true, temp);
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(verified.data()), verified.size());
+  auto document = decrypt_and_parse_document(bytes);
   if (!document) {
     remove_quietly(temp);
     return false;
@@ -74,8 +79,9 @@ bool update_runtime_config(const VersionInfo& info) {
   }
   publish_hook_flags();
 
-  std::error_code ec;
-  std::filesystem::rename(fs::path_from_utf8(temp), fs::path_from_utf8(target), ec);
+  // The stored copy is the verified bytes too; when it cannot be written, the
+  // temporary file stays and the old runtime.dat with it.
+  if (platform::replace_file(target, verified)) remove_quietly(temp);
   return true;
 }
 

@@ -37,6 +37,9 @@ struct UpdateHost {
   std::string base_url;
   std::chrono::milliseconds version_timeout{15000};
   std::chrono::milliseconds download_timeout{30000};
+  // A PEM file of the certificates trusted in place of the system's store (a
+  // test's own https server); empty: the system's store.
+  std::string ca_file;
   std::function<std::string()> temp_dir;
   std::function<void(const std::string& text)> show_toast;
   std::function<bool(const std::string& title, const std::string& text, bool two_buttons,
@@ -59,11 +62,14 @@ int compare_versions(std::string_view a, std::string_view b);
 // an ASCII decimal number within 64 bits.
 std::optional<std::pair<std::string, std::int64_t>> split_version_suffix(std::string_view text);
 
+// No file the update server offers comes near this; a larger body is refused.
+inline constexpr std::uint64_t kMaxDownloadBytes = 256ull * 1024 * 1024;
+
 // Downloads `url` into `path` and keeps it only when its SHA-256 is `sha256`
-// (blanks and upper case allowed). The error text otherwise; nothing this call
-// wrote stays at `path`. Never logs.
-std::optional<std::string> download_verified(const std::string& url, const std::string& path,
-                                             const std::string& sha256);
+// (blanks and upper case allowed) and it holds at most `max_bytes`. The error
+// text otherwise; nothing this call wrote stays at `path`. Never logs.
+std::optional<std::string> download_verified(const std::string& url, const std::string& path, const std::string& sha256,
+                                             std::uint64_t max_bytes = kMaxDownloadBytes);
 
 // The file name of the running program, "Kelvorant.exe" unless it ends in ".exe".
 std::string main_exe_name(const std::optional<std::string>& exe_path);

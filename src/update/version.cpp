@@ -80,12 +80,12 @@ std::shared_ptr<const UpdateHost> update_host() {
 std::optional<VersionInfo> fetch_version_info() {
   const auto host = update_host();
   std::string body;
-  const auto answer =
-      platform::http_get({host->base_url + "/version.json", host->version_timeout, kMaxVersionRecordBytes},
-                         [&](std::string_view piece) -> std::optional<std::string> {
-                           body.append(piece);
-                           return std::nullopt;
-                         });
+  const auto answer = platform::http_get(
+      {host->base_url + "/version.json", host->version_timeout, kMaxVersionRecordBytes, host->ca_file},
+      [&](std::string_view piece) -> std::optional<std::string> {
+        body.append(piece);
+        return std::nullopt;
+      });
   if (!answer || answer->code < 200 || answer->code > 299) return std::nullopt;
   const auto document = parse_json(body);
   if (!document) return std::nullopt;

@@ -18,7 +18,7 @@ struct Got {
 
 Got get(const std::string& url, std::chrono::milliseconds timeout = 5s, std::uint64_t max_body = 0) {
   Got got;
-  got.status = http_get({url, timeout, max_body}, [&](std::string_view piece) -> std::optional<std::string> {
+  got.status = http_get({url, timeout, max_body, {}}, [&](std::string_view piece) -> std::optional<std::string> {
     got.body.append(piece);
     return std::nullopt;
   });
@@ -79,11 +79,70 @@ TEST(HttpUrlRules, LocationsResolveAgainstTheCurrentUrl) {
       {"https://a.example/dir/file", "/root", "https://a.example/root"},
       {"https://a.example/dir/file?q=/z", "other", "https://a.example/dir/other"},
       {"https://a.example", "other", "https://a.example/other"},
-      {"https://a.example/x", "", ""},
+      {"https://a.example/dir/file", "/next?u=https://b.example/", "https://a.example/next?u=https://b.example/"},
+      {"https://a.example/dir/file", "next#https://b.example/", "https://a.example/dir/next#https://b.example/"},
+      {"no-scheme/x", "/y", ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.base) + " + " + r.location);
     EXPECT_EQ(http_resolve_location(r.base, r.location), r.expected);
+  }
+}
+
+TEST(HttpUrlRules, LocationsResolveAsTheExamplesOfRfc3986) {
+  // Section 5.4: every normal and abnormal example against the RFC's own base.
+  const char* const base = "http://a/b/c/d;p?q";
+  const struct {
+    const char* reference;
+    const char* expected;
+  } rows[] = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g#s", "http://a/b/c/g#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../", "http://a/"},
+      {"../../g", "http://a/g"},
+      // Abnormal examples.
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},
+      {"g?y/../x", "http://a/b/c/g?y/../x"},
+      {"g#s/./x", "http://a/b/c/g#s/./x"},
+      {"g#s/../x", "http://a/b/c/g#s/../x"},
+      {"http:g", "http:g"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.reference);
+    EXPECT_EQ(http_resolve_location(base, r.reference), r.expected);
   }
 }
 
@@ -121,6 +180,25 @@ TEST(HttpGet, StatusesBodiesAndRedirectsOfALocalServer) {
   Got loop = get(server.url() + "/loop");
   EXPECT_FALSE(loop.status);
   EXPECT_EQ(server.hits("/loop"), 11);
+}
+
+TEST(HttpGet, OtherStatusesComeBackAtTheirHeadWithoutReadingTheBody) {
+  HttpServer server;
+  for (const test::BodyFraming framing :
+       {test::BodyFraming::content_length, test::BodyFraming::chunked, test::BodyFraming::until_close}) {
+    SCOPED_TRACE(static_cast<int>(framing));
+    HttpReply endless{500};
+    endless.generated_bytes = std::uint64_t{1} << 40;
+    endless.framing = framing;
+    server.route("/endless", endless);
+    const auto start = std::chrono::steady_clock::now();
+    const Got got = get(server.url() + "/endless", 3s);
+    ASSERT_TRUE(got.status) << got.status.error();
+    EXPECT_EQ(got.status->code, 500);
+    EXPECT_EQ(got.status->reason, "Internal Server Error");
+    EXPECT_EQ(got.body, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  }
 }
 
 TEST(HttpGet, OnlyRedirectStatusesAreFollowed) {
@@ -171,6 +249,7 @@ TEST(HttpGet, BodyLimitCutConnectionAndDeadlineAreErrors) {
   Got over = get(server.url() + "/big", 10s, ten_mib);
   ASSERT_FALSE(over.status);
   EXPECT_EQ(over.status.error(), "response body larger than 10485760 bytes");
+  EXPECT_EQ(over.body, "") << "a body announced too large is refused before any of it is read";
   Got at = get(server.url() + "/limit", 10s, ten_mib);
   ASSERT_TRUE(at.status) << at.status.error();
   EXPECT_EQ(at.body.size(), ten_mib);
@@ -189,7 +268,7 @@ TEST(HttpGet, SinkErrorStopsTheTransfer) {
   server.route("/big", big);
   std::uint64_t seen = 0;
   const auto status =
-      http_get({server.url() + "/big", 10s, 0}, [&](std::string_view piece) -> std::optional<std::string> {
+      http_get({server.url() + "/big", 10s, 0, {}}, [&](std::string_view piece) -> std::optional<std::string> {
         seen += piece.size();
         return std::string("disk full");
       });

@@ -3,20 +3,85 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/beast/http/status.hpp>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace kv::test {
 
 namespace asio = boost::asio;
-namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
+namespace {
+
+class PlainConnection : public ServerConnection {
+ public:
+  explicit PlainConnection(tcp::socket& socket) : socket_(socket) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    boost::system::error_code ec;
+    const std::size_t n = socket_.read_some(asio::buffer(buffer, size), ec);
+    if (ec == asio::error::eof) return 0;
+    if (ec) throw boost::system::system_error(ec);
+    return n;
+  }
+  void write(const char* data, std::size_t size) override { asio::write(socket_, asio::buffer(data, size)); }
+  void close() override { socket_.shutdown(tcp::socket::shutdown_both); }
+
+ private:
+  tcp::socket& socket_;
+};
+
+// The path of the request line, its query left out; the rest of the head is not needed.
+std::string read_request_path(ServerConnection& connection) {
+  std::string head;
+  char buffer[1024];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    const std::size_t n = connection.read(buffer, sizeof buffer);
+    if (n == 0 || head.size() > 65536) throw std::runtime_error("no request");
+    head.append(buffer, n);
+  }
+  const std::size_t start = head.find(' ') + 1;
+  const std::string target = head.substr(start, head.find(' ', start) - start);
+  return target.substr(0, target.find('?'));
+}
+
+std::string reason_phrase(int status) {
+  return std::string(boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status)));
+}
+
+void write_text(ServerConnection& connection, const std::string& text) { connection.write(text.data(), text.size()); }
+
+// The body as the reply frames it; a cut reply stops half-way without its end.
+void write_body(ServerConnection& connection, const HttpReply& reply) {
+  const std::uint64_t length = reply.generated_bytes ? reply.generated_bytes : reply.body.size();
+  const std::uint64_t sent_bytes = reply.cut_short ? length / 2 : length;
+  const std::string filler(reply.generated_bytes ? 65536 : 0, 'x');
+  const bool chunked = reply.framing == BodyFraming::chunked;
+  for (std::uint64_t sent = 0; sent < sent_bytes;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(65536, sent_bytes - sent));
+    const char* data = reply.generated_bytes ? filler.data() : reply.body.data() + sent;
+    if (chunked) {
+      char size_line[32];
+      std::snprintf(size_line, sizeof size_line, "%zx\r\n", n);
+      write_text(connection, size_line);
+    }
+    connection.write(data, n);
+    if (chunked) write_text(connection, "\r\n");
+    sent += n;
+  }
+  if (chunked && !reply.cut_short) write_text(connection, "0\r\n\r\n");
+}
+
+}  // namespace
+
 struct HttpServer::Impl {
+  explicit Impl(std::optional<TlsIdentity> identity) : identity(std::move(identity)) {}
+
+  std::optional<TlsIdentity> identity;
   asio::io_context io;
   tcp::acceptor acceptor{io, {asio::ip::make_address("127.0.0.1"), 0}};
   std::uint16_t port = acceptor.local_endpoint().port();
@@ -41,9 +106,12 @@ struct HttpServer::Impl {
       std::lock_guard g(lock);
       connections.emplace_back([this, s = std::make_shared<tcp::socket>(std::move(socket))] {
         try {
-          serve(*s);
+          PlainConnection plain(*s);
+          if (!identity) return serve(plain);
+          const auto tls = accept_tls(static_cast<std::intptr_t>(s->native_handle()), *identity);
+          serve(*tls);
         } catch (const std::exception&) {
-          // The client went away mid-answer (a refused body, a deadline).
+          // The client went away mid-answer (a refused body or certificate, a deadline).
         }
       });
     }
@@ -55,12 +123,8 @@ struct HttpServer::Impl {
     return !stopping.wait_for(g, delay, [this] { return stop; });
   }
 
-  void serve(tcp::socket& socket) {
-    boost::beast::flat_buffer buffer;
-    http::request<http::empty_body> request;
-    http::read(socket, buffer, request);
-    std::string path(request.target());
-    path = path.substr(0, path.find('?'));
+  void serve(ServerConnection& connection) {
+    const std::string path = read_request_path(connection);
     HttpReply reply;
     {
       std::lock_guard g(lock);
@@ -70,30 +134,21 @@ struct HttpServer::Impl {
     }
     if (reply.delay.count() > 0 && !wait(reply.delay)) return;
 
+    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_phrase(reply.status) + "\r\n";
+    for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
     const std::uint64_t length = reply.generated_bytes ? reply.generated_bytes : reply.body.size();
-    http::response<http::empty_body> head{static_cast<http::status>(reply.status), 11};
-    for (const auto& [name, value] : reply.headers) head.set(name, value);
-    head.content_length(length);
-    head.keep_alive(false);
-    http::response_serializer<http::empty_body> serializer(head);
-    http::write_header(socket, serializer);
-
-    const std::uint64_t sent_bytes = reply.cut_short ? length / 2 : length;
-    if (!reply.generated_bytes) {
-      asio::write(socket, asio::buffer(reply.body.data(), sent_bytes));
-    } else {
-      const std::string piece(65536, 'x');
-      for (std::uint64_t sent = 0; sent < sent_bytes;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), sent_bytes - sent));
-        asio::write(socket, asio::buffer(piece.data(), n));
-        sent += n;
-      }
-    }
-    socket.shutdown(tcp::socket::shutdown_both);
+    if (reply.framing == BodyFraming::content_length) head += "Content-Length: " + std::to_string(length) + "\r\n";
+    if (reply.framing == BodyFraming::chunked) head += "Transfer-Encoding: chunked\r\n";
+    head += "Connection: close\r\n\r\n";
+    write_text(connection, head);
+    write_body(connection, reply);
+    connection.close();
   }
 };
 
-HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
+HttpServer::HttpServer() : impl_(std::make_unique<Impl>(std::nullopt)) {}
+
+HttpServer::HttpServer(TlsIdentity identity) : impl_(std::make_unique<Impl>(std::move(identity))) {}
 
 HttpServer::~HttpServer() {
   {
@@ -112,7 +167,9 @@ HttpServer::~HttpServer() {
   for (std::thread& t : impl_->connections) t.join();
 }
 
-std::string HttpServer::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string HttpServer::url() const {
+  return (impl_->identity ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(impl_->port);
+}
 
 void HttpServer::route(const std::string& path, HttpReply reply) {
   std::lock_guard g(impl_->lock);

@@ -65,24 +65,91 @@ TEST_F(Download, AttemptsPausesAndTheLastFailure) {
   const std::string expected = sha256_hex("the file");
   server_.route("/file", {200, served});
   const struct {
-    std::int64_t retry_count;
+    std::optional<std::int64_t> retry_count;  // none: the document sets neither setting
+    std::uint32_t pause_ms;
     int hits;
     const char* attempts;
   } rows[] = {
-      {0, 1, "1 attempt"}, {-2, 1, "1 attempt"}, {1, 1, "1 attempt"}, {3, 3, "3 attempts"}, {5, 5, "5 attempts"}};
+      {0, 250, 1, "1 attempt"},  {-2, 250, 1, "1 attempt"}, {1, 250, 1, "1 attempt"},
+      {3, 250, 3, "3 attempts"}, {5, 250, 5, "5 attempts"}, {std::nullopt, 1000, 3, "3 attempts"},
+  };
   int before = 0;
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.retry_count);
-    set_retries(r.retry_count, 250);
+    SCOPED_TRACE(r.retry_count ? std::to_string(*r.retry_count) : "defaults");
+    if (r.retry_count) {
+      set_retries(*r.retry_count, r.pause_ms);
+    } else {
+      STATE.lock()->config.erase("Download");
+    }
     write_text(target(), "left by an earlier run");
     const std::uint32_t tick = clock_.tick_ms();
     EXPECT_EQ(download(expected), "Failed to download and verify after " + std::string(r.attempts) +
                                       ": SHA-256 mismatch: expected " + expected + " actual " + sha256_hex(served));
     EXPECT_EQ(server_.hits("/file") - before, r.hits);
-    EXPECT_EQ(clock_.tick_ms() - tick, 250u * (r.hits - 1)) << "a pause between attempts, none after the last";
+    EXPECT_EQ(clock_.tick_ms() - tick, r.pause_ms * (r.hits - 1)) << "a pause between attempts, none after the last";
     EXPECT_FALSE(target_exists());
     before = server_.hits("/file");
   }
+}
+
+TEST_F(Download, BodiesOverTheLimitOrCutShortLeaveNoFileHoweverFramed) {
+  set_retries(1, 0);
+  const std::string prefix = "Failed to download and verify after 1 attempt: ";
+  const std::string at_limit(1000, 'a');
+  const std::string over_limit(1001, 'a');
+  const struct {
+    const char* name;
+    BodyFraming framing;
+    std::string body;
+    bool cut;
+    std::string failure;  // empty: kept; ending in ": ", a prefix of the client's text; "*": any failure
+  } rows[] = {
+      {"announced, at the limit", BodyFraming::content_length, at_limit, false, ""},
+      {"chunked, at the limit", BodyFraming::chunked, at_limit, false, ""},
+      {"until close, at the limit", BodyFraming::until_close, at_limit, false, ""},
+      {"announced, past the limit", BodyFraming::content_length, over_limit, false,
+       "Download failed: response body larger than 1000 bytes"},
+      {"chunked, past the limit", BodyFraming::chunked, over_limit, false,
+       "Download failed: response body larger than 1000 bytes"},
+      {"until close, past the limit", BodyFraming::until_close, over_limit, false,
+       "Download failed: response body larger than 1000 bytes"},
+      {"announced, cut", BodyFraming::content_length, at_limit, true, "Download failed: "},
+      // WinHTTP may take a chunked body cut short for a whole one: then its digest refuses it.
+      {"chunked, cut", BodyFraming::chunked, at_limit, true, "*"},
+      // Without a length or a last chunk, half a body looks whole: its digest refuses it.
+      {"until close, cut", BodyFraming::until_close, at_limit, true,
+       "SHA-256 mismatch: expected " + sha256_hex(at_limit) + " actual " + sha256_hex(at_limit.substr(0, 500))},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    HttpReply reply{200, r.body};
+    reply.framing = r.framing;
+    reply.cut_short = r.cut;
+    server_.route("/file", reply);
+    const auto error = download_verified(server_.url() + "/file", target(), sha256_hex(r.body), 1000);
+    if (r.failure.empty()) {
+      EXPECT_EQ(error, std::nullopt);
+    } else if (r.failure == "*") {
+      EXPECT_TRUE(error);
+    } else if (r.failure.ends_with(": ")) {
+      ASSERT_TRUE(error);
+      EXPECT_TRUE(error->starts_with(prefix + r.failure)) << *error;
+    } else {
+      EXPECT_EQ(error, prefix + r.failure);
+    }
+    EXPECT_EQ(target_exists(), r.failure.empty());
+  }
+}
+
+TEST_F(Download, TheDefaultLimitIs256MiBAndAnAnnouncedExcessIsNotRead) {
+  set_retries(1, 0);
+  HttpReply huge;
+  huge.generated_bytes = kMaxDownloadBytes + 1;
+  server_.route("/file", huge);
+  EXPECT_EQ(
+      download(sha256_hex("x")),
+      "Failed to download and verify after 1 attempt: Download failed: response body larger than 268435456 bytes");
+  EXPECT_FALSE(target_exists());
 }
 
 TEST_F(Download, EveryTwoHundredStatusIsAnAnswer) {
@@ -101,14 +168,6 @@ TEST_F(Download, EveryTwoHundredStatusIsAnAnswer) {
     }
     EXPECT_EQ(target_exists(), r.kept);
   }
-}
-
-TEST_F(Download, DefaultsAreThreeAttemptsOneSecondApart) {
-  server_.route("/file", {404, ""});
-  const std::uint32_t tick = clock_.tick_ms();
-  EXPECT_EQ(download(sha256_hex("x")), "Failed to download and verify after 3 attempts: HTTP 404: Not Found");
-  EXPECT_EQ(server_.hits("/file"), 3);
-  EXPECT_EQ(clock_.tick_ms() - tick, 2000u);
 }
 
 TEST_F(Download, FailureMessagesOfEachStep) {
@@ -143,6 +202,50 @@ TEST_F(Download, FailureMessagesOfEachStep) {
   EXPECT_TRUE(no_folder->starts_with(prefix)) << *no_folder;
   EXPECT_EQ(no_folder->find("Download failed"), std::string::npos) << *no_folder;
   EXPECT_GT(no_folder->size(), prefix.size());
+}
+
+TEST_F(Download, CertificatesAreCheckedAndOnlyATrustedOneIsAccepted) {
+  const auto identity = make_tls_identity();
+  const auto stranger = make_tls_identity();
+  if (!identity || !stranger) GTEST_SKIP() << "no TLS server in this build";
+  HttpServer https(*identity);
+  https.route("/file", {200, "abc"});
+  https.route("/version.json", {200, R"({"version":"2.4.0"})"});
+  set_retries(1, 0);
+  const std::string trusted = fs::join(temp_, "trusted.pem");
+  const std::string other = fs::join(temp_, "other.pem");
+  write_text(trusted, identity->certificate_pem);
+  write_text(other, stranger->certificate_pem);
+  const std::string port = https.url().substr(https.url().rfind(':'));
+  const struct {
+    const char* name;
+    std::string ca_file;
+    std::string base_url;
+    bool accepted;
+  } rows[] = {
+      {"the system's store", "", https.url(), false},
+      {"another certificate trusted", other, https.url(), false},
+      {"trusted, but for another name", trusted, "https://localhost" + port, false},
+      {"trusted", trusted, https.url(), true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto host = *update_host();
+    host.base_url = r.base_url;
+    host.ca_file = r.ca_file;
+    install_update_host(host);
+    const auto error = download_verified(r.base_url + "/file", target(), sha256_hex("abc"));
+    EXPECT_EQ(!error, r.accepted) << error.value_or("");
+    if (error) {
+      EXPECT_TRUE(error->starts_with("Failed to download and verify after 1 attempt: Download failed: ")) << *error;
+    }
+    EXPECT_EQ(target_exists(), r.accepted);
+    const auto info = fetch_version_info();
+    EXPECT_EQ(info.has_value(), r.accepted);
+    if (info) {
+      EXPECT_EQ(info->version, "2.4.0");
+    }
+  }
 }
 
 }  // namespace

@@ -119,9 +119,20 @@ TEST_F(InstallUpdate, AFailedStepIsLoggedCleanedUpAndOffersTheManualDownload) {
        "Failed to download and verify after 1 attempt: SHA-256 mismatch: expected " + wrong + " actual " +
            sha256_hex("program"),
        1, 0},
+      {"updater digest mismatch", [&](VersionInfo& i) { i.updaterSha256 = wrong; },
+       "Failed to download and verify after 1 attempt: SHA-256 mismatch: expected " + wrong + " actual " +
+           sha256_hex("updater"),
+       0, 0},
+      {"rules document digest mismatch", [&](VersionInfo& i) { i.configSha256 = wrong; },
+       "Failed to download and verify after 1 attempt: SHA-256 mismatch: expected " + wrong + " actual " +
+           sha256_hex("document"),
+       1, 1},
       {"no updater offered", [](VersionInfo& i) { i.updaterSha256.clear(); }, "Missing updater", 1, 1},
       {"updater refused to start", [&](VersionInfo&) { desktop_->set_start_fails(true); },
        "updater spawn failed (ShellExecuteW returned error)", 1, 1},
+      // Refused before any start is tried, so it comes after the refused start.
+      {"a quote in the program's name", [&](VersionInfo&) { system_.set_exe_path(path_in_exe_dir("to\"ol.exe")); },
+       "updater arguments hold a quote or a line break", 1, 1},
   };
   int program_hits = 0;
   int document_hits = 0;

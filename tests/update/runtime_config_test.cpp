@@ -4,6 +4,8 @@
 #include "base/text.h"
 #include "config/settings.h"
 #include "detect/hook_flags.h"
+#include "support/file_swap.h"
+#include "support/wait_until.h"
 #include "update/update.h"
 #include "update/update_fixture.h"
 
@@ -100,6 +102,20 @@ TEST_F(RuntimeConfig, UserSettingsAreLaidOverAgainAndTheHookFlagsRepublished) {
     EXPECT_EQ(state->config["Wheel"]["StepsPerScroll"], 4) << "mirrored into the document as at start-up";
   }
   EXPECT_TRUE(hook_flags().shift_req.load());
+}
+
+TEST_F(RuntimeConfig, TheVerifiedBytesAreLoadedAndStoredNotWhatLaterStandsAtTheName) {
+  load("2.3.0", "2.3.0-3");
+  // Large enough that the rival's rename lands while the download is being verified.
+  const VersionInfo info = offer("2.3.0-4", {{"Padding", std::string(2 << 20, 'p')}});
+  const std::string rival =
+      encipher_document(Json{{"$meta", {{"AppVersion", "2.3.0"}, {"ConfigVersion", "2.3.0-99"}}}}.dump());
+  SwapOnRead swap(temp_file(), rival);
+  if (!swap.available()) GTEST_SKIP() << "no file watch in this build";
+  ASSERT_TRUE(update_runtime_config(info));
+  ASSERT_TRUE(wait_until([&] { return swap.swapped(); }));
+  EXPECT_EQ(config_version(), "2.3.0-4");
+  EXPECT_EQ(read_text(path_in_app_data("runtime.dat")), served_);
 }
 
 TEST_F(RuntimeConfig, AFailedMoveKeepsTheNewDocumentInEffect) {

@@ -68,8 +68,11 @@ std::string trimmed(const std::wstring& text) {
 
 }  // namespace
 
-Result<HttpStatus> http_get_once(const std::string& url, HttpDeadline deadline, const HttpBodySink& sink) {
+Result<HttpStatus> http_get_once(const HttpGet& request_info, const std::string& url, HttpDeadline deadline,
+                                 const HttpBodySink& sink) {
   if (ms_left(deadline) == 0) return Error{"The operation timed out"};
+  // WinHTTP checks certificates against the system's store only; never fall back to no check.
+  if (!request_info.ca_file.empty()) return Error{"a certificate file of its own is not supported by WinHTTP"};
   const std::wstring wide_url = widen(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
@@ -77,7 +80,9 @@ Result<HttpStatus> http_get_once(const std::string& url, HttpDeadline deadline, 
   if (!WinHttpCrackUrl(wide_url.c_str(), 0, 0, &parts)) return last_error();
   const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-  path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  // The query goes to the server; a fragment never does.
+  const std::wstring extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  path.append(extra.substr(0, extra.find(L'#')));
   if (path.empty()) path = L"/";
   const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
@@ -92,7 +97,7 @@ Result<HttpStatus> http_get_once(const std::string& url, HttpDeadline deadline, 
   if (!request) return last_error();
   // Redirects are followed by the caller, which checks every hop.
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-  WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+  if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never)) return last_error();
   if (!limit_to_deadline(request.get(), deadline)) return last_error();
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(request.get(), nullptr)) {
@@ -114,6 +119,9 @@ Result<HttpStatus> http_get_once(const std::string& url, HttpDeadline deadline, 
   std::optional<std::uint64_t> expected;
   if (auto length = query_text(request.get(), WINHTTP_QUERY_CONTENT_LENGTH)) {
     expected = std::wcstoull(length->c_str(), nullptr, 10);
+  }
+  if (request_info.max_body && expected && *expected > request_info.max_body) {
+    return Error{http_body_too_large(request_info.max_body)};
   }
   std::uint64_t received = 0;
   std::vector<char> buffer(8192);
