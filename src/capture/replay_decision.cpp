@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "detect/oneshot.h"
+#include "detect/spatial.h"
 #include "detect/webprobe_rules.h"
 #include "platform/system.h"
 #include "rules/match.h"
@@ -165,6 +166,18 @@ std::int32_t sub32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
+// The recorded parent of a node: its level above, the node it was recorded
+// under, or the level that lists it among its children.
+const std::string* recorded_parent(const ReplayTree& tree, const ReplayNode& node) {
+  if (node.level_parent) return &*node.level_parent;
+  if (node.parent) return &*node.parent;
+  for (const std::string& level : tree.chain) {
+    const std::vector<std::string>& children = lookup_node(tree, level).children;
+    if (std::find(children.begin(), children.end(), node.id) != children.end()) return &level;
+  }
+  return nullptr;
+}
+
 // False when the recorded pointer lies outside the slider or its video container.
 bool spatial_check_passes(const ReplayTree& tree, const ReplayNode& slider) {
   const SampleRect& r = *slider.rect;
@@ -175,23 +188,56 @@ bool spatial_check_passes(const ReplayTree& tree, const ReplayNode& slider) {
   const std::int32_t bottom = add32(r.t, r.h);
   const double effective_bottom =
       s.max_effective_height > 0 && r.h > s.max_effective_height ? r.t + s.max_effective_height : bottom;
-  if (y > effective_bottom || x < r.l) return false;
 
   std::unordered_set<std::string_view> seen{slider.id};
   const ReplayNode* node = &slider;
-  for (std::int64_t climbed = 0; climbed < s.max_climb && node->level_parent; ++climbed) {
-    // A loop of level links cannot reveal a container the first pass did not.
-    if (!seen.insert(*node->level_parent).second) break;
-    node = &lookup_node(tree, *node->level_parent);
+  for (std::int64_t climbed = 0; climbed < s.max_climb; ++climbed) {
+    const std::string* up = recorded_parent(tree, *node);
+    // A loop of links cannot reveal a container the first pass did not.
+    if (!up || !seen.insert(*up).second) break;
+    node = &lookup_node(tree, *up);
     if (!node->rect) continue;
     const SampleRect& c = *node->rect;
-    const bool container = c.w > 0 && c.h > 0 && c.w >= r.w && add32(c.t, c.h) > bottom &&
+    const bool container = c.w > 0 && c.h > 0 && c.w >= r.w && add32(c.t, c.h) >= bottom &&
                            sub32(r.t, c.t) >= s.min_above && c.l <= r.l && add32(c.l, c.w) >= add32(r.l, r.w) &&
                            c.t <= r.t && c.h >= s.container_min_height;
     if (!container) continue;
-    return !(x > add32(c.l, c.w) || y < c.t || y > add32(c.t, c.h));
+    // A container close around the bar is the player, whose bounds decide, as
+    // in the live check; a taller one leaves the slider's own refusals.
+    const bool player_bounds = static_cast<std::int64_t>(c.t) + c.h - bottom <= kPlayerBelowSliderMaxPx;
+    if (!player_bounds && (y > effective_bottom || x < r.l)) return false;
+    return !(x < c.l || x > add32(c.l, c.w) || y < c.t || y > add32(c.t, c.h));
   }
-  return true;
+  return !(y > effective_bottom || x < r.l);
+}
+
+// ---- self-probe ----------------------------------------------------------------------------
+
+// The live self-probe's test of a slider's own texts: the strict seek-slider
+// tokens, else a seek word and no volume word in its class, id, name or value.
+bool self_probe_says_seek(const ReplayNode& node) {
+  const NodeTexts texts =
+      make_node_texts(node.class_name, node.automation_id, node.name, node.control_type_name, node.value, "", "");
+  if (eval_token_refs({{"tokens", Json::array({"StrictSeekSliderTokens"})}, {"mode", "any"}}, texts, nullptr).passed)
+    return true;
+  const std::string text = element_full_text(node.class_name, node.automation_id, node.name, node.value);
+  if (keyword_list_matches(text, "VideoControlVolume")) return false;
+  return keyword_list_matches(text, "VideoControlSeekStrictClass") || keyword_list_matches(text, "VideoControlSeek");
+}
+
+// A detect-block rule on level 0 or a level above it, as far as the gate
+// looks: the slider sits in a region that is never a video.
+bool self_probe_blocked(const ReplayTree& tree, std::string_view title, std::string_view process) {
+  const SelfProbeBlock block = self_probe_block();
+  if (!block.rule) return false;
+  std::unordered_set<std::string_view> seen;
+  std::optional<std::string_view> id = tree.chain[0];
+  for (std::int64_t level = 0; id && level <= block.levels && seen.insert(*id).second; ++level) {
+    const ReplayNode& node = lookup_node(tree, *id);
+    if (passes_on(*block.rule, node, four_part(node), "", title, process)) return true;
+    id = node.level_parent ? std::optional<std::string_view>(*node.level_parent) : std::nullopt;
+  }
+  return false;
 }
 
 // ---- FindAll ------------------------------------------------------------------------------
@@ -202,6 +248,47 @@ struct FindAllEntry {
   std::string under_threshold;  // slider path only
 };
 
+// A recorded subtree is small next to a live page; this bounds a hostile file.
+constexpr std::size_t kFindAllWalkLimit = 10000;
+
+// Each node once: links that loop list a node again.
+std::vector<std::string> unique_ids(std::vector<std::string> ids) {
+  std::unordered_set<std::string> seen;
+  std::erase_if(ids, [&](const std::string& id) { return !seen.insert(id).second; });
+  return ids;
+}
+
+// The nodes of the FindAll types in the order the live FindAll scores them:
+// type by type as the list orders them, each in document order, at most
+// kFindAllScoreBudget.
+std::vector<std::string> findall_scoring_order(const ReplayTree& tree, const std::vector<std::string>& ids,
+                                               const std::vector<std::string>& types) {
+  std::vector<std::string> ordered;
+  for (auto type = types.begin(); type != types.end(); ++type) {
+    const auto same = [&](const std::string& t) { return equals_ascii_nocase(t, *type); };
+    if (std::any_of(types.begin(), type, same)) continue;  // a type listed again adds no node
+    for (const std::string& id : ids) {
+      if (ordered.size() == kFindAllScoreBudget) return ordered;
+      if (same(lookup_node(tree, id).control_type_name)) ordered.push_back(id);
+    }
+  }
+  return ordered;
+}
+
+// The live hit finalisation checks the pointer against the seek slider the
+// scoring found: a pointer off its player turns the hit into a miss.
+bool pointer_on_sliders_player(const ReplayTree& tree, const ReplayRecord& record) {
+  if (!record.matched_seek_slider) return true;
+  const ReplayNode& slider = lookup_node(tree, *record.matched_seek_slider);
+  return !slider.rect || spatial_check_passes(tree, slider);
+}
+
+ReplayResult spatial_denial(ReplayRecord record) {
+  record.blocked = true;
+  record.block_rule = "slider-spatial-denied";
+  return result_of(record, "one-shot detect-block:slider-spatial-denied", false);
+}
+
 ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const FindAllEntry& entry,
                            std::string_view title, std::string_view process) {
   const std::vector<std::string> types = findall_descendant_types();
@@ -210,14 +297,17 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
   const bool collect = !replay_switch_set("KV_REPLAY_SKIP_FINDALL") &&
                        !(replay_switch_set("KV_REPLAY_FINDALL_ONLY_P0_ROOT") && entry.root != tree.chain[0]) &&
                        !(min_subtree && record.ff_scan < *min_subtree) && title_matches_findall_keywords(title);
-  if (collect) ids = collect_subtree_ids(tree, entry.root, 200);
+  if (collect) ids = unique_ids(collect_subtree_ids(tree, entry.root, kFindAllWalkLimit));
   record.fa_visit += ids.size();
-  const std::vector<std::string> kept = node_type_in_list(tree, ids, types);
+  // The live FindAll searches below the root, not the root itself.
+  std::erase(ids, entry.root);
+  const std::vector<std::string> kept = findall_scoring_order(tree, ids, types);
   record.fa_scored += kept.size();
   replay_apply_bonus_rules(record);
   if (!kept.empty()) {
     const bool found = first_scoring_candidate(tree, record, kept, title, process).first;
     replay_apply_bonus_rules(record);
+    if (found && !pointer_on_sliders_player(tree, record)) return spatial_denial(record);
     if (found) {
       std::string reason = "oneshot-findall: " + std::to_string(kept.size()) + " nodes scored " +
                            format_score_number(record.video_score) +
@@ -227,6 +317,7 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
     }
   }
   ReplayResult walk = replay_ancestor_walk(tree, record, tree.chain[0], title, process);
+  if (walk.hit && !pointer_on_sliders_player(tree, walk.record)) return spatial_denial(walk.record);
   if (walk.hit) return walk;
   if (entry.slider_path)
     return result_of(record,
@@ -317,11 +408,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
   replay_trace("findfirst cand=" + (slider ? slider->id : std::string("none")) + " primary_root=" + start +
                " volume_rejected=" + (record.ff_vol_rej > 0 ? "true" : "false"));
   record.ff_survivor = slider != nullptr;
-  if (denied) {
-    record.blocked = true;
-    record.block_rule = "slider-spatial-denied";
-    return result_of(record, "one-shot detect-block:slider-spatial-denied", false);
-  }
+  if (denied) return spatial_denial(record);
 
   if (slider) {
     const std::string classification = replay_classify_slider(*slider);
@@ -417,14 +504,18 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   if (tree.chain.empty() || tree.chain[0].empty()) return result_of(record, "no-p0", false);
   const ReplayNode& p0 = lookup_node(tree, tree.chain[0]);
 
-  if (equals_ascii_nocase(p0.control_type_name, "slider")) {
-    const std::string text = five_part(p0);
-    const bool volume = keyword_list_matches(text, "VideoControlVolume");
-    if (keyword_list_matches(text, "VideoControlSeek") && !volume) {
-      record.matched_seek_slider = p0.id;
-      score_token_groups(tree, record, p0.id, -1, title, process);
-      if (reaches_threshold_live(record)) return result_of(record, "self-probe seek slider", true);
+  // A slider under the pointer whose own texts say seek decides at once, as
+  // in the live probe; the spatial check still applies.
+  if (equals_ascii_nocase(p0.control_type_name, "slider") && self_probe_says_seek(p0) &&
+      !self_probe_blocked(tree, title, process)) {
+    record.matched_seek_slider = p0.id;
+    score_token_groups(tree, record, p0.id, -1, title, process);
+    if (p0.rect && !spatial_check_passes(tree, p0)) {
+      record.blocked = true;
+      record.block_rule = "slider-spatial-denied";
+      return result_of(record, "detect-block:slider-spatial-denied | self-probe", false);
     }
+    return result_of(record, "self-probe seek slider", true);
   }
 
   const bool passed = replay_gate_chain(tree, record, title, process, tree.chain[0]);

@@ -161,11 +161,14 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
 
   bool found_mark = false;
   std::optional<OneShotLevel> find_first_level;
+  // The same search at every level: its condition is built once.
+  std::optional<std::optional<UiaCondition>> built;
   for (std::size_t i = 0; i < levels.size(); ++i) {
     if (context.blocked) break;
     if (skipped || found_mark) continue;
     const OneShotLevel level = levels[i];
-    const std::optional<UiaCondition> condition = level_condition(make, settings);
+    if (!built) built = level_condition(make, settings);
+    const std::optional<UiaCondition>& condition = *built;
     const UiaElement found = condition ? find_first(level.element, *condition) : UiaElement();
     if (perf_enabled())
       perf_log("oneshot.findfirst", 0,

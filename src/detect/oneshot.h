@@ -5,6 +5,7 @@
 // Thread: the detection thread; call without STATE held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
 // of the root types, or an exception of WebProbe.OneShotRootTypeExceptions
 // matches its type and name.
 bool is_oneshot_root_type_exception(const UiaElement& element, const std::vector<std::string>& root_types);
+
+// Found elements the FindAll phase looks at per root, sliders first, then
+// buttons, then groups (as WebProbe.FindAllDescendantTypes orders them). A
+// player has a few dozen; the offline replay scores as many.
+inline constexpr std::size_t kFindAllScoreBudget = 400;
 
 OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& start_root,
                                     std::string_view root_level_name, std::int32_t source_level,

@@ -1,4 +1,5 @@
 // The one-shot probe's FindAll phase and the parent fallback both phases use.
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <utility>
@@ -19,11 +20,6 @@ namespace kv {
 using namespace oneshot_detail;
 
 namespace {
-
-// Found elements looked at per FindAll root: a page with thousands of controls
-// below the root must not stall the detect tick. A player has a few dozen; the
-// offline replay collects at most 200 nodes as well.
-constexpr std::size_t kFindAllLimit = 200;
 
 void perf_ck(const std::string& text) {
   if (perf_enabled()) perf_log("webprobe.ck", 0, text);
@@ -51,19 +47,17 @@ std::string types_text(const std::vector<std::string>& types) {
   return out + "]";
 }
 
-// One Or of the wanted control types; none when nothing can be built.
-std::optional<UiaCondition> types_condition(const std::vector<std::string>& types) {
+// One condition per wanted control type, in the order of the list; a type
+// whose condition cannot be built is passed over.
+std::vector<UiaCondition> type_conditions(const std::vector<std::string>& types) {
   ConditionMaker make(uia_automation());
-  std::vector<UiaCondition> parts;
-  for (const std::string& type : types) {
-    UiaCondition one = UiaCondition::property(platform::prop::kControlType, control_type_id_from_name(type));
-    if (make.makeable(one)) parts.push_back(std::move(one));
+  std::vector<UiaCondition> conditions;
+  for (auto type = types.begin(); type != types.end(); ++type) {
+    if (std::find(types.begin(), type, *type) != type) continue;  // a type listed again finds nothing new
+    UiaCondition one = UiaCondition::property(platform::prop::kControlType, control_type_id_from_name(*type));
+    if (make.makeable(one)) conditions.push_back(std::move(one));
   }
-  if (parts.empty()) return std::nullopt;
-  if (parts.size() == 1) return std::move(parts.front());
-  UiaCondition any = UiaCondition::combine(UiaCondition::Kind::any_of, std::move(parts));
-  if (!make.makeable(any)) return std::nullopt;
-  return any;
+  return conditions;
 }
 
 const UiaElement& scored_or(const DetectContext& context, const UiaElement& element) {
@@ -143,11 +137,16 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
   for (std::size_t i = 0; i < roots.size() && !reached; ++i) {
     const OneShotLevel root = roots[i];
     const std::vector<std::string> types = findall_types();
-    std::vector<UiaElement> found;
-    if (const auto condition = types_condition(types))
-      found = find_all(root.element, *condition, TreeScope::descendants).value_or(std::vector<UiaElement>{});
-    const std::string found_text = std::to_string(found.size());
-    if (found.size() > kFindAllLimit) found.resize(kFindAllLimit);
+    // One FindAll per type, sliders and buttons first as the list orders
+    // them: a player's controls are scored before the groups of the page,
+    // and a menu of buttons before the player cannot push its slider out.
+    std::vector<std::vector<UiaElement>> found;
+    std::size_t found_count = 0;
+    for (const UiaCondition& condition : type_conditions(types)) {
+      found.push_back(find_all(root.element, condition, TreeScope::descendants).value_or(std::vector<UiaElement>{}));
+      found_count += found.back().size();
+    }
+    const std::string found_text = std::to_string(found_count);
     if (DEBUG_LOGGING)
       oneshot_log("oneshot.findall|root=" + log_field(root.name) + "|rootEl=" + describe(root.element) +
                   "|found=" + found_text + "|types=" + types_text(types));
@@ -157,30 +156,37 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
       if (auto next = oneshot_parent_fallback(root.name, root.element, fallback_depth))
         roots.push_back(std::move(*next));
     };
-    if (found.empty()) {
+    if (found_count == 0) {
       fall_back();
       continue;
     }
     perf_ck("stage=findall_done|items=" + found_text);
     perf_ck("stage=vol_slider_done");
-    for (const UiaElement& element : found) {
-      if (reached) {
-        // The controls after the deciding element are what seeking will use.
-        if (context.seek_slider && context.forward_action && context.backward_action) break;
-        record_child_probe_control(context, element);
-        continue;
-      }
-      if (!score_element_type_bucket(context, element, -1, title, process)) continue;
-      if (video_score_hit(context)) {
-        hit = scored_or(context, element);
-        reached = true;
-        continue;
-      }
-      const UiaElement scored = scored_or(context, element);
-      apply_special_seek_action_score(context, scored);
-      if (video_score_hit(context)) {
-        hit = scored_or(context, scored);
-        reached = true;
+    // Every element looked at reads its texts: a page of thousands of
+    // controls below the root must not stall the detect tick.
+    std::size_t budget = kFindAllScoreBudget;
+    for (const std::vector<UiaElement>& of_type : found) {
+      for (const UiaElement& element : of_type) {
+        if (budget == 0) break;
+        --budget;
+        if (reached) {
+          // The controls after the deciding element are what seeking will use.
+          if (context.seek_slider && context.forward_action && context.backward_action) break;
+          record_child_probe_control(context, element);
+          continue;
+        }
+        if (!score_element_type_bucket(context, element, -1, title, process)) continue;
+        if (video_score_hit(context)) {
+          hit = scored_or(context, element);
+          reached = true;
+          continue;
+        }
+        const UiaElement scored = scored_or(context, element);
+        apply_special_seek_action_score(context, scored);
+        if (video_score_hit(context)) {
+          hit = scored_or(context, scored);
+          reached = true;
+        }
       }
     }
     if (DEBUG_LOGGING)

@@ -43,9 +43,9 @@ std::int32_t truncate_to_int32(double v) {
 
 // The sides of the container that the pointer lies beyond; the right and bottom
 // edges allow one pixel.
-std::string outside_sides(const Box& c, std::int32_t x, std::int32_t y, bool check_left) {
+std::string outside_sides(const Box& c, std::int32_t x, std::int32_t y) {
   std::string sides;
-  if (check_left && x < c.l) sides += "left,";
+  if (x < c.l) sides += "left,";
   if (x > c.r + 1) sides += "right,";
   if (y < c.t) sides += "top,";
   if (y > c.b + 1) sides += "bottom,";
@@ -69,8 +69,8 @@ std::optional<Container> find_container(const UiaElement& start, std::int64_t ma
   return std::nullopt;
 }
 
-std::string container_result(const Box& c, std::int32_t x, std::int32_t y, bool check_left) {
-  const std::string sides = outside_sides(c, x, y, check_left);
+std::string container_result(const Box& c, std::int32_t x, std::int32_t y) {
+  const std::string sides = outside_sides(c, x, y);
   return sides.empty() ? "pass" : "reject:mouse-outside-video-container:" + sides;
 }
 
@@ -101,23 +101,31 @@ std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std
   v["effectiveBottom"] = effective_bottom;
   v["mouseX"] = x;
   v["mouseY"] = y;
-  if (static_cast<double>(y) > effective_bottom) {
-    v["result"] = "reject:mouse-below-slider";
-    return v;
-  }
-  if (x < s->l) {
-    v["result"] = "reject:mouse-left-of-slider";
-    return v;
-  }
   const std::int64_t min_above = truncate_to_int32(min_above_px);
-  // It holds the slider, rises well above it, reaches below it and is as tall as a video.
+  // It holds the slider, rises well above it, reaches down to its bottom (a bar
+  // may sit on the player's bottom edge) and is as tall as a video.
   const auto container = find_container(slider, max_climb, [&](const UiaElement&, const Box& a) {
-    return a.w() >= s->w() && a.b > s->b && a.l <= s->l && a.t <= s->t && s->t - a.t >= min_above && a.r >= s->r &&
+    return a.w() >= s->w() && a.b >= s->b && a.l <= s->l && a.t <= s->t && s->t - a.t >= min_above && a.r >= s->r &&
            static_cast<double>(a.h()) >= min_container_height;
   });
-  if (!container) {
-    v["result"] = "pass:no-suitable-ancestor";
-    return v;
+  // A container whose bottom is close below the slider is the player: the play
+  // button left of the bar and the time text below it are on it, so its bounds
+  // decide. A taller one (a page column) tells nothing about the player's
+  // edges, and without one only the slider does.
+  const bool player_bounds = container && container->box.b - s->b <= kPlayerBelowSliderMaxPx;
+  if (!player_bounds) {
+    if (static_cast<double>(y) > effective_bottom) {
+      v["result"] = "reject:mouse-below-slider";
+      return v;
+    }
+    if (x < s->l) {
+      v["result"] = "reject:mouse-left-of-slider";
+      return v;
+    }
+    if (!container) {
+      v["result"] = "pass:no-suitable-ancestor";
+      return v;
+    }
   }
   const Box& a = container->box;
   v["ancestorX"] = a.l;
@@ -126,7 +134,7 @@ std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std
   v["ancestorH"] = a.h();
   v["ancestorBottom"] = a.b + 1;
   v["climbLevel"] = container->level;
-  v["result"] = container_result(a, x, y, false);
+  v["result"] = container_result(a, x, y);
   return v;
 }
 
@@ -154,11 +162,16 @@ std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element,
     min_width = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, 200);
     min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
   }
-  const auto container = find_container(element, max_climb, [&](const UiaElement& level, const Box& a) {
+  const auto qualifies = [&](const UiaElement& level, const Box& a) {
     return static_cast<double>(a.w()) >= min_width && static_cast<double>(a.h()) >= min_height &&
            node_properties(level).control_type_name == "group";
-  });
-  const std::string result = container ? container_result(container->box, x, y, true) : "pass:no-suitable-ancestor";
+  };
+  // A hit found by a search below another element can be the player itself:
+  // then its own bounds are the player's, not those of the page around it.
+  std::optional<Container> container;
+  if (const auto own = ancestor_box(element); own && qualifies(element, *own)) container = Container{*own, 0};
+  if (!container) container = find_container(element, max_climb, qualifies);
+  const std::string result = container ? container_result(container->box, x, y) : "pass:no-suitable-ancestor";
   SpatialVerdict v = Json::object();
   v["result"] = result;
   v["mouseX"] = x;

@@ -17,6 +17,11 @@ namespace kv {
 
 using SpatialVerdict = Json;
 
+// How far below the seek slider's bottom a player's own bottom edge may lie
+// (a row of buttons and the time texts): a container that reaches further is
+// a page column, not the player.
+inline constexpr std::int64_t kPlayerBelowSliderMaxPx = 150;
+
 // None when the slider's rectangle cannot be read.
 std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y);
 std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y);

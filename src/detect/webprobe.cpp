@@ -166,8 +166,7 @@ std::optional<WebCheckResult> run_oneshot_stage(DetectContext& ctx, const ProbeI
   if (!root) return std::nullopt;
   if (DEBUG_LOGGING) ckflow("ckflow|oneshot_start_node|set=true");
 
-  const OneShotResult found =
-      oneshot_probe(root, *probe, in.title, in.process, level_name(root_level));
+  const OneShotResult found = oneshot_probe(root, *probe, in.title, in.process, level_name(root_level));
   if (!found.hit) {
     merge_probe_context(ctx, *probe, false);
     return std::nullopt;
@@ -176,8 +175,23 @@ std::optional<WebCheckResult> run_oneshot_stage(DetectContext& ctx, const ProbeI
   select_control_profile(ctx, root, in.title, in.process);
   perf_stage("stage=oneshot_meta_done");
   merge_probe_context(ctx, *probe, true);
-  return WebCheckResult{finalize_video_hit(ctx, found.element ? found.element : root, "oneshot", std::nullopt,
-                                           "oneshot", true)};
+  return WebCheckResult{
+      finalize_video_hit(ctx, found.element ? found.element : root, "oneshot", std::nullopt, "oneshot", true)};
+}
+
+// A detect-block rule on the slider or a level above it, as far as the gate
+// looks: the region (an audio player, an advert) is never a video.
+bool in_blocked_region(const UiaElement& slider, const ProbeInput& in) {
+  const SelfProbeBlock block = self_probe_block();
+  if (!block.rule) return false;
+  UiaElement at = slider;
+  for (std::int64_t level = 0; at && level <= block.levels; ++level, at = parent(at)) {
+    const NodeProperties p = node_properties(at);
+    const NodeTexts texts =
+        make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", in.title, in.process);
+    if (eval_condition_group(*block.rule, texts, nullptr, "").passed) return true;
+  }
+  return false;
 }
 
 // Self-probe: a slider under the pointer that is a seek slider decides at once.
@@ -185,6 +199,7 @@ std::optional<WebCheckResult> run_self_probe(DetectContext& ctx, const ProbeInpu
   if (node_properties(in.element).control_type_name != "slider") return std::nullopt;
   ctx.stage = "self-probe";
   select_control_profile(ctx, in.element, in.title, in.process);
+  if (in_blocked_region(in.element, in)) return std::nullopt;
   const char* kind = nullptr;
   if (const StrictSliderMatch strict = strict_seek_slider_match(in.element); strict.matched) {
     record_slider_candidate(ctx, in.element, "strict", "self", strict.detail, "current");
@@ -235,8 +250,8 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
   // A rule that cannot raise the minimum need not be evaluated.
   if (sites)
     for (const SiteRule& rule : *sites)
-      if (const double score = rule.minHitScore.value_or(0); score > 0 && score > ctx.min_hit_score &&
-                                                             texts.holds(rule.match))
+      if (const double score = rule.minHitScore.value_or(0);
+          score > 0 && score > ctx.min_hit_score && texts.holds(rule.match))
         ctx.min_hit_score = score;
   if (ctx.control_profile.is_null()) {
     select_control_profile(ctx, in.element, in.title, in.process);
@@ -251,7 +266,8 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
       }
   ctx.stage = "gate";
   ctx.hit_origin = "current";
-  return WebCheckResult{finalize_video_hit(ctx, in.element, "video-score-gate", std::nullopt, "video-score-gate", false)};
+  return WebCheckResult{
+      finalize_video_hit(ctx, in.element, "video-score-gate", std::nullopt, "video-score-gate", false)};
 }
 
 }  // namespace
@@ -287,7 +303,12 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
 }
 
 WebCheckResult run_web_probe(const UiaElement& element, DetectContext& ctx) {
-  const WebCheckResult result = check_web_video(element, ctx);
+  WebCheckResult result;
+  {
+    // The stages read the same few elements again and again.
+    const ElementReadScope reads;
+    result = check_web_video(element, ctx);
+  }
   WindowHandle target = 0;
   {
     auto state = STATE.lock();

@@ -34,8 +34,8 @@ bool ElementRuleTexts::holds_on_levels(const Json& match) {
     level_texts_.emplace();
     level_texts_->reserve(levels_.size());
     for (const NodeProperties& p : levels_)
-      level_texts_->push_back(make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", title_,
-                                              process_));
+      level_texts_->push_back(
+          make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", title_, process_));
   }
   return std::any_of(level_texts_->begin(), level_texts_->end(),
                      [&](const NodeTexts& t) { return group_passes(match, t); });
@@ -117,6 +117,12 @@ bool title_matches_findall_keywords(std::string_view title) {
   return std::any_of(keywords.begin(), keywords.end(), [&](const std::string& k) {
     return !k.empty() && lowered.find(text::unicode_lower(k)) != std::string::npos;
   });
+}
+
+SelfProbeBlock self_probe_block() {
+  auto state = acquire_gate_lock();
+  const double levels = config_get_number(*state, {"GateScore", "FallbackParentLevels"}, 1);
+  return {state->detect_block_rule, levels >= 1 ? static_cast<std::int64_t>(std::min(levels, 64.0)) : 0};
 }
 
 }  // namespace kv

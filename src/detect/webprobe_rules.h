@@ -39,6 +39,15 @@ std::vector<Json> token_list_by_name(const AppState& state, std::string_view nam
 // none listed means any title). Takes STATE itself; works on a recorded title as well.
 bool title_matches_findall_keywords(std::string_view title);
 
+// The detect-block rule and how many levels above the element the gate
+// looks (GateScore.FallbackParentLevels): a slider under the pointer inside a
+// blocked region is not taken as a seek slider by the self-probe. Takes STATE.
+struct SelfProbeBlock {
+  std::optional<Json> rule;
+  std::int64_t levels = 1;
+};
+SelfProbeBlock self_probe_block();
+
 // Evaluates rule groups of site overrides and FindFirst rules on one element
 // and, failing that, on the levels the gate walk recorded. Texts are read once,
 // on first use; the element's texts carry its value, the levels' do not.

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/uia_types.h"
@@ -10,6 +12,18 @@
 namespace kv::uia_detail {
 
 std::atomic<std::uint32_t>& backoff_until_cell();
+
+// What an ElementReadScope remembers of one element object.
+struct ElementReads {
+  UiaElement element;  // keeps the object, and so its address, alive
+  std::optional<NodeProperties> cached_properties;
+  std::optional<NodeProperties> properties;
+  std::optional<UiaElement> parent;
+  std::optional<ElementRect> rect;
+  std::optional<std::string> runtime_key;
+};
+// The entry of the element in the thread's open scope; none without a scope.
+ElementReads* element_reads(const UiaElement& element);
 void forget_chromium_roots();
 
 // Raw-view children through a walker without a cache request: first child,

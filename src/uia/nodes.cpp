@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,9 +90,62 @@ std::string pointer_key(const UiaElement& e) {
   return buf;
 }
 
+using ReadMemo = std::unordered_map<const platform::UiaNode*, uia_detail::ElementReads>;
+thread_local ReadMemo* open_memo = nullptr;
+
+// Answers from the scope's entry when it holds the value, else reads and keeps it.
+template <class T, class Read>
+T remembered(const UiaElement& e, std::optional<T> uia_detail::ElementReads::*slot, Read read) {
+  uia_detail::ElementReads* reads = uia_detail::element_reads(e);
+  if (reads && reads->*slot) return *(reads->*slot);
+  T value = read();
+  if (reads) reads->*slot = value;
+  return value;
+}
+
+NodeProperties read_cached_node_properties(const UiaElement& e);
+NodeProperties read_node_properties(const UiaElement& element);
+std::string read_runtime_id_key(const UiaElement& e);
+
 }  // namespace
 
+namespace uia_detail {
+
+ElementReads* element_reads(const UiaElement& element) {
+  if (!open_memo || !element) return nullptr;
+  auto [it, made] = open_memo->try_emplace(element.get());
+  if (made) it->second.element = element;
+  return &it->second;
+}
+
+}  // namespace uia_detail
+
+ElementReadScope::ElementReadScope() {
+  if (open_memo) return;
+  open_memo = new ReadMemo();
+  owner_ = true;
+}
+
+ElementReadScope::~ElementReadScope() {
+  if (!owner_) return;
+  delete std::exchange(open_memo, nullptr);
+}
+
 NodeProperties cached_node_properties(const UiaElement& e) {
+  return remembered(e, &uia_detail::ElementReads::cached_properties, [&] { return read_cached_node_properties(e); });
+}
+
+NodeProperties node_properties(const UiaElement& element) {
+  return remembered(element, &uia_detail::ElementReads::properties, [&] { return read_node_properties(element); });
+}
+
+std::string runtime_id_key(const UiaElement& e) {
+  return remembered(e, &uia_detail::ElementReads::runtime_key, [&] { return read_runtime_id_key(e); });
+}
+
+namespace {
+
+NodeProperties read_cached_node_properties(const UiaElement& e) {
   NodeProperties p;
   if (!e) return p;
   p.name = lower(read_text(e, prop::kName, true).value_or(""));
@@ -108,8 +162,8 @@ NodeProperties cached_node_properties(const UiaElement& e) {
   return p;
 }
 
-NodeProperties node_properties(const UiaElement& element) {
-  NodeProperties p = cached_node_properties(element);
+NodeProperties read_node_properties(const UiaElement& element) {
+  NodeProperties p = read_cached_node_properties(element);
   if (!element) return p;
   UiaElement e = element;
   if (!p.ok) {
@@ -137,6 +191,8 @@ NodeProperties node_properties(const UiaElement& element) {
   p.ok = anything_read(p);
   return p;
 }
+
+}  // namespace
 
 NodeSnapshot build_node_snapshot(const UiaElement& element) {
   const NodeProperties p = node_properties(element);
@@ -213,7 +269,9 @@ void reset_node_snapshot_cache(AppState& state) {
   abandoned.push_back(std::exchange(state.node_snapshot_cache, NodeSnapshotCache()));
 }
 
-std::string runtime_id_key(const UiaElement& e) {
+namespace {
+
+std::string read_runtime_id_key(const UiaElement& e) {
   if (!e) return {};
   auto& backend = platform::uia_backend();
   std::optional<std::vector<std::int32_t>> ids;
@@ -230,8 +288,6 @@ std::string runtime_id_key(const UiaElement& e) {
   return key;
 }
 
-namespace {
-
 std::optional<platform::RectL> read_rect(const UiaElement& e, bool cached) {
   return read_as<platform::RectL>(e, prop::kBoundingRectangle, cached);
 }
@@ -242,9 +298,7 @@ bool rect_valid(const platform::RectL& r) {
   return w < 2147483647u && h < 2147483647u;
 }
 
-}  // namespace
-
-ElementRect element_rect(const UiaElement& element) {
+ElementRect read_element_rect(const UiaElement& element) {
   ElementRect out;
   if (!element) return out;
   const auto request = walk_cache_request();
@@ -258,6 +312,12 @@ ElementRect element_rect(const UiaElement& element) {
   }
   if (!r || !rect_valid(*r)) return out;
   return {true, r->left, r->top, r->right, r->bottom};
+}
+
+}  // namespace
+
+ElementRect element_rect(const UiaElement& element) {
+  return remembered(element, &uia_detail::ElementReads::rect, [&] { return read_element_rect(element); });
 }
 
 std::optional<platform::RectL> current_bounding_rectangle(const UiaElement& element) {

@@ -97,6 +97,23 @@ ElementRect element_rect(const UiaElement& element);
 bool is_element_alive(const UiaElement& element, WindowHandle window);
 std::string control_type_name_from_id(std::int32_t id);
 
+// While one lives on a thread, the texts, parent, rectangle and runtime-id key
+// of an element object are read from the backend once and then answered from
+// memory: one probe's stages read the same few elements again and again, and
+// what was fetched for an element cannot change. The scope keeps the elements
+// it saw alive, so that their addresses stay theirs. Nested scopes share the
+// outermost one.
+class ElementReadScope {
+ public:
+  ElementReadScope();
+  ~ElementReadScope();
+  ElementReadScope(const ElementReadScope&) = delete;
+  ElementReadScope& operator=(const ElementReadScope&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
 // Empties node_snapshot_cache; the caller holds STATE (the watchdog's reset).
 struct AppState;
 void reset_node_snapshot_cache(AppState& state);

@@ -69,9 +69,9 @@ std::string tree_scope_name(TreeScope scope) {
   return std::to_string(static_cast<int>(scope));
 }
 
-UiaElement parent(const UiaElement& element) {
-  if (perf_enabled()) perf_log("uia.parent.enter", 0, "");
-  if (!element) return {};
+namespace {
+
+UiaElement read_parent(const UiaElement& element) {
   const auto request = walk_cache_request();
   if (!request) return {};
   auto& backend = platform::uia_backend();
@@ -81,6 +81,18 @@ UiaElement parent(const UiaElement& element) {
   const auto walker = raw_view_walker();
   if (!walker) return {};
   return backend.walk(*walker, *element, WalkStep::parent, nullptr);
+}
+
+}  // namespace
+
+UiaElement parent(const UiaElement& element) {
+  if (perf_enabled()) perf_log("uia.parent.enter", 0, "");
+  if (!element) return {};
+  uia_detail::ElementReads* reads = uia_detail::element_reads(element);
+  if (reads && reads->parent) return *reads->parent;
+  UiaElement up = read_parent(element);
+  if (reads) reads->parent = up;
+  return up;
 }
 
 std::optional<std::vector<UiaElement>> find_all(const UiaElement& element, const UiaCondition& condition,

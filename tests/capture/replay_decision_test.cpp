@@ -21,10 +21,10 @@ TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
   const Row rows[] = {
       {"strict slider reaching the threshold exactly", node("slider", "progress-bar", "", "seek bar"),
        "self-probe seek slider", "L0"},
-      {"capitals: probed, but no token bucket has the type", node("SLIDER", "track", "", "seek"),
-       "gate-rejected (no positive gate token in chain P0..Pn)", "L0"},
-      {"kept under the threshold", node("slider", "track", "", "seek"),
-       "gate-rejected (no positive gate token in chain P0..Pn)", "L0"},
+      {"capitals: probed as well", node("SLIDER", "track", "", "seek"), "self-probe seek slider", "L0"},
+      // The live probe takes a slider whose own texts say seek whatever it scores.
+      {"under the threshold", node("slider", "track", "", "seek"), "self-probe seek slider", "L0"},
+      {"a strict class word alone", node("slider", "vp-seekbar", "", ""), "self-probe seek slider", "L0"},
       {"volume and seek: not probed", node("slider", "track", "", "seek volume"),
        "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
   };
@@ -33,6 +33,41 @@ TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
     const ReplayResult r = evaluate(sample_doc({row.p0, node("list")}));
     EXPECT_EQ(r.reason, row.reason);
     EXPECT_EQ(r.record.matched_seek_slider, row.matched);
+  }
+}
+
+// A detect-block rule on the slider or a level above it, as far as the gate
+// looks, keeps the self-probe off, as in the live probe; the spatial check of
+// the slider under the pointer applies as well.
+TEST_F(ReplayDecision, SelfProbeRespectsBlocksAndThePointer) {
+  KV_NEEDS_REGEX();
+  apply_rules(
+      {{"Rule",
+        {{"Detect",
+          {{"DetectBlockRules", {{"match", {{"field", "name"}, {"op", "contains"}, {"value", "audio player"}}}}}}}}},
+       {"GateScore", {{"FallbackParentLevels", 1}}}});
+  const Json seek = node("slider", "track", "", "seek", {{"rect", rect(100, 500, 600, 10)}});
+  struct Row {
+    const char* what;
+    std::vector<Json> levels;
+    std::int64_t y;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"region one level up blocks",
+       {seek, node("group", "", "", "audio player"), node("group")},
+       505,
+       "detect-block:DetectBlock | name contains audio player"},
+      {"region beyond the gate's levels",
+       {seek, node("group"), node("group", "", "", "audio player")},
+       505,
+       "self-probe seek slider"},
+      {"pointer below the slider", {seek, node("group")}, 520, "detect-block:slider-spatial-denied | self-probe"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ReplayResult r = evaluate(sample_doc(row.levels, Json::array(), "Clip", 400, row.y));
+    EXPECT_EQ(r.reason.substr(0, row.reason.size()), row.reason);
   }
 }
 
@@ -239,13 +274,18 @@ TEST_F(ReplayDecision, SpatialCheckOfTheChosenSlider) {
   const Json box = rect(100, 100, 800, 450);
   const Row rows[] = {
       {"narrower than 150 is never denied", rect(120, 500, 149, 10), box, 400, 900, false},
-      {"150 wide, pointer below", rect(120, 500, 150, 10), box, 200, 511, true},
+      {"150 wide, pointer below it on the player", rect(120, 500, 150, 10), box, 200, 511, false},
+      {"pointer below the player", rect(120, 500, 150, 10), box, 200, 551, true},
+      {"pointer on the player's bottom edge", rect(120, 500, 150, 10), box, 200, 550, false},
       {"pointer on the bottom edge", rect(120, 500, 150, 10), box, 200, 510, false},
       {"lower than 5 is never denied", rect(120, 500, 760, 4), box, 400, 900, false},
       {"taller than 30: only the top band", rect(120, 300, 760, 40), box, 400, 331, true},
       {"taller than 30: on the band's edge", rect(120, 300, 760, 40), box, 400, 330, false},
       {"pointer on the left edge", rect(120, 500, 760, 10), box, 120, 300, false},
-      {"pointer left of the slider", rect(120, 500, 760, 10), box, 119, 300, true},
+      {"pointer left of the slider, on the player", rect(120, 500, 760, 10), box, 119, 300, false},
+      {"pointer left of the player", rect(120, 500, 760, 10), box, 99, 300, true},
+      {"a column 151 below the slider: left of it", rect(120, 500, 760, 10), rect(100, 100, 800, 561), 119, 300, true},
+      {"a column 150 below the slider: the player", rect(120, 500, 760, 10), rect(100, 100, 800, 560), 119, 300, false},
       {"right of the container", rect(120, 500, 760, 10), box, 901, 300, true},
       {"on the container's right edge", rect(120, 500, 760, 10), box, 900, 300, false},
       {"above the container", rect(120, 500, 760, 10), box, 400, 99, true},
@@ -333,13 +373,14 @@ TEST_F(ReplayDecision, FindAllRootClimbsFromTheGateLevel) {
   }
 }
 
-TEST_F(ReplayDecision, FindAllCollectsAtMost200) {
+// The live FindAll scores sliders, then buttons, then groups, at most 400.
+TEST_F(ReplayDecision, FindAllScoresByTypeWithinItsBudget) {
   Json many = Json::array();
-  for (int i = 0; i < 300; ++i) many.push_back(desc(numbered("G", i), node("group")));
+  for (int i = 0; i < 450; ++i) many.push_back(desc(numbered("G", i), node("group")));
   const ReplayResult r = evaluate(sample_doc({kShell}, many));
-  EXPECT_EQ(r.record.fa_visit, 200u);
-  EXPECT_EQ(r.record.fa_scored, 200u);
-  EXPECT_EQ(r.record.ff_scan, 300u);
+  EXPECT_EQ(r.record.fa_visit, 451u);  // the root and its 450 groups
+  EXPECT_EQ(r.record.fa_scored, 400u);
+  EXPECT_EQ(r.record.ff_scan, 450u);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
-// The live detect pass and the offline decision agree on the bundled cases:
+// The live detect pass and the offline decision agree on every bundled case:
 // each sample is loaded as an in-memory desktop, the pass runs with the
 // pointer where the capture had it, and the replay judges the same file.
-// A few cases differ by design of the two decisions; they are pinned below, so
-// that a change on either side shows up here.
 #include <algorithm>
 
 #include "capture/replay_run.h"
@@ -24,30 +22,6 @@ std::vector<std::string> bundled_samples() {
   return out;
 }
 
-struct KnownDifference {
-  const char* sample;
-  bool live;
-  const char* why;
-};
-
-// The live one-shot search climbs to the control row above the element and
-// finds the seek slider there, which the spatial rule refuses for a pointer
-// left of or below it; the replay searches only below the element and scores
-// the player instead. A slider under the pointer is a live hit on its own
-// texts; the replay needs the threshold from it.
-constexpr KnownDifference kKnownDifferences[] = {
-    {"video-cases/chromium-native-video-time.json", false, "pointer below the slider"},
-    {"video-cases/japanese-video-site-buttons.json", false, "pointer left of the slider"},
-    {"video-cases/vjs-course-lesson-controls.json", false, "pointer left of the slider"},
-    {"non-video-cases/podcast-episode-progress.json", true, "seek slider under the pointer"},
-};
-
-const KnownDifference* known_difference(const std::string& sample) {
-  for (const KnownDifference& d : kKnownDifferences)
-    if (sample == d.sample) return &d;
-  return nullptr;
-}
-
 class LiveAndReplay : public DetectTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(LiveAndReplay, GiveTheSameVerdict) {
@@ -66,12 +40,6 @@ TEST_P(LiveAndReplay, GiveTheSameVerdict) {
   ASSERT_TRUE(tree);
   const std::string below_case_folder = GetParam().substr(GetParam().find('/') + 1);
   const ReplayRow row = replay_row(*tree, below_case_folder);
-  if (const KnownDifference* known = known_difference(GetParam())) {
-    SCOPED_TRACE(known->why);
-    EXPECT_EQ(live, known->live) << verdict();
-    EXPECT_NE(live, row.hit) << row.reason;
-    return;
-  }
   EXPECT_EQ(live, row.hit) << "live " << verdict() << "; replay: " << row.reason;
 }
 

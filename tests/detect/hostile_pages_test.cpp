@@ -85,6 +85,25 @@ TEST_F(HostilePagesTest, HugeAndDeepTreesStayWithinBudget) {
   EXPECT_LT(chain.calls, 2000u);
 }
 
+// The FindAll scores sliders and buttons before groups and within a budget:
+// a player whose controls come after a long menu still hits, while the
+// 10,000-button page above stays cheap.
+TEST_F(HostilePagesTest, PlayerAfterALongMenuStillHits) {
+  KV_NEEDS_REGEX();
+  for (const int menu_size : {250, 397, 398}) {
+    SCOPED_TRACE(menu_size);
+    // A slider that says nothing of seeking: Play and Full screen must both count.
+    Json p = player("video-player", {{"name", "Position"}, {"class", "range"}, {"value", ""}});
+    Json menu = Json::array();
+    for (int i = 0; i < menu_size; ++i)
+      menu.push_back({{"type", "button"}, {"name", "Chapter " + std::to_string(i)}, {"rect", rect(0, 0, 10, 10)}});
+    p["children"].insert(p["children"].begin(),
+                         Json{{"type", "group"}, {"rect", rect(0, 0, 10, 10)}, {"children", menu}});
+    // The slider, the menu, Play and Full screen: 400 looked at reach both after 397.
+    EXPECT_EQ(probe_page(page_with(Json::array({p})), 400, 300).hit, menu_size <= 397);
+  }
+}
+
 TEST_F(HostilePagesTest, VanishingElementsAndOddRangesStillGetAVerdict) {
   KV_NEEDS_REGEX();
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -160,11 +160,13 @@ TEST_F(OneShotTest, SpatialTestOfTheFoundSlider) {
     bool blocked;
     bool verdict;
   };
+  // The player ends at y = 499: below the bar is still the player, below that is not.
   const Row rows[] = {
       {"pointer on the picture", 400, 300, false, true},
-      {"pointer below the slider", 400, 490, true, true},
-      {"149 pixels: not tested", 149, 490, false, false},
-      {"150 pixels: tested", 150, 490, true, true},
+      {"pointer below the slider, on the player", 400, 490, false, true},
+      {"pointer below the player", 400, 510, true, true},
+      {"149 pixels: not tested", 149, 510, false, false},
+      {"150 pixels: tested", 150, 510, true, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -183,7 +185,7 @@ TEST_F(OneShotTest, SpatialTestOfTheFoundSlider) {
       EXPECT_EQ(ctx.block_rule, "slider-spatial-denied");
       EXPECT_EQ(ctx.block_detail, "slider spatial denied");
       EXPECT_EQ(ctx.block_level, 0);
-      EXPECT_EQ((*ctx.spatial_verdict)["result"], "reject:mouse-below-slider");
+      EXPECT_EQ((*ctx.spatial_verdict)["result"], "reject:mouse-outside-video-container:bottom,");
       EXPECT_EQ(desktop_->uia_calls("find_all"), 0u);  // no FindAll after a denial
     } else {
       EXPECT_TRUE(result.hit);
@@ -259,14 +261,28 @@ TEST_F(OneShotTest, ControlsAfterTheDecidingElementAreRecorded) {
   set_config("WebProbe", "EnableOneShotFindFirst", false);
   set_config("VideoScore", "HitThreshold", 3);
   DetectContext ctx = context_for("surface");
+  set_config("WebProbe", "FindAllDescendantTypes", Json::parse(R"(["button", "slider"])"));
   const OneShotResult result = run(ctx, "controls");
-  // The FindAll list runs play, seek, volume, forward, back: play reaches 3.
+  // Buttons first: play, forward, back, then the sliders; play reaches 3.
   EXPECT_TRUE(result.hit);
   EXPECT_EQ(key_of(result.element), "13");
   EXPECT_EQ(key_of(ctx.seek_slider), "14");
   EXPECT_EQ(key_of(ctx.forward_action), "16");
   EXPECT_EQ(key_of(ctx.backward_action), "17");
   EXPECT_EQ(ctx.video_score, 3);  // recorded, not scored
+}
+
+// One FindAll per type in the listed order: the seek slider after the play
+// button in the page is scored before it.
+TEST_F(OneShotTest, FindAllScoresTypeByTypeInTheListedOrder) {
+  KV_NEEDS_REGEX();
+  set_config("WebProbe", "EnableOneShotFindFirst", false);
+  set_config("VideoScore", "HitThreshold", 3);
+  DetectContext ctx = context_for("surface");
+  const OneShotResult result = run(ctx, "controls");
+  EXPECT_TRUE(result.hit);
+  EXPECT_EQ(key_of(result.element), "14");
+  EXPECT_EQ(desktop_->uia_calls("find_all"), 3u);  // slider, button, group
 }
 
 TEST_F(OneShotTest, FoundElementsAreScoredAtDepthMinusOne) {
@@ -278,10 +294,11 @@ TEST_F(OneShotTest, FoundElementsAreScoredAtDepthMinusOne) {
             R"({"name": "PlayToken", "score": 3, "DepthProfile": "found",
                 "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "button"},
                                                         {"field": "name", "op": "contains", "value": "play"}]}})");
+  set_config("WebProbe", "FindAllDescendantTypes", Json::parse(R"(["button"])"));
   DetectContext ctx = context_for("surface");
   const OneShotResult result = run(ctx, "controls");
   EXPECT_TRUE(result.hit);
-  EXPECT_EQ(key_of(result.element), "13");  // the play button, not the seek slider after it
+  EXPECT_EQ(key_of(result.element), "13");  // the play button, scored as found
 }
 
 TEST_F(OneShotTest, SpecialSeekActionCanReachTheThreshold) {
@@ -292,6 +309,7 @@ TEST_F(OneShotTest, SpecialSeekActionCanReachTheThreshold) {
   set_rules("WebProbe", "PassMetaRules",
             R"([{"name": "bar", "match": {"field": "name", "op": "contains", "value": "play"},
                  "passMeta": {"controlProfileKey": "bar", "specialSeekAction": "progress-click-relative"}}])");
+  set_config("WebProbe", "FindAllDescendantTypes", Json::parse(R"(["button"])"));
   DetectContext ctx = context_for("surface");
   const OneShotResult result = run(ctx, "controls");
   EXPECT_TRUE(result.hit);

@@ -83,6 +83,39 @@ TEST_F(SpatialTest, SliderVerdictRecordsBothRectanglesInOrder) {
             R"("ancestorBottom":700,"climbLevel":1,"result":"reject:mouse-outside-video-container:right,top,"})");
 }
 
+// A container close around the bar is the player: its bounds decide, so the
+// play button left of the bar and the time text below it are on the player.
+// A container reaching further below (a page column) leaves the slider's own
+// refusals. The player (0, 0)-(999, bottom) holds a 400 x 40 slider at
+// (100, 500)-(499, 539).
+TEST_F(SpatialTest, SliderCheckTrustsThePlayerAroundTheSlider) {
+  struct Row {
+    const char* what;
+    std::int32_t player_bottom, x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the play button left of the slider", 599, 99, 520, "pass"},
+      {"on the time text below the slider", 599, 300, 560, "pass"},
+      {"at the player's left edge", 599, 0, 590, "pass"},
+      {"one pixel left of the player", 599, -1, 520, "reject:mouse-outside-video-container:left,"},
+      {"at the player's bottom edge plus one", 599, 300, 600, "pass"},
+      {"below the player", 599, 300, 601, "reject:mouse-outside-video-container:bottom,"},
+      {"left of and below the player", 599, -1, 601, "reject:mouse-outside-video-container:left,bottom,"},
+      {"bottom 150 below the slider: still the player", 689, 300, 560, "pass"},
+      {"bottom 151 below the slider: a column", 690, 300, 560, "reject:mouse-below-slider"},
+      {"a column: left of the slider", 690, 99, 520, "reject:mouse-left-of-slider"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json root = node("1", "pane", 0, 0, 1999, 1999,
+                     {node("2", "group", 0, 0, 999, row.player_bottom, {node("4", "slider", 100, 500, 499, 539)})});
+    root["hwnd"] = 1;
+    start(Json{{"tree", root}});
+    EXPECT_EQ(slider_result(row.x, row.y), row.result);
+  }
+}
+
 TEST_F(SpatialTest, ContainerCheckTakesTheFirstLargeGroup) {
   struct Row {
     const char* rid;
@@ -121,6 +154,17 @@ TEST_F(DetectTest, SliderLargeEnoughAtTheMinimumSize) {
   EXPECT_FALSE(slider_large_enough(all[3]));  // no rectangle
   EXPECT_FALSE(slider_spatial_check_if_rect(all[3], 0, 0));
   EXPECT_FALSE(container_spatial_check(all[3], 0, 0));
+}
+
+// A large group handed in is itself the player: its own bounds decide, not
+// those of the page around it.
+TEST_F(SpatialTest, ContainerCheckOfThePlayerItself) {
+  const std::pair<std::int32_t, const char*> rows[] = {
+      {1099, "pass"}, {1100, "pass"}, {1101, "reject:mouse-outside-video-container:right,"}};
+  for (const auto& [x, result] : rows) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ((*container_spatial_check(find("2"), x, 300))["result"], result);
+  }
 }
 
 }  // namespace
