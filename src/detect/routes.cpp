@@ -304,7 +304,10 @@ void route_unknown(const PassFrame& f, DetectContext& context) {
   std::vector<std::string> forensics;
   {
     auto state = STATE.lock();
-    cache_window_type(*state, f.root, browser_like ? "browser" : player_like ? "localplayer" : "ignore");
+    // A page found by the fallback probe is probed again on the next passes; an
+    // "ignore" entry would drop the video it just found.
+    const char* window_type = player_like ? "localplayer" : browser_like || hit ? "browser" : "ignore";
+    cache_window_type(*state, f.root, window_type);
     if (!hit) {
       std::string source = "unknown";
       std::string reason = "ignore-fallback";

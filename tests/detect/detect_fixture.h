@@ -16,13 +16,13 @@
 namespace kv::test {
 
 // Top-level windows of the fixture desktops.
-inline constexpr WindowHandle kPlayer = 131088;        // player.json: the player's frame
-inline constexpr WindowHandle kPlayerVideo = 131089;   // its video child window
-inline constexpr WindowHandle kPlayer2 = 131120;       // a second player on the left monitor
-inline constexpr WindowHandle kBrowserWindow = 196624;       // browser.json
-inline constexpr WindowHandle kFrameGrab = 262160;     // unknown.json: a player the document does not list
-inline constexpr WindowHandle kEditor = 262176;        // unknown.json: a text editor
-inline constexpr WindowHandle kDesktopWindow = 65538;  // every fixture: the desktop
+inline constexpr WindowHandle kPlayer = 131088;         // player.json: the player's frame
+inline constexpr WindowHandle kPlayerVideo = 131089;    // its video child window
+inline constexpr WindowHandle kPlayer2 = 131120;        // a second player on the left monitor
+inline constexpr WindowHandle kBrowserWindow = 196624;  // browser.json
+inline constexpr WindowHandle kFrameGrab = 262160;      // unknown.json: a player the document does not list
+inline constexpr WindowHandle kEditor = 262176;         // unknown.json: a text editor
+inline constexpr WindowHandle kDesktopWindow = 65538;   // every fixture: the desktop
 
 // The three texts of a detect result.
 struct Verdict {
@@ -41,9 +41,9 @@ class DetectTest : public UiaTest {
   }
   ~DetectTest() override { detect_reset_for_tests(); }
 
-  // The detection rules document, changed by `edit` before it is applied.
+  // The detection rules document (rules_file_), changed by `edit` before it is applied.
   void apply_rules(const std::function<void(Json&)>& edit = {}) {
-    Json doc = Json::parse(read_text(std::string(KV_FIXTURES_DIR) + "/desktops/detect_rules.json"));
+    Json doc = Json::parse(read_text(std::string(KV_FIXTURES_DIR) + "/desktops/" + rules_file_));
     if (edit) edit(doc);
     auto state = STATE.lock();
     state->config = std::move(doc);
@@ -82,6 +82,10 @@ class DetectTest : public UiaTest {
     state->wheel_context.tick = clock_.tick_ms() - ago;
   }
   std::string perf_lines() { return log("perf.log"); }
+
+  // plain_rules.json holds the same programs and lists without a pattern: it
+  // decides alike where no regex engine can be had.
+  std::string rules_file_ = "detect_rules.json";
 };
 
 }  // namespace kv::test

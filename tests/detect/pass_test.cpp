@@ -47,23 +47,40 @@ TEST_F(PassTest, AFailureThatUnwindsOutOfThePassReleasesTheGuard) {
 
 TEST_F(PassTest, ThePointerRestingOnTheTargetSkipsScansByCooldownThenByIdleTime) {
   enable_perf();
-  tick_at(600, 750);  // the controls are drawn by the target window itself
-  ASSERT_TRUE(active());
+  struct Place {
+    const char* what;
+    std::int32_t x, y;
+    bool target_itself;  // else a child window of the target: every tick scans
+  };
+  const Place places[] = {{"controls drawn by the target window", 600, 750, true},
+                          {"video in a child window of the target", 500, 400, false}};
   struct Row {
     std::uint32_t at;  // ms since the hit
     const char* expected;
   };
   const Row rows[] = {{100, "reason=rescan-cooldown"}, {499, "reason=rescan-cooldown"}, {500, "[detect.fast2]"},
                       {2999, "[detect.fast2]"},        {3000, "reason=nonvideo-idle"},  {9000, "reason=nonvideo-idle"}};
-  const std::uint32_t hit_tick = clock_.tick_ms();
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.at);
-    clock_.set_tick(hit_tick + row.at);
-    const std::size_t before = perf_lines().size();
-    tick_at(602, 752);  // moves less than the threshold
-    const std::string lines = perf_lines().substr(before);
-    EXPECT_NE(lines.find(row.expected), std::string::npos) << lines;
-    EXPECT_TRUE(active());
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    later(100);
+    tick_at(place.x, place.y);
+    ASSERT_TRUE(active());
+    ASSERT_EQ(video().target_window, kPlayer);
+    const std::uint32_t hit_tick = clock_.tick_ms();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.at);
+      clock_.set_tick(hit_tick + row.at);
+      const std::size_t before = perf_lines().size();
+      tick_at(place.x + 2, place.y + 2);  // moves less than the threshold
+      const std::string lines = perf_lines().substr(before);
+      if (place.target_itself) {
+        EXPECT_NE(lines.find(row.expected), std::string::npos) << lines;
+      } else {
+        EXPECT_EQ(lines.find("[detect.fast"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("[detect.win_type]"), std::string::npos) << lines;
+      }
+      EXPECT_TRUE(active());
+    }
   }
 }
 

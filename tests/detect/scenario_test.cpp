@@ -26,17 +26,21 @@ TEST_F(PlayerScenario, VideoAndControlsAreTheVideoThePlaylistIsNot) {
     const char* where;
     std::int32_t x, y;
     Verdict expected;
+    bool by_pattern = false;  // decided by the blacklist pattern, which needs a regex engine
   };
   const Row rows[] = {
       {"video surface", 500, 400, kPlayerHit},
       {"seek bar of the controls", 600, 750, kPlayerHit},
       {"playlist item", 1100, 140, {"localplayer", "miss", "pointer off the player video:no-rule"}},
       {"title bar", 600, 110, {"localplayer", "miss", "pointer off the player video:no-rule"}},
+      {"tooltip window over the video", 850, 260, {}, true},  // a reset records nothing
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.where);
+    if (row.by_pattern && !Regex::engine_available()) continue;
     *STATE.lock() = AppState{};
     apply_rules();
+    enable_logs();
     tick_at(row.x, row.y);
     EXPECT_EQ(verdict(), row.expected);
     const bool hit = row.expected.result == "hit";
@@ -49,6 +53,8 @@ TEST_F(PlayerScenario, VideoAndControlsAreTheVideoThePlaylistIsNot) {
       EXPECT_EQ(STATE.lock()->status_message, "player video under the pointer");
     }
   }
+  // Misses and resets without an active video lose nothing.
+  EXPECT_EQ(log("error.log").find("VideoLost"), std::string::npos);
 }
 
 TEST_F(PlayerScenario, LeavingTheVideoForThePlaylistEndsItWithTheDrift) {
@@ -69,33 +75,43 @@ TEST_F(PlayerScenario, LeavingTheVideoForThePlaylistEndsItWithTheDrift) {
             std::string::npos);
 }
 
-TEST_F(PlayerScenario, DialogsTheDesktopAndOffScreenPointsDropTheVideoQuietly) {
+TEST_F(PlayerScenario, DialogsTheDesktopBlacklistedWindowsAndOffScreenPointsDropTheVideo) {
   enable_logs();
   struct Row {
     const char* where;
     std::int32_t x, y;
+    const char* lost;         // the error.log line of a reset; none for a quiet clear
+    bool by_pattern = false;  // decided by the blacklist pattern, which needs a regex engine
   };
   const Row rows[] = {
-      {"settings dialog", 1500, 200},
-      {"desktop beside the player", 1600, 950},
-      {"corner of the left monitor", -1920, -200},
-      {"just outside the screens", -1921, -201},
-      {"far negative", kMin, kMin},
-      {"far positive", kMax, kMax},
+      {"settings dialog", 1500, 200, nullptr},
+      {"desktop beside the player", 1600, 950, nullptr},
+      {"icons of the notification overflow window", 1600, 650, nullptr, true},  // a blacklisted class of the root
+      {"tooltip window over the video", 850, 260,
+       "VideoLost|reason=FinalizeDetectResult|source=blacklist|result=reset|detectReason=class-blacklist|hwnd=131088",
+       true},
+      {"corner of the left monitor", -1920, -200, nullptr},
+      {"just outside the screens", -1921, -201, nullptr},
+      {"far negative", kMin, kMin, nullptr},
+      {"far positive", kMax, kMax, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.where);
+    if (row.by_pattern && !Regex::engine_available()) continue;
     tick_at(500, 400);
     ASSERT_TRUE(active());
+    const std::size_t logged = log("error.log").size();
     later(100);
     tick_at(row.x, row.y);
     EXPECT_FALSE(active());
     EXPECT_FALSE(hook_flags().under.load());
-    EXPECT_EQ(verdict(), kPlayerHit);  // a quiet clear records nothing
-    EXPECT_FALSE(STATE.lock()->current_video_context.process_name.empty());
+    EXPECT_EQ(verdict(), kPlayerHit);  // neither a quiet clear nor a reset records a result
+    // A reset also drops the video's context; a quiet clear keeps it.
+    EXPECT_EQ(STATE.lock()->current_video_context.process_name.empty(), row.lost != nullptr);
+    const std::string lines = log("error.log").substr(logged);
+    EXPECT_EQ(lines.find(row.lost ? row.lost : "VideoLost") != std::string::npos, row.lost != nullptr) << lines;
     later(100);
   }
-  EXPECT_EQ(log("error.log").find("VideoLost"), std::string::npos);
 }
 
 TEST_F(PlayerScenario, ASecondPlayerOnAMonitorLeftOfAndAboveThePrimaryOne) {
@@ -286,15 +302,23 @@ class UnknownScenario : public DetectTest {
 };
 
 TEST_F(UnknownScenario, AnUnlistedPlayerIsFoundByItsControlsAndThenRoutedAsAPlayer) {
-  KV_NEEDS_REGEX();
-  tick_at(600, 300);
-  EXPECT_EQ(verdict(), (Verdict{"unknown:quick-player", "hit", "video of an unlisted player"}));
-  EXPECT_TRUE(video().is_local);
-  EXPECT_EQ(STATE.lock()->window_type_cache.at(kFrameGrab).window_type, "localplayer");
-  later(100);
-  tick_at(20, 10);  // its menu
-  EXPECT_EQ(verdict().source, "localplayer");
-  EXPECT_FALSE(active());
+  for (const char* rules : {"detect_rules.json", "plain_rules.json"}) {
+    SCOPED_TRACE(rules);
+    if (std::string(rules) == "detect_rules.json" && !Regex::engine_available()) continue;
+    rules_file_ = rules;
+    *STATE.lock() = AppState{};
+    apply_rules();
+    detect_reset_for_tests();
+    tick_at(600, 300);
+    EXPECT_EQ(verdict(), (Verdict{"unknown:quick-player", "hit", "video of an unlisted player"}));
+    EXPECT_TRUE(video().is_local);
+    EXPECT_EQ(STATE.lock()->window_type_cache.at(kFrameGrab).window_type, "localplayer");
+    later(100);
+    tick_at(20, 10);  // its menu
+    EXPECT_EQ(verdict().source, "localplayer");
+    EXPECT_FALSE(active());
+    later(100);
+  }
 }
 
 TEST_F(UnknownScenario, AWindowWithNothingOfInterestPutsItsProgramOnTheIgnoreList) {
@@ -310,6 +334,27 @@ TEST_F(UnknownScenario, AWindowWithNothingOfInterestPutsItsProgramOnTheIgnoreLis
   desktop_->reset_counters();
   tick_at(1400, 500);
   EXPECT_EQ(desktop_->uia_calls(), 0u);
+}
+
+// The built-in document lists no desktop player: the unknown route's fallback
+// probe finds the video, and the passes after it must go on probing the window.
+TEST_F(DetectTest, AVideoFoundByTheFallbackProbeIsProbedAgainOnTheNextPasses) {
+  KV_NEEDS_REGEX();
+  open("player.json", [](Json& doc) { doc = Json::parse(load_rules_json()); });
+  enable_logs();
+  tick_at(500, 400);
+  ASSERT_EQ(verdict().source, "unknown:webcheck-fallback");
+  ASSERT_TRUE(active());
+  EXPECT_EQ(STATE.lock()->window_type_cache.at(kPlayer).window_type, "browser");
+  std::int32_t x = 500;
+  for (const std::uint32_t wait : {100u, 100u, 61000u}) {  // the last one outlives the cache entry
+    SCOPED_TRACE(wait);
+    later(wait);
+    tick_at(x += 10, 400);
+    EXPECT_EQ(verdict().result, "hit");
+    EXPECT_TRUE(active());
+  }
+  EXPECT_EQ(log("error.log").find("VideoLost"), std::string::npos);
 }
 
 TEST_F(DetectTest, ShellWindowsIgnoredProgramsAndUnreadableProcesses) {
@@ -348,8 +393,36 @@ TEST_F(DetectTest, ShellWindowsIgnoredProgramsAndUnreadableProcesses) {
   EXPECT_TRUE(STATE.lock()->dynamic_ignore.contains("regtool.exe"));
 }
 
+// A desktop file is user input: a window listed inside itself would make every
+// walk up or down the windows endless.
+TEST(DesktopFileTest, AWindowListedInsideItselfOrTwiceIsRefused) {
+  struct Row {
+    const char* what;
+    const char* windows;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"its own child", R"([{"hwnd": 5, "children": [{"hwnd": 5}]}])", "window 0x5 is listed inside itself"},
+      {"its grandchild", R"([{"hwnd": 5, "children": [{"hwnd": 6, "children": [{"hwnd": 5}]}]}])",
+       "window 0x5 is listed inside itself"},
+      {"beside itself", R"([{"hwnd": 5}, {"hwnd": 6, "children": [{"hwnd": 5}]}])", "window 0x5 is listed twice"},
+      {"the desktop's handle", R"([{"hwnd": 65552}])", "window 0x10010 has the desktop window's handle"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto desktop = platform::MemoryDesktop::from_json(Json{{"windows", Json::parse(row.windows)}});
+    ASSERT_FALSE(desktop.ok());
+    EXPECT_EQ(desktop.error(), std::string("desktop refused: ") + row.error);
+  }
+}
+
 TEST_F(DetectTest, AWindowThatVanishesDuringThePassNeverLeavesAStaleVideo) {
   apply_rules();
+  // The verdict of the pass during which the window closes, by the number of
+  // window calls it still answers: gone early, the pass ends without a verdict;
+  // gone later, the elements it already holds still make a hit, which the next
+  // pass clears.
+  const Verdict kVerdicts[] = {{}, {}, {}, {}, kPlayerHit, kPlayerHit, kPlayerHit, kPlayerHit};
   for (int lives = 0; lives < 8; ++lives) {
     SCOPED_TRACE(lives);
     start(Json::parse(R"({
@@ -367,6 +440,7 @@ TEST_F(DetectTest, AWindowThatVanishesDuringThePassNeverLeavesAStaleVideo) {
     detect_reset_for_tests();
     winutil_reset_for_tests();
     tick_at(400, 300);
+    EXPECT_EQ(verdict(), kVerdicts[lives]);
     later(100);
     tick_at(410, 300);  // the window is gone now
     EXPECT_FALSE(active());

@@ -20,11 +20,11 @@ class SpatialTest : public DetectTest {
   SpatialTest() {
     apply_rules();
     const Json slider = node("4", "slider", 100, 500, 499, 539);
-    const Json thin = node("3", "group", 100, 460, 1099, 560, {slider});
-    const Json player = node("2", "group", 100, 100, 1099, 699, {thin});
+    const Json thin = node("3", "group", 100, 460, 1099, 560, Json::array({slider}));
+    const Json player = node("2", "group", 100, 100, 1099, 699, Json::array({thin}));
     const Json small = node("6", "text", 300, 300, 309, 309);
-    const Json pane = node("5", "pane", 100, 100, 1099, 699, {small});
-    Json root = node("1", "pane", 0, 0, 1999, 1999, {player, pane});
+    const Json pane = node("5", "pane", 100, 100, 1099, 699, Json::array({small}));
+    Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({player, pane}));
     root["hwnd"] = 1;
     start(Json{{"tree", root}});
   }
@@ -141,10 +141,10 @@ TEST_F(SpatialTest, ContainerCheckTakesTheFirstLargeGroup) {
 TEST_F(DetectTest, SliderLargeEnoughAtTheMinimumSize) {
   apply_rules();
   Json root = {{"rid", "1"}, {"hwnd", 1}, {"type", "pane"}};
-  root["children"] = {node("2", "slider", 0, 0, 149, 4),
-                      node("3", "slider", 0, 10, 148, 14),
-                      node("4", "slider", 0, 20, 149, 23),
-                      {{"rid", "5"}, {"type", "slider"}}};
+  root["children"] = Json::array({node("2", "slider", 0, 0, 149, 4),
+                                  node("3", "slider", 0, 10, 148, 14),
+                                  node("4", "slider", 0, 20, 149, 23),
+                                  {{"rid", "5"}, {"type", "slider"}}});
   start(Json{{"tree", root}});
   const auto all = find_all(element_from_handle(1), UiaCondition::truth(), TreeScope::children).value();
   ASSERT_EQ(all.size(), 4u);

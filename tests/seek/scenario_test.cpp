@@ -25,6 +25,20 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
+// What the player gets for one notch forward and one backward.
+struct Notches {
+  std::vector<std::string> forward, backward;
+};
+
+// Arrow keys after the focus moves.
+Notches keys(const std::vector<std::string>& focus) { return {focus + arrow(true), focus + arrow(false)}; }
+
+// A click on the seek bar at x, y, the pointer put back at `back` after it.
+std::vector<std::string> click(const std::string& at, const std::string& back) {
+  return {"cursor " + at, "mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0",
+          "cursor " + back};
+}
+
 class SeekScenario : public SeekTest {
  protected:
   // Loads a fixture desktop with a rules document (empty: the built-in one)
@@ -65,39 +79,50 @@ class SeekScenario : public SeekTest {
 };
 
 TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
-  KV_SEEK_NEEDS_REGEX();
   struct Row {
     const char* desktop;
     const char* rules;  // empty: the built-in document
     const char* point;
     std::vector<std::string> activation;  // before the first notch's own input
-    std::vector<std::string> focus;       // before the keys of every notch
-    const char* away;                     // a point off the video on the same page, or none
+    Notches notches;
+    const char* away;  // a point off the video on the same page, or none
   };
   const Row rows[] = {
-      {"pages/native_controls", "", "picture", {}, focus({"7,7", "7,8"}), "below"},
-      {"pages/native_controls", "", "scrubber", {}, focus({"7,8", "7,8"}), "beside"},
-      {"pages/site_player", "", "picture", {}, focus({"7,5", "7,9"}), "beside"},
-      {"pages/site_player", "", "scrubber", {}, focus({"7,9"}), "below"},
-      {"pages/article_video", "", "picture", {}, focus({"7,18"}), "beside"},
-      {"pages/article_video", "", "scrubber", {}, focus({"7,13", "7,13"}), "beside"},
-      {"pages/short_feed", "", "picture", {}, focus({"7,10", "7,9"}), "like_button"},
-      {"pages/short_feed", "", "scrubber", {}, focus({"7,9", "7,9"}), "beside"},
-      {"pages/live_stream", "", "picture", {}, focus({"7,4"}), "chat"},
-      {"pages/foreign_language", "", "picture", {}, focus({"7,14", "7,9"}), "beside"},
-      {"pages/foreign_language", "", "scrubber", {}, focus({"7,9", "7,9"}), "beside"},
+      {"pages/native_controls", "", "picture", {}, keys(focus({"7,7", "7,8"})), "below"},
+      {"pages/native_controls", "", "scrubber", {}, keys(focus({"7,8", "7,8"})), "beside"},
+      {"pages/site_player", "", "picture", {}, keys(focus({"7,5", "7,9"})), "beside"},
+      {"pages/site_player", "", "scrubber", {}, keys(focus({"7,9"})), "below"},
+      {"pages/article_video", "", "picture", {}, keys(focus({"7,18"})), "beside"},
+      {"pages/article_video", "", "scrubber", {}, keys(focus({"7,13", "7,13"})), "beside"},
+      {"pages/short_feed", "", "picture", {}, keys(focus({"7,10", "7,9"})), "like_button"},
+      {"pages/short_feed", "", "scrubber", {}, keys(focus({"7,9", "7,9"})), "beside"},
+      {"pages/live_stream", "", "picture", {}, keys(focus({"7,4"})), "chat"},
+      {"pages/foreign_language", "", "picture", {}, keys(focus({"7,14", "7,9"})), "beside"},
+      {"pages/foreign_language", "", "scrubber", {}, keys(focus({"7,9", "7,9"})), "beside"},
       // The browser is not in front yet: the first notch brings it there.
-      {"browser", "", "600,400", {"foreground hwnd=0x30010"}, focus({"70,9", "70,5"}), nullptr},
+      {"browser", "", "600,400", {"foreground hwnd=0x30010"}, keys(focus({"70,9", "70,5"})), nullptr},
       // A desktop player gets plain arrow keys (it is no listed system player).
-      {"player", "detect_rules.json", "500,400", {"foreground hwnd=0x20010"}, {}, nullptr},
+      {"player", "detect_rules.json", "500,400", {"foreground hwnd=0x20010"}, keys({}), nullptr},
+      // The same without a pattern in the rules, and a page whose seek bar the
+      // slider engine clicks.
+      {"player", "plain_rules.json", "500,400", {"foreground hwnd=0x20010"}, keys({}), nullptr},
+      {"browser",
+       "plain_rules.json",
+       "600,400",
+       {},
+       {click("501,788", "600,400"), click("425,788", "600,400")},
+       nullptr},
+      {"browser", "plain_rules.json", "600,788", {"foreground hwnd=0x30010"}, keys(focus({"70,5", "70,5"})), "600,900"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.desktop) + " @ " + row.point);
+    SCOPED_TRACE(std::string(row.desktop) + " @ " + row.point + " " + row.rules);
+    // Only the document without patterns decides where there is no regex engine (Wine).
+    if (std::string(row.rules) != "plain_rules.json" && !Regex::engine_available()) continue;
     DEBUG_LOGGING = false;
     detect_at(row.desktop, row.rules, row.point);
     ASSERT_TRUE(hook_flags().under.load());
-    EXPECT_EQ(notch("forward"), std::make_pair(true, row.activation + row.focus + arrow(true)));
-    EXPECT_EQ(notch("backward"), std::make_pair(true, row.focus + arrow(false)));
+    EXPECT_EQ(notch("forward"), std::make_pair(true, row.activation + row.notches.forward));
+    EXPECT_EQ(notch("backward"), std::make_pair(true, row.notches.backward));
     if (!row.away) continue;
     // The pointer left the video before the next detection pass: the notch is
     // handed back to the wheel and nothing reaches the page.

@@ -420,10 +420,25 @@ struct MemoryDesktop::Impl {
     }
   }
 
+  // Each handle names one window: a window listed inside itself, or a second
+  // window with its handle, would make the walks up and down the windows endless.
+  std::optional<std::string> listing_error(std::uint64_t h, std::uint64_t parent_hwnd) const {
+    if (h == MEMORY_DESKTOP_WINDOW) return "window " + hex(h) + " has the desktop window's handle";
+    if (!windows.count(h)) return std::nullopt;
+    for (std::uint64_t p = parent_hwnd; p; p = windows.at(p).parent) {
+      if (p == h) return "window " + hex(h) + " is listed inside itself";
+    }
+    return "window " + hex(h) + " is listed twice";
+  }
+
   void add_window(const Json& w, std::uint64_t parent_hwnd) {
     MemWindow win;
     win.hwnd = u64_at(w, "hwnd");
     if (win.hwnd == 0) return;
+    if (auto error = listing_error(win.hwnd, parent_hwnd)) {
+      if (!load_error) load_error = std::move(error);
+      return;
+    }
     win.parent = parent_hwnd;
     win.cls = text_at(w, "class");
     win.title = text_at(w, "title");
@@ -497,6 +512,9 @@ struct MemoryDesktop::Impl {
   };
   std::map<const std::vector<std::uint64_t>*, std::vector<HitEntry>> hit_lists;
 
+  // The first fault of the file that refuses it.
+  std::optional<std::string> load_error;
+
   // Windows that close after that many more calls that look them up.
   std::map<std::uint64_t, std::int64_t> window_lives;
 
@@ -526,7 +544,9 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_file(const std::strin
   if (!bytes) return Error{"cannot read desktop " + path + ": " + bytes.error()};
   auto doc = parse_json(*bytes);
   if (!doc) return Error{"desktop " + path + " is not JSON: " + doc.error()};
-  return from_json(*doc);
+  auto desktop = from_json(*doc);
+  if (!desktop) return Error{desktop.error() + " (" + path + ")"};
+  return desktop;
 }
 
 Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc) {
@@ -541,6 +561,7 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc)
     m.next_pid = std::max(m.next_pid, pid + 1);
   }
   for (const Json& w : array_at(doc, "windows")) m.add_window(w, 0);
+  if (m.load_error) return Error{"desktop refused: " + *m.load_error};
 
   const Json& window = member(doc, "window");
   const std::uint64_t sample_hwnd = u64_at(window, "hwnd");
