@@ -76,7 +76,8 @@ HWND create_edit(HWND parent, std::string_view text, int x, int y, int width, in
 HWND create_link_label(HWND parent, std::string_view text, int x, int y, int width, int height, int id);
 HWND create_separator(HWND parent, int x, int y, int width);
 
-// Cached "Segoe UI" font; created once per (points, bold, underline).
+// Cached font of the kit's face ("Segoe UI"); created once per (points, bold,
+// underline).
 HFONT get_ui_font(int points, bool bold, bool underline);
 // The face of the fonts get_ui_font creates from now on: tests show with a
 // wider one that no text is cut. Fonts made before stay valid.
