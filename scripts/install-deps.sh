@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libicu-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev googletest libbenchmark-dev libboost1.81-dev
   g++-mingw-w64-x86-64-posix
-  wine64 libwine-dev xvfb xauth
+  wine64 libwine-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()

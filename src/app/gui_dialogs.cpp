@@ -170,7 +170,8 @@ void open_about_window() {
   HWND close = create_button(w, "CLOSE", dpi_scale(313), dpi_scale(410), dpi_scale(80), dpi_scale(30), IDC_CLOSE,
                              BS_DEFPUSHBUTTON);
   if (close) SendMessageW(close, WM_SETFONT, reinterpret_cast<WPARAM>(get_ui_font(8, false, false)), TRUE);
-  show_built(w, dpi_scale(406), dpi_scale(448));
+  // As in the configuration window: the widths above suit one font only.
+  show_built(w, fit_controls_to_texts(w, dpi_scale(406)), dpi_scale(448));
 }
 
 }  // namespace kv::app

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -208,6 +209,20 @@ int width_for_text(HWND control) {
   }
 }
 
+// Separators span the window and push buttons sit in its bottom-right row in
+// every window that is fitted to its texts.
+Anchor anchor_of(HWND control) {
+  if (has_class(control, SEP_CLASS)) return Anchor::stretch;
+  if (!has_class(control, L"BUTTON")) return Anchor::left;
+  switch (GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK) {
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON:
+      return Anchor::right;
+    default:
+      return Anchor::left;
+  }
+}
+
 POINT centred(int width, int height) {
   return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2};
 }
@@ -318,17 +333,37 @@ HWND create_separator(HWND parent, int x, int y, int width) {
   return sep;
 }
 
-HFONT get_ui_font(int points, bool bold, bool underline) {
-  static std::mutex mutex;
+namespace {
+
+struct FontCache {
+  std::mutex mutex;
+  std::wstring face = L"Segoe UI";
+  std::map<std::tuple<std::wstring, int, bool, bool>, HFONT> fonts;
+};
+
+FontCache& font_cache() {
   // Fonts live as long as the process: windows on any thread may still use them.
-  static auto* cache = new std::map<std::tuple<int, bool, bool>, HFONT>();
-  std::lock_guard lock(mutex);
-  const auto key = std::make_tuple(points, bold, underline);
-  if (auto it = cache->find(key); it != cache->end()) return it->second;
+  static auto* cache = new FontCache();
+  return *cache;
+}
+
+}  // namespace
+
+HFONT get_ui_font(int points, bool bold, bool underline) {
+  FontCache& cache = font_cache();
+  std::lock_guard lock(cache.mutex);
+  const auto key = std::make_tuple(cache.face, points, bold, underline);
+  if (auto it = cache.fonts.find(key); it != cache.fonts.end()) return it->second;
   HFONT font = CreateFontW(font_height(points, system_dpi()), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE,
-                           underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Segoe UI");
-  cache->emplace(key, font);
+                           underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, cache.face.c_str());
+  cache.fonts.emplace(key, font);
   return font;
+}
+
+void set_ui_font_face(std::wstring face) {
+  FontCache& cache = font_cache();
+  std::lock_guard lock(cache.mutex);
+  cache.face = std::move(face);
 }
 
 int measure_text_width(std::string_view text, int points, bool bold) {
@@ -360,7 +395,7 @@ int fit_controls_to_texts(HWND window, int min_client_width) {
     if (!GetWindowRect(c, &rc)) continue;
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rc), 2);
     controls.push_back(c);
-    boxes.push_back({rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, width_for_text(c)});
+    boxes.push_back({rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, width_for_text(c), anchor_of(c)});
   }
   const int client_width = kv::fit_controls_to_texts(boxes, dpi_scale(8), dpi_scale(13), min_client_width);
   for (std::size_t i = 0; i < controls.size(); ++i) {

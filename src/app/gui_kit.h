@@ -76,13 +76,18 @@ HWND create_edit(HWND parent, std::string_view text, int x, int y, int width, in
 HWND create_link_label(HWND parent, std::string_view text, int x, int y, int width, int height, int id);
 HWND create_separator(HWND parent, int x, int y, int width);
 
-// Cached "Segoe UI" font; created once per (points, bold, underline).
+// Cached font of the kit's face ("Segoe UI"); created once per (points, bold,
+// underline).
 HFONT get_ui_font(int points, bool bold, bool underline);
+// The face of the fonts get_ui_font creates from now on: tests show with a
+// wider one that no text is cut. Fonts made before stay valid.
+void set_ui_font_face(std::wstring face);
 int measure_text_width(std::string_view text, int points, bool bold);
 void fit_and_center_window(HWND window, int client_width, int client_height);
 // Widens the window's labels, check boxes and buttons to their texts in their
 // own fonts, moving the controls beside them along; answers the client width
-// that holds them, at least `min_client_width`.
+// that holds them, at least `min_client_width`. When that is wider, the
+// separators widen and the push buttons move right by as much.
 int fit_controls_to_texts(HWND window, int min_client_width);
 std::string get_window_text(HWND window);
 // Tab, Shift+Tab, Enter and Esc for the dark windows, as dialogs have them.

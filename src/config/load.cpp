@@ -128,8 +128,7 @@ bool app_version_is_newer(std::string_view candidate, std::string_view built_in)
 }
 
 std::string app_data_dir() {
-  const std::string base = platform::system().env("APPDATA").value_or("");
-  const std::string dir = fs::join(base, "Kelvorant");
+  const std::string dir = fs::join(platform::user_data_folder(), "Kelvorant");
   std::error_code ec;
   std::filesystem::create_directories(fs::path_from_utf8(dir), ec);
   return dir;

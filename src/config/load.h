@@ -36,7 +36,8 @@ std::string unscramble_bytes(std::span<const std::uint8_t> stored);
 // Dotted numeric comparison, falling back to byte order for non-numeric versions.
 bool app_version_is_newer(std::string_view candidate, std::string_view built_in);
 
-// %APPDATA%\Kelvorant, created when missing.
+// "Kelvorant" in the per-user data folder (platform::user_data_folder),
+// created when missing; a relative "Kelvorant" when there is no such folder.
 std::string app_data_dir();
 
 // The built-in document's bytes.

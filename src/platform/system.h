@@ -23,4 +23,9 @@ System& system();
 void install_system(System* system);
 System& real_system();
 
+// The folder that holds per-user program data, read through system() as this
+// platform keeps it: %APPDATA% on Windows; elsewhere APPDATA when set, else
+// the XDG data folder. Empty when the environment names none.
+std::string user_data_folder();
+
 }  // namespace kv::platform

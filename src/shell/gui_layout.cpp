@@ -89,9 +89,25 @@ std::int32_t fit_controls_to_texts(std::span<ControlBox> boxes, std::int32_t gap
     for (std::size_t k = first; k < end; ++k) boxes[order[k]].x = saturate(x + shift);
     first = end;
   }
-  std::int64_t right = 0;
-  for (const ControlBox& b : boxes) right = std::max(right, static_cast<std::int64_t>(b.x) + b.width);
-  return saturate(std::max<std::int64_t>(min_client_width, right + margin));
+  // The texts decide the width first; the right-anchored row then moves by what
+  // the window grew, and may itself widen it further; stretched controls span
+  // the final width.
+  auto client_for = [&](Anchor anchor, std::int64_t at_least) {
+    std::int64_t right = 0;
+    for (const ControlBox& b : boxes) {
+      if (b.anchor == anchor) right = std::max(right, static_cast<std::int64_t>(b.x) + b.width);
+    }
+    return std::max(at_least, right + margin);
+  };
+  const std::int64_t by_texts = client_for(Anchor::left, min_client_width);
+  for (ControlBox& b : boxes) {
+    if (b.anchor == Anchor::right) b.x = saturate(b.x + by_texts - min_client_width);
+  }
+  const std::int64_t client = client_for(Anchor::right, by_texts);
+  for (ControlBox& b : boxes) {
+    if (b.anchor == Anchor::stretch) b.width = saturate(b.width + client - min_client_width);
+  }
+  return saturate(client);
 }
 
 std::string label_text(std::string_view text) {

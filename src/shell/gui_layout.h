@@ -28,17 +28,23 @@ std::int32_t message_box_button_y(std::int32_t rows);
 // Width of a toast for a text of that width: 200 to 640 pixels.
 std::int32_t toast_width(std::int32_t text_width);
 
+// How a control follows the window when its texts widen it: a separator spans
+// the window, the button row keeps its place at the right edge.
+enum class Anchor : std::uint8_t { left, stretch, right };
+
 // A control's box in client pixels and the width its text needs to show whole.
 struct ControlBox {
   std::int32_t x = 0, y = 0, width = 0, height = 0;
   std::int32_t needed_width = 0;
+  Anchor anchor = Anchor::left;
 };
 
 // Widens every control to the width its text needs (its own width stays the
 // minimum) and moves, column by column, the controls to the right of a wider
 // neighbour on the same rows so that min(gap, the gap they had) stays between
 // them. Answers the client width that holds them all with `margin` to the
-// right edge, never less than `min_client_width`.
+// right edge, never less than `min_client_width`. By what the window grew past
+// `min_client_width`, controls anchored right move and stretched ones widen.
 std::int32_t fit_controls_to_texts(std::span<ControlBox> boxes, std::int32_t gap, std::int32_t margin,
                                    std::int32_t min_client_width);
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +23,9 @@
 #include "app/gui_windows.h"
 #include "app/shell.h"
 #include "app/tray.h"
+#include "base/json.h"
+#include "build_config.h"
+#include "config/load.h"
 #include "config/settings.h"
 #include "shell/gui_tray.h"
 #include "shell/cells.h"
@@ -181,6 +185,46 @@ TEST_F(GuiKit, TrayIconsComeFromTheProgramAndAreLoadedOnce) {
   ASSERT_TRUE(GetIconInfo(debug, &info));
   if (info.hbmColor) DeleteObject(info.hbmColor);
   if (info.hbmMask) DeleteObject(info.hbmMask);
+}
+
+// The record Explorer and the start-up apps list read: the test binary takes
+// the program's resource script, so its own file carries the same record.
+TEST_F(GuiKit, VersionRecordCarriesTheProgramsVersion) {
+  wchar_t path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+  const DWORD size = GetFileVersionInfoSizeW(path, nullptr);
+  ASSERT_GT(size, 0u) << "no version record";
+  std::vector<std::byte> record(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, record.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  ASSERT_GE(length, sizeof *fixed);
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(numbers, build::kVersion);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+  auto text = [&](const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT chars = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(record.data(), key.c_str(), reinterpret_cast<void**>(&value), &chars) || !value)
+      return std::string();
+    return win32::narrow(std::wstring_view(value, wcsnlen(value, chars)));
+  };
+  EXPECT_EQ(text(L"FileVersion"), build::kVersion);
+  EXPECT_EQ(text(L"ProductVersion"), build::kVersion);
+  EXPECT_EQ(text(L"ProductName"), "Kelvorant");
+  EXPECT_EQ(text(L"FileDescription"), "Kelvorant");
+  EXPECT_EQ(text(L"OriginalFilename"), "Kelvorant.exe");
+  // The version the program prints and the About window shows.
+  EXPECT_EQ(document_app_version(builtin_document_bytes()), std::optional<std::string>(build::kVersion));
 }
 
 class GuiMessageBox : public test::Sandbox {
@@ -420,42 +464,97 @@ TEST_F(GuiDialogs, ConfigurationWindowShowsTheSettingsAndSaveWritesThem) {
   EXPECT_TRUE(RunValueGuard::read(run));
 }
 
-// Wine's stand-in for the UI font is wider than the one the widths were chosen
-// for, as a larger text scale would be: every text must still show whole.
-TEST_F(GuiDialogs, ConfigurationWindowTextsAreNotCut) {
-  UiThread ui([] { app::open_config_window(); });
-  HWND w = find_window(app::GUI_CLASS, L"KELVORANT - Configuration");
-  ASSERT_NE(w, nullptr);
-  const SIZE client = client_size(w);
-  std::vector<RECT> placed;
-  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    const std::string text = app::get_window_text(c);
-    SCOPED_TRACE(text);
-    RECT rc{};
-    GetWindowRect(c, &rc);
-    MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&rc), 2);
-    EXPECT_LE(rc.right, client.cx);
-    for (const RECT& other : placed) {
-      RECT overlap{};
-      EXPECT_FALSE(IntersectRect(&overlap, &rc, &other));
+// The face a font of the kit really got.
+std::wstring realised_face(HFONT font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  return face;
+}
+
+// Every text shows whole in the font its control really has, no control
+// overlaps another, and what frames the texts follows the window when they
+// widen it: the separators and the button row keep the distance to the right
+// edge that the layout gave them. A wide face stands for a larger text scale.
+TEST_F(GuiDialogs, TextsShowWholeAndTheFrameFollowsTheWindow) {
+  const std::string long_link = "https://kelvorant.example/" + std::string(60, 'w');
+  struct Row {
+    const char* name;
+    const wchar_t* title;
+    void (*open)();
+    const wchar_t* face;
+    std::string website;
+    // As laid out: the client width, and where the separators and the button
+    // row end.
+    int client_width, separators_end, buttons_end;
+  } rows[] = {
+      {"configuration, wide face", L"KELVORANT - Configuration", app::open_config_window, L"DejaVu Sans", "", 536,
+       13 + 420, 343 + 80},
+      {"about, wider face", L"About Kelvorant", app::open_about_window, L"DejaVu Sans Mono", "", 406, 13 + 380,
+       313 + 80},
+      {"about with a long link", L"About Kelvorant", app::open_about_window, L"Segoe UI", long_link, 406, 13 + 380,
+       313 + 80},
+  };
+  struct FaceGuard {
+    ~FaceGuard() { app::set_ui_font_face(L"Segoe UI"); }
+  } face_guard;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    app::set_ui_font_face(r.face);
+    if (r.face != std::wstring_view(L"Segoe UI")) {
+      ASSERT_EQ(realised_face(app::get_ui_font(10, false, false)), r.face) << "the wide face is not installed";
     }
-    placed.push_back(rc);
-    wchar_t cls[16];
-    GetClassNameW(c, cls, 16);
-    const bool button = lstrcmpiW(cls, L"Button") == 0;
-    if (text.empty() || (!button && lstrcmpiW(cls, L"Static") != 0)) continue;
-    HDC dc = GetDC(c);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
-    RECT need{0, 0, 0, 0};
-    const std::wstring wide = win32::widen(text);
-    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &need, DT_CALCRECT);
-    SelectObject(dc, previous);
-    ReleaseDC(c, dc);
-    const bool check_box = button && (GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
-    EXPECT_GE(rc.right - rc.left, need.right + (check_box ? GetSystemMetrics(SM_CXMENUCHECK) : 0));
+    Json config = Json::object();
+    if (!r.website.empty()) config["Ui"]["Links"]["Website"] = r.website;
+    STATE.lock()->config = std::move(config);
+    UiThread ui(r.open);
+    HWND w = find_window(app::GUI_CLASS, r.title);
+    ASSERT_NE(w, nullptr);
+    const SIZE client = client_size(w);
+    EXPECT_GT(client.cx, app::dpi_scale(r.client_width));  // each row's texts widen the window
+    const int separators_band = app::dpi_scale(r.client_width) - app::dpi_scale(r.separators_end);
+    const int buttons_band = app::dpi_scale(r.client_width) - app::dpi_scale(r.buttons_end);
+    int buttons_right = 0;
+    std::vector<RECT> placed;
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      const std::string text = app::get_window_text(c);
+      SCOPED_TRACE(text);
+      RECT rc{};
+      GetWindowRect(c, &rc);
+      MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&rc), 2);
+      EXPECT_LE(rc.right, client.cx);
+      for (const RECT& other : placed) {
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &rc, &other));
+      }
+      placed.push_back(rc);
+      wchar_t cls[16];
+      GetClassNameW(c, cls, 16);
+      if (lstrcmpiW(cls, app::SEP_CLASS) == 0) {
+        EXPECT_EQ(client.cx - rc.right, separators_band) << "separator at y " << rc.top;
+        continue;
+      }
+      const bool button = lstrcmpiW(cls, L"Button") == 0;
+      if (text.empty() || (!button && lstrcmpiW(cls, L"Static") != 0)) continue;
+      const auto type = GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK;
+      const bool check_box = button && type == BS_AUTOCHECKBOX;
+      if (button && !check_box) buttons_right = std::max<int>(buttons_right, rc.right);
+      HDC dc = GetDC(c);
+      HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
+      RECT need{0, 0, 0, 0};
+      const std::wstring wide = win32::widen(text);
+      DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &need, DT_CALCRECT);
+      SelectObject(dc, previous);
+      ReleaseDC(c, dc);
+      EXPECT_GE(rc.right - rc.left, need.right + (check_box ? GetSystemMetrics(SM_CXMENUCHECK) : 0));
+    }
+    EXPECT_EQ(client.cx - buttons_right, buttons_band);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(w); }));
   }
-  PostMessageW(w, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(w); }));
 }
 
 TEST_F(GuiDialogs, ConfigurationWindowKeyboard) {
@@ -518,7 +617,7 @@ TEST_F(GuiDialogs, AboutWindowShowsVersionsAndLinks) {
     other = w ? FindWindowExW(nullptr, w, app::GUI_CLASS, L"About Kelvorant") : nullptr;
     return other && IsWindowVisible(w) && IsWindowVisible(other);
   }));
-  EXPECT_EQ(client_size(w).cx, app::dpi_scale(406));
+  EXPECT_GE(client_size(w).cx, app::dpi_scale(406));  // wider when a text needs it
   EXPECT_EQ(app::get_window_text(GetDlgItem(w, app::IDC_VERSION_TEXT)), "5.31.0 (5.31.0-2)");
   EXPECT_EQ(app::get_window_text(GetDlgItem(w, app::IDC_LINK_SUPPORT)), "support@kelvorant.example");
   EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(w, app::IDC_LINK_EULA), GWL_STYLE) & SS_NOTIFY, SS_NOTIFY);

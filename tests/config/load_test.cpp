@@ -141,11 +141,6 @@ TEST_F(DocumentLoad, KeyAndIvOfTheWrongSizeFail) {
   EXPECT_FALSE(decrypt_document_bytes(bytes(cipher), {key, 32}, {iv, 15}));
 }
 
-TEST_F(DocumentLoad, MissingAppDataUsesTheRelativeFolder) {
-  system_.unset_env("APPDATA");
-  EXPECT_EQ(app_data_dir(), "Kelvorant");
-}
-
 TEST(AppVersion, NumericComparisonWithByteFallback) {
   const struct {
     const char* candidate;

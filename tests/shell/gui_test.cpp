@@ -85,6 +85,28 @@ TEST(GuiLayout, MessageBoxAndToastSizes) {
   EXPECT_EQ(toast_width(700), 640);
 }
 
+// The widths the texts need, and where the controls and the window end up,
+// with a gap of 8, a margin of 13 and the configuration window's 536.
+struct FitRow {
+  const char* name;
+  std::vector<std::int32_t> needed;
+  std::vector<std::int32_t> xs, widths;
+  std::int32_t client_width;
+};
+
+void expect_fitted(std::vector<ControlBox> boxes, const FitRow& r) {
+  SCOPED_TRACE(r.name);
+  for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i].needed_width = r.needed[i];
+  EXPECT_EQ(fit_controls_to_texts(boxes, 8, 13, 536), r.client_width);
+  std::vector<std::int32_t> xs, widths;
+  for (const ControlBox& b : boxes) {
+    xs.push_back(b.x);
+    widths.push_back(b.width);
+  }
+  EXPECT_EQ(xs, r.xs);
+  EXPECT_EQ(widths, r.widths);
+}
+
 TEST(GuiLayout, ControlsWidenToTheirTextsAndPushTheirRowsRight) {
   // Two rows as the configuration window lays them out: a label, an edit field
   // 15 to its right and a hint 8 right of that; a lone label just above the
@@ -94,12 +116,7 @@ TEST(GuiLayout, ControlsWidenToTheirTextsAndPushTheirRowsRight) {
       {170, 328, 80, 26, 0}, {258, 330, 176, 18, 0}, {13, 272, 246, 26, 0},  {13, 354, 246, 18, 0},
   };
   const std::vector<std::int32_t> laid_out_xs = {13, 170, 258, 13, 170, 258, 13, 13};
-  struct Row {
-    const char* name;
-    std::vector<std::int32_t> needed;
-    std::vector<std::int32_t> xs, widths;
-    std::int32_t client_width;
-  } rows[] = {
+  const FitRow rows[] = {
       {"texts that fit change nothing",
        {142, 0, 265, 95, 0, 176, 246, 246},
        laid_out_xs,
@@ -127,19 +144,38 @@ TEST(GuiLayout, ControlsWidenToTheirTextsAndPushTheirRowsRight) {
        {142, 80, 265, 95, 80, 176, 520, 520},
        546},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    std::vector<ControlBox> boxes = table;
-    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i].needed_width = r.needed[i];
-    EXPECT_EQ(fit_controls_to_texts(boxes, 8, 13, 536), r.client_width);
-    std::vector<std::int32_t> xs, widths;
-    for (const ControlBox& b : boxes) {
-      xs.push_back(b.x);
-      widths.push_back(b.width);
-    }
-    EXPECT_EQ(xs, r.xs);
-    EXPECT_EQ(widths, r.widths);
-  }
+  for (const FitRow& r : rows) expect_fitted(table, r);
+}
+
+TEST(GuiLayout, SeparatorsAndTheButtonRowFollowTheWindow) {
+  // The configuration window's frame: a hint that sets the window's width, a
+  // separator, and SAVE and CANCEL 10 apart in the bottom-right row.
+  const std::vector<ControlBox> table = {
+      {258, 301, 265, 18, 0},
+      {13, 154, 420, 1, 0, Anchor::stretch},
+      {253, 395, 80, 30, 0, Anchor::right},
+      {343, 395, 80, 30, 0, Anchor::right},
+  };
+  const FitRow rows[] = {
+      {"texts that fit move nothing", {265, 0, 80, 80}, {258, 13, 253, 343}, {265, 420, 80, 80}, 536},
+      {"one pixel wider, all follow by one", {266, 0, 0, 0}, {258, 13, 254, 344}, {266, 421, 80, 80}, 537},
+      {"a wide text: the separator widens and the row moves by as much",
+       {400, 0, 0, 0},
+       {258, 13, 388, 478},
+       {400, 555, 80, 80},
+       671},
+      {"a wider button pushes its neighbour within the window",
+       {0, 0, 90, 0},
+       {258, 13, 253, 351},
+       {265, 420, 90, 80},
+       536},
+      {"a button past the window's edge widens it, and the separator with it",
+       {0, 0, 0, 200},
+       {258, 13, 253, 343},
+       {265, 440, 80, 200},
+       556},
+  };
+  for (const FitRow& r : rows) expect_fitted(table, r);
 }
 
 TEST(GuiLayout, LabelAndVersionTexts) {

@@ -35,4 +35,13 @@ System& real_system() {
   return system;
 }
 
+std::string user_data_folder() {
+  // APPDATA first, so that one environment places the data alike on both systems.
+  if (auto appdata = system().env("APPDATA"); appdata && !appdata->empty()) return *appdata;
+  // XDG: an unset, empty or relative XDG_DATA_HOME means $HOME/.local/share.
+  if (auto xdg = system().env("XDG_DATA_HOME"); xdg && xdg->starts_with('/')) return *xdg;
+  if (auto home = system().env("HOME"); home && !home->empty()) return *home + "/.local/share";
+  return {};
+}
+
 }  // namespace kv::platform

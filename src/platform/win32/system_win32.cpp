@@ -82,4 +82,6 @@ System& real_system() {
   return system;
 }
 
+std::string user_data_folder() { return system().env("APPDATA").value_or(""); }
+
 }  // namespace kv::platform
