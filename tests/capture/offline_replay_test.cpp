@@ -164,11 +164,9 @@ TEST_F(ListedReplay, NewSamplesSinceTheLastReport) {
 // bounded time and memory.
 TEST_F(ListedReplay, HostileSamples) {
   const std::string deep = std::string(10000, '[') + std::string(10000, ']');
-  // One long title: the largest file taken, then one byte more. Its title is
-  // cut when it is read.
-  const std::string head = R"({"window": {"title": ")";
-  const std::string tail = R"("}, "levels": []})";
-  std::string big = head + std::string(SAMPLE_MAX_FILE_BYTES - head.size() - tail.size(), 'x') + tail;
+  // One long title, cut when it is read; a file one byte over the bound is refused.
+  std::string big = R"({"window": {"title": ")" + std::string(50 * 1024 * 1024, 'x') + R"("}, "levels": [])";
+  big += "}";
   const Json wrong = Json::parse(R"({"cursor": "x", "window": [1], "levels": [{"depth": {}, "node": [], "children": 5},
     {"depth": "1", "node": {"type": 1, "class": [], "id": {}, "name": null, "value": 2, "rid": 3, "ctltype": "4",
      "rect": {"l": "a", "t": [], "w": null, "h": {}}}}], "descendants": [null, 1, "x", {"rid": 5}]})");
@@ -179,7 +177,7 @@ TEST_F(ListedReplay, HostileSamples) {
   write_text(in_program("sites/not-json.json"), "this is not JSON");
   write_text(in_program("sites/deep.json"), deep);
   write_text(in_program("sites/big.json"), big);
-  big.insert(big.size() - tail.size(), "x");
+  big.resize(SAMPLE_MAX_FILE_BYTES + 1, ' ');
   write_text(in_program("sites/too-big.json"), big);
   write_text(in_program("sites/wrong.json"), wrong.dump());
   write_text(in_program("sites/edges.json"), edges.dump());
@@ -199,6 +197,12 @@ TEST_F(ListedReplay, HostileSamples) {
   EXPECT_NE(console.find("[replay-files] 3 sample(s): HIT=0 MISS=3\n"), std::string::npos) << console.substr(0, 2000);
   EXPECT_NE(report().find("### 1 — " + std::string(SAMPLE_MAX_TEXT_BYTES, 'x') + "\n"), std::string::npos);
   EXPECT_NE(report().find("文件: `edges.json`\n结论: **MISS**\n"), std::string::npos);
+
+  // A device without a size is read only up to the bound.
+  if (fs::exists("/dev/zero")) {
+    EXPECT_EQ(run_files({"/dev/zero"}),
+              "[replay] read fail /dev/zero: larger than 67108864 bytes\n[replay-files] no valid samples to test\n");
+  }
 }
 
 // "--bench-detect" loads a sample as its desktop: the same bounds hold there.

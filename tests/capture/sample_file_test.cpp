@@ -121,6 +121,24 @@ TEST_F(SampleFolder, EarlierSamplesAreNeverOverwritten) {
       << failed.error();
 }
 
+// Reading stops at a bound: a file longer than it is refused, not read whole.
+TEST_F(SampleFolder, ReadingStopsAtTheBound) {
+  const std::string path = fs::join(exe_dir(), "ten.json");
+  test::write_text(path, "0123456789");
+  struct Row {
+    std::uint64_t max;
+    bool read;
+  } rows[] = {{10, true}, {9, false}, {0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.max);
+    const Result<std::string> bytes = platform::read_file(path, row.max);
+    EXPECT_EQ(bytes.ok(), row.read);
+    if (!bytes) {
+      EXPECT_EQ(bytes.error(), "larger than " + std::to_string(row.max) + " bytes");
+    }
+  }
+}
+
 TEST_F(SampleFolder, LongTitlesOfWideCharactersAreWritten) {
   std::string wide_title;
   for (int i = 0; i < 120; ++i) wide_title += "\u4E2D";
