@@ -1,13 +1,15 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
 namespace kv {
 namespace {
 
-// Finds nesting beyond the limit before the recursive structures are built.
-std::size_t excess_depth_offset(std::string_view text) {
+// Finds nesting beyond the limit before the recursive structures are built:
+// the byte offset of the bracket that goes one level too deep, or none.
+std::optional<std::size_t> excess_depth_offset(std::string_view text) {
   int depth = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -25,7 +27,7 @@ std::size_t excess_depth_offset(std::string_view text) {
         break;
       case '[':
       case '{':
-        if (++depth > kMaxJsonDepth) return i + 1;
+        if (++depth > kMaxJsonDepth) return i;
         break;
       case ']':
       case '}':
@@ -35,15 +37,26 @@ std::size_t excess_depth_offset(std::string_view text) {
         break;
     }
   }
-  return 0;
+  return std::nullopt;
+}
+
+// Line and column of a byte as the reader counts them: lines end at a line
+// feed, columns count bytes from 1.
+std::string position_text(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line_start = before.rfind('\n');
+  const std::size_t column = line_start == std::string_view::npos ? offset + 1 : offset - line_start;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 }  // namespace
 
 Result<Json> parse_json(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"syntax error at line 1, column 1: unexpected byte-order mark"};
-  if (const std::size_t at = excess_depth_offset(text))
-    return Error{"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " + std::to_string(at)};
+  if (const auto at = excess_depth_offset(text))
+    return Error{"parse error at " + position_text(text, *at) + ": nesting deeper than " +
+                 std::to_string(kMaxJsonDepth) + " levels"};
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {

@@ -97,8 +97,8 @@ void run_replay_files(const std::vector<std::string>& paths) {
     for (const std::string& line : row.trace) replay_say("      - " + line);
   }
   const std::string report = fs::join(exe_dir(), "replay_files_report.md");
-  if (write_report_file(report, listed_report_text(rows, hits)))
-    replay_say("[replay-files] report written to " + report);
+  write_report_file(report, listed_report_text(rows, hits));
+  replay_say("[replay-files] report written to " + report);
 }
 
 void run_replay_new() {

@@ -281,12 +281,12 @@ void write_replay_report(const std::vector<ReplayRow>& rows, const std::vector<c
   const std::string path = replay_report_path();
   std::error_code ec;
   std::filesystem::create_directories(fs::path_from_utf8(path).parent_path(), ec);
-  if (write_report_file(path, replay_report_text(rows, sorted, stats)))
-    replay_say("[replay] report written to " + path);
+  write_report_file(path, replay_report_text(rows, sorted, stats));
+  replay_say("[replay] report written to " + path);
 }
 
-bool write_replay_stats(const std::vector<ReplayRow>& rows) {
-  return write_report_file(replay_stats_path(), replay_stats_text(rows));
+void write_replay_stats(const std::vector<ReplayRow>& rows) {
+  write_report_file(replay_stats_path(), replay_stats_text(rows));
 }
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "base/fsutil.h"
 #include "base/text.h"
@@ -40,6 +41,26 @@ std::string web_trace_gate_line(const ReplayRecord& record) {
     return "gate: total=" + format_score_number(record.gate_score) + " token=" + record.gate_matched_token + " @P" +
            std::to_string(record.gate_level);
   return "gate: none (total=" + format_score_number(record.gate_score) + ")";
+}
+
+// Links are followed, but a folder reached twice (a link to "." or to a
+// folder above) is listed once: its canonical path is remembered.
+void collect_json_files_once(const std::filesystem::path& folder, std::set<std::filesystem::path>& visited,
+                             std::vector<std::string>& out) {
+  std::error_code ec;
+  const std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
+  if (ec || !visited.insert(canonical).second) return;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (is_folder(path)) {
+      collect_json_files_once(path, visited, out);
+      continue;
+    }
+    const std::string name = fs::path_to_utf8(path.filename());
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0 && name.substr(dot + 1) == "json") out.push_back(fs::path_to_utf8(path));
+  }
 }
 
 std::vector<std::string> web_trace(const ReplayTree& tree, const ReplayResult& result) {
@@ -105,25 +126,15 @@ void replay_say(std::string_view line) {
   std::fflush(stdout);
 }
 
-bool write_report_file(const std::string& path, std::string_view text) {
-  if (platform::replace_file(path, text)) return true;
-  std::fputs(("[replay] cannot write " + path + "; an older file there stays as it was\n").c_str(), stderr);
-  return false;
+void write_report_file(const std::string& path, std::string_view text) {
+  std::string reason;
+  if (!platform::replace_file(path, text, &reason))
+    std::fputs(("[replay] cannot write " + path + ": " + reason + "\n").c_str(), stderr);
 }
 
 void collect_json_files(const std::string& folder, std::vector<std::string>& out) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(fs::path_from_utf8(folder), ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::filesystem::path& path = it->path();
-    if (is_folder(path)) {
-      collect_json_files(fs::path_to_utf8(path), out);
-      continue;
-    }
-    const std::string name = fs::path_to_utf8(path.filename());
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot != 0 && name.substr(dot + 1) == "json") out.push_back(fs::path_to_utf8(path));
-  }
+  std::set<std::filesystem::path> visited;
+  collect_json_files_once(fs::path_from_utf8(folder), visited, out);
 }
 
 void sort_sample_paths(std::vector<std::string>& paths) {
@@ -135,7 +146,7 @@ void sort_sample_paths(std::vector<std::string>& paths) {
 }
 
 std::optional<ReplayTree> read_sample_file(const std::string& path) {
-  Result<std::string> bytes = platform::read_file(path);
+  Result<std::string> bytes = platform::read_file(path, SAMPLE_MAX_FILE_BYTES);
   if (!bytes) {
     replay_say("[replay] read fail " + path + ": " + bytes.error());
     return std::nullopt;
@@ -343,7 +354,8 @@ void run_replay() {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const ReplayRow* a, const ReplayRow* b) { return replay_result_order(*a, *b); });
   write_replay_report(rows, sorted, stats);
-  if (write_replay_stats(rows)) replay_say("[replay] stats written to " + replay_stats_path());
+  write_replay_stats(rows);
+  replay_say("[replay] stats written to " + replay_stats_path());
   print_summary(rows, stats);
 }
 

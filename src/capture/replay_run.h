@@ -111,11 +111,12 @@ std::string replay_report_path();
 std::string replay_stats_path();
 void write_replay_report(const std::vector<ReplayRow>& rows, const std::vector<const ReplayRow*>& sorted,
                          const ReplayStatistics& stats);
-bool write_replay_stats(const std::vector<ReplayRow>& rows);
+void write_replay_stats(const std::vector<ReplayRow>& rows);
 
-// Replaces the file with the text. A failure prints one clear line on standard
-// error (the run goes on) and gives false.
-bool write_report_file(const std::string& path, std::string_view text);
+// Replaces the file with the text. A failure prints one clear line with its
+// reason on standard error, in any mode; the run goes on and an older file
+// there stays as it was.
+void write_report_file(const std::string& path, std::string_view text);
 // The first n Unicode scalar values of a UTF-8 text.
 std::string first_scalars(std::string_view text, std::size_t n);
 // part x 100 / whole with one decimal.

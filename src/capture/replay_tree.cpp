@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/text.h"
+
 namespace kv {
 
 namespace {
@@ -16,7 +18,12 @@ std::int32_t read_i32(const Json& object, std::string_view key) {
   return wide ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*wide)) : 0;
 }
 
-std::string read_text(const Json& object, std::string_view key) { return json_text_or(object, key, ""); }
+std::string_view bounded(std::string_view text) { return text::utf8_prefix(text, SAMPLE_MAX_TEXT_BYTES); }
+
+std::string read_text(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  return value && value->is_string() ? std::string(bounded(value->get_ref<const std::string&>())) : std::string();
+}
 
 const Json& member_or_null(const Json& object, std::string_view key) {
   static const Json null_value;
@@ -24,10 +31,10 @@ const Json& member_or_null(const Json& object, std::string_view key) {
   return value ? *value : null_value;
 }
 
-const std::string* non_empty_rid(const Json& value) {
+// The node's "rid" when it is a non-empty text, else the empty text.
+std::string_view rid_of(const Json& value) {
   const Json* rid = json_member(value, "rid");
-  if (!rid || !rid->is_string() || rid->get_ref<const std::string&>().empty()) return nullptr;
-  return &rid->get_ref<const std::string&>();
+  return rid && rid->is_string() ? bounded(rid->get_ref<const std::string&>()) : std::string_view();
 }
 
 ReplayNode node_from(const Json& value, std::string id) {
@@ -66,8 +73,8 @@ class TreeBuilder {
     if (!tree_.chain.empty() && descendants.is_array()) {
       const std::string top = tree_.chain[0];
       for (const Json& entry : descendants) {
-        const std::string* rid = non_empty_rid(entry);
-        if (rid && *rid != top) read_subtree(entry, top);
+        const std::string_view rid = rid_of(entry);
+        if (!rid.empty() && rid != top) read_subtree(entry, top);
       }
     }
     return std::move(tree_);
@@ -98,16 +105,16 @@ class TreeBuilder {
   // A level node or level child; a value that is no object yields the fallback id only.
   std::string read_node(const Json& value, const std::string& fallback) {
     if (!value.is_object()) return fallback;
-    const std::string* rid = non_empty_rid(value);
-    std::string id = rid ? *rid : fallback;
+    const std::string_view rid = rid_of(value);
+    std::string id = rid.empty() ? fallback : std::string(rid);
     store(node_from(value, id));
     return id;
   }
 
   void read_subtree(const Json& value, const std::string& parent) {
-    const std::string* rid = non_empty_rid(value);
-    if (!rid) return;
-    std::string id = *rid;
+    const std::string_view rid = rid_of(value);
+    if (rid.empty()) return;
+    std::string id(rid);
     if (tree_.nodes.count(id)) id += "#dup" + std::to_string(++duplicates_);
     ReplayNode node = node_from(value, id);
     node.parent = parent;

@@ -58,7 +58,13 @@ struct ReplayTree {
   std::int32_t cursor_y = 0;
 };
 
+// Bounds on what a sample may cost, far above any real capture: a larger file
+// is refused, and a longer text is cut when it is read.
+inline constexpr std::uint64_t SAMPLE_MAX_FILE_BYTES = 64 * 1024 * 1024;
+inline constexpr std::size_t SAMPLE_MAX_TEXT_BYTES = 64 * 1024;
+
 // Never fails: whatever the document holds, a tree (possibly empty) comes back.
+// Texts longer than SAMPLE_MAX_TEXT_BYTES keep their first characters.
 ReplayTree read_ui_tree_sample(const Json& document);
 
 // The "rect" member: present only with all four keys on an object.

@@ -89,8 +89,11 @@ std::vector<std::string> collect_subtree_ids(const ReplayTree& tree, const std::
     const std::string& id = *stack.back();
     stack.pop_back();
     out.push_back(id);
+    // Only the first `room` children can still be taken, so the others are
+    // not pushed: a node linked under itself is visited again and again.
     const std::vector<std::string>& children = lookup_node(tree, id).children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&*it);
+    const std::size_t room = std::min(children.size(), limit - out.size());
+    for (std::size_t i = room; i > 0; --i) stack.push_back(&children[i - 1]);
   }
   return out;
 }

@@ -13,6 +13,9 @@ namespace {
 
 // A name keeps its number suffix short and the search bounded.
 constexpr int kMaxSuffix = 9999;
+// Where names are counted in bytes (255 at most), the stem leaves room for
+// the longest suffix and the extension, "_9999.json".
+constexpr std::size_t kMaxStemBytes = 255 - 10;
 
 bool dropped(char32_t c) {
   return c == 0xFFFD || c <= 0x1F || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || c == 0x2028 ||
@@ -35,12 +38,25 @@ std::string cap_chars(const std::string& name, std::size_t max_chars) {
 }
 
 // Windows opens the device instead of a file for these names, whatever follows
-// the first dot.
+// the first dot. The port numbers include 0 and the superscripts one to three.
 bool reserved_device_name(std::string_view name) {
   std::string base = text::ascii_lower(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
-  return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '1' && base[3] <= '9';
+  for (std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+    if (base == device) return true;
+  if (!base.starts_with("com") && !base.starts_with("lpt")) return false;
+  const std::string_view port = std::string_view(base).substr(3);
+  if (port.size() == 1) return port[0] >= '0' && port[0] <= '9';
+  return port == "\u00B9" || port == "\u00B2" || port == "\u00B3";
+}
+
+// The name cut to what the file system takes, without the dots and spaces
+// that a cut may leave at its end.
+std::string fitted(std::string name) {
+  name = cap_chars(name, SAMPLE_STEM_MAX_CHARS);
+  if (platform::file_names_count_bytes()) name = std::string(text::utf8_prefix(name, kMaxStemBytes));
+  trim_trailing_dots_and_spaces(name);
+  return name;
 }
 
 }  // namespace
@@ -58,31 +74,35 @@ std::string sanitize_file_name(std::string_view text) {
 }
 
 std::string sample_file_stem(std::string_view title, std::string_view process, std::uint64_t unix_seconds) {
+  const auto process_form = [&] { return fitted(sanitize_file_name(process) + "_" + std::to_string(unix_seconds)); };
   std::string stem = sanitize_file_name(title);
   if (stem == "untitled" && !process.empty()) {
-    stem = sanitize_file_name(process) + "_" + std::to_string(unix_seconds);
+    stem = process_form();
+  } else {
+    stem = fitted(std::move(stem));
+    // A long title of dots and spaces up to the cut leaves nothing.
+    if (stem.empty()) stem = process.empty() ? "window" : process_form();
   }
-  stem = cap_chars(stem, SAMPLE_STEM_MAX_CHARS);
-  trim_trailing_dots_and_spaces(stem);  // the cut may end on one
   if (reserved_device_name(stem)) stem = "_" + stem;
   return stem;
 }
 
-std::optional<std::string> write_new_sample(const std::string& folder, const std::string& stem,
-                                            std::string_view bytes) {
+Result<std::string> write_new_sample(const std::string& folder, const std::string& stem, std::string_view bytes) {
   for (int n = 1; n <= kMaxSuffix; ++n) {
     const std::string name = n == 1 ? stem + ".json" : stem + "_" + std::to_string(n) + ".json";
     const std::string path = fs::join(folder, name);
-    switch (platform::create_new_file(path, bytes)) {
+    std::string reason;
+    switch (platform::create_new_file(path, bytes, &reason)) {
       case platform::CreateResult::created:
         return path;
       case platform::CreateResult::exists:
         continue;
       case platform::CreateResult::failed:
-        return std::nullopt;
+        return Error{"cannot write " + path + ": " + reason};
     }
   }
-  return std::nullopt;
+  return Error{"no free name for " + fs::join(folder, stem + ".json") + " after " + std::to_string(kMaxSuffix) +
+               " tries"};
 }
 
 }  // namespace kv

@@ -140,7 +140,13 @@ std::optional<std::string> save_sample(const Json& sample, const std::string& ti
   std::filesystem::create_directories(fs::path_from_utf8(folder), ignored);
   const auto bytes = sample_text(sample);
   if (!bytes) return std::nullopt;
-  return write_new_sample(folder, sample_file_stem(title, process, platform::unix_time_s()), *bytes);
+  Result<std::string> path =
+      write_new_sample(folder, sample_file_stem(title, process, platform::unix_time_s()), *bytes);
+  if (!path) {
+    app_log("UiaDump " + path.error(), "ERROR");
+    return std::nullopt;
+  }
+  return std::move(path.value());
 }
 
 }  // namespace

@@ -12,21 +12,27 @@
 
 namespace kv::platform {
 
-// The whole file as bytes; the error is the system's text.
-Result<std::string> read_file(const std::string& path);
+// The whole file as bytes; the error is the system's text. A file longer than
+// `max_bytes` is refused without reading more of it than that.
+Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes = UINT64_MAX);
 
 // Appends bytes, creating the file when missing; the file stays open to
 // readers, writers and deletion by others only for the write.
 bool append_file(const std::string& path, std::string_view bytes);
 
 // Writes a temporary file beside the target and renames it over the target,
-// so that a failed write never leaves a half-written file.
-bool replace_file(const std::string& path, std::string_view bytes);
+// so that a failed write never leaves a half-written file. On failure the
+// system's text goes to `error` when one is given.
+bool replace_file(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Creates the file only when no file of that name exists, so that nothing
-// earlier is ever overwritten; a failed write leaves no file behind.
+// earlier is ever overwritten; a failed write leaves no file behind. A failure's
+// system text goes to `error` when one is given.
 enum class CreateResult { created, exists, failed };
-CreateResult create_new_file(const std::string& path, std::string_view bytes);
+CreateResult create_new_file(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Whether the file system limits a name to 255 UTF-8 bytes (else to 255 UTF-16 units).
+bool file_names_count_bytes();
 
 // An open file, closed when dropped. Errors are the system's texts.
 class File {

@@ -35,6 +35,24 @@ TEST(Json, RejectsWhatTheStrictReaderMust) {
   }
 }
 
+// Every refusal names where it happened as the reader's own errors do.
+TEST(Json, ErrorsGiveLineAndColumn) {
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"[1,\n  x]", "parse error at line 2, column 3: syntax error"},
+      {std::string(128, '['), "parse error at line 1, column 128: nesting deeper than 127 levels"},
+      {"{\"a\":\n  " + std::string(127, '['), "parse error at line 2, column 129: nesting deeper than 127 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12));
+    const auto doc = parse_json(c.text);
+    ASSERT_FALSE(doc);
+    EXPECT_TRUE(doc.error().starts_with(c.error)) << doc.error();
+  }
+}
+
 TEST(Json, AcceptsWhiteSpaceAround127Levels) {
   EXPECT_TRUE(parse_json(" \n" + std::string(127, '[') + std::string(127, ']') + "\r\n\t"));
   // Brackets inside strings do not count as nesting.

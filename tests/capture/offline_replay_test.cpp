@@ -1,7 +1,9 @@
 // "--replay-files" and "--replay-new", and hostile sample files.
 #include <chrono>
 
+#include "capture/heap_meter.h"
 #include "capture/offline_replay.h"
+#include "platform/memory/memory_desktop.h"
 #include "capture/replay_test_fixture.h"
 #include "rules/score_test_fixture.h"
 
@@ -84,6 +86,18 @@ TEST_F(ListedReplay, NothingValidWritesNothing) {
   EXPECT_EQ(report(), "older");
 }
 
+TEST_F(ListedReplay, UnwritableReportSaysWhy) {
+  write_text(in_program("sites/a.json"), sample_doc({node("group")}).dump());
+  const std::string report_path = in_program("replay_files_report.md");
+  std::filesystem::create_directories(fs::path_from_utf8(report_path + "/blocked"));
+  testing::internal::CaptureStderr();
+  const std::string console = run_files({in_program("sites/a.json")});
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(errors.starts_with("[replay] cannot write " + report_path + ": ")) << errors;
+  EXPECT_GT(errors.size(), ("[replay] cannot write " + report_path + ": \n").size());
+  EXPECT_TRUE(console.ends_with("[replay-files] report written to " + report_path + "\n")) << console;
+}
+
 // Both runs hand the web decision the same lower-cased process name.
 TEST_F(ListedReplay, ProcessIsLowerCasedLikeTheFullRun) {
   KV_NEEDS_REGEX();
@@ -150,6 +164,7 @@ TEST_F(ListedReplay, NewSamplesSinceTheLastReport) {
 // bounded time and memory.
 TEST_F(ListedReplay, HostileSamples) {
   const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+  // One long title, cut when it is read; a file one byte over the bound is refused.
   std::string big = R"({"window": {"title": ")" + std::string(50 * 1024 * 1024, 'x') + R"("}, "levels": [])";
   big += "}";
   const Json wrong = Json::parse(R"({"cursor": "x", "window": [1], "levels": [{"depth": {}, "node": [], "children": 5},
@@ -162,6 +177,8 @@ TEST_F(ListedReplay, HostileSamples) {
   write_text(in_program("sites/not-json.json"), "this is not JSON");
   write_text(in_program("sites/deep.json"), deep);
   write_text(in_program("sites/big.json"), big);
+  big.resize(SAMPLE_MAX_FILE_BYTES + 1, ' ');
+  write_text(in_program("sites/too-big.json"), big);
   write_text(in_program("sites/wrong.json"), wrong.dump());
   write_text(in_program("sites/edges.json"), edges.dump());
   big.clear();
@@ -169,13 +186,80 @@ TEST_F(ListedReplay, HostileSamples) {
   const auto start = std::chrono::steady_clock::now();
   const std::string console =
       run_files({in_program("sites/not-json.json"), in_program("sites/deep.json"), in_program("sites/big.json"),
-                 in_program("sites/wrong.json"), in_program("sites/edges.json")});
+                 in_program("sites/too-big.json"), in_program("sites/wrong.json"), in_program("sites/edges.json")});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/not-json.json") + ": "), std::string::npos);
-  EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/deep.json") + ": nesting deeper than"),
+  EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/deep.json") +
+                         ": parse error at line 1, column 128: nesting deeper than"),
+            std::string::npos);
+  EXPECT_NE(console.find("[replay] read fail " + in_program("sites/too-big.json") + ": larger than 67108864 bytes\n"),
             std::string::npos);
   EXPECT_NE(console.find("[replay-files] 3 sample(s): HIT=0 MISS=3\n"), std::string::npos) << console.substr(0, 2000);
+  EXPECT_NE(report().find("### 1 — " + std::string(SAMPLE_MAX_TEXT_BYTES, 'x') + "\n"), std::string::npos);
   EXPECT_NE(report().find("文件: `edges.json`\n结论: **MISS**\n"), std::string::npos);
+
+  // A device without a size is read only up to the bound.
+  if (fs::exists("/dev/zero")) {
+    EXPECT_EQ(run_files({"/dev/zero"}),
+              "[replay] read fail /dev/zero: larger than 67108864 bytes\n[replay-files] no valid samples to test\n");
+  }
+}
+
+// "--bench-detect" loads a sample as its desktop: the same bounds hold there.
+TEST_F(ListedReplay, DesktopFromASampleKeepsTheSameBounds) {
+  const std::string long_name(SAMPLE_MAX_TEXT_BYTES + 10, 'n');
+  write_text(in_program("long-name.json"),
+             sample_doc({node("group", "", "", long_name, {{"rect", rect(0, 0, 1000, 1000)}})}).dump());
+  const auto desktop = platform::MemoryDesktop::from_file(in_program("long-name.json"));
+  ASSERT_TRUE(desktop) << desktop.error();
+  platform::MemoryDesktop& d = **desktop;
+  const auto client = d.create_client();
+  ASSERT_TRUE(client);
+  const auto request = d.create_cache_request(**client);
+  const auto element = d.element_from_point(**client, 400, 300, *request);
+  ASSERT_TRUE(element);
+  EXPECT_EQ(d.read_property(*element, platform::prop::kName, false),
+            platform::PropValue(std::string(SAMPLE_MAX_TEXT_BYTES, 'n')));
+
+  const std::string head = R"({"window": {"title": ")";
+  const std::string tail = R"("}})";
+  write_text(in_program("too-big.json"),
+             head + std::string(SAMPLE_MAX_FILE_BYTES + 1 - head.size() - tail.size(), 'x') + tail);
+  const auto refused = platform::MemoryDesktop::from_file(in_program("too-big.json"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "cannot read desktop " + in_program("too-big.json") + ": larger than 67108864 bytes");
+}
+
+// Many real nodes, and a node linked under itself (a repeated runtime id inside
+// its own suffixed twin), cost memory in proportion to the file.
+TEST_F(ListedReplay, LargeTreesInBoundedMemory) {
+  Json large = Json::array();
+  for (int i = 0; i < 60; ++i) {
+    Json leaves = Json::array();
+    for (int k = 0; k < 200; ++k)
+      leaves.push_back(desc(numbered(numbered("N", i) + ",", k), node("button", "", "", "x")));
+    large.push_back(desc(numbered("G", i), node("group"), leaves));
+  }
+  const Json shell = node("group", "player-shell", "player");
+  struct Row {
+    const char* name;
+    Json doc;
+  };
+  const Row rows[] = {
+      {"large.json", sample_doc({shell}, large)},
+      {"self-linked.json", sample_doc({shell}, self_linked_descendants(20000))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string text = row.doc.dump();
+    write_text(in_program(row.name), text);
+    const HeapMeter meter;
+    const std::string console = run_files({in_program(row.name)});
+    EXPECT_NE(console.find("[replay-files] 1 sample(s)"), std::string::npos) << console.substr(0, 2000);
+    if (HeapMeter::available()) {
+      EXPECT_LT(meter.peak_bytes(), 20 * static_cast<std::int64_t>(text.size()));
+    }
+  }
 }
 
 }  // namespace

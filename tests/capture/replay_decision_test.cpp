@@ -83,7 +83,8 @@ TEST_F(ReplayDecision, SiteRulesRaiseTheThresholdAndForceFindFirst) {
     {"match": {"field": "title", "op": "contains", "value": "strict"}, "minHitScore": 20},
     {"match": {"field": "title", "op": "contains", "value": "strict site"}, "minHitScore": 30},
     {"match": {"field": "id", "op": "equals", "value": "outer"}, "minHitScore": 25},
-    {"match": {"field": "title", "op": "contains", "value": "slider first"}, "forceFindFirst": true}])");
+    {"match": {"field": "title", "op": "contains", "value": "slider first"}, "forceFindFirst": true},
+    {"match": {"field": "title", "op": "contains", "value": "twelve"}, "minHitScore": 12}])");
   apply_rules({{"WebProbe", {{"SiteOverrides", overrides}}}});
   struct Row {
     const char* title;
@@ -95,6 +96,8 @@ TEST_F(ReplayDecision, SiteRulesRaiseTheThresholdAndForceFindFirst) {
   const Row rows[] = {
       {"Plain", {big}, 0, "video-score-gate: gate chain alone reached threshold | score=12.00"},
       {"A strict site", {big}, 30, "no seek slider by FindFirst"},
+      // A score exactly at the threshold reaches it.
+      {"Exactly twelve", {big}, 12, "video-score-gate: gate chain alone reached threshold | score=12.00"},
       // chain_nodes run up to the gate's level: the rule sees level 1 there.
       {"Plain", {node("group"), node("group", "player-shell", "outer")}, 25, "no seek slider"},
       {"Slider first", {big}, 0, "ancestor-walk: depth=0 score=12.00 >= 10.00"},

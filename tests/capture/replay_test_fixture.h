@@ -59,6 +59,16 @@ inline Json desc(std::string_view rid, Json n, const Json& children = Json::arra
   return n;
 }
 
+// Descendants that link the node "S#dup1" under itself, with `children`
+// children of its own: the suffix given to a repeated runtime id is not tested
+// against the tree again, so the repeat of "S" inside "S#dup1" takes its id.
+inline Json self_linked_descendants(std::size_t children) {
+  Json below = Json::array();
+  for (std::size_t i = 0; i < children; ++i) below.push_back(desc(numbered("C", i), node("group")));
+  return Json::array(
+      {desc("S", node("group")), desc("S#dup1", node("group"), Json::array({desc("S", node("group"), below)}))});
+}
+
 class ReplayTest : public Sandbox {
  protected:
   // The program sits two folders below the sandbox's own, so that the report

@@ -141,5 +141,33 @@ TEST(ReplayTree, HugeFlatChildListReadsQuickly) {
   EXPECT_EQ(lookup_node(t, "p").children.back(), "d999#dup49000");
 }
 
+// Every text is cut to SAMPLE_MAX_TEXT_BYTES, on a character boundary.
+TEST(ReplayTree, LongTextsAreCut) {
+  const std::size_t max = SAMPLE_MAX_TEXT_BYTES;
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string read;
+  };
+  const Row rows[] = {
+      {"at the bound", std::string(max, 'a'), std::string(max, 'a')},
+      {"one byte more", std::string(max + 1, 'a'), std::string(max, 'a')},
+      {"a character across the bound", std::string(max - 1, 'a') + "\u00e9z", std::string(max - 1, 'a')},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json n = node(row.text, row.text, row.text, row.text, {{"value", row.text}, {"rid", row.text}});
+    Json doc = sample_doc({n}, Json::array(), row.text);
+    doc["window"]["process"] = row.text;
+    doc["window"]["url"] = row.text;
+    const ReplayTree t = read_ui_tree_sample(doc);
+    ASSERT_EQ(t.chain, ids({row.read}));
+    const ReplayNode& p0 = lookup_node(t, row.read);
+    for (const std::string* text :
+         {&t.title, &t.process, &t.url, &p0.control_type_name, &p0.class_name, &p0.automation_id, &p0.name, &p0.value})
+      EXPECT_EQ(*text, row.read);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -1,4 +1,5 @@
 // The ancestor walk over recorded levels and the candidate helpers.
+#include "capture/heap_meter.h"
 #include "capture/replay_test_fixture.h"
 #include "rules/score_test_fixture.h"
 
@@ -192,6 +193,17 @@ TEST_F(ReplayWalk, SubtreeListsAndTypes) {
   EXPECT_EQ(ids[2], "E0");
   EXPECT_EQ(ids[3], "D1");
   EXPECT_EQ(collect_subtree_ids(t, "unknown", 100), std::vector<std::string>{"unknown"});
+
+  // A node linked under itself is taken again at every step; only what can
+  // still be taken is held, not its many children once per visit.
+  const ReplayTree looped = read_ui_tree_sample(sample_doc({node("group")}, self_linked_descendants(20000)));
+  ASSERT_EQ(lookup_node(looped, "S#dup1").children.front(), "S#dup1");
+  const HeapMeter meter;
+  const std::vector<std::string> repeated = collect_subtree_ids(looped, "S#dup1", 200);
+  EXPECT_EQ(repeated, std::vector<std::string>(200, "S#dup1"));
+  if (HeapMeter::available()) {
+    EXPECT_LT(meter.peak_bytes(), 1 << 20);
+  }
 
   EXPECT_EQ(findall_descendant_types(), (std::vector<std::string>{"slider", "button", "group"}));
   apply_rules({{"WebProbe", {{"FindAllDescendantTypes", {"", ""}}}}});

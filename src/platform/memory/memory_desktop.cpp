@@ -18,6 +18,13 @@ namespace {
 
 // ---- JSON helpers: the sample reader's tolerance ----------------------------
 
+// The replay's bounds on a sample, so that a hostile one costs no more here:
+// the whole file, and any one text in it.
+constexpr std::uint64_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr std::size_t kMaxTextBytes = 64 * 1024;
+
+std::string bounded_text(const std::string& s) { return std::string(text::utf8_prefix(s, kMaxTextBytes)); }
+
 std::int32_t low32(const Json& v) {
   if (v.is_number_integer()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.get<std::int64_t>()));
   if (v.is_number_unsigned()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.get<std::uint64_t>()));
@@ -38,7 +45,7 @@ std::uint64_t u64_at(const Json& obj, const char* key, std::uint64_t fallback = 
   return fallback;
 }
 
-std::string text_at(const Json& obj, const char* key) { return json_text_or(obj, key, ""); }
+std::string text_at(const Json& obj, const char* key) { return bounded_text(json_text_or(obj, key, "")); }
 
 const Json& member(const Json& obj, const char* key) {
   static const Json kNull;
@@ -53,7 +60,7 @@ const Json& array_at(const Json& obj, const char* key) {
 }
 
 PropValue json_prop(const Json& v) {
-  if (v.is_string()) return v.get<std::string>();
+  if (v.is_string()) return bounded_text(v.get_ref<const std::string&>());
   if (v.is_boolean()) return v.get<bool>();
   if (v.is_number_integer() || v.is_number_unsigned()) return low32(v);
   if (v.is_number_float()) return v.get<double>();
@@ -322,7 +329,7 @@ struct MemoryDesktop::Impl {
     }
     if (auto r = node_rect(j)) n.props[prop::kBoundingRectangle] = *r;
     if (j.contains("rid") && j["rid"].is_string()) {
-      const std::string rid = j["rid"].get<std::string>();
+      const std::string rid = bounded_text(j["rid"].get<std::string>());
       std::size_t pos = 0;
       while (pos < rid.size()) {
         std::size_t end = rid.find(',', pos);
@@ -540,7 +547,7 @@ MemoryDesktop::MemoryDesktop() : impl_(std::make_unique<Impl>()) {}
 MemoryDesktop::~MemoryDesktop() = default;
 
 Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_file(const std::string& path) {
-  auto bytes = read_file(path);
+  auto bytes = read_file(path, kMaxFileBytes);
   if (!bytes) return Error{"cannot read desktop " + path + ": " + bytes.error()};
   auto doc = parse_json(*bytes);
   if (!doc) return Error{"desktop " + path + " is not JSON: " + doc.error()};

@@ -33,13 +33,16 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-Result<std::string> read_file(const std::string& path) {
+Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) {
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return Error{std::strerror(errno)};
+  const Error too_large{"larger than " + std::to_string(max_bytes) + " bytes"};
   std::string out;
   // One allocation for the usual file; the loop still reads to the real end.
-  if (struct stat info{}; ::fstat(f.fd, &info) == 0 && info.st_size > 0)
+  if (struct stat info{}; ::fstat(f.fd, &info) == 0 && info.st_size > 0) {
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return too_large;
     out.reserve(static_cast<std::size_t>(info.st_size));
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
@@ -48,6 +51,8 @@ Result<std::string> read_file(const std::string& path) {
       return Error{std::strerror(errno)};
     }
     if (n == 0) break;
+    // A file that grows while it is read, or a device without a size.
+    if (static_cast<std::uint64_t>(n) > max_bytes - out.size()) return too_large;
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;
@@ -58,32 +63,37 @@ bool append_file(const std::string& path, std::string_view bytes) {
   return f.fd >= 0 && write_all(f.fd, bytes);
 }
 
-bool replace_file(const std::string& path, std::string_view bytes) {
+bool replace_file(const std::string& path, std::string_view bytes, std::string* error) {
   const std::string temp = path + ".tmp";
-  {
-    Fd f{::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644)};
-    if (f.fd < 0) return false;
-    if (!write_all(f.fd, bytes) || ::fsync(f.fd) != 0) {
-      ::unlink(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+  const auto fail = [&] {
+    if (error) *error = std::strerror(errno);
     ::unlink(temp.c_str());
     return false;
+  };
+  {
+    Fd f{::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644)};
+    if (f.fd < 0) {
+      if (error) *error = std::strerror(errno);
+      return false;
+    }
+    if (!write_all(f.fd, bytes) || ::fsync(f.fd) != 0) return fail();
   }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) return fail();
   return true;
 }
 
-CreateResult create_new_file(const std::string& path, std::string_view bytes) {
+CreateResult create_new_file(const std::string& path, std::string_view bytes, std::string* error) {
   Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-  if (f.fd < 0) return errno == EEXIST ? CreateResult::exists : CreateResult::failed;
-  if (!write_all(f.fd, bytes)) {
-    ::unlink(path.c_str());
+  if (f.fd < 0 && errno == EEXIST) return CreateResult::exists;
+  if (f.fd < 0 || !write_all(f.fd, bytes)) {
+    if (error) *error = std::strerror(errno);
+    if (f.fd >= 0) ::unlink(path.c_str());
     return CreateResult::failed;
   }
   return CreateResult::created;
 }
+
+bool file_names_count_bytes() { return true; }
 
 Result<File> File::create_for_write(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);

@@ -25,21 +25,26 @@ bool write_all(HANDLE h, std::string_view bytes) {
 
 }  // namespace
 
-Result<std::string> read_file(const std::string& path) {
+Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) {
   HANDLE h =
       CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Error{system_error_text(GetLastError())};
   win32::unique_handle file(h);
+  const Error too_large{"larger than " + std::to_string(max_bytes) + " bytes"};
   std::string out;
   // One allocation for the usual file; the loop still reads to the real end.
-  if (LARGE_INTEGER size{}; GetFileSizeEx(file.get(), &size) && size.QuadPart > 0)
+  if (LARGE_INTEGER size{}; GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+    if (static_cast<std::uint64_t>(size.QuadPart) > max_bytes) return too_large;
     out.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
   char buffer[65536];
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return Error{system_error_text(GetLastError())};
     if (n == 0) break;
+    // A file that grows while it is read.
+    if (n > max_bytes - out.size()) return too_large;
     out.append(buffer, n);
   }
   return out;
@@ -54,41 +59,52 @@ bool append_file(const std::string& path, std::string_view bytes) {
   return write_all(file.get(), bytes);
 }
 
-bool replace_file(const std::string& path, std::string_view bytes) {
+bool replace_file(const std::string& path, std::string_view bytes, std::string* error) {
   const std::wstring target = win32::widen(path);
   const std::wstring temp = target + L".tmp";
-  {
-    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    win32::unique_handle file(h);
-    if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get())) {
-      file.reset();
-      DeleteFileW(temp.c_str());
-      return false;
-    }
-  }
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  const auto fail = [&] {
+    if (error) *error = system_error_text(GetLastError());
     DeleteFileW(temp.c_str());
     return false;
+  };
+  {
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (error) *error = system_error_text(GetLastError());
+      return false;
+    }
+    win32::unique_handle file(h);
+    if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get())) {
+      const DWORD code = GetLastError();
+      file.reset();
+      SetLastError(code);
+      return fail();
+    }
   }
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return fail();
   return true;
 }
 
-CreateResult create_new_file(const std::string& path, std::string_view bytes) {
+CreateResult create_new_file(const std::string& path, std::string_view bytes, std::string* error) {
   const std::wstring target = win32::widen(path);
   HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::exists : CreateResult::failed;
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return CreateResult::exists;
+    if (error) *error = system_error_text(code);
+    return CreateResult::failed;
   }
   win32::unique_handle file(h);
   if (!write_all(file.get(), bytes)) {
+    if (error) *error = system_error_text(GetLastError());
     file.reset();
     DeleteFileW(target.c_str());
     return CreateResult::failed;
   }
   return CreateResult::created;
 }
+
+bool file_names_count_bytes() { return false; }
 
 namespace {
 
