@@ -1,6 +1,7 @@
 // The ancestor walk over the recorded levels and the candidate helpers that
 // the FindAll stage shares with it.
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "base/text.h"
@@ -84,16 +85,18 @@ std::vector<std::string> findall_descendant_types() {
 
 std::vector<std::string> collect_subtree_ids(const ReplayTree& tree, const std::string& root_id, std::size_t limit) {
   std::vector<std::string> out;
-  std::vector<const std::string*> stack{&root_id};
+  std::deque<const std::string*> stack{&root_id};
   while (!stack.empty() && out.size() < limit) {
     const std::string& id = *stack.back();
     stack.pop_back();
     out.push_back(id);
-    // Only the first `room` children can still be taken, so the others are
-    // not pushed: a node linked under itself is visited again and again.
+    // Only the next `room` entries from the top can still be taken, so neither
+    // the other children nor what lies deeper is kept: a node linked under
+    // itself is visited again and again, and the stack would grow with it.
     const std::vector<std::string>& children = lookup_node(tree, id).children;
-    const std::size_t room = std::min(children.size(), limit - out.size());
-    for (std::size_t i = room; i > 0; --i) stack.push_back(&children[i - 1]);
+    const std::size_t room = limit - out.size();
+    for (std::size_t i = std::min(children.size(), room); i > 0; --i) stack.push_back(&children[i - 1]);
+    while (stack.size() > room) stack.pop_front();
   }
   return out;
 }
