@@ -159,7 +159,9 @@ async function main() {
       }
     }
   } finally {
+    const exited = new Promise((resolve) => browser.child.once('exit', resolve));
     browser.child.kill();
+    await exited;
     server.close();
     fs.rmSync(browser.profile, { recursive: true, force: true });
   }
