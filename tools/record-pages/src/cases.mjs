@@ -201,3 +201,8 @@ more(N, 'image-carousel', [
   ['image-carousel-photo', { selector: '.carousel__slide img', fx: 0.4 }],
   ['image-carousel-next', { selector: '.carousel__next' }],
 ]);
+more(V, 'music-video', [
+  ['music-video-plyr-seekbar', PLACES.plyr.seekbar],
+  ['music-video-plyr-play', PLACES.plyr.play],
+  ['music-video-plyr-picture', PLACES.plyr.picture],
+]);

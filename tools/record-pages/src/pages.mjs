@@ -414,3 +414,12 @@ PAGES['image-carousel'] = {
       <input type="range" class="carousel__slider" aria-label="Photo" min="1" max="12" value="3" style="width:1000px"></section>
     <p class="listing-text">Two bedrooms, a new kitchen and a south-facing balcony.</p></main>` }),
 };
+
+// A music video: the player's own labels carry the title, "Official Music Video".
+PAGES['music-video'] = {
+  url: 'https://clipbay.example/watch/harbour-lights',
+  html: watchPage({ site: 'Clipbay', title: 'The Moorings - Harbour Lights (Official Music Video)',
+    description: 'Official music video for Harbour Lights, from the album Low Tide.', ...PLAYERS.plyr,
+    script: PLAYERS.plyr.script.replace('loop: { active: true }',
+      "loop: { active: true }, title: 'Harbour Lights (Official Music Video)'") }),
+};

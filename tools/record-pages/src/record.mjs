@@ -22,6 +22,10 @@ const samplesDir = path.join(repoDir, 'samples');
 const mediaDir = path.join(toolDir, 'out', 'media');
 const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
+// The outer element of each library's player: the pointer wakes its controls there.
+const PLAYER_ROOTS = '.plyr, .video-js, media-controller, [data-shaka-player-container], .mejs__container, ' +
+  '[data-player], .player-box';
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const only = process.argv.slice(2);
@@ -87,8 +91,11 @@ async function pointFor(client, at) {
       el.scrollIntoView({ block: 'center' });
       r = el.getBoundingClientRect();
     }
+    const player = el.closest(${JSON.stringify(PLAYER_ROOTS)}) ?? el;
+    const p = player.getBoundingClientRect();
     return { x: Math.round(ox + r.left + r.width * ${at.fx ?? 0.5}) + ${at.dx ?? 0},
-             y: Math.round(oy + r.top + r.height * ${at.fy ?? 0.5}) + ${at.dy ?? 0} };
+             y: Math.round(oy + r.top + r.height * ${at.fy ?? 0.5}) + ${at.dy ?? 0},
+             wake: { x: Math.round(ox + p.left + p.width / 2), y: Math.round(oy + p.top + p.height / 2) } };
   })()`;
   const { result } = await client.Runtime.evaluate({ expression, returnByValue: true });
   if (!result.value) throw new Error(`nothing matches ${at.frame ?? ''} ${at.selector}`);
@@ -96,11 +103,12 @@ async function pointFor(client, at) {
 }
 
 async function recordCase(client, item, page, index) {
+  // A first move wakes controls that hide while the pointer is away (they may
+  // move as they show), then the point is measured again.
+  const { wake } = await pointFor(client, item.at);
+  if (wake) await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x, y: wake.y });
+  await sleep(300);
   const point = await pointFor(client, item.at);
-  if (item.scrollFirst) {
-    await client.Runtime.evaluate({ expression: `window.scrollTo(0, ${item.scrollFirst})` });
-    await sleep(300);
-  }
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
   await sleep(item.hoverMs ?? 600);
   const hwnd = 0x20000 + index * 0x40;
@@ -160,10 +168,19 @@ async function main() {
     }
   } finally {
     const exited = new Promise((resolve) => browser.child.once('exit', resolve));
-    browser.child.kill();
+    try {
+      const session = await CDP({ host: '127.0.0.1', port: browser.port, target: (await CDP.Version({ host: '127.0.0.1', port: browser.port })).webSocketDebuggerUrl });
+      await session.Browser.close();
+    } catch {
+      browser.child.kill();
+    }
     await exited;
     server.close();
-    fs.rmSync(browser.profile, { recursive: true, force: true });
+    try {
+      fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
+    } catch (error) {
+      console.error(`the browser profile ${browser.profile} stays: ${error.message}`);
+    }
   }
   if (failures) {
     console.error(`${failures} case(s) not recorded`);
