@@ -80,6 +80,26 @@ function linkValue(href, pageUrl, siteUrl) {
   }
 }
 
+// Unnamed containers; Chromium still puts one in the control view when it
+// has a click handler of its own.
+const GENERIC_ROLES = new Set(['generic', 'GenericContainer', 'group', 'paragraph', 'Section', 'section']);
+const CLICK_EVENTS = new Set(['click', 'mousedown', 'mouseup']);
+
+async function markClickable({ DOM, DOMDebugger, Runtime }, elements) {
+  const objectGroup = 'record-pages-clickable';
+  await Promise.all(elements.map(async (el) => {
+    if (el.ax.backendDOMNodeId === undefined) return;
+    try {
+      const { object } = await DOM.resolveNode({ backendNodeId: el.ax.backendDOMNodeId, objectGroup });
+      const { listeners } = await DOMDebugger.getEventListeners({ objectId: object.objectId, depth: 0 });
+      el.facts.clickable = listeners.some((l) => CLICK_EVENTS.has(l.type));
+    } catch {
+      // A node without a script object has no handler.
+    }
+  }));
+  await Runtime.releaseObjectGroup({ objectGroup });
+}
+
 function contains(rect, x, y) {
   return rect && x >= rect.l && x < rect.r && y >= rect.t && y < rect.b;
 }
@@ -170,6 +190,7 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
       ? await domFacts(DOM, el.ax.backendDOMNodeId, role(el.ax) === 'StaticText')
       : { attributes: {}, nodeName: '', frameId: null, rect: null };
   }));
+  await markClickable(client, pending.filter((el) => !el.ax.name?.value && GENERIC_ROLES.has(role(el.ax))));
   // Join each child frame's document below its iframe element.
   for (const el of [...pending]) {
     if (!el.facts.frameId || !frameRoots.has(el.facts.frameId)) continue;
@@ -183,6 +204,7 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
         ? await domFacts(DOM, e.ax.backendDOMNodeId, role(e.ax) === 'StaticText')
         : { attributes: {}, nodeName: '', frameId: null, rect: null };
     }));
+    await markClickable(client, added.filter((e) => !e.ax.name?.value && GENERIC_ROLES.has(role(e.ax))));
   }
 
   // To UIA elements.
@@ -196,7 +218,8 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     const isWebRoot = r === 'RootWebArea';
     let value = ax.value?.value ?? '';
     if (r === 'slider' || r === 'progressbar' || r === 'meter' || r === 'scrollbar' || r === 'spinbutton') {
-      value = prop(ax, 'valuetext') ?? (ax.value?.value !== undefined ? String(ax.value.value) : '');
+      value = attrs['aria-valuetext'] ?? prop(ax, 'valuetext') ??
+        (ax.value?.value !== undefined ? String(ax.value.value) : '');
     }
     if (r === 'link' && !value) value = linkValue(attrs.href, pageUrl, siteUrl);
     const node = {
@@ -212,6 +235,7 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
         role: r, name, focusable, description: ax.description?.value ?? '',
         ariaAttribute: Object.keys(attrs).some((a) => a.startsWith('aria-') || a === 'role'),
         explicitlyEmptyAlt: el.facts.nodeName === 'IMG' && attrs.alt === '',
+        clickable: el.facts.clickable,
       }, el.ancestorsRoles),
       children: [], parent: parentNode, role: r,
     };
