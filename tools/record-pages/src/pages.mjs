@@ -167,8 +167,7 @@ for (const [lib, p] of Object.entries(PLAYERS)) {
   };
 }
 
-// A blog post with a player of another site in an iframe (same origin here,
-// as the browser's hit test must reach into it).
+// A news or blog article around a figure.
 function article({ site, title, lede, figure, more = '' }) {
   return page({
     title: `${title} | ${site}`,
@@ -182,13 +181,14 @@ function article({ site, title, lede, figure, more = '' }) {
   });
 }
 
+// A blog post with a player of another site in an iframe (same origin here,
+// as the browser's hit test must reach into it).
 for (const lib of ['videojs', 'plyr', 'native', 'mediaelement']) {
   const [title, site] = WATCH_TITLES[lib];
   const p = PLAYERS[lib];
   PAGES[`${lib}-embedded`] = {
     url: `https://embed.${site.toLowerCase().replace(/ /g, '')}.example/v/${lib.length * 71}`,
     html: page({ title, head: p.head, script: p.script, body: `<div class="embed">${p.player}</div>` }),
-    hidden: true,
   };
   PAGES[`${lib}-iframe`] = {
     url: `https://blog.example/posts/${lib}-walkthrough`,

@@ -63,7 +63,7 @@ async function openPage(client, url, page) {
   const loaded = Page.loadEventFired();
   await Page.navigate({ url });
   await loaded;
-  await sleep(page.settleMs ?? 800);
+  await sleep(800);
   if (page.play !== false) {
     await Runtime.evaluate({
       expression: `(() => {
@@ -71,14 +71,13 @@ async function openPage(client, url, page) {
         for (const d of all) for (const m of d.querySelectorAll('video,audio')) { m.muted = true; m.play().catch(() => {}); }
       })()`,
     });
-    await sleep(page.playMs ?? 3000);
+    await sleep(3000);
   }
 }
 
 // The viewport point of a case: an element's box (in the page or in one of
 // its frames) at a fraction of its width and height.
 async function pointFor(client, at) {
-  if (at.x !== undefined) return { x: at.x, y: at.y };
   const expression = `(() => {
     let doc = document, ox = 0, oy = 0;
     ${at.frame ? `const f = document.querySelector(${JSON.stringify(at.frame)});
@@ -106,15 +105,19 @@ async function recordCase(client, item, page, index) {
   // A first move wakes controls that hide while the pointer is away (they may
   // move as they show), then the point is measured again.
   const { wake } = await pointFor(client, item.at);
-  if (wake) await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x, y: wake.y });
-  await sleep(300);
+  for (const step of [0, 8]) {
+    await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x + step, y: wake.y + step });
+    await sleep(100);
+  }
+  // Controls slide in over a few hundred milliseconds.
+  await sleep(800);
   const point = await pointFor(client, item.at);
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
-  await sleep(item.hoverMs ?? 600);
+  await sleep(600);
   const hwnd = 0x20000 + index * 0x40;
   const tree = await readPageTree(client, point, { siteUrl: page.url, renderHwnd: hwnd + 2 });
   const framed = wrapInBrowser({ documentNode: tree.root, title: tree.title, url: page.url,
-    browser: item.browser ?? page.browser ?? 'chromium', hwnd });
+    browser: item.browser ?? 'chromium', hwnd });
   const sample = buildSample({
     pointed: tree.pointed,
     cursor: { x: CONTENT.l + point.x, y: CONTENT.t + point.y },
