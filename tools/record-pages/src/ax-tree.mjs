@@ -185,26 +185,23 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   const mainRoot = frameRoots.get(frameTree.frame.id);
   const rootEl = build(mainRoot, null, []);
 
-  await Promise.all(pending.map(async (el) => {
-    el.facts = el.ax.backendDOMNodeId !== undefined
-      ? await domFacts(DOM, el.ax.backendDOMNodeId, role(el.ax) === 'StaticText')
-      : { attributes: {}, nodeName: '', frameId: null, rect: null };
-  }));
-  await markClickable(client, pending.filter((el) => !el.ax.name?.value && GENERIC_ROLES.has(role(el.ax))));
-  // Join each child frame's document below its iframe element.
-  for (const el of [...pending]) {
-    if (!el.facts.frameId || !frameRoots.has(el.facts.frameId)) continue;
-    const sub = build(frameRoots.get(el.facts.frameId), el, [role(el.ax), ...el.ancestorsRoles]);
-    el.children = [sub];
-    const added = [];
-    const collect = (e) => { added.push(e); e.children.forEach(collect); };
-    collect(sub);
-    await Promise.all(added.map(async (e) => {
-      e.facts = e.ax.backendDOMNodeId !== undefined
-        ? await domFacts(DOM, e.ax.backendDOMNodeId, role(e.ax) === 'StaticText')
+  const readFacts = async (list) => {
+    await Promise.all(list.map(async (el) => {
+      el.facts = el.ax.backendDOMNodeId !== undefined
+        ? await domFacts(DOM, el.ax.backendDOMNodeId, role(el.ax) === 'StaticText')
         : { attributes: {}, nodeName: '', frameId: null, rect: null };
     }));
-    await markClickable(client, added.filter((e) => !e.ax.name?.value && GENERIC_ROLES.has(role(e.ax))));
+    await markClickable(client, list.filter((el) => !el.ax.name?.value && GENERIC_ROLES.has(role(el.ax))));
+  };
+  await readFacts(pending);
+  // Join each child frame's document below its iframe element (frames in
+  // frames too: the list grows as they join).
+  for (let i = 0; i < pending.length; ++i) {
+    const el = pending[i];
+    if (!el.facts.frameId || !frameRoots.has(el.facts.frameId)) continue;
+    const from = pending.length;
+    el.children = [build(frameRoots.get(el.facts.frameId), el, [role(el.ax), ...el.ancestorsRoles])];
+    await readFacts(pending.slice(from));
   }
 
   // To UIA elements.
