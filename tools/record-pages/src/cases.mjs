@@ -1,6 +1,8 @@
 // The recorded cases: a page, where the pointer rests, and the file the
 // sample goes to below samples/. `at` names an element by selector (inside
 // an iframe when `frame` is given) and a point in its box as fractions.
+// A file name never holds "player": the replay takes such a path for a
+// desktop player's sample.
 const V = 'video-cases/recorded/';
 const N = 'non-video-cases/recorded/';
 
@@ -150,9 +152,9 @@ more(N, 'thumbnail-grid', [
   ['thumbnail-grid-gap', { selector: '.video-grid', fx: 0.5, fy: 0.02, dy: 180 }],
 ]);
 more(N, 'player-apps-article', [
-  ['player-apps-article-headline', { selector: '.headline', fx: 0.3 }],
-  ['player-apps-article-screenshot', { selector: 'figure img' }],
-  ['player-apps-article-section', { selector: 'article h2', fx: 0.3 }],
+  ['apps-article-headline', { selector: '.headline', fx: 0.3 }],
+  ['apps-article-screenshot', { selector: 'figure img' }],
+  ['apps-article-section', { selector: 'article h2', fx: 0.3 }],
 ]);
 more(N, 'settings-dialog', [
   ['settings-dialog-speed-slider', { selector: '#speed', fx: 0.5 }],
@@ -168,7 +170,7 @@ more(N, 'background-video', [
   ['background-video-title', { selector: '.hero__title', fx: 0.3 }],
 ]);
 more(N, 'audio-native', [
-  ['audio-native-player', { selector: '#episode-audio', fx: 0.5 }],
+  ['audio-native-scrubber', { selector: '#episode-audio', fx: 0.5 }],
   ['audio-native-play', { selector: '#episode-audio', fx: 0, dx: 24 }],
   ['audio-native-notes', { selector: '.notes', fx: 0.3 }],
 ]);
