@@ -28,7 +28,7 @@ TEST_F(ReplayReasons, EachSampleGivesItsReason) {
       {"non-video-cases/spatial-denied.json", "one-shot detect-block:slider-spatial-denied", false},
       {"video-cases/oneshot-direct.json", "oneshot-direct: found seek slider seek bar | class=progress-bar | score=14",
        true},
-      {"video-cases/oneshot-findall-slider.json", "oneshot-findall: 5 nodes scored 10 >= 10", true},
+      {"video-cases/oneshot-findall-slider.json", "oneshot-findall: 4 nodes scored 10 >= 10", true},
       {"video-cases/oneshot-findall-root.json", "oneshot-findall: 4 nodes scored 10 >= 10 (root=P0)", true},
       {"video-cases/ancestor-walk.json", "ancestor-walk: depth=1 score=16.00 >= 10.00", true},
       {"non-video-cases/findall-under-slider.json",

@@ -186,14 +186,16 @@ TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {
        },
        "target-changed"},
       {"target window differs", [&] { STATE.lock()->video.target_window = kOtherApp; }, "target-changed"},
-      {"pointer below the probe's slider",
+      // Below the slider but on the player: the player's bounds decide, so
+      // only a pointer beyond them is refused.
+      {"pointer below the player",
        [&] {
          auto state = STATE.lock();
          state->last_web_probe_context.seek_slider = find("20");
-         state->current_video_context.y = 670;  // the hit was seen there
-         desktop_->set_cursor({600, 670});
+         state->current_video_context.y = 750;  // the hit was seen there
+         desktop_->set_cursor({600, 750});
        },
-       "reject:mouse-below-slider"},
+       "reject:mouse-outside-video-container:bottom,"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

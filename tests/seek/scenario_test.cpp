@@ -92,7 +92,7 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
       {"pages/native_controls", "", "scrubber", {}, keys(focus({"7,8", "7,8"})), "beside"},
       {"pages/site_player", "", "picture", {}, keys(focus({"7,5", "7,9"})), "beside"},
       {"pages/site_player", "", "scrubber", {}, keys(focus({"7,9"})), "below"},
-      {"pages/article_video", "", "picture", {}, keys(focus({"7,18"})), "beside"},
+      {"pages/article_video", "", "picture", {}, keys(focus({"7,18", "7,13"})), "beside"},
       {"pages/article_video", "", "scrubber", {}, keys(focus({"7,13", "7,13"})), "beside"},
       {"pages/short_feed", "", "picture", {}, keys(focus({"7,10", "7,9"})), "like_button"},
       {"pages/short_feed", "", "scrubber", {}, keys(focus({"7,9", "7,9"})), "beside"},

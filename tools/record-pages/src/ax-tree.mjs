@@ -80,6 +80,26 @@ function linkValue(href, pageUrl, siteUrl) {
   }
 }
 
+// Unnamed containers; Chromium still puts one in the control view when it
+// has a click handler of its own.
+const GENERIC_ROLES = new Set(['generic', 'GenericContainer', 'group', 'paragraph', 'Section', 'section']);
+const CLICK_EVENTS = new Set(['click', 'mousedown', 'mouseup']);
+
+async function markClickable({ DOM, DOMDebugger, Runtime }, elements) {
+  const objectGroup = 'record-pages-clickable';
+  await Promise.all(elements.map(async (el) => {
+    if (el.ax.backendDOMNodeId === undefined) return;
+    try {
+      const { object } = await DOM.resolveNode({ backendNodeId: el.ax.backendDOMNodeId, objectGroup });
+      const { listeners } = await DOMDebugger.getEventListeners({ objectId: object.objectId, depth: 0 });
+      el.facts.clickable = listeners.some((l) => CLICK_EVENTS.has(l.type));
+    } catch {
+      // A node without a script object has no handler.
+    }
+  }));
+  await Runtime.releaseObjectGroup({ objectGroup });
+}
+
 function contains(rect, x, y) {
   return rect && x >= rect.l && x < rect.r && y >= rect.t && y < rect.b;
 }
@@ -165,24 +185,23 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   const mainRoot = frameRoots.get(frameTree.frame.id);
   const rootEl = build(mainRoot, null, []);
 
-  await Promise.all(pending.map(async (el) => {
-    el.facts = el.ax.backendDOMNodeId !== undefined
-      ? await domFacts(DOM, el.ax.backendDOMNodeId, role(el.ax) === 'StaticText')
-      : { attributes: {}, nodeName: '', frameId: null, rect: null };
-  }));
-  // Join each child frame's document below its iframe element.
-  for (const el of [...pending]) {
-    if (!el.facts.frameId || !frameRoots.has(el.facts.frameId)) continue;
-    const sub = build(frameRoots.get(el.facts.frameId), el, [role(el.ax), ...el.ancestorsRoles]);
-    el.children = [sub];
-    const added = [];
-    const collect = (e) => { added.push(e); e.children.forEach(collect); };
-    collect(sub);
-    await Promise.all(added.map(async (e) => {
-      e.facts = e.ax.backendDOMNodeId !== undefined
-        ? await domFacts(DOM, e.ax.backendDOMNodeId, role(e.ax) === 'StaticText')
+  const readFacts = async (list) => {
+    await Promise.all(list.map(async (el) => {
+      el.facts = el.ax.backendDOMNodeId !== undefined
+        ? await domFacts(DOM, el.ax.backendDOMNodeId, role(el.ax) === 'StaticText')
         : { attributes: {}, nodeName: '', frameId: null, rect: null };
     }));
+    await markClickable(client, list.filter((el) => !el.ax.name?.value && GENERIC_ROLES.has(role(el.ax))));
+  };
+  await readFacts(pending);
+  // Join each child frame's document below its iframe element (frames in
+  // frames too: the list grows as they join).
+  for (let i = 0; i < pending.length; ++i) {
+    const el = pending[i];
+    if (!el.facts.frameId || !frameRoots.has(el.facts.frameId)) continue;
+    const from = pending.length;
+    el.children = [build(frameRoots.get(el.facts.frameId), el, [role(el.ax), ...el.ancestorsRoles])];
+    await readFacts(pending.slice(from));
   }
 
   // To UIA elements.
@@ -196,7 +215,8 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     const isWebRoot = r === 'RootWebArea';
     let value = ax.value?.value ?? '';
     if (r === 'slider' || r === 'progressbar' || r === 'meter' || r === 'scrollbar' || r === 'spinbutton') {
-      value = prop(ax, 'valuetext') ?? (ax.value?.value !== undefined ? String(ax.value.value) : '');
+      value = attrs['aria-valuetext'] ?? prop(ax, 'valuetext') ??
+        (ax.value?.value !== undefined ? String(ax.value.value) : '');
     }
     if (r === 'link' && !value) value = linkValue(attrs.href, pageUrl, siteUrl);
     const node = {
@@ -212,6 +232,7 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
         role: r, name, focusable, description: ax.description?.value ?? '',
         ariaAttribute: Object.keys(attrs).some((a) => a.startsWith('aria-') || a === 'role'),
         explicitlyEmptyAlt: el.facts.nodeName === 'IMG' && attrs.alt === '',
+        clickable: el.facts.clickable,
       }, el.ancestorsRoles),
       children: [], parent: parentNode, role: r,
     };

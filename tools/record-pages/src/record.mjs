@@ -22,6 +22,10 @@ const samplesDir = path.join(repoDir, 'samples');
 const mediaDir = path.join(toolDir, 'out', 'media');
 const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
+// The outer element of each library's player: the pointer wakes its controls there.
+const PLAYER_ROOTS = '.plyr, .video-js, media-controller, [data-shaka-player-container], .mejs__container, ' +
+  '[data-player], .player-box';
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const only = process.argv.slice(2);
@@ -59,7 +63,7 @@ async function openPage(client, url, page) {
   const loaded = Page.loadEventFired();
   await Page.navigate({ url });
   await loaded;
-  await sleep(page.settleMs ?? 800);
+  await sleep(800);
   if (page.play !== false) {
     await Runtime.evaluate({
       expression: `(() => {
@@ -67,14 +71,13 @@ async function openPage(client, url, page) {
         for (const d of all) for (const m of d.querySelectorAll('video,audio')) { m.muted = true; m.play().catch(() => {}); }
       })()`,
     });
-    await sleep(page.playMs ?? 3000);
+    await sleep(3000);
   }
 }
 
 // The viewport point of a case: an element's box (in the page or in one of
 // its frames) at a fraction of its width and height.
 async function pointFor(client, at) {
-  if (at.x !== undefined) return { x: at.x, y: at.y };
   const expression = `(() => {
     let doc = document, ox = 0, oy = 0;
     ${at.frame ? `const f = document.querySelector(${JSON.stringify(at.frame)});
@@ -87,8 +90,11 @@ async function pointFor(client, at) {
       el.scrollIntoView({ block: 'center' });
       r = el.getBoundingClientRect();
     }
+    const player = el.closest(${JSON.stringify(PLAYER_ROOTS)}) ?? el;
+    const p = player.getBoundingClientRect();
     return { x: Math.round(ox + r.left + r.width * ${at.fx ?? 0.5}) + ${at.dx ?? 0},
-             y: Math.round(oy + r.top + r.height * ${at.fy ?? 0.5}) + ${at.dy ?? 0} };
+             y: Math.round(oy + r.top + r.height * ${at.fy ?? 0.5}) + ${at.dy ?? 0},
+             wake: { x: Math.round(ox + p.left + p.width / 2), y: Math.round(oy + p.top + p.height / 2) } };
   })()`;
   const { result } = await client.Runtime.evaluate({ expression, returnByValue: true });
   if (!result.value) throw new Error(`nothing matches ${at.frame ?? ''} ${at.selector}`);
@@ -96,17 +102,22 @@ async function pointFor(client, at) {
 }
 
 async function recordCase(client, item, page, index) {
-  const point = await pointFor(client, item.at);
-  if (item.scrollFirst) {
-    await client.Runtime.evaluate({ expression: `window.scrollTo(0, ${item.scrollFirst})` });
-    await sleep(300);
+  // A first move wakes controls that hide while the pointer is away (they may
+  // move as they show), then the point is measured again.
+  const { wake } = await pointFor(client, item.at);
+  for (const step of [0, 8]) {
+    await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x + step, y: wake.y + step });
+    await sleep(100);
   }
+  // Controls slide in over a few hundred milliseconds.
+  await sleep(800);
+  const point = await pointFor(client, item.at);
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
-  await sleep(item.hoverMs ?? 600);
+  await sleep(600);
   const hwnd = 0x20000 + index * 0x40;
   const tree = await readPageTree(client, point, { siteUrl: page.url, renderHwnd: hwnd + 2 });
   const framed = wrapInBrowser({ documentNode: tree.root, title: tree.title, url: page.url,
-    browser: item.browser ?? page.browser ?? 'chromium', hwnd });
+    browser: item.browser ?? 'chromium', hwnd });
   const sample = buildSample({
     pointed: tree.pointed,
     cursor: { x: CONTENT.l + point.x, y: CONTENT.t + point.y },
@@ -159,9 +170,20 @@ async function main() {
       }
     }
   } finally {
-    browser.child.kill();
+    const exited = new Promise((resolve) => browser.child.once('exit', resolve));
+    try {
+      const session = await CDP({ host: '127.0.0.1', port: browser.port, target: (await CDP.Version({ host: '127.0.0.1', port: browser.port })).webSocketDebuggerUrl });
+      await session.Browser.close();
+    } catch {
+      browser.child.kill();
+    }
+    await exited;
     server.close();
-    fs.rmSync(browser.profile, { recursive: true, force: true });
+    try {
+      fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
+    } catch (error) {
+      console.error(`the browser profile ${browser.profile} stays: ${error.message}`);
+    }
   }
   if (failures) {
     console.error(`${failures} case(s) not recorded`);
