@@ -11,9 +11,13 @@ build="${KV_SEEK_CHECK_BUILD:-$repo/build/seek-check}"
 cd "$here"
 source ./setup.sh
 
+# A build folder of its own gets a release build without tests; an existing
+# one (the test build) only gains the driver, which reuses its objects.
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORANT_BUILD_TESTS=OFF \
     -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
+else
+  cmake -S "$repo" -B "$build" -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
 fi
 cmake --build "$build" --target kelvorant_seek_check -j "${KV_JOBS:-3}" >/dev/null
 
