@@ -100,6 +100,15 @@ async function markClickable({ DOM, DOMDebugger, Runtime }, elements) {
   await Runtime.releaseObjectGroup({ objectGroup });
 }
 
+// A range role's numbers, as UIA's RangeValue pattern reports them.
+const RANGE_ROLES = new Set(['slider', 'progressbar', 'meter', 'scrollbar', 'spinbutton']);
+function rangeOf(ax) {
+  if (!RANGE_ROLES.has(ax.role?.value)) return null;
+  const value = Number(ax.value?.value);
+  return { value: Number.isFinite(value) ? value : 0, min: Number(prop(ax, 'valuemin') ?? 0),
+    max: Number(prop(ax, 'valuemax') ?? 100) };
+}
+
 function contains(rect, x, y) {
   return rect && x >= rect.l && x < rect.r && y >= rect.t && y < rect.b;
 }
@@ -235,6 +244,11 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
         clickable: el.facts.clickable,
       }, el.ancestorsRoles),
       children: [], parent: parentNode, role: r,
+      // For the in-memory desktop of the whole page: the DOM node behind the
+      // element, a slider's range and a toggle button's state.
+      backend: ax.backendDOMNodeId ?? null,
+      range: rangeOf(ax),
+      pressed: prop(ax, 'pressed'),
     };
     el.node = node;
     node.children = el.children.map((c) => toNode(c, node));

@@ -24,7 +24,7 @@ export function controlChildren(node) {
   return out;
 }
 
-function rectJson(rect) {
+export function rectJson(rect) {
   if (!rect) return null;
   const width = rect.r - rect.l;
   const height = rect.b - rect.t;

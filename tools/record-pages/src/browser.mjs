@@ -1,0 +1,188 @@
+// The browser side shared by the recorder and the seek check: starts Debian's
+// headless Chromium with DevTools on the loopback address, opens a page with
+// its media playing, finds a case's point and wakes the player's controls.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import CDP from 'chrome-remote-interface';
+
+import { fileURLToPath } from 'node:url';
+
+import { PAGES } from './pages.mjs';
+import { startServer } from './server.mjs';
+import { readPageTree } from './ax-tree.mjs';
+import { wrapInBrowser, CONTENT } from './frame.mjs';
+
+const toolDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const mediaDir = path.join(toolDir, 'out', 'media');
+
+// Where a video case's whole page goes as an in-memory desktop.
+export const desktopFile = (item) => path.join(toolDir, 'out', 'desktops', item.file.replace(/^video-cases\//, ''));
+
+const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
+
+// The outer element of each library's player: the pointer wakes its controls there.
+export const PLAYER_ROOTS = '.plyr, .video-js, media-controller, [data-shaka-player-container], .mejs__container, ' +
+  '[data-player], .player-box';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'record-pages-'));
+  const args = [
+    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`, '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0',
+    `--window-size=${CONTENT.w},${CONTENT.h}`, '--hide-scrollbars', '--mute-audio',
+    '--autoplay-policy=no-user-gesture-required', '--force-device-scale-factor=1', '--lang=en-US',
+    'about:blank',
+  ];
+  const child = spawn(CHROMIUM, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('chromium did not open its DevTools port')), 30000);
+    child.stderr.on('data', (chunk) => {
+      text += chunk;
+      const m = text.match(/DevTools listening on ws:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) {
+        clearTimeout(timer);
+        resolve(Number(m[1]));
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`chromium exited (${code}) before it listened`)));
+  });
+  return { child, port, profile };
+}
+
+export async function openPage(client, url, page) {
+  const { Page, Runtime, Emulation } = client;
+  await Emulation.setDeviceMetricsOverride({ width: CONTENT.w, height: CONTENT.h, deviceScaleFactor: 1, mobile: false });
+  const loaded = Page.loadEventFired();
+  await Page.navigate({ url });
+  await loaded;
+  await sleep(800);
+  if (page.play !== false) {
+    await Runtime.evaluate({
+      expression: `(() => {
+        const all = [document, ...[...document.querySelectorAll('iframe')].map((f) => f.contentDocument).filter(Boolean)];
+        for (const d of all) for (const m of d.querySelectorAll('video,audio')) { m.muted = true; m.play().catch(() => {}); }
+      })()`,
+    });
+    await sleep(3000);
+  }
+}
+
+// The viewport point of a case: an element's box (in the page or in one of
+// its frames) at a fraction of its width and height.
+export async function pointFor(client, at) {
+  const expression = `(() => {
+    let doc = document, ox = 0, oy = 0;
+    ${at.frame ? `const f = document.querySelector(${JSON.stringify(at.frame)});
+      const fr = f.getBoundingClientRect(); ox = fr.left + f.clientLeft; oy = fr.top + f.clientTop; doc = f.contentDocument;` : ''}
+    const el = doc.querySelector(${JSON.stringify(at.selector)});
+    if (!el) return null;
+    window.scrollTo(0, 0);
+    let r = el.getBoundingClientRect();
+    if (!${Boolean(at.frame)} && (r.top < 0 || r.bottom > innerHeight)) {
+      el.scrollIntoView({ block: 'center' });
+      r = el.getBoundingClientRect();
+    }
+    const player = el.closest(${JSON.stringify(PLAYER_ROOTS)}) ?? el;
+    const p = player.getBoundingClientRect();
+    return { x: Math.round(ox + r.left + r.width * ${at.fx ?? 0.5}) + ${at.dx ?? 0},
+             y: Math.round(oy + r.top + r.height * ${at.fy ?? 0.5}) + ${at.dy ?? 0},
+             wake: { x: Math.round(ox + p.left + p.width / 2), y: Math.round(oy + p.top + p.height / 2) } };
+  })()`;
+  const { result } = await client.Runtime.evaluate({ expression, returnByValue: true });
+  if (!result.value) throw new Error(`nothing matches ${at.frame ?? ''} ${at.selector}`);
+  return result.value;
+}
+
+// Rests the pointer on a case's point as a user would: a first move wakes
+// controls that hide while the pointer is away (they may move as they show),
+// then the point is measured again.
+export async function restPointer(client, at) {
+  const { wake } = await pointFor(client, at);
+  for (const step of [0, 8]) {
+    await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x + step, y: wake.y + step });
+    await sleep(100);
+  }
+  // Controls slide in over a few hundred milliseconds.
+  await sleep(800);
+  const point = await pointFor(client, at);
+  await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
+  await sleep(600);
+  return point;
+}
+
+export async function closeBrowser(browser) {
+  const exited = new Promise((resolve) => browser.child.once('exit', resolve));
+  try {
+    const session = await CDP({ host: '127.0.0.1', port: browser.port, target: (await CDP.Version({ host: '127.0.0.1', port: browser.port })).webSocketDebuggerUrl });
+    await session.Browser.close();
+  } catch {
+    browser.child.kill();
+  }
+  await exited;
+  try {
+    fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
+  } catch (error) {
+    console.error(`the browser profile ${browser.profile} stays: ${error.message}`);
+  }
+}
+
+// Rests the pointer on a case's point and reads the page there: the tree in
+// the browser's frame and the element under the pointer.
+export async function readCase(client, item, page, index) {
+  const point = await restPointer(client, item.at);
+  const hwnd = 0x20000 + index * 0x40;
+  const tree = await readPageTree(client, point, { siteUrl: page.url, renderHwnd: hwnd + 2 });
+  const framed = wrapInBrowser({ documentNode: tree.root, title: tree.title, url: page.url,
+    browser: item.browser ?? 'chromium', hwnd });
+  return { point, hwnd, tree, framed, cursor: { x: CONTENT.l + point.x, y: CONTENT.t + point.y } };
+}
+
+// Serves the pages, starts the browser and calls `each(client, item, page)`
+// for every case, the cases of one page in one tab opened once; `jobs` pages
+// at a time, each in its own tab.
+export async function runPages(cases, each, { jobs = 1 } = {}) {
+  if (!fs.existsSync(path.join(mediaDir, 'clip.webm'))) {
+    throw new Error(`no test media in ${mediaDir}: run record.sh, which makes it`);
+  }
+  const pages = new Map(Object.entries(PAGES).map(([name, page]) => [name, page.html]));
+  const { server, port } = await startServer({
+    pages,
+    roots: { '/node_modules/': path.join(toolDir, 'node_modules'), '/media/': mediaDir },
+  });
+  const browser = await launchBrowser();
+  try {
+    const byPage = new Map();
+    for (const c of cases) byPage.set(c.page, [...(byPage.get(c.page) ?? []), c]);
+    const queue = [...byPage];
+    const worker = async () => {
+      for (let next = queue.shift(); next; next = queue.shift()) {
+        const [name, items] = next;
+        const page = PAGES[name];
+        if (!page) throw new Error(`case names an unknown page ${name}`);
+        const target = await CDP.New({ host: '127.0.0.1', port: browser.port, url: 'about:blank' });
+        const client = await CDP({ host: '127.0.0.1', port: browser.port, target });
+        try {
+          await Promise.all([client.Page.enable(), client.DOM.enable(), client.Accessibility.enable(),
+            client.Runtime.enable()]);
+          // Tabs side by side each behave as the one in front (hover, focus, keys).
+          if (jobs > 1) await client.Emulation.setFocusEmulationEnabled({ enabled: true });
+          await openPage(client, `http://127.0.0.1:${port}/pages/${name}.html`, page);
+          for (const item of items) await each(client, item, page);
+        } finally {
+          await client.close();
+          await CDP.Close({ host: '127.0.0.1', port: browser.port, id: target.id });
+        }
+      }
+    };
+    await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));
+  } finally {
+    await closeBrowser(browser);
+    server.close();
+  }
+}

@@ -1,0 +1,121 @@
+// Replays the input log of the in-memory desktop on the page in Chromium,
+// each action as Chromium on Windows receives it (see README.md, "The seek
+// check"). Returns the actions that have no faithful equivalent here.
+import { CONTENT, WINDOW } from './frame.mjs';
+
+// Virtual-key codes to the DevTools key event.
+const KEYS = {
+  0x08: ['Backspace', 'Backspace'], 0x09: ['Tab', 'Tab'], 0x0d: ['Enter', 'Enter'], 0x10: ['Shift', 'ShiftLeft'],
+  0x11: ['Control', 'ControlLeft'], 0x12: ['Alt', 'AltLeft'], 0x1b: ['Escape', 'Escape'], 0x20: [' ', 'Space'],
+  0x21: ['PageUp', 'PageUp'], 0x22: ['PageDown', 'PageDown'], 0x23: ['End', 'End'], 0x24: ['Home', 'Home'],
+  0x25: ['ArrowLeft', 'ArrowLeft'], 0x26: ['ArrowUp', 'ArrowUp'], 0x27: ['ArrowRight', 'ArrowRight'],
+  0x28: ['ArrowDown', 'ArrowDown'],
+};
+const MODIFIER = { 0x12: 1, 0x11: 2, 0x10: 8 };
+
+function keyOf(vk) {
+  if (KEYS[vk]) return KEYS[vk];
+  if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5a)) {
+    const ch = String.fromCharCode(vk).toLowerCase();
+    return [ch, vk <= 0x39 ? `Digit${ch}` : `Key${ch.toUpperCase()}`];
+  }
+  return null;
+}
+
+// A window's client area on the screen: the render widget's is the page's
+// viewport, the top-level window's starts at the window's corner.
+function clientOrigin(hwnd, renderHwnd, windowHwnd) {
+  if (hwnd === renderHwnd) return { x: CONTENT.l, y: CONTENT.t };
+  if (hwnd === windowHwnd) return { x: WINDOW.l, y: WINDOW.t };
+  return null;
+}
+
+const POSTED_MOUSE = { 0x200: 'mouseMoved', 0x201: 'mousePressed', 0x202: 'mouseReleased' };
+const NO_PAGE_EFFECT = /^(foreground|getobject|hide) /;
+
+// Sets a native range input's value as Blink's set-value action does: the
+// value, then the input and change events.
+const SET_RANGE_VALUE = `function (value) {
+  if (!(this instanceof this.ownerDocument.defaultView.HTMLInputElement) || this.type !== 'range') return false;
+  this.value = String(value);
+  this.dispatchEvent(new Event('input', { bubbles: true }));
+  this.dispatchEvent(new Event('change', { bubbles: true }));
+  return true;
+}`;
+
+export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd }) {
+  const { DOM, Input, Runtime } = client;
+  const notReplayable = [];
+  let modifiers = 0;
+  let buttons = 0;
+  const cursor = { x: 0, y: 0 };
+  const mouse = (type, x, y) => {
+    if (type === 'mousePressed') buttons = 1;
+    if (type === 'mouseReleased') buttons = 0;
+    return Input.dispatchMouseEvent({ type, x, y, button: type === 'mouseMoved' && !buttons ? 'none' : 'left',
+      buttons, clickCount: type === 'mouseMoved' ? 0 : 1, modifiers });
+  };
+  const node = (rid) => (dom[rid] === undefined ? null : dom[rid]);
+  for (const line of input) {
+    let m;
+    if (NO_PAGE_EFFECT.test(line)) continue;
+    if ((m = line.match(/^uia set_focus rid=(\S+)( failed)?$/))) {
+      if (m[2]) continue;
+      const backendNodeId = node(m[1]);
+      if (backendNodeId === null) { notReplayable.push(line); continue; }
+      try {
+        await DOM.focus({ backendNodeId });
+      } catch {
+        // Blink's focus action on an element that cannot take focus clears the
+        // focus: keys then go to the document.
+        await Runtime.evaluate({ expression: 'document.activeElement?.blur()' });
+      }
+    } else if ((m = line.match(/^key (down|up) vk=0x([0-9a-f]+)/))) {
+      const vk = parseInt(m[2], 16);
+      const key = keyOf(vk);
+      if (!key) { notReplayable.push(line); continue; }
+      const down = m[1] === 'down';
+      if (MODIFIER[vk]) modifiers = down ? modifiers | MODIFIER[vk] : modifiers & ~MODIFIER[vk];
+      const text = key[0].length === 1 && !(modifiers & 3) ? key[0] : undefined;
+      await Input.dispatchKeyEvent({ type: down ? (text ? 'keyDown' : 'rawKeyDown') : 'keyUp', key: key[0],
+        code: key[1], windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, text, unmodifiedText: text, modifiers });
+    } else if ((m = line.match(/^cursor (-?\d+),(-?\d+)$/))) {
+      cursor.x = Number(m[1]) - CONTENT.l;
+      cursor.y = Number(m[2]) - CONTENT.t;
+      await mouse('mouseMoved', cursor.x, cursor.y);
+    } else if ((m = line.match(/^mouse left_(down|up) at=(-?\d+),(-?\d+)/))) {
+      await mouse(m[1] === 'down' ? 'mousePressed' : 'mouseReleased', Number(m[2]) - CONTENT.l, Number(m[3]) - CONTENT.t);
+    } else if ((m = line.match(/^post hwnd=0x([0-9a-f]+) msg=0x([0-9a-f]+) wparam=\d+ lparam=(-?\d+)$/))) {
+      const origin = clientOrigin(parseInt(m[1], 16), renderHwnd, windowHwnd);
+      const type = POSTED_MOUSE[parseInt(m[2], 16)];
+      if (!origin || !type) { notReplayable.push(line); continue; }
+      const lparam = Number(m[3]);
+      const x = (lparam << 16) >> 16;
+      const y = lparam >> 16;
+      await mouse(type, origin.x + x - CONTENT.l, origin.y + y - CONTENT.t);
+    } else if ((m = line.match(/^uia (range|value|legacy)_set_value rid=(\S+) arg=(.*?)( failed)?$/))) {
+      if (m[4]) continue;
+      const backendNodeId = node(m[2]);
+      const value = m[3].replace(/^"|"$/g, '');
+      let done = false;
+      if (backendNodeId !== null) {
+        const { object } = await DOM.resolveNode({ backendNodeId });
+        done = (await Runtime.callFunctionOn({ objectId: object.objectId, functionDeclaration: SET_RANGE_VALUE,
+          arguments: [{ value }], returnByValue: true })).result.value;
+      }
+      if (!done) notReplayable.push(line);
+    } else if ((m = line.match(/^uia (toggle|legacy_default_action) rid=(\S+)( failed)?$/))) {
+      if (m[3]) continue;
+      const backendNodeId = node(m[2]);
+      if (backendNodeId === null) { notReplayable.push(line); continue; }
+      // Blink's default action: a simulated click on the element.
+      const { object } = await DOM.resolveNode({ backendNodeId });
+      await Runtime.callFunctionOn({ objectId: object.objectId, functionDeclaration: 'function () { this.click(); }' });
+    } else {
+      notReplayable.push(line);
+    }
+    // SendInput and the posted messages reach the page one after another.
+    await new Promise((resolve) => setTimeout(resolve, 30));
+  }
+  return { notReplayable };
+}

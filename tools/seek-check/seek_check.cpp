@@ -1,0 +1,101 @@
+// Runs the program's detection pass and one wheel notch each way over a
+// recorded desktop, and prints what it decided and the input it sent as JSON:
+//   kelvorant_seek_check <desktop.json> [rules.json]
+// The real-browser seek check replays that input on the page the desktop was
+// recorded from.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "config/apply.h"
+#include "config/state.h"
+#include "detect/detect.h"
+#include "detect/hook_flags.h"
+#include "platform/memory/fake_system.h"
+#include "platform/memory/manual_clock.h"
+#include "platform/memory/memory_desktop.h"
+#include "seek/seek.h"
+#include "uia/uia.h"
+#include "uia/winutil.h"
+
+namespace {
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int fail(const std::string& what) {
+  std::cerr << "kelvorant_seek_check: " << what << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kv;
+  if (argc < 2 || argc > 3) return fail("usage: kelvorant_seek_check <desktop.json> [rules.json]");
+  const std::string rules_path = argc == 3 ? argv[2] : KV_RULES_JSON;
+  const auto rules_text = read_file(rules_path);
+  if (!rules_text) return fail("cannot read " + rules_path);
+  Json rules = Json::parse(*rules_text, nullptr, false);
+  if (rules.is_discarded()) return fail(rules_path + " is not JSON");
+
+  // Logs and settings go to a private folder, never to the user's; the clock
+  // moves only with the program's own waits.
+  const auto home = std::filesystem::temp_directory_path() / ("kv-seek-check-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home / "bin");
+  platform::FakeSystem system((home / "bin" / "Kelvorant.exe").string());
+  system.set_env("APPDATA", (home / "appdata").string());
+  platform::ScopedSystem system_scope(system);
+  platform::ManualClock clock;
+  platform::ScopedClock clock_scope(clock);
+
+  auto loaded = platform::MemoryDesktop::from_file(argv[1]);
+  if (!loaded.ok()) return fail(std::string(argv[1]) + ": " + loaded.error());
+  std::unique_ptr<platform::MemoryDesktop> desktop = std::move(loaded.value());
+  Json out = Json::object();
+  {
+    platform::ScopedDesktop desktop_scope(*desktop);
+    if (auto error = uia_init()) return fail("no UI Automation session: " + *error);
+    load_uia_timing();
+    detect_reset_for_tests();
+    reset_hook_flags();
+    {
+      auto state = STATE.lock();
+      state->config = rules;
+      apply_config(*state);
+    }
+    detect_tick();
+    {
+      auto state = STATE.lock();
+      out["detect"] = {{"result", state->detect_result.result},
+                       {"reason", state->detect_result.reason},
+                       {"element", state->detect_result.element ? runtime_id_key(state->detect_result.element) : ""},
+                       {"under", hook_flags().under.load()}};
+    }
+    const std::int64_t step = std::max<std::int64_t>(1, rules["Wheel"].value("StepsPerScroll", 1));
+    out["step"] = step;
+    out["notches"] = Json::array();
+    for (const char* direction : {"forward", "backward"}) {
+      const VideoState video = STATE.lock()->video;
+      desktop->clear_input_log();
+      const bool handled = send_control(direction, video.is_local, video.target_window, step);
+      out["notches"].push_back({{"direction", direction}, {"handled", handled}, {"input", desktop->input_log()}});
+      clock.advance_ms(400);  // the user's next notch
+    }
+    *STATE.lock() = AppState{};
+    uia_reset_for_tests();
+    winutil_reset_for_tests();
+  }
+  std::filesystem::remove_all(home);
+  std::cout << out.dump(2) << "\n";
+  return 0;
+}
