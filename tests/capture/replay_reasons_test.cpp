@@ -26,6 +26,9 @@ TEST_F(ReplayReasons, EachSampleGivesItsReason) {
       {"non-video-cases/no-one-shot-root.json", "no-one-shot-root (gate chain didn't reach an allowed root type)",
        false},
       {"non-video-cases/spatial-denied.json", "one-shot detect-block:slider-spatial-denied", false},
+      // No seek slider: the player around the hit holds the pointer, one pixel allowed below it.
+      {"video-cases/container-edge.json", "oneshot-findall: 4 nodes scored 10 >= 10 (root=P0)", true},
+      {"non-video-cases/container-spatial-denied.json", "one-shot detect-block:container-spatial-denied", false},
       {"video-cases/oneshot-direct.json", "oneshot-direct: found seek slider seek bar | class=progress-bar | score=14",
        true},
       {"video-cases/oneshot-findall-slider.json", "oneshot-findall: 4 nodes scored 10 >= 10", true},
