@@ -226,7 +226,7 @@ bool self_probe_says_seek(const ReplayNode& node) {
 }
 
 // A detect-block rule on level 0 or a level above it, as far as the gate
-// looks: the slider sits in a region that is never a video.
+// looks: the element sits in a region that is never a video.
 bool self_probe_blocked(const ReplayTree& tree, std::string_view title, std::string_view process) {
   const SelfProbeBlock block = self_probe_block();
   if (!block.rule) return false;
@@ -583,6 +583,11 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   const bool passed = replay_gate_chain(tree, record, title, process, tree.chain[0]);
   replay_trace("after-gate total=" + format_score_number(record.video_score) +
                " src_level=" + std::to_string(record.gate_level) + " allowed=" + (passed ? "true" : "false"));
+  if (!record.blocked && self_probe_blocked(tree, title, process)) {
+    record.blocked = true;
+    record.block_rule = "DetectBlock";
+    record.block_detail = "region";
+  }
   if (record.blocked)
     return result_of(record, "detect-block:" + record.block_rule + " | " + record.block_detail, false);
   if (!passed) {

@@ -63,7 +63,7 @@ TEST_F(PagesTest, Verdicts) {
       {"audio_player", "native_scrubber", "miss:DetectBlock"},
       {"audio_player", "native_play", "miss"},
       {"audio_player", "site_scrubber", "miss:DetectBlock"},
-      {"audio_player", "site_play", "miss"},
+      {"audio_player", "site_play", "miss:DetectBlock"},
       {"audio_player", "site_player", "miss:DetectBlock"},
       {"image_carousel", "image", "miss"},
       {"image_carousel", "pause_button", "miss"},
