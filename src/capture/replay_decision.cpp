@@ -226,7 +226,7 @@ bool self_probe_says_seek(const ReplayNode& node) {
 }
 
 // A detect-block rule on level 0 or a level above it, as far as the gate
-// looks: the slider sits in a region that is never a video.
+// looks: the element sits in a region that is never a video.
 bool self_probe_blocked(const ReplayTree& tree, std::string_view title, std::string_view process) {
   const SelfProbeBlock block = self_probe_block();
   if (!block.rule) return false;
@@ -275,18 +275,77 @@ std::vector<std::string> findall_scoring_order(const ReplayTree& tree, const std
   return ordered;
 }
 
-// The live hit finalisation checks the pointer against the seek slider the
-// scoring found: a pointer off its player turns the hit into a miss.
-bool pointer_on_sliders_player(const ReplayTree& tree, const ReplayRecord& record) {
-  if (!record.matched_seek_slider) return true;
-  const ReplayNode& slider = lookup_node(tree, *record.matched_seek_slider);
-  return !slider.rect || spatial_check_passes(tree, slider);
+// The live hit's anchor: the first of the node and its ancestors with a name,
+// class or id or a type other than group.
+const ReplayNode& replay_anchor(const ReplayTree& tree, const ReplayNode& node) {
+  constexpr int kAnchorClimbNodes = 12;
+  std::unordered_set<std::string_view> seen;
+  const ReplayNode* at = &node;
+  for (int i = 0; i < kAnchorClimbNodes && seen.insert(at->id).second; ++i) {
+    if (!at->name.empty() || !at->class_name.empty() || !at->automation_id.empty()) return *at;
+    if (at->control_type_name != "group" && !at->control_type_name.empty()) return *at;
+    const std::string* up = recorded_parent(tree, *at);
+    if (!up) break;
+    at = &lookup_node(tree, *up);
+  }
+  return node;
 }
 
-ReplayResult spatial_denial(ReplayRecord record) {
+// The live check of a hit without a large seek slider: the first group of at
+// least VideoContainerMinWidth by VideoContainerMinHeight, the anchor itself or
+// one of its ancestors, must hold the pointer (one pixel allowed right and below).
+bool pointer_in_video_container(const ReplayTree& tree, const ReplayNode& hit) {
+  double min_width = 200, min_height = 200;
+  std::int64_t max_climb = 5;
+  {
+    auto state = STATE.lock();
+    max_climb = config_get_int(*state, {"Depth", "SliderSpatialMaxClimb"}, 5);
+    min_width = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, 200);
+    min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
+  }
+  const auto qualifies = [&](const ReplayNode& n) {
+    return n.rect && n.control_type_name == "group" && static_cast<double>(n.rect->w) >= min_width &&
+           static_cast<double>(n.rect->h) >= min_height;
+  };
+  const ReplayNode& anchor = replay_anchor(tree, hit);
+  if (!anchor.rect) return true;
+  const ReplayNode* container = qualifies(anchor) ? &anchor : nullptr;
+  std::unordered_set<std::string_view> seen{anchor.id};
+  const ReplayNode* node = &anchor;
+  for (std::int64_t climbed = 0; !container && climbed < max_climb; ++climbed) {
+    const std::string* up = recorded_parent(tree, *node);
+    if (!up || !seen.insert(*up).second) break;
+    node = &lookup_node(tree, *up);
+    if (qualifies(*node)) container = node;
+  }
+  if (!container) return true;
+  const SampleRect& c = *container->rect;
+  const std::int64_t x = tree.cursor_x, y = tree.cursor_y;
+  return x >= c.l && y >= c.t && x <= static_cast<std::int64_t>(c.l) + c.w + 1 &&
+         y <= static_cast<std::int64_t>(c.t) + c.h + 1;
+}
+
+// The live hit finalisation checks the pointer against the seek slider the
+// scoring found, or without a large one against the player around the hit:
+// a pointer off the player turns the hit into a miss, named by the check that refused it.
+std::optional<std::string> spatial_refusal(const ReplayTree& tree, const ReplayRecord& record,
+                                           const std::optional<std::string>& hit) {
+  const SpatialSettings s = spatial_settings();
+  if (record.matched_seek_slider) {
+    const ReplayNode& slider = lookup_node(tree, *record.matched_seek_slider);
+    if (slider.rect && slider.rect->w >= s.min_width && slider.rect->h >= s.min_height) {
+      if (spatial_check_passes(tree, slider)) return std::nullopt;
+      return "slider-spatial-denied";
+    }
+  }
+  if (!hit || pointer_in_video_container(tree, lookup_node(tree, *hit))) return std::nullopt;
+  return "container-spatial-denied";
+}
+
+ReplayResult spatial_denial(ReplayRecord record, std::string rule = "slider-spatial-denied") {
   record.blocked = true;
-  record.block_rule = "slider-spatial-denied";
-  return result_of(record, "one-shot detect-block:slider-spatial-denied", false);
+  record.block_rule = rule;
+  return result_of(record, "one-shot detect-block:" + rule, false);
 }
 
 ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const FindAllEntry& entry,
@@ -305,9 +364,10 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
   record.fa_scored += kept.size();
   replay_apply_bonus_rules(record);
   if (!kept.empty()) {
-    const bool found = first_scoring_candidate(tree, record, kept, title, process).first;
+    const auto [found, hit] = first_scoring_candidate(tree, record, kept, title, process);
     replay_apply_bonus_rules(record);
-    if (found && !pointer_on_sliders_player(tree, record)) return spatial_denial(record);
+    if (found)
+      if (auto refused = spatial_refusal(tree, record, hit)) return spatial_denial(record, std::move(*refused));
     if (found) {
       std::string reason = "oneshot-findall: " + std::to_string(kept.size()) + " nodes scored " +
                            format_score_number(record.video_score) +
@@ -317,7 +377,9 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
     }
   }
   ReplayResult walk = replay_ancestor_walk(tree, record, tree.chain[0], title, process);
-  if (walk.hit && !pointer_on_sliders_player(tree, walk.record)) return spatial_denial(walk.record);
+  if (walk.hit)
+    if (auto refused = spatial_refusal(tree, walk.record, std::nullopt))
+      return spatial_denial(walk.record, std::move(*refused));
   if (walk.hit) return walk;
   if (entry.slider_path)
     return result_of(record,
@@ -521,6 +583,11 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   const bool passed = replay_gate_chain(tree, record, title, process, tree.chain[0]);
   replay_trace("after-gate total=" + format_score_number(record.video_score) +
                " src_level=" + std::to_string(record.gate_level) + " allowed=" + (passed ? "true" : "false"));
+  if (!record.blocked && self_probe_blocked(tree, title, process)) {
+    record.blocked = true;
+    record.block_rule = "DetectBlock";
+    record.block_detail = "region";
+  }
   if (record.blocked)
     return result_of(record, "detect-block:" + record.block_rule + " | " + record.block_detail, false);
   if (!passed) {

@@ -179,12 +179,12 @@ std::optional<WebCheckResult> run_oneshot_stage(DetectContext& ctx, const ProbeI
       finalize_video_hit(ctx, found.element ? found.element : root, "oneshot", std::nullopt, "oneshot", true)};
 }
 
-// A detect-block rule on the slider or a level above it, as far as the gate
+// A detect-block rule on the element or a level above it, as far as the gate
 // looks: the region (an audio player, an advert) is never a video.
-bool in_blocked_region(const UiaElement& slider, const ProbeInput& in) {
+bool in_blocked_region(const UiaElement& element, const ProbeInput& in) {
   const SelfProbeBlock block = self_probe_block();
   if (!block.rule) return false;
-  UiaElement at = slider;
+  UiaElement at = element;
   for (std::int64_t level = 0; at && level <= block.levels; ++level, at = parent(at)) {
     const NodeProperties p = node_properties(at);
     const NodeTexts texts =
@@ -226,6 +226,14 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
            "|el=" + log_field(p.class_name) + "|elid=" + log_field(p.automation_id) + "|elname=" + log_field(p.name) +
            "|elval=" + log_field(p.value) + "|brul=" + log_field(ctx.block_rule) +
            "|bdetail=" + log_field(ctx.block_detail));
+  }
+  // The gate stops looking for blocks at its first passing level, so a player's
+  // inner bar passes before the region above it that says sound; the region
+  // decides as it does for the self-probe.
+  if (!ctx.blocked && in_blocked_region(in.element, in)) {
+    ctx.blocked = true;
+    ctx.block_rule = "DetectBlock";
+    ctx.block_detail = "region";
   }
   if (ctx.blocked) return WebCheckResult{};
   if (!gate.passed) {

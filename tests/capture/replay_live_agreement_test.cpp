@@ -1,6 +1,7 @@
-// The live detect pass and the offline decision agree on every bundled case:
-// each sample is loaded as an in-memory desktop, the pass runs with the
-// pointer where the capture had it, and the replay judges the same file.
+// The live detect pass and the offline decision agree on every bundled case,
+// and both get it right: each sample is loaded as an in-memory desktop, the
+// pass runs with the pointer where the capture had it, and the replay judges
+// the same file.
 #include <algorithm>
 
 #include "capture/replay_run.h"
@@ -41,6 +42,8 @@ TEST_P(LiveAndReplay, GiveTheSameVerdict) {
   const std::string below_case_folder = GetParam().substr(GetParam().find('/') + 1);
   const ReplayRow row = replay_row(*tree, below_case_folder);
   EXPECT_EQ(live, row.hit) << "live " << verdict() << "; replay: " << row.reason;
+  // The built-in rules get every bundled case right: a video case hits, any other misses.
+  EXPECT_EQ(live, GetParam().starts_with("video-cases/")) << "live " << verdict() << "; replay: " << row.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, LiveAndReplay, testing::ValuesIn(bundled_samples()),

@@ -21,11 +21,14 @@ TEST_F(ReplayReasons, EachSampleGivesItsReason) {
       {"non-video-cases/gate-rejected-token.json", "gate-rejected", false},
       {"non-video-cases/gate-rejected.json", "gate-rejected (no positive gate token in chain P0..Pn)", false},
       {"video-cases/video-score-gate.json", "video-score-gate: gate chain alone reached threshold | score=12.00", true},
-      {"non-video-cases/oneshot-detect-block.json", "one-shot detect-block:DetectBlock | name contains advertisement",
-       false},
+      // The advert's region lies within the gate's levels above the play button the gate passed on.
+      {"non-video-cases/oneshot-detect-block.json", "detect-block:DetectBlock | region", false},
       {"non-video-cases/no-one-shot-root.json", "no-one-shot-root (gate chain didn't reach an allowed root type)",
        false},
       {"non-video-cases/spatial-denied.json", "one-shot detect-block:slider-spatial-denied", false},
+      // No seek slider: the player around the hit holds the pointer, one pixel allowed below it.
+      {"video-cases/container-edge.json", "oneshot-findall: 4 nodes scored 10 >= 10 (root=P0)", true},
+      {"non-video-cases/container-spatial-denied.json", "one-shot detect-block:container-spatial-denied", false},
       {"video-cases/oneshot-direct.json", "oneshot-direct: found seek slider seek bar | class=progress-bar | score=14",
        true},
       {"video-cases/oneshot-findall-slider.json", "oneshot-findall: 4 nodes scored 10 >= 10", true},
