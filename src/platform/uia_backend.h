@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -230,6 +231,11 @@ class UiaBackend {
 
   // A cached (from the request the element came with) or current property.
   virtual std::optional<PropValue> read_property(const UiaNode& node, int property_id, bool cached) = 0;
+  // Several cached properties in one call: one answer per id, in order, each
+  // as read_property(node, id, true) gives it. The values came with the
+  // element, so a reader that needs most of them asks once, not once each.
+  virtual std::vector<std::optional<PropValue>> read_cached_properties(const UiaNode& node,
+                                                                       std::span<const int> property_ids) = 0;
   // GetRuntimeId, a live call.
   virtual std::optional<std::vector<std::int32_t>> runtime_id(const UiaNode& node) = 0;
 

@@ -13,10 +13,17 @@ namespace kv::uia_detail {
 
 std::atomic<std::uint32_t>& backoff_until_cell();
 
+// An element's texts from its cached properties, and which text properties
+// failed to read from the cache: only those may be read again live.
+struct CachedTexts {
+  NodeProperties properties;
+  bool name_failed = false, class_failed = false, id_failed = false, localized_failed = false;
+};
+
 // What an ElementReadScope remembers of one element object.
 struct ElementReads {
   UiaElement element;  // keeps the object, and so its address, alive
-  std::optional<NodeProperties> cached_properties;
+  std::optional<CachedTexts> cached_texts;
   std::optional<NodeProperties> properties;
   std::optional<UiaElement> parent;
   std::optional<ElementRect> rect;

@@ -34,47 +34,44 @@ std::optional<T> read_as(const UiaElement& e, int property_id, bool cached) {
   return std::nullopt;
 }
 
-std::optional<std::string> read_text(const UiaElement& e, int property_id, bool cached) {
-  return read_as<std::string>(e, property_id, cached);
-}
-
 constexpr std::size_t kSnapshotNameLimit = 200;
 
 bool valid_control_type(std::int32_t id) { return id >= kFirstControlType && id <= kLastControlType; }
 
 std::string lower(std::string_view s) { return text::unicode_lower(s); }
 
-// Value pattern value, else the LegacyIAccessible value: the first that is a
-// text with something left after trimming.
-std::string cached_value_text(const UiaElement& e) {
-  for (int id : {prop::kValueValue, prop::kLegacyIAccessibleValue}) {
-    if (auto v = read_text(e, id, true)) {
-      std::string t = text::trim(*v);
-      if (!t.empty()) return t;
-    }
-  }
-  return {};
-}
+// The cached properties an element's texts are made of, read in one call.
+enum TextRead : std::size_t { kNameRead, kClassRead, kIdRead, kTypeRead, kLocalizedRead, kValueRead, kLegacyValueRead };
+constexpr int kTextProperties[] = {prop::kName,
+                                   prop::kClassName,
+                                   prop::kAutomationId,
+                                   prop::kControlType,
+                                   prop::kLocalizedControlType,
+                                   prop::kValueValue,
+                                   prop::kLegacyIAccessibleValue};
 
 bool anything_read(const NodeProperties& p) {
   return !p.name.empty() || !p.class_name.empty() || !p.automation_id.empty() || !p.localized_type.empty() ||
          p.control_type_id != 0;
 }
 
-std::optional<std::int32_t> control_type_read(const UiaElement& e, bool cached) {
-  auto id = read_as<std::int32_t>(e, prop::kControlType, cached);
-  if (id && valid_control_type(*id)) return id;
+// The control type a read gives, when it is a known one.
+std::optional<std::int32_t> control_type_of(const std::optional<PropValue>& v) {
+  const auto* id = v ? std::get_if<std::int32_t>(&*v) : nullptr;
+  if (id && valid_control_type(*id)) return *id;
   return std::nullopt;
 }
 
-// The cached text; the current one only when the cached read fails (a cached
-// value that is not a text counts as read).
-std::string cached_or_current_text(const UiaElement& e, int id) {
-  auto& backend = platform::uia_backend();
-  auto v = backend.read_property(*e, id, true);
-  if (!v) v = backend.read_property(*e, id, false);
-  const auto* text = v ? std::get_if<std::string>(&*v) : nullptr;
-  return text ? *text : std::string();
+const std::string* text_of(const std::optional<PropValue>& v) { return v ? std::get_if<std::string>(&*v) : nullptr; }
+
+std::string lower_text(const std::optional<PropValue>& v) {
+  const std::string* t = text_of(v);
+  return t ? lower(*t) : std::string();
+}
+
+// The live text, for a field whose cached read failed.
+std::string current_text(const UiaElement& e, int id) {
+  return lower_text(platform::uia_backend().read_property(*e, id, false));
 }
 
 std::string cut_name(const std::string& name) {
@@ -103,7 +100,7 @@ T remembered(const UiaElement& e, std::optional<T> uia_detail::ElementReads::*sl
   return value;
 }
 
-NodeProperties read_cached_node_properties(const UiaElement& e);
+uia_detail::CachedTexts read_cached_texts(const UiaElement& e);
 NodeProperties read_node_properties(const UiaElement& element);
 std::string read_runtime_id_key(const UiaElement& e);
 
@@ -131,9 +128,13 @@ ElementReadScope::~ElementReadScope() {
   delete std::exchange(open_memo, nullptr);
 }
 
-NodeProperties cached_node_properties(const UiaElement& e) {
-  return remembered(e, &uia_detail::ElementReads::cached_properties, [&] { return read_cached_node_properties(e); });
+namespace {
+uia_detail::CachedTexts cached_texts(const UiaElement& e) {
+  return remembered(e, &uia_detail::ElementReads::cached_texts, [&] { return read_cached_texts(e); });
 }
+}  // namespace
+
+NodeProperties cached_node_properties(const UiaElement& e) { return cached_texts(e).properties; }
 
 NodeProperties node_properties(const UiaElement& element) {
   return remembered(element, &uia_detail::ElementReads::properties, [&] { return read_node_properties(element); });
@@ -145,49 +146,62 @@ std::string runtime_id_key(const UiaElement& e) {
 
 namespace {
 
-NodeProperties read_cached_node_properties(const UiaElement& e) {
-  NodeProperties p;
-  if (!e) return p;
-  p.name = lower(read_text(e, prop::kName, true).value_or(""));
-  p.class_name = lower(read_text(e, prop::kClassName, true).value_or(""));
-  p.automation_id = lower(read_text(e, prop::kAutomationId, true).value_or(""));
-  if (auto id = control_type_read(e, true)) {
+uia_detail::CachedTexts read_cached_texts(const UiaElement& e) {
+  uia_detail::CachedTexts c;
+  if (!e) return c;
+  auto reads = platform::uia_backend().read_cached_properties(*e, kTextProperties);
+  reads.resize(std::size(kTextProperties));  // a short answer counts as failed reads
+  NodeProperties& p = c.properties;
+  p.name = lower_text(reads[kNameRead]);
+  p.class_name = lower_text(reads[kClassRead]);
+  p.automation_id = lower_text(reads[kIdRead]);
+  if (auto id = control_type_of(reads[kTypeRead])) {
     p.control_type_id = *id;
     p.control_type_name = lower(control_type_name_from_id(*id));
   }
-  p.localized_type = lower(read_text(e, prop::kLocalizedControlType, true).value_or(""));
+  p.localized_type = lower_text(reads[kLocalizedRead]);
   if (p.control_type_name.empty()) p.control_type_name = p.localized_type;
-  p.value = cached_value_text(e);
+  // Value pattern value, else the LegacyIAccessible value: the first that is
+  // a text with something left after trimming.
+  for (std::size_t k : {kValueRead, kLegacyValueRead}) {
+    if (const std::string* t = text_of(reads[k]); t && p.value.empty()) p.value = text::trim(*t);
+  }
   p.ok = anything_read(p);
-  return p;
+  c.name_failed = !reads[kNameRead];
+  c.class_failed = !reads[kClassRead];
+  c.id_failed = !reads[kIdRead];
+  c.localized_failed = !reads[kLocalizedRead];
+  return c;
 }
 
+// A cached read gives the same answer every time, so the cached texts are
+// read once; only a field whose cached read failed is read live.
 NodeProperties read_node_properties(const UiaElement& element) {
-  NodeProperties p = read_cached_node_properties(element);
-  if (!element) return p;
+  uia_detail::CachedTexts c = cached_texts(element);
+  if (!element) return c.properties;
   UiaElement e = element;
-  if (!p.ok) {
+  if (!c.properties.ok) {
     if (const auto request = full_cache_request()) {
       if (UiaElement refreshed = platform::uia_backend().build_updated_cache(*element, *request)) {
         e = std::move(refreshed);
-        p = cached_node_properties(e);
+        c = cached_texts(e);
       }
     }
   }
-  if (p.name.empty()) p.name = lower(cached_or_current_text(e, prop::kName));
-  if (p.class_name.empty()) p.class_name = lower(cached_or_current_text(e, prop::kClassName));
-  if (p.automation_id.empty()) p.automation_id = lower(cached_or_current_text(e, prop::kAutomationId));
+  NodeProperties& p = c.properties;
+  if (p.name.empty() && c.name_failed) p.name = current_text(e, prop::kName);
+  if (p.class_name.empty() && c.class_failed) p.class_name = current_text(e, prop::kClassName);
+  if (p.automation_id.empty() && c.id_failed) p.automation_id = current_text(e, prop::kAutomationId);
   if (p.control_type_id == 0) {
-    auto id = control_type_read(e, true);
-    if (!id) id = control_type_read(e, false);
-    if (id) p.control_type_id = *id;
+    if (auto id = control_type_of(platform::uia_backend().read_property(*e, prop::kControlType, false))) {
+      p.control_type_id = *id;
+    }
   }
-  if (p.localized_type.empty()) p.localized_type = lower(cached_or_current_text(e, prop::kLocalizedControlType));
+  if (p.localized_type.empty() && c.localized_failed) p.localized_type = current_text(e, prop::kLocalizedControlType);
   if (p.control_type_id != 0 && p.control_type_name.empty()) {
     p.control_type_name = lower(control_type_name_from_id(p.control_type_id));
   }
   if (p.control_type_name.empty()) p.control_type_name = p.localized_type;
-  if (p.value.empty()) p.value = cached_value_text(e);
   p.ok = anything_read(p);
   return p;
 }

@@ -100,6 +100,42 @@ TEST_F(UiaNodesTest, FailedCachedReadFallsBackToCurrentRead) {
   EXPECT_EQ(p.name, "");
 }
 
+// The cached texts come in one call; a live read is made only for a field
+// whose cached read failed, and within a read scope nothing is read twice.
+TEST_F(UiaNodesTest, CachedTextsInOneCallAndLiveReadsOnlyWhereTheCacheFailed) {
+  STATE.lock()->control_type_names = {{50000, "Button"}};
+  const struct {
+    Json cached_fails;
+    std::uint64_t live_reads;
+    const char* expected;  // name | class | id | type | localized
+  } cases[] = {
+      {Json::array(), 0, "play | btn |  | button | knopf"},
+      {{"name"}, 1, "play | btn |  | button | knopf"},
+      {{"id"}, 1, "play | btn |  | button | knopf"},  // the live id is empty too
+      {{"type", "localized"}, 2, "play | btn |  | button | knopf"},
+      {{"class", "value", "legacy_value"}, 1, "play | btn |  | button | knopf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cached_fails.dump());
+    const auto e = only_child({{"name", "Play"},
+                               {"class", "Btn"},
+                               {"ctltype", 50000},
+                               {"localized", "Knopf"},
+                               {"faults", {{"cached_read_fails", c.cached_fails}}}});
+    auto& d = *desktop_;
+    d.reset_counters();
+    const ElementReadScope scope;
+    cached_node_properties(e);
+    node_properties(e);
+    const NodeProperties p = node_properties(e);
+    EXPECT_EQ(p.name + " | " + p.class_name + " | " + p.automation_id + " | " + p.control_type_name + " | " +
+                  p.localized_type,
+              c.expected);
+    EXPECT_EQ(d.uia_calls("read_cached"), 1u);
+    EXPECT_EQ(d.uia_calls("read_current"), c.live_reads);
+  }
+}
+
 TEST_F(UiaNodesTest, SnapshotCutsLongNamesAndBuildsItsTexts) {
   const std::string long_name = std::string(249, 'a') + "é";
   const auto e = only_child({{"name", long_name}, {"class", "K"}, {"id", "I"}, {"value", "V"}, {"localized", "T"}});

@@ -214,7 +214,7 @@ TEST_F(UiaWalkTest, BudgetedWalkStopsAtItsTimeBudget) {
   enable_logs();
   Json kids = Json::array();
   for (int i = 0; i < 10; ++i) {
-    kids.push_back({{"type", "button"}, {"rid", "9," + std::to_string(i)}, {"faults", {{"read_ms", 21}}}});
+    kids.push_back({{"type", "button"}, {"rid", "9," + std::to_string(i)}, {"faults", {{"read_ms", 60}}}});
   }
   start({{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", kids}}}});
   const auto r = root();
@@ -223,7 +223,7 @@ TEST_F(UiaWalkTest, BudgetedWalkStopsAtItsTimeBudget) {
   // The first child's reads take the walk past 100 ms: it stops at the next element.
   EXPECT_TRUE(walk_collect_by_control_types(r, {"button"}, 400, 100)[0].empty());
   const std::string line = log("forensics.log");
-  EXPECT_NE(line.find("walk-abort|ct=button|visited=3|elapsed=420ms\n"), std::string::npos) << line;
+  EXPECT_NE(line.find("walk-abort|ct=button|visited=3|elapsed=120ms\n"), std::string::npos) << line;
   EXPECT_EQ(walk_collect_by_control_types(r, {"button"}, 400, 0)[0].size(), 10u);  // 0: no time limit
 }
 

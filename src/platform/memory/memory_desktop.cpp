@@ -901,6 +901,16 @@ Ref<UiaNode> MemoryDesktop::build_updated_cache(const UiaNode& node, UiaCacheReq
   return m.make(i, &request);
 }
 
+namespace {
+// Only what the request the element came with fetched is cached.
+std::optional<PropValue> cached_value(const MemNode& n, const UiaNode& node, int property_id) {
+  const auto& cache = static_cast<const MemElement&>(node).cache;
+  auto it = cache.find(property_id);
+  if (n.cached_fails.hits(property_id) || it == cache.end()) return std::nullopt;
+  return property_id == prop::kRuntimeId ? PropValue(n.runtime_id) : it->second;
+}
+}  // namespace
+
 std::optional<PropValue> MemoryDesktop::read_property(const UiaNode& node, int property_id, bool cached) {
   std::uint32_t delay = 0;
   std::optional<PropValue> out;
@@ -914,14 +924,27 @@ std::optional<PropValue> MemoryDesktop::read_property(const UiaNode& node, int p
     if (!m.alive(i)) {
       // gone: the read fails
     } else if (cached) {
-      const auto& cache = static_cast<const MemElement&>(node).cache;
-      auto it = cache.find(property_id);
-      // Only what the request the element came with fetched is cached.
-      if (!n.cached_fails.hits(property_id) && it != cache.end()) {
-        out = property_id == prop::kRuntimeId ? PropValue(n.runtime_id) : it->second;
-      }
+      out = cached_value(n, node, property_id);
     } else if (!n.current_fails.hits(property_id)) {
       out = property_id == prop::kRuntimeId ? PropValue(n.runtime_id) : m.current(i, property_id);
+    }
+  }
+  if (delay) clock().sleep_ms(delay);
+  return out;
+}
+
+std::vector<std::optional<PropValue>> MemoryDesktop::read_cached_properties(const UiaNode& node,
+                                                                            std::span<const int> property_ids) {
+  std::uint32_t delay = 0;
+  std::vector<std::optional<PropValue>> out(property_ids.size());
+  {
+    std::lock_guard g(impl_->lock);
+    Impl& m = *impl_;
+    m.count("read_cached");
+    const int i = m.index_of(node);
+    delay = m.nodes[i].read_ms;
+    if (m.alive(i)) {
+      for (std::size_t k = 0; k < property_ids.size(); ++k) out[k] = cached_value(m.nodes[i], node, property_ids[k]);
     }
   }
   if (delay) clock().sleep_ms(delay);

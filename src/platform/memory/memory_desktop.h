@@ -82,6 +82,8 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
                           UiaCacheRequest& request) override;
   Ref<UiaNode> build_updated_cache(const UiaNode& node, UiaCacheRequest& request) override;
   std::optional<PropValue> read_property(const UiaNode& node, int property_id, bool cached) override;
+  std::vector<std::optional<PropValue>> read_cached_properties(const UiaNode& node,
+                                                               std::span<const int> property_ids) override;
   std::optional<std::vector<std::int32_t>> runtime_id(const UiaNode& node) override;
   bool has_pattern(const UiaNode& node, PatternId pattern) override;
   std::optional<PropValue> read_pattern(const UiaNode& node, PatternRead what) override;

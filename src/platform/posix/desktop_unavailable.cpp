@@ -34,6 +34,9 @@ class NoUia final : public UiaBackend {
   }
   Ref<UiaNode> build_updated_cache(const UiaNode&, UiaCacheRequest&) override { return {}; }
   std::optional<PropValue> read_property(const UiaNode&, int, bool) override { return std::nullopt; }
+  std::vector<std::optional<PropValue>> read_cached_properties(const UiaNode&, std::span<const int> ids) override {
+    return std::vector<std::optional<PropValue>>(ids.size());
+  }
   std::optional<std::vector<std::int32_t>> runtime_id(const UiaNode&) override { return std::nullopt; }
   bool has_pattern(const UiaNode&, PatternId) override { return false; }
   std::optional<PropValue> read_pattern(const UiaNode&, PatternRead) override { return std::nullopt; }

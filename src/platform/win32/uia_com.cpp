@@ -10,6 +10,7 @@
 #include <uiautomationclient.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -375,6 +376,15 @@ class ComBackend final : public UiaBackend {
       return std::nullopt;
     }
     return from_variant(v.get());
+  }
+
+  // GetCachedPropertyValue answers from the element's own cache, in process.
+  std::vector<std::optional<PropValue>> read_cached_properties(const UiaNode& node,
+                                                               std::span<const int> property_ids) override {
+    std::vector<std::optional<PropValue>> out;
+    out.reserve(property_ids.size());
+    for (int id : property_ids) out.push_back(read_property(node, id, true));
+    return out;
   }
 
   std::optional<std::vector<std::int32_t>> runtime_id(const UiaNode& node) override {
