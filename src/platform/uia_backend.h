@@ -113,6 +113,7 @@ inline constexpr int kControlType = 30003;
 inline constexpr int kLocalizedControlType = 30004;
 inline constexpr int kName = 30005;
 inline constexpr int kAcceleratorKey = 30006;
+inline constexpr int kIsKeyboardFocusable = 30009;
 inline constexpr int kIsEnabled = 30010;
 inline constexpr int kAutomationId = 30011;
 inline constexpr int kClassName = 30012;

@@ -108,8 +108,8 @@ bool seek_web_video(const std::string& direction, WindowHandle window, std::int6
   }
   // Keys go only to the video's window.
   if (road.keys() && !video_has_foreground(window)) return false;
-  focus_video_element(direction, seek);
-  return deliver_web_seek(direction, step, seek, window, road);
+  const UiaElement focus = focus_video_element(direction, seek);
+  return deliver_web_seek(direction, step, seek, window, road, focus);
 }
 
 }  // namespace

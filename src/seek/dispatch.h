@@ -48,7 +48,11 @@ StageOutcome run_reddit_action(const std::string& direction, WindowHandle window
 std::optional<std::uint64_t> scan_time_texts(const UiaElement& element);
 std::optional<std::uint64_t> parse_time_text(std::string_view text);
 
-void focus_video_element(const std::string& direction, const SeekContext& seek);
+// The element the arrow keys are for: the seek slider (focused by
+// deliver_web_seek right before the keys), else a focusable video or player
+// container near the pointer, which gets the focus here. None when no element
+// there takes arrow keys: the keys then go where the focus already is.
+UiaElement focus_video_element(const std::string& direction, const SeekContext& seek);
 
 struct SafeSend {
   bool safe = false;
@@ -66,11 +70,11 @@ struct WebRoad {
 };
 WebRoad plan_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek);
 
-// Buttons, the WhatsApp click or arrow keys along `road`. False only when
-// nothing was delivered because the input would reach another window than
-// the video's.
+// Buttons, the WhatsApp click or arrow keys along `road`; `focus` is what
+// focus_video_element chose. False only when nothing was delivered because
+// the input would reach another window than the video's.
 bool deliver_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek, WindowHandle window,
-                      const WebRoad& road);
+                      const WebRoad& road, const UiaElement& focus);
 
 // Calls `send_one` `count` times with a pause of `pause_ms` after each, each
 // time only while the video's window is in front: another program may take

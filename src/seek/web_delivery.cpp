@@ -29,6 +29,18 @@ bool matches_list(const UiaElement& e, std::string_view list) {
   return keyword_list_matches(text::unicode_lower(node_match_text(e)), list);
 }
 
+bool is_group(const UiaElement& e) { return node_properties(e).control_type_name == "group"; }
+
+// Arrow keys seek where they land on a slider, or on the video or the
+// player's container (a group, pane or custom control) holding the keyboard
+// focus. Buttons, texts and links ignore them, the document scrolls, and an
+// element that cannot take the focus leaves the keys to the page body.
+bool takes_seek_keys(const UiaElement& e) {
+  static constexpr std::string_view kTypes[] = {"slider", "group", "pane", "custom"};
+  const std::string type = node_properties(e).control_type_name;
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes) && is_keyboard_focusable(e);
+}
+
 // Timing.WebKeyDelayMs; a negative delay is no delay.
 std::uint32_t web_key_delay_ms() {
   auto state = STATE.lock();
@@ -109,31 +121,39 @@ std::optional<platform::Point32> whatsapp_click(const std::string& direction, st
 
 }  // namespace
 
-void focus_video_element(const std::string& direction, const SeekContext& seek) {
+UiaElement focus_video_element(const std::string& direction, const SeekContext& seek) {
   const DetectContext& c = seek.context;
   UiaElement focus;
-  if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong")) {
+  if (c.seek_slider && !is_group(c.seek_slider) && is_keyboard_focusable(c.seek_slider)) {
+    // Focused by the delivery right before the keys, so that a button pressed
+    // first cannot keep the focus.
+    focus = c.seek_slider;
+  } else if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong")) {
     focus = c.video_hit_node;
-  } else if (c.mouse_element) {
+  } else if (c.mouse_element || c.video_hit_node) {
     std::uint64_t levels = 0;
     {
       auto state = STATE.lock();
       // Counted unsigned: a negative setting climbs to the top.
       levels = static_cast<std::uint64_t>(config_get_int(*state, {"Depth", "FocusMaxParentLevels"}, 3));
     }
-    std::vector<UiaElement> strong, other;
+    auto excluded = [](const UiaElement& e) {
+      return is_play_pause_control(e) || matches_list(e, "VideoControlVolume") || matches_list(e, "NoFocusControl");
+    };
+    std::vector<UiaElement> candidates, other;
     UiaElement at = c.mouse_element;
     for (std::uint64_t i = 0; i < levels && at; ++i, at = parent(at)) {
-      if (is_play_pause_control(at) || matches_list(at, "VideoControlVolume") || matches_list(at, "NoFocusControl"))
-        continue;
-      (matches_list(at, "VideoHostStrong") ? strong : other).push_back(at);
+      if (!excluded(at)) (matches_list(at, "VideoHostStrong") ? candidates : other).push_back(at);
     }
-    strong.insert(strong.end(), other.begin(), other.end());
-    for (const UiaElement& e : strong) {
-      if (pattern_action(e, PatternAction::set_focus)) {
-        focus = e;
-        break;
-      }
+    candidates.insert(candidates.end(), other.begin(), other.end());
+    // Last, the player the detection found, for a climb that stopped below it.
+    if (c.video_hit_node && !excluded(c.video_hit_node)) candidates.push_back(c.video_hit_node);
+    // Chosen by what the element is, not by whether SetFocus answers success:
+    // a browser accepts the call on an element that ignores arrow keys.
+    const auto target = std::find_if(candidates.begin(), candidates.end(), takes_seek_keys);
+    if (target != candidates.end()) {
+      focus = *target;
+      pattern_action(focus, PatternAction::set_focus);
     }
   }
   if (DEBUG_LOGGING) {
@@ -143,6 +163,7 @@ void focus_video_element(const std::string& direction, const SeekContext& seek) 
                                  "|id=" + log_field(p.automation_id));
   }
   trace_stage("at=cansafe");
+  return focus;
 }
 
 SafeSend can_safely_direct_web_send(WindowHandle window) {
@@ -191,7 +212,7 @@ WebRoad plan_web_seek(const std::string& direction, std::int64_t step, const See
 }
 
 bool deliver_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek, WindowHandle window,
-                      const WebRoad& road) {
+                      const WebRoad& road, const UiaElement& focus) {
   const DetectContext& c = seek.context;
   const bool forward = is_forward(direction);
   std::int64_t remaining = std::max<std::int64_t>(step, 0);
@@ -222,14 +243,15 @@ bool deliver_web_seek(const std::string& direction, std::int64_t step, const See
   // Keys go only to the video's window.
   if (!video_has_foreground(window)) return done > 0;
   if (c.seek_slider) {
-    // A group slider follows the pointer rather than the keyboard focus.
-    const bool group = node_properties(c.seek_slider).control_type_name == "group";
-    const ElementRect r = group ? element_rect(c.seek_slider) : ElementRect{};
+    // A group slider follows the pointer rather than the keyboard focus. A
+    // slider that cannot take the focus is left alone: the browser would take
+    // the focus off the element that got it for the keys.
+    const ElementRect r = is_group(c.seek_slider) ? element_rect(c.seek_slider) : ElementRect{};
     if (r.ok) {
       platform::input().set_cursor_pos(
           {static_cast<std::int32_t>(r.left + (static_cast<std::int64_t>(r.right) - r.left + 1) / 2),
            static_cast<std::int32_t>(r.top + (static_cast<std::int64_t>(r.bottom) - r.top + 1) / 2)});
-    } else {
+    } else if (focus == c.seek_slider) {
       pattern_action(c.seek_slider, PatternAction::set_focus);
     }
   }

@@ -160,5 +160,7 @@ bool pattern_action(const UiaElement& element, platform::PatternAction action, c
 std::optional<platform::PointD> clickable_point(const UiaElement& element);
 // The current BoundingRectangle, without validity checks; none when unreadable.
 std::optional<platform::RectL> current_bounding_rectangle(const UiaElement& element);
+// The current IsKeyboardFocusable; false when it cannot be read.
+bool is_keyboard_focusable(const UiaElement& element);
 
 }  // namespace kv

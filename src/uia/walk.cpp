@@ -288,4 +288,11 @@ std::optional<platform::PointD> clickable_point(const UiaElement& e) {
   return platform::uia_backend().clickable_point(*e);
 }
 
+bool is_keyboard_focusable(const UiaElement& e) {
+  if (!e) return false;
+  const auto v = platform::uia_backend().read_property(*e, platform::prop::kIsKeyboardFocusable, false);
+  const bool* focusable = v ? std::get_if<bool>(&*v) : nullptr;
+  return focusable && *focusable;
+}
+
 }  // namespace kv

@@ -117,6 +117,67 @@ TEST_F(WebDispatchTest, GroupSliderGetsThePointerBeforeTheKeys) {
   EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11", "cursor 600,655"} + arrow(false)));
 }
 
+// The keys' focus goes to what takes arrow keys as seeks, read from the
+// elements: the seek slider, else the video, else the player's container,
+// each only when it can take the keyboard focus. A time button under the
+// pointer takes the focus too but ignores arrows.
+TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
+  struct Row {
+    const char* name;
+    bool player, video, slider;  // each can take the keyboard focus
+    bool slider_known;           // the detection kept the seek slider
+    std::vector<std::string> actions;
+    Json player_more = Json::object();
+    std::int64_t levels = 3;
+  };
+  const Row rows[] = {
+      {"focusable seek slider", true, true, true, true, {"uia set_focus rid=20"}},
+      {"slider that cannot take the focus", true, true, false, true, {"uia set_focus rid=12"}},
+      {"video that cannot take the focus", true, false, true, false, {"uia set_focus rid=11"}},
+      {"nothing but the time button", false, false, false, true, {}},
+      // The climb from the button ends below the video; the player the
+      // detection found is still asked.
+      {"player above the climb", true, true, false, false, {"uia set_focus rid=11"}, Json::object(), 1},
+      {"player named like a comment box", true, false, false, false, {}, {{"name", "comment"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json time = node("button", "13", {{"name", "0:42 / 3:00"}, {"rect", rect(500, 380, 200, 40)}});
+    Json video = node("group", "12",
+                      {{"name", "video"},
+                       {"rect", rect(100, 100, 1000, 540)},
+                       {"focusable", row.video},
+                       {"children", Json::array({time})}});
+    Json slider = node("slider", "20",
+                       {{"class", "progress"},
+                        {"rect", rect(100, 650, 1000, 10)},
+                        {"focusable", row.slider},
+                        {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}});
+    Json player = node("group", "11",
+                       {{"class", "stage"},
+                        {"rect", rect(100, 100, 1000, 600)},
+                        {"focusable", row.player},
+                        {"children", Json::array({video, slider})}});
+    player.update(row.player_more);
+    start(browser_page(Json::array({player})));
+    apply_rules({}, {{"Depth", {{"FocusMaxParentLevels", row.levels}}}});
+    publish_hit();
+    enable_logs();
+    {
+      auto state = STATE.lock();
+      state->current_video_context.mouse_element = find("13");
+      state->current_video_context.video_hit_node = find("11");
+      if (row.slider_known) state->current_video_context.seek_slider = find("20");
+    }
+    EXPECT_TRUE(notch("backward"));
+    EXPECT_EQ(actions(), row.actions + arrow(false));
+    const std::string diag = log(SEEK_DIAG_LOG);
+    const std::string focus_line = diag.substr(std::min(diag.rfind("FOCUS|"), diag.size()));
+    EXPECT_NE(focus_line.find(std::string("|focus_ok=") + bool_text(!row.actions.empty()) + "|"), std::string::npos)
+        << diag;
+  }
+}
+
 TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   start_page();
   publish_hit();
@@ -168,7 +229,8 @@ TEST_F(WebDispatchTest, WhatsAppClicksBesideThePosition) {
     state->current_video_context.seek_slider = find("20");
   }
   EXPECT_TRUE(notch("backward", 2));
-  EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11"} + click_lines(320, 655)));
+  // The slider would take the keys' focus; the click needs none.
+  EXPECT_EQ(actions(), click_lines(320, 655));
 }
 
 TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {

@@ -1,82 +1,9 @@
 // Seeking over whole fixture desktops: the detection pass finds the video
 // under the pointer, and wheel notches become the input the player gets.
-#include <fstream>
-
-#include "detect/detect.h"
-#include "detect/hook_flags.h"
-#include "seek/seek_fixture.h"
+#include "seek/scenario_fixture.h"
 
 namespace kv::test {
 namespace {
-
-std::vector<std::string> focus(std::initializer_list<const char*> rids) {
-  std::vector<std::string> out;
-  for (const char* rid : rids) out.push_back(std::string("uia set_focus rid=") + rid);
-  return out;
-}
-
-std::vector<std::string> arrow(bool forward) {
-  const std::string vk = forward ? "vk=0x27 scan=0x4d" : "vk=0x25 scan=0x4b";
-  return {"key down " + vk + " ext extra=0x0", "key up " + vk + " ext extra=0x0"};
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// What the player gets for one notch forward and one backward.
-struct Notches {
-  std::vector<std::string> forward, backward;
-};
-
-// Arrow keys after the focus moves.
-Notches keys(const std::vector<std::string>& focus) { return {focus + arrow(true), focus + arrow(false)}; }
-
-// A click on the seek bar at x, y, the pointer put back at `back` after it.
-std::vector<std::string> click(const std::string& at, const std::string& back) {
-  return {"cursor " + at, "mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0",
-          "cursor " + back};
-}
-
-class SeekScenario : public SeekTest {
- protected:
-  // Loads a fixture desktop with a rules document (empty: the built-in one)
-  // and runs one detection pass with the pointer at `point`.
-  void detect_at(const std::string& desktop, const std::string& rules, const std::string& point) {
-    page_ = Json::parse(std::ifstream(std::string(KV_FIXTURES_DIR) + "/desktops/" + desktop + ".json"));
-    detect_reset_for_tests();
-    reset_hook_flags();
-    start(page_);
-    {
-      auto state = STATE.lock();
-      state->config = Json::parse(rules.empty() ? load_rules_json()
-                                                : read_text(std::string(KV_FIXTURES_DIR) + "/desktops/" + rules));
-      apply_config(*state);
-    }
-    move_to(point);
-    detect_tick();
-  }
-  // A point the page names, or "x,y".
-  void move_to(const std::string& point) {
-    if (page_.contains("points")) {
-      const Json& p = page_["points"][point];
-      desktop_->set_cursor({p["x"].get<int>(), p["y"].get<int>()});
-      return;
-    }
-    const auto comma = point.find(',');
-    desktop_->set_cursor({std::stoi(point.substr(0, comma)), std::stoi(point.substr(comma + 1))});
-  }
-  // One notch as the wheel flush sends it for the current video.
-  std::pair<bool, std::vector<std::string>> notch(const std::string& direction) {
-    const VideoState video = STATE.lock()->video;
-    desktop_->clear_input_log();
-    const bool handled = send_control(direction, video.is_local, video.target_window, 1);
-    return {handled, actions()};
-  }
-
-  Json page_;
-};
 
 TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
   struct Row {
@@ -88,19 +15,19 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
     const char* away;  // a point off the video on the same page, or none
   };
   const Row rows[] = {
-      {"pages/native_controls", "", "picture", {}, keys(focus({"7,7", "7,8"})), "below"},
-      {"pages/native_controls", "", "scrubber", {}, keys(focus({"7,8", "7,8"})), "beside"},
-      {"pages/site_player", "", "picture", {}, keys(focus({"7,5", "7,9"})), "beside"},
+      {"pages/native_controls", "", "picture", {}, keys(focus({"7,8"})), "below"},
+      {"pages/native_controls", "", "scrubber", {}, keys(focus({"7,8"})), "beside"},
+      {"pages/site_player", "", "picture", {}, keys(focus({"7,9"})), "beside"},
       {"pages/site_player", "", "scrubber", {}, keys(focus({"7,9"})), "below"},
-      {"pages/article_video", "", "picture", {}, keys(focus({"7,18", "7,13"})), "beside"},
-      {"pages/article_video", "", "scrubber", {}, keys(focus({"7,13", "7,13"})), "beside"},
-      {"pages/short_feed", "", "picture", {}, keys(focus({"7,10", "7,9"})), "like_button"},
-      {"pages/short_feed", "", "scrubber", {}, keys(focus({"7,9", "7,9"})), "beside"},
+      {"pages/article_video", "", "picture", {}, keys(focus({"7,13"})), "beside"},
+      {"pages/article_video", "", "scrubber", {}, keys(focus({"7,13"})), "beside"},
+      {"pages/short_feed", "", "picture", {}, keys(focus({"7,9"})), "like_button"},
+      {"pages/short_feed", "", "scrubber", {}, keys(focus({"7,9"})), "beside"},
       {"pages/live_stream", "", "picture", {}, keys(focus({"7,4"})), "chat"},
-      {"pages/foreign_language", "", "picture", {}, keys(focus({"7,14", "7,9"})), "beside"},
-      {"pages/foreign_language", "", "scrubber", {}, keys(focus({"7,9", "7,9"})), "beside"},
+      {"pages/foreign_language", "", "picture", {}, keys(focus({"7,9"})), "beside"},
+      {"pages/foreign_language", "", "scrubber", {}, keys(focus({"7,9"})), "beside"},
       // The browser is not in front yet: the first notch brings it there.
-      {"browser", "", "600,400", {"foreground hwnd=0x30010"}, keys(focus({"70,9", "70,5"})), nullptr},
+      {"browser", "", "600,400", {"foreground hwnd=0x30010"}, keys(focus({"70,5"})), nullptr},
       // A desktop player gets plain arrow keys (it is no listed system player).
       {"player", "detect_rules.json", "500,400", {"foreground hwnd=0x20010"}, keys({}), nullptr},
       // The same without a pattern in the rules, and a page whose seek bar the
@@ -112,7 +39,7 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
        {},
        {click("501,788", "600,400"), click("425,788", "600,400")},
        nullptr},
-      {"browser", "plain_rules.json", "600,788", {"foreground hwnd=0x30010"}, keys(focus({"70,5", "70,5"})), "600,900"},
+      {"browser", "plain_rules.json", "600,788", {"foreground hwnd=0x30010"}, keys(focus({"70,5"})), "600,900"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.desktop) + " @ " + row.point + " " + row.rules);

@@ -227,5 +227,43 @@ TEST_F(UiaWalkTest, BudgetedWalkStopsAtItsTimeBudget) {
   EXPECT_EQ(walk_collect_by_control_types(r, {"button"}, 400, 0)[0].size(), 10u);  // 0: no time limit
 }
 
+// Keyboard focus as the system models it: an element says whether it can take
+// the focus, and one that cannot refuses SetFocus. Desktop files without the
+// key keep focusing anything.
+TEST_F(UiaWalkTest, KeyboardFocusFollowsIsKeyboardFocusable) {
+  struct Row {
+    const char* name;
+    Json node;
+    bool focusable;
+    const char* log;
+    bool gone = false;
+  };
+  const Row rows[] = {
+      {"no key", Json::object(), true, "uia set_focus rid=9"},
+      {"focusable", {{"focusable", true}}, true, "uia set_focus rid=9"},
+      {"not focusable", {{"focusable", false}}, false, "uia set_focus rid=9 failed"},
+      {"property by id", {{"props", {{"30009", false}}}}, false, "uia set_focus rid=9 failed"},
+      {"property over key", {{"focusable", false}, {"props", {{"30009", true}}}}, true, "uia set_focus rid=9"},
+      {"focusable but refusing",
+       {{"focusable", true}, {"faults", {{"focus_fails", true}}}},
+       true,
+       "uia set_focus rid=9 failed"},
+      {"unreadable", {{"faults", {{"current_read_fails", {30009}}}}}, false, "uia set_focus rid=9"},
+      {"gone", {{"focusable", true}}, false, "uia set_focus rid=9 failed", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json child = {{"type", "group"}, {"rid", "9"}};
+    child.update(row.node);
+    auto& d = start({{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", {child}}}}});
+    const UiaElement e = find("9");
+    if (row.gone) d.kill_element("9");
+    EXPECT_EQ(is_keyboard_focusable(e), row.focusable);
+    d.clear_input_log();
+    EXPECT_EQ(pattern_action(e, platform::PatternAction::set_focus),
+              std::string(row.log).find("failed") == std::string::npos);
+    EXPECT_EQ(d.input_log(), std::vector<std::string>{row.log});
+  }
+}
 }  // namespace
 }  // namespace kv::test

@@ -348,11 +348,14 @@ struct MemoryDesktop::Impl {
     if (const Json& cp = member(j, "clickable"); cp.is_object()) {
       n.clickable = PointD{cp.value("x", 0.0), cp.value("y", 0.0)};
     }
+    if (const Json& f = member(j, "focusable"); f.is_boolean()) n.props[prop::kIsKeyboardFocusable] = f.get<bool>();
     if (const Json& raw = member(j, "props"); raw.is_object()) {
       for (auto it = raw.begin(); it != raw.end(); ++it) {
         n.props[std::atoi(it.key().c_str())] = json_prop(it.value());
       }
     }
+    // Files written before the key existed keep focusing anything.
+    n.props.try_emplace(prop::kIsKeyboardFocusable, true);
     const Json& f = member(j, "faults");
     n.dead = json_is_true(f, "dead");
     if (f.contains("vanish_after_calls")) n.vanish_after_calls = int_at(f, "vanish_after_calls");
@@ -1067,9 +1070,12 @@ bool MemoryDesktop::act(const UiaNode& node, PatternAction action, const PropVal
     case PatternAction::select:
       ok = with("SelectionItem", [](Json& p) { p["selected"] = true; });
       break;
-    case PatternAction::set_focus:
-      ok = !n.focus_fails;
+    case PatternAction::set_focus: {
+      // As the system does, an element that cannot take the keyboard focus refuses it.
+      const auto* focusable = std::get_if<bool>(&n.props[prop::kIsKeyboardFocusable]);
+      ok = !n.focus_fails && (!focusable || *focusable);
       break;
+    }
   }
   m.log.push_back(ok ? line : line + " failed");
   return ok;

@@ -39,16 +39,16 @@ World player_world() {
   auto add = [&](int parent, const std::string& name, std::int32_t type, RectL r) -> uia_standin::Element& {
     auto& e = w.elements.emplace_back();
     e.parent = parent;
-    e.props = {{prop::kName, name},       {prop::kControlType, type},  {prop::kBoundingRectangle, r},
-               {prop::kProcessId, 77},    {prop::kIsOffscreen, false}, {prop::kIsControlElement, true},
-               {prop::kClassName, "Ctrl"}};
+    e.props = {{prop::kName, name},        {prop::kControlType, type},        {prop::kBoundingRectangle, r},
+               {prop::kProcessId, 77},     {prop::kIsOffscreen, false},       {prop::kIsControlElement, true},
+               {prop::kClassName, "Ctrl"}, {prop::kIsKeyboardFocusable, true}};
     return e;
   };
   add(-1, "Desktop", 50032, {0, 0, 1920, 1080});
   auto& window = add(kDesktop, "Player", 50032, {0, 0, 800, 600});
   window.props[prop::kClassName] = "PlayerWindow";
   window.props[prop::kNativeWindowHandle] = kWindowHandle;
-  add(kWindow, "Video", 50033, {0, 0, 800, 500});
+  add(kWindow, "Video", 50033, {0, 0, 800, 500}).props[prop::kIsKeyboardFocusable] = false;
   auto& seek = add(kWindow, "Seek", 50015, {0, 500, 800, 520});
   seek.patterns = {PatternId::range_value, PatternId::legacy_iaccessible};
   seek.props[kRangeValue] = 30.0;
@@ -261,6 +261,12 @@ TEST_F(UiaComTest, BackendCallsAgainstTheStandIn) {
 
       // Current reads of each kind, and of properties an element lacks.
       {"current bool", [](Session& s) { return show(s.read(s.get(kSeek), prop::kIsOffscreen, false)); }, "bool:false"},
+      {"keyboard focusable",
+       [](Session& s) {
+         return words({show(s.read(s.get(kSeek), prop::kIsKeyboardFocusable, false)),
+                       show(s.read(s.get(kVideo), prop::kIsKeyboardFocusable, false))});
+       },
+       "bool:true bool:false"},
       {"current number", [](Session& s) { return show(s.read(s.get(kSeek), prop::kProcessId, false)); }, "int:77"},
       {"current rectangle", [](Session& s) { return show(s.read(s.get(kPlay), prop::kBoundingRectangle, false)); },
        "rect:0,520,40,560"},
