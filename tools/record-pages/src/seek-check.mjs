@@ -74,14 +74,17 @@ async function videoState(client, video) {
 }
 
 // What the program sent, by road: keys, clicks, posted clicks, value writes
-// or other pattern actions; focus changes are part of the keys' road.
-function roadOf(input) {
+// or other pattern actions; focus changes are part of the keys' road. A click
+// is the slider engine's when the hit's control profile hands notches to it,
+// else a click on the player's forward or backward button.
+function roadOf(input, detect) {
+  const engine = Boolean(detect.profile?.specialSeekAction);
   const roads = [];
   const add = (r) => { if (!roads.includes(r)) roads.push(r); };
   for (const line of input) {
     if (line.startsWith('key ')) add('keys');
-    else if (line.startsWith('mouse left')) add('click');
-    else if (line.startsWith('post ')) add('posted click');
+    else if (line.startsWith('mouse left')) add(engine ? 'bar click' : 'button click');
+    else if (line.startsWith('post ')) add(engine ? 'bar posted click' : 'posted click');
     else if (/^uia (range|value|legacy)_set_value/.test(line)) add('value write');
     else if (line.startsWith('uia ') && !line.startsWith('uia set_focus')) add(line.split(' ')[1]);
   }
@@ -124,7 +127,7 @@ await runPages(cases, async (client, item, page) => {
     const run = JSON.parse(execFileSync(driver, [file], { encoding: 'utf8', maxBuffer: 64 << 20 }));
     fs.writeFileSync(file.replace(/\.json$/, '.input.json'), JSON.stringify(run, null, 2) + '\n');
     for (const notch of run.notches) {
-      const road = roadOf(notch.input);
+      const road = roadOf(notch.input, run.detect);
       if (!notch.handled) {
         // Handed back to the wheel: right only where nothing on the page can seek.
         if (page.noSeek) row(notch.direction, road, 'refused', `as it should: ${page.noSeek}`);
