@@ -61,5 +61,34 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
   }
 }
 
+// Whole pages recorded in a real browser (tools/record-pages). A video.js
+// player takes seeks only on its seek bar, so its hits click the bar one step
+// from where playback stands. Where a player shows no seek bar (video.js before
+// the first play, a click-to-play overlay) nothing on the page can seek, and
+// the notch goes back to the wheel instead of into the page.
+TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
+  if (!Regex::engine_available()) GTEST_SKIP() << "the built-in document needs the regex engine";
+  struct Row {
+    const char* desktop;
+    const char* point;
+    bool handled;
+    Notches notches;
+  };
+  const Row rows[] = {
+      // The bar is 739 px wide from x 114 and stands at 30 %: x 336, a step is 3 % of the width (22 px).
+      {"recorded/videojs_picture", "504,376", true, {click("358,686", "504,376"), click("314,686", "504,376")}},
+      {"recorded/videojs_poster_bigplay", "504,430", false, {}},
+      {"recorded/news_overlay_picture", "304,493", false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.desktop);
+    DEBUG_LOGGING = false;
+    detect_at(row.desktop, "", row.point);
+    if (row.handled) ASSERT_TRUE(hook_flags().under.load());
+    EXPECT_EQ(notch("forward"), std::make_pair(row.handled, row.notches.forward));
+    EXPECT_EQ(notch("backward"), std::make_pair(row.handled, row.notches.backward));
+  }
+}
+
 }  // namespace
 }  // namespace kv::test

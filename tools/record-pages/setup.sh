@@ -14,14 +14,19 @@ if [[ ! -d node_modules || package-lock.json -nt node_modules ]]; then
   npm ci --no-audit --no-fund --ignore-scripts
 fi
 
-# The test media is made here, never committed: a ten-second picture with a
+# The test media is made here, never committed: a one-minute picture with a
 # counter and a tone, a song-length tone for the audio players, and a poster.
+# The clip is as long as a short real video: players round or scale their seek
+# steps by the length (a 5 % step of a ten-second clip is lost to a player that
+# seeks to whole seconds), and the seek check must see them as on real pages.
 media=out/media
+clip_seconds=60
 mkdir -p "$media"
-if [[ ! -s $media/clip.webm ]]; then
-  ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=10 \
-    -f lavfi -i sine=frequency=440:duration=10 -c:v libvpx-vp9 -b:v 400k -deadline realtime -cpu-used 8 \
-    -c:a libopus -shortest "$media/clip.webm"
+if [[ ! -s $media/clip.webm ]] ||
+  [[ $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$media/clip.webm") != "$clip_seconds".* ]]; then
+  ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=$clip_seconds \
+    -f lavfi -i sine=frequency=440:duration=$clip_seconds -c:v libvpx-vp9 -b:v 400k -deadline realtime \
+    -cpu-used 8 -c:a libopus -shortest "$media/clip.webm"
 fi
 if [[ ! -s $media/song.webm ]]; then
   ffmpeg -loglevel error -y -f lavfi -i sine=frequency=330:duration=30 -c:a libopus "$media/song.webm"

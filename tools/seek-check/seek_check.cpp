@@ -80,6 +80,15 @@ int main(int argc, char** argv) {
                        {"reason", state->detect_result.reason},
                        {"element", state->detect_result.element ? runtime_id_key(state->detect_result.element) : ""},
                        {"under", hook_flags().under.load()}};
+      // What seeking will work from: the kind of hit, its control profile and
+      // the seek slider, so that a road that fails can be traced to its cause.
+      const DetectContext& hit = state->current_video_context;
+      if (hit.hit) {
+        out["detect"]["kind"] = hit.hit_kind;
+        out["detect"]["profile"] = hit.control_profile;
+        out["detect"]["control_rule"] = hit.control_rule;
+        out["detect"]["slider"] = hit.seek_slider ? runtime_id_key(hit.seek_slider) : "";
+      }
     }
     const std::int64_t step = std::max<std::int64_t>(1, rules["Wheel"].value("StepsPerScroll", 1));
     out["step"] = step;

@@ -152,6 +152,12 @@ const WATCH_TITLES = {
   clappr: ['Match highlights: semi-final', 'Sportsdesk'],
 };
 
+// A page whose video nothing on it can seek says why in `noSeek`: there the
+// wheel must scroll the page (the seek check expects every notch refused).
+// video.js keeps its control bar out of the page until the first play, and
+// takes no seek keys on the player itself.
+const NO_SEEK_BEFORE_PLAY = { videojs: 'no seek bar and no seek keys before the first play' };
+
 export const PAGES = {};
 for (const [lib, p] of Object.entries(PLAYERS)) {
   const [title, site] = WATCH_TITLES[lib];
@@ -163,6 +169,7 @@ for (const [lib, p] of Object.entries(PLAYERS)) {
   PAGES[`${lib}-poster`] = {
     url: `https://${site.toLowerCase().replace(/ /g, '')}.example/watch/${lib.length * 139}`,
     play: false,
+    noSeek: NO_SEEK_BEFORE_PLAY[lib],
     html: watchPage({ site, title, ...p }),
   };
 }
@@ -202,6 +209,7 @@ for (const lib of ['videojs', 'plyr', 'native', 'mediaelement']) {
 // A news article whose embedded player sits behind a click-to-play overlay
 // (headline, duration, big play icon) that covers the picture.
 PAGES['news-embed-overlay'] = {
+  noSeek: 'a click-to-play overlay over a video without controls',
   url: 'https://dailyherald.example/news/2026/12/bridge-reopens',
   html: article({ site: 'Daily Herald', title: 'Old bridge reopens after two years of repairs',
     lede: 'Traffic crossed the river on the old bridge for the first time since 2024 on Saturday morning.',
@@ -228,6 +236,7 @@ PAGES['news-embed-playing'].html = PAGES['news-embed-playing'].html.replace('</h
 // A vertical short-video feed: looping videos without a control bar, an
 // overlay with the caption, the author and the action buttons.
 PAGES['short-feed'] = {
+  noSeek: 'looping reels without controls or seek keys',
   url: 'https://shorts.example/feed',
   html: page({
     title: 'Shorts feed',
@@ -259,6 +268,7 @@ PAGES['mediachrome-live'] = {
       .replace('<media-time-range></media-time-range>', '<media-live-button></media-live-button>') }),
 };
 PAGES['native-live'] = {
+  noSeek: 'a live stream without a seek bar or seek keys',
   url: 'https://newsnow.example/live',
   html: watchPage({ site: 'News Now', title: 'Live coverage: election night', description: 'Our live coverage continues.',
     player: `<div class="live-player player-box"><video id="live-video" src="${CLIP}" loop muted playsinline></video>

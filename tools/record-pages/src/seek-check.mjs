@@ -12,7 +12,7 @@ import path from 'node:path';
 import { CASES } from './cases.mjs';
 import { CAPTURE_PID } from './frame.mjs';
 import { buildDesktop } from './desktop.mjs';
-import { readCase, runPages, desktopFile, sleep } from './browser.mjs';
+import { pointFor, readCase, runPages, desktopFile, sleep } from './browser.mjs';
 import { replayNotch } from './replay.mjs';
 
 const [driver, ...only] = process.argv.slice(2);
@@ -31,8 +31,9 @@ function label(file) {
 }
 
 // The video the case is about: the one under the pointer, else the nearest,
-// in the page or a same-origin frame. Paused half way, so that a notch moves
-// it either way and playback does not move it meanwhile.
+// in the page or a same-origin frame. Paused at 30 %, so that a notch can move
+// it either way and playback does not move it meanwhile; not at the middle,
+// where a click on the middle of a seek bar would pass for a step either way.
 async function holdVideo(client, point) {
   const { result } = await client.Runtime.evaluate({
     expression: `(() => {
@@ -52,7 +53,7 @@ async function holdVideo(client, point) {
           if (d < bestDistance) { best = v; bestDistance = d; }
         }
       }
-      if (best) { best.pause(); best.currentTime = (best.duration || 10) / 2; }
+      if (best) { best.pause(); best.currentTime = (best.duration || 10) * 0.3; }
       return best;
     })()`,
   });
@@ -73,14 +74,17 @@ async function videoState(client, video) {
 }
 
 // What the program sent, by road: keys, clicks, posted clicks, value writes
-// or other pattern actions; focus changes are part of the keys' road.
-function roadOf(input) {
+// or other pattern actions; focus changes are part of the keys' road. A click
+// is the slider engine's when the hit's control profile hands notches to it,
+// else a click on the player's forward or backward button.
+function roadOf(input, detect) {
+  const engine = Boolean(detect.profile?.specialSeekAction);
   const roads = [];
   const add = (r) => { if (!roads.includes(r)) roads.push(r); };
   for (const line of input) {
     if (line.startsWith('key ')) add('keys');
-    else if (line.startsWith('mouse left')) add('click');
-    else if (line.startsWith('post ')) add('posted click');
+    else if (line.startsWith('mouse left')) add(engine ? 'bar click' : 'button click');
+    else if (line.startsWith('post ')) add(engine ? 'bar posted click' : 'posted click');
     else if (/^uia (range|value|legacy)_set_value/.test(line)) add('value write');
     else if (line.startsWith('uia ') && !line.startsWith('uia set_focus')) add(line.split(' ')[1]);
   }
@@ -112,18 +116,22 @@ await runPages(cases, async (client, item, page) => {
   try {
     if (lastPage.get(client) === item.page) await resume(client);
     lastPage.set(client, item.page);
-    const { point, tree, framed, cursor } = await readCase(client, item, page, ++index);
+    // The video is held before the page is read: the program reads where
+    // playback stands from the tree, as it would at the moment of the notch.
+    const video = await holdVideo(client, await pointFor(client, item.at));
+    const { tree, framed, cursor } = await readCase(client, item, page, ++index);
     const desktop = buildDesktop({ framed, pointed: tree.pointed, cursor, pid: CAPTURE_PID, url: page.url });
     const file = desktopFile(item);
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, JSON.stringify(desktop) + '\n');
     const run = JSON.parse(execFileSync(driver, [file], { encoding: 'utf8', maxBuffer: 64 << 20 }));
     fs.writeFileSync(file.replace(/\.json$/, '.input.json'), JSON.stringify(run, null, 2) + '\n');
-    const video = await holdVideo(client, point);
     for (const notch of run.notches) {
-      const road = roadOf(notch.input);
+      const road = roadOf(notch.input, run.detect);
       if (!notch.handled) {
-        row(notch.direction, road, 'does not seek', `refused (${run.detect.result} ${run.detect.reason})`);
+        // Handed back to the wheel: right only where nothing on the page can seek.
+        if (page.noSeek) row(notch.direction, road, 'refused', `as it should: ${page.noSeek}`);
+        else row(notch.direction, road, 'does not seek', `refused (${run.detect.result} ${run.detect.reason})`);
         continue;
       }
       const before = await videoState(client, video);
@@ -137,6 +145,7 @@ await runPages(cases, async (client, item, page) => {
       if (notch.direction === 'forward' ? !(moved > 0.05) : !(moved < -0.05)) problems.push(`moved ${moved.toFixed(2)} s`);
       if (after.scroll.some((v, i) => v !== before.scroll[i])) problems.push('page scrolled');
       if (after.paused !== before.paused) problems.push(after.paused ? 'paused' : 'started playing');
+      if (problems.length && page.noSeek) problems.push(`nothing here seeks (${page.noSeek}): the notch should be refused`);
       const result = problems.length === 0 ? 'seeks'
         : replay.notReplayable.length ? 'not replayable' : 'does not seek';
       row(notch.direction, road, result, problems.join(', ') || `moved ${moved.toFixed(2)} s`);
@@ -158,6 +167,7 @@ console.log('|' + cols.map((c) => '-'.repeat(width[c] + 2)).join('|') + '|');
 rows.sort((a, b) => order.get(a.file) - order.get(b.file));
 for (const r of rows) console.log(line(r));
 const count = (what) => rows.filter((r) => r.result === what).length;
-console.log(`\n${rows.length} notches on ${cases.length} cases: ${count('seeks')} seek, ${count('does not seek')} do not, ` +
+console.log(`\n${rows.length} notches on ${cases.length} cases: ${count('seeks')} seek, ` +
+  `${count('refused')} refused where nothing seeks, ${count('does not seek')} do not, ` +
   `${count('not replayable')} not replayable, ${count('error')} errors; ${((Date.now() - started) / 1000).toFixed(0)} s`);
-if (rows.some((r) => r.result !== 'seeks')) process.exitCode = 1;
+if (rows.some((r) => r.result !== 'seeks' && r.result !== 'refused')) process.exitCode = 1;
