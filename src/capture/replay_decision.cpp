@@ -366,9 +366,8 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
   if (!kept.empty()) {
     const auto [found, hit] = first_scoring_candidate(tree, record, kept, title, process);
     replay_apply_bonus_rules(record);
-    if (found)
-      if (auto refused = spatial_refusal(tree, record, hit)) return spatial_denial(record, std::move(*refused));
     if (found) {
+      if (auto refused = spatial_refusal(tree, record, hit)) return spatial_denial(record, std::move(*refused));
       std::string reason = "oneshot-findall: " + std::to_string(kept.size()) + " nodes scored " +
                            format_score_number(record.video_score) +
                            " >= " + format_score_number(effective_hit_threshold(record));

@@ -376,6 +376,41 @@ TEST_F(ReplayDecision, FindAllRootClimbsFromTheGateLevel) {
   }
 }
 
+// Without a seek slider the hit's player must hold the pointer: the first group
+// of at least 200 by 200, from the hit's anchor up. An anonymous group that
+// scores anchors on its named parent, as in the live finalisation.
+TEST_F(ReplayDecision, FindAllHitWithoutASliderIsCheckedAgainstItsPlayer) {
+  KV_NEEDS_REGEX();
+  apply_rules({{"MatchTokens",
+                {{"AnonymousLayer",
+                  {{"name", "AnonymousLayer"},
+                   {"score", 10},
+                   {"match",
+                    {{"mode", "all"},
+                     {"conditions",
+                      {{{"field", "type"}, {"op", "equals"}, {"value", "group"}},
+                       {{"field", "full"}, {"op", "regexAny"}, {"regexValues", {"^\\s*\\|\\s*\\|\\s*\\|"}}}}}}}}}}}});
+  const Json shell = node("group", "player-shell", "player", "", {{"rect", rect(100, 100, 800, 450)}});
+  const Json layer = desc("D1", node("group", "", "", "", {{"rect", rect(100, 100, 400, 300)}}));
+  struct Row {
+    const char* what;
+    std::int64_t x, y;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"on the layer", 300, 300, "oneshot-findall"},
+      {"beside the layer, on its named player", 700, 500, "oneshot-findall"},
+      {"on the player's right edge", 901, 500, "oneshot-findall"},
+      {"right of the player", 902, 500, "one-shot detect-block:container-spatial-denied"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ReplayResult r =
+        evaluate(sample_doc({shell, node("group", "page")}, Json::array({layer}), "Watch clip", row.x, row.y));
+    EXPECT_EQ(r.reason.substr(0, std::string_view(row.reason).size()), row.reason);
+  }
+}
+
 // The live FindAll scores sliders, then buttons, then groups, at most 400.
 TEST_F(ReplayDecision, FindAllScoresByTypeWithinItsBudget) {
   Json many = Json::array();
