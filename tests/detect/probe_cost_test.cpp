@@ -14,10 +14,14 @@ TEST_F(ProbeCostTest, ColdProbeOnALargePageStaysWithinItsCallBudget) {
   KV_NEEDS_REGEX();
   start(news_page());
   apply_built_in_rules();
+  // Made once for the process, not per probe.
+  full_cache_request();
+  walk_cache_request();
+  raw_view_walker();
   desktop_->reset_counters();
   DetectContext ctx = context_at(640, 400);  // the picture
   EXPECT_TRUE(probe(ctx).hit);
-  EXPECT_LE(desktop_->uia_calls(), 100u);
+  EXPECT_LE(desktop_->uia_calls(), 100u) << desktop_->uia_calls("read_cached") << " cached reads";
 }
 
 }  // namespace

@@ -258,6 +258,14 @@ TEST_F(UiaComTest, BackendCallsAgainstTheStandIn) {
        "fail"},
       {"cached not-supported value", [](Session& s) { return show(s.read(s.get(kTime), prop::kAriaRole, true)); },
        "empty"},
+      {"cached reads together, one of them not in the request",
+       [](Session& s) {
+         const int ids[] = {prop::kName, prop::kValueValue, prop::kBoundingRectangle};
+         std::string out;
+         for (const auto& v : s.b.read_cached_properties(*s.get(kSeek), ids)) out += (out.empty() ? "" : " ") + show(v);
+         return out;
+       },
+       "text:Seek fail rect:0,500,800,520"},
 
       // Current reads of each kind, and of properties an element lacks.
       {"current bool", [](Session& s) { return show(s.read(s.get(kSeek), prop::kIsOffscreen, false)); }, "bool:false"},
