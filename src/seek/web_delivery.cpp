@@ -242,11 +242,19 @@ bool deliver_web_seek(const std::string& direction, std::int64_t step, const See
 
   // Keys go only to the video's window.
   if (!video_has_foreground(window)) return done > 0;
+  // A group slider follows the pointer rather than the keyboard focus. A
+  // slider that cannot take the focus is left alone: the browser would take
+  // the focus off the element that got it for the keys.
+  const ElementRect r = c.seek_slider && is_group(c.seek_slider) ? element_rect(c.seek_slider) : ElementRect{};
+  if (!focus && !r.ok) {
+    // Nothing near the video seeks with arrow keys: sent anyway they would
+    // reach the page and scroll it or toggle something, so the wheel gets
+    // the notches back.
+    app_log("SeekKeysNoTarget|dir=" + direction + "|step=" + std::to_string(remaining) + "|hwnd=" + hwnd_hex(window),
+            "WARNING");
+    return done > 0;
+  }
   if (c.seek_slider) {
-    // A group slider follows the pointer rather than the keyboard focus. A
-    // slider that cannot take the focus is left alone: the browser would take
-    // the focus off the element that got it for the keys.
-    const ElementRect r = is_group(c.seek_slider) ? element_rect(c.seek_slider) : ElementRect{};
     if (r.ok) {
       platform::input().set_cursor_pos(
           {static_cast<std::int32_t>(r.left + (static_cast<std::int64_t>(r.right) - r.left + 1) / 2),

@@ -169,8 +169,13 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
       state->current_video_context.video_hit_node = find("11");
       if (row.slider_known) state->current_video_context.seek_slider = find("20");
     }
-    EXPECT_TRUE(notch("backward"));
-    EXPECT_EQ(actions(), row.actions + arrow(false));
+    // With nothing that takes the keys the notch goes back to the wheel
+    // rather than into the page.
+    const bool seeks = !row.actions.empty();
+    const std::size_t warnings = log("error.log").size();
+    EXPECT_EQ(notch("backward"), seeks);
+    EXPECT_EQ(actions(), seeks ? row.actions + arrow(false) : std::vector<std::string>{});
+    EXPECT_EQ(log("error.log").find("SeekKeysNoTarget|dir=backward|step=1|", warnings) != std::string::npos, !seeks);
     const std::string diag = log(SEEK_DIAG_LOG);
     const std::string focus_line = diag.substr(std::min(diag.rfind("FOCUS|"), diag.size()));
     EXPECT_NE(focus_line.find(std::string("|focus_ok=") + bool_text(!row.actions.empty()) + "|"), std::string::npos)

@@ -84,7 +84,9 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
     SCOPED_TRACE(row.desktop);
     DEBUG_LOGGING = false;
     detect_at(row.desktop, "", row.point);
-    if (row.handled) ASSERT_TRUE(hook_flags().under.load());
+    if (row.handled) {
+      ASSERT_TRUE(hook_flags().under.load());
+    }
     EXPECT_EQ(notch("forward"), std::make_pair(row.handled, row.notches.forward));
     EXPECT_EQ(notch("backward"), std::make_pair(row.handled, row.notches.backward));
   }
