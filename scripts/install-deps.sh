@@ -9,6 +9,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev libboost1.81-dev
   g++-mingw-w64-x86-64-posix
   wine64 libwine-dev xvfb xauth fonts-dejavu-core
+  chromium ffmpeg nodejs npm
 )
 
 missing=()

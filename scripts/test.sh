@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows test binary under Wine on a
-# virtual display, then ctest on the Linux sanitizer build (its summary line last).
+# virtual display, the seek check in headless Chromium, then ctest on the Linux
+# sanitizer build (its summary line last).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -19,5 +20,14 @@ echo "== Windows tests under Wine =="
 (cd build/windows/tests && timeout 900 xvfb-run -a "$wine" kelvorant_tests.exe --gtest_brief=1)
 "$wine" build/windows/src/Kelvorant.exe --embedded-version >/dev/null
 
+# Seeking on recorded pages in a real browser: the program's input for a notch
+# each way, replayed in headless Chromium (tools/record-pages/README.md). Its
+# table comes before ctest's, so that ctest's summary stays the last line; its
+# failure fails the run after ctest.
+echo "== Seek check in a real browser =="
+seek_check=0
+KV_SEEK_CHECK_BUILD="$root/build/linux-debug" KV_JOBS="$jobs" bash tools/record-pages/seek-check.sh || seek_check=$?
+
 echo "== Linux tests =="
 ctest --preset linux-debug -j "$jobs"
+exit "$seek_check"
