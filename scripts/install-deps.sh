@@ -9,13 +9,17 @@ packages=(
   libgtest-dev googletest libbenchmark-dev libboost1.81-dev
   g++-mingw-w64-x86-64-posix
   wine64 libwine-dev xvfb xauth fonts-dejavu-core
-  chromium ffmpeg nodejs npm
+  chromium ffmpeg
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js and npm may come from elsewhere than Debian (a newer nodejs package
+# bundles npm and conflicts with Debian's own): asked for only when missing.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
