@@ -262,9 +262,9 @@ TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
   ASSERT_TRUE(wait_until([&] { return !desktop.input_log().empty(); }));
   std::this_thread::sleep_for(100ms);
   // Focus on the slider under the pointer, then the page's own seek key.
-  EXPECT_EQ(desktop.input_log(), (std::vector<std::string>{"uia set_focus rid=14", "uia set_focus rid=14",
-                                                           "key down vk=0x27 scan=0x4d ext extra=0x0",
-                                                           "key up vk=0x27 scan=0x4d ext extra=0x0"}));
+  EXPECT_EQ(desktop.input_log(),
+            (std::vector<std::string>{"uia set_focus rid=14", "key down vk=0x27 scan=0x4d ext extra=0x0",
+                                      "key up vk=0x27 scan=0x4d ext extra=0x0"}));
   EXPECT_EQ(port.seek_log(), std::vector<std::string>{"forward:1"});
   EXPECT_TRUE(observer.seen().empty());  // nothing re-injected
 
