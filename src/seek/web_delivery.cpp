@@ -142,7 +142,10 @@ UiaElement focus_video_element(const std::string& direction, const SeekContext& 
     };
     std::vector<UiaElement> candidates, other;
     UiaElement at = c.mouse_element;
-    for (std::uint64_t i = 0; i < levels && at; ++i, at = parent(at)) {
+    // The climb stays inside the page: above its document lie the browser's
+    // own panes, which take the keys for themselves.
+    for (std::uint64_t i = 0; i < levels && at && node_properties(at).control_type_name != "document";
+         ++i, at = parent(at)) {
       if (!excluded(at)) (matches_list(at, "VideoHostStrong") ? candidates : other).push_back(at);
     }
     candidates.insert(candidates.end(), other.begin(), other.end());

@@ -142,6 +142,8 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
       {"player named like a comment box", true, false, false, false, {}, {{"name", "comment"}}},
       {"player named like a volume control", true, false, false, false, {}, {{"name", "mute"}}},
       {"player named like a play button", true, false, false, false, {}, {{"name", "play"}}},
+      // Nor the browser's own panes above the page.
+      {"nothing in the page, a long climb", false, false, false, true, {}, Json::object(), 8},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
