@@ -13,6 +13,7 @@ import { readCase, runPages, desktopFile } from './browser.mjs';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const samplesDir = path.join(repoDir, 'samples');
+const pendingDir = path.join(repoDir, 'tools/record-pages/pending');
 
 // --desktops also writes each video case's whole page as an in-memory desktop
 // below out/desktops/ (see desktop.mjs).
@@ -27,7 +28,10 @@ async function recordCase(client, item, page, index) {
     pid: CAPTURE_PID,
     window: { title: framed.windowName, process: framed.process, hwnd, url: page.url },
   });
-  const file = path.join(samplesDir, item.file);
+  // A case still waiting in pending/ is recorded there again, so that a full
+  // run leaves samples/ with only what the rules already decide well.
+  const waiting = path.join(pendingDir, item.file);
+  const file = fs.existsSync(waiting) ? waiting : path.join(samplesDir, item.file);
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, sampleText(sample) + '\n');
   if (withDesktops && item.file.startsWith('video-cases/')) {
