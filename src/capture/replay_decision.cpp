@@ -376,10 +376,11 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
     }
   }
   ReplayResult walk = replay_ancestor_walk(tree, record, tree.chain[0], title, process);
-  if (walk.hit)
+  if (walk.hit) {
     if (auto refused = spatial_refusal(tree, walk.record, std::nullopt))
       return spatial_denial(walk.record, std::move(*refused));
-  if (walk.hit) return walk;
+    return walk;
+  }
   if (entry.slider_path)
     return result_of(record,
                      entry.under_threshold + "; findall also under threshold; " + walk.reason +
