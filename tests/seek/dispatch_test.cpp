@@ -138,6 +138,7 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
       // The climb from the button ends below the video; the player the
       // detection found is still asked.
       {"player above the climb", true, true, false, false, {"uia set_focus rid=11"}, Json::object(), 1},
+      {"two levels reach the video", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 2},
       // Never a control that the keys would work instead of seeking.
       {"player named like a comment box", true, false, false, false, {}, {{"name", "comment"}}},
       {"player named like a volume control", true, false, false, false, {}, {{"name", "mute"}}},
