@@ -54,13 +54,18 @@ export async function pollPage(client, expression, { timeout = 3000, interval = 
   }
 }
 
-// True once the page has drawn twice since it was asked and no CSS transition
-// runs in it (controls that slide or fade in, hover effects): what the pointer
-// woke is then where it stays.
+// True once no transition or animation that ends runs in the page (controls
+// that slide or fade in, hover effects; a spinner that never ends does not
+// count) on two looks 100 ms apart, each after two drawn frames: a player may
+// start one a little after the pointer moved. What the pointer woke is then
+// where it stays.
 const SETTLED = `(async () => {
-  for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
-  return ${PAGE_DOCUMENTS}.every((d) => d.getAnimations()
-    .every((a) => !(a instanceof d.defaultView.CSSTransition) || a.playState !== 'running'));
+  const idle = async () => {
+    for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
+    return ${PAGE_DOCUMENTS}.every((d) => d.getAnimations()
+      .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity));
+  };
+  return (await idle()) && (await new Promise((resolve) => setTimeout(resolve, 100))) === undefined && idle();
 })()`;
 const settled = (client, timeout) => pollPage(client, SETTLED, { timeout });
 
@@ -123,10 +128,15 @@ export async function openPage(client, url, page, { playFor = 3000, expectMedia 
   if (play) await sleep(playFor);
 }
 
-// Between two cases of one page: playing again as when it opened, nothing focused.
+// Between two cases of one page: playing again as when it opened, nothing
+// focused, until each medium played a quarter of a second (players settle
+// into their playing state only once playback goes on; at most 3 s).
 export async function resumePage(client) {
-  await client.Runtime.evaluate({ expression: `document.activeElement?.blur(); ${PLAY_ALL}` });
-  await pollPage(client, mediaReady(true), { timeout: 3000 });
+  await client.Runtime.evaluate({ expression: `document.activeElement?.blur();
+    for (const d of ${PAGE_DOCUMENTS}) for (const m of d.querySelectorAll('video,audio')) m.resumedAt = m.currentTime;
+    ${PLAY_ALL}` });
+  await pollPage(client, `${PAGE_DOCUMENTS}.flatMap((d) => [...d.querySelectorAll('video,audio')])
+    .every((m) => !m.paused && m.currentTime >= m.resumedAt + 0.25)`, { timeout: 3000 });
 }
 
 // The viewport point of a case: an element's box (in the page or in one of
