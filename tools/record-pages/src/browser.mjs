@@ -65,7 +65,9 @@ const SETTLED = `(async () => {
     return ${PAGE_DOCUMENTS}.every((d) => d.getAnimations()
       .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity));
   };
-  return (await idle()) && (await new Promise((resolve) => setTimeout(resolve, 100))) === undefined && idle();
+  if (!(await idle())) return false;
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  return idle();
 })()`;
 const settled = (client, timeout) => pollPage(client, SETTLED, { timeout });
 
