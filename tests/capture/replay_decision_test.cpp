@@ -400,8 +400,9 @@ TEST_F(ReplayDecision, FindAllHitWithoutASliderIsCheckedAgainstItsPlayer) {
   const Row rows[] = {
       {"on the layer", 300, 300, "oneshot-findall"},
       {"beside the layer, on its named player", 700, 500, "oneshot-findall"},
-      {"on the player's right edge", 901, 500, "oneshot-findall"},
-      {"right of the player", 902, 500, "one-shot detect-block:container-spatial-denied"},
+      // The player spans x 100 to 899; the live check allows one pixel beyond its right edge.
+      {"one pixel right of the player", 900, 500, "oneshot-findall"},
+      {"two pixels right of the player", 901, 500, "one-shot detect-block:container-spatial-denied"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
