@@ -239,10 +239,12 @@ std::vector<std::string> unique_ids(std::vector<std::string> ids) {
 // type by type, each in document order, at most kFindAllScoreBudget.
 std::vector<std::string> findall_scoring_order(const ReplayTree& tree, const std::vector<std::string>& ids) {
   std::vector<std::string> ordered;
-  for (const std::string& type : findall_type_order()) {
+  const std::vector<std::string> types = findall_type_order();
+  for (auto type = types.begin(); type != types.end(); ++type) {
+    if (std::find(types.begin(), type, *type) != type) continue;  // listed again: nothing new
     for (const std::string& id : ids) {
       if (ordered.size() == kFindAllScoreBudget) return ordered;
-      if (equals_ascii_nocase(lookup_node(tree, id).control_type_name, type)) ordered.push_back(id);
+      if (equals_ascii_nocase(lookup_node(tree, id).control_type_name, *type)) ordered.push_back(id);
     }
   }
   return ordered;

@@ -59,7 +59,7 @@ std::string container_result(const ScreenBox& c, std::int32_t x, std::int32_t y)
   return sides.empty() ? "pass" : "reject:mouse-outside-video-container:" + sides;
 }
 
-// A live element; the climb reads each rectangle once.
+// A live element; the access layer remembers what a probe has read of it.
 class LiveClimb final : public SpatialClimb {
  public:
   explicit LiveClimb(const UiaElement& start) : at_(start) {}

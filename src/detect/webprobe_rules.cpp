@@ -140,7 +140,7 @@ std::vector<std::string> findall_type_order() {
   std::vector<std::string> types;
   for (const std::string& entry : listed) {
     std::string type = text::unicode_lower(text::trim(entry));
-    if (type.empty() || std::find(types.begin(), types.end(), type) != types.end()) continue;
+    if (type.empty() || (!types.empty() && types.back() == type)) continue;
     types.push_back(std::move(type));
   }
   if (types.empty()) types = {"slider", "button", "group"};

@@ -41,8 +41,9 @@ std::vector<Json> token_list_by_name(const AppState& state, std::string_view nam
 bool title_matches_findall_keywords(std::string_view title);
 
 // The control types the one-shot FindAll scores, in the order it scores them:
-// WebProbe.FindAllDescendantTypes trimmed and lower-cased, each once; slider,
-// button and group when none is listed. Takes STATE itself.
+// WebProbe.FindAllDescendantTypes trimmed and lower-cased, a repeat of the
+// type before merged; slider, button and group when none is listed. A type
+// listed again further on finds nothing new. Takes STATE itself.
 std::vector<std::string> findall_type_order();
 
 // Where the detect-block rule holds on an element or a level above it, as far

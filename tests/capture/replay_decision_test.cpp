@@ -412,14 +412,18 @@ TEST_F(ReplayDecision, FindAllHitWithoutASliderIsCheckedAgainstItsPlayer) {
   }
 }
 
-// The live FindAll scores sliders, then buttons, then groups, at most 400.
+// The live FindAll scores sliders, then buttons, then groups, at most 400;
+// the listed types are read as the live FindAll reads them.
 TEST_F(ReplayDecision, FindAllScoresByTypeWithinItsBudget) {
   Json many = Json::array();
   for (int i = 0; i < 450; ++i) many.push_back(desc(numbered("G", i), node("group")));
-  const ReplayResult r = evaluate(sample_doc({kShell}, many));
+  const Json doc = sample_doc({kShell}, many);
+  const ReplayResult r = evaluate(doc);
   EXPECT_EQ(r.record.fa_visit, 451u);  // the root and its 450 groups
   EXPECT_EQ(r.record.fa_scored, 400u);
   EXPECT_EQ(r.record.ff_scan, 450u);
+  apply_rules({{"WebProbe", {{"FindAllDescendantTypes", {" Group ", "slider", " group"}}}}});
+  EXPECT_EQ(evaluate(doc).record.fa_scored, 400u);  // trimmed, and a group listed again adds none
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ struct Placement {
   const char* name;
   std::int64_t dx, dy;
 };
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
 constexpr Placement kPlacements[] = {{"Primary", 0, 0}, {"LeftMonitor", -1920, 0}, {"MonitorAbove", 0, -1080}};
 
 class LiveAndReplay : public DetectTest, public testing::WithParamInterface<std::tuple<std::string, Placement>> {};
