@@ -108,7 +108,7 @@ void set_counters(benchmark::State& state) {
 
 void BM_ReplayRead(benchmark::State& state) {
   for (auto _ : state) {
-    const kv::ReplayTree tree = kv::read_ui_tree_sample(kv::parse_json(sample_text()).value());
+    const kv::ReplayTree tree = kv::read_ui_tree_sample(kv::parse_sample_text(sample_text()).value().document);
     benchmark::DoNotOptimize(tree.nodes.size());
   }
   set_counters(state);
@@ -117,7 +117,8 @@ BENCHMARK(BM_ReplayRead);
 
 void BM_ReplayDecide(benchmark::State& state) {
   apply_builtin_rules();
-  const kv::ReplayTree tree = kv::read_ui_tree_sample(kv::parse_json(sample_text(state.range(0) != 0)).value());
+  const kv::ReplayTree tree =
+      kv::read_ui_tree_sample(kv::parse_sample_text(sample_text(state.range(0) != 0)).value().document);
   std::uint64_t visits = 0;
   for (auto _ : state) {
     const kv::ReplayResult result = kv::evaluate_sample(tree, tree.title, "chrome.exe");
@@ -133,7 +134,7 @@ BENCHMARK(BM_ReplayDecide)->Arg(0)->Arg(1);
 void BM_ReplayReadAndDecide(benchmark::State& state) {
   apply_builtin_rules();
   for (auto _ : state) {
-    const kv::ReplayTree tree = kv::read_ui_tree_sample(kv::parse_json(sample_text()).value());
+    const kv::ReplayTree tree = kv::read_ui_tree_sample(kv::parse_sample_text(sample_text()).value().document);
     const kv::ReplayResult result = kv::evaluate_sample(tree, tree.title, "chrome.exe");
     benchmark::DoNotOptimize(result.hit);
   }

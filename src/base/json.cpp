@@ -52,19 +52,28 @@ std::string position_text(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
-Result<Json> parse_json(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"syntax error at line 1, column 1: unexpected byte-order mark"};
+std::optional<std::string> json_refusal(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return "syntax error at line 1, column 1: unexpected byte-order mark";
   if (const auto at = excess_depth_offset(text))
-    return Error{"parse error at " + position_text(text, *at) + ": nesting deeper than " +
-                 std::to_string(kMaxJsonDepth) + " levels"};
+    return "parse error at " + position_text(text, *at) + ": nesting deeper than " + std::to_string(kMaxJsonDepth) +
+           " levels";
+  return std::nullopt;
+}
+
+std::string json_error_text(std::string_view what) {
+  std::string message(what);
+  // Keep the reader's own words, without its internal exception tag.
+  if (const auto close = message.find("] "); message.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
+    message.erase(0, close + 2);
+  return message;
+}
+
+Result<Json> parse_json(std::string_view text) {
+  if (auto refusal = json_refusal(text)) return Error{std::move(*refusal)};
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {
-    std::string message = e.what();
-    // Keep the reader's own words, without its internal exception tag.
-    if (const auto close = message.find("] "); message.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
-      message.erase(0, close + 2);
-    return Error{std::move(message)};
+    return Error{json_error_text(e.what())};
   }
 }
 

@@ -21,6 +21,11 @@ inline constexpr int kMaxJsonDepth = 127;
 // Strict parse: nothing but white space after the value, no byte-order mark,
 // UTF-8 only, at most kMaxJsonDepth levels. The error is the reader's text.
 Result<Json> parse_json(std::string_view text);
+// What parse_json refuses before reading (a byte-order mark, nesting beyond
+// kMaxJsonDepth) as its error text, for readers that parse events themselves.
+std::optional<std::string> json_refusal(std::string_view text);
+// The reader's error text without its internal exception tag.
+std::string json_error_text(std::string_view what);
 
 // The member of an object, or nullptr when the value is no object or lacks it.
 const Json* json_member(const Json& object, std::string_view key);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
-#include <limits>
 #include <unordered_set>
 
 #include "base/text.h"
@@ -129,43 +128,6 @@ bool is_candidate(const ReplayNode& node, const FindFirstSpec& spec, const std::
 
 // ---- spatial check ---------------------------------------------------------------------
 
-struct SpatialSettings {
-  double min_width = 150;
-  double min_height = 5;
-  std::int64_t max_climb = 5;
-  std::int32_t min_above = 50;
-  double max_effective_height = 30;
-  double container_min_height = 200;
-};
-
-std::int32_t to_i32_truncated(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
-SpatialSettings spatial_settings() {
-  auto state = STATE.lock();
-  SpatialSettings s;
-  s.min_width = config_get_number(*state, {"Rect", "SliderSpatialMinWidth"}, 150);
-  s.min_height = config_get_number(*state, {"Rect", "SliderSpatialMinHeight"}, 5);
-  s.max_climb = config_get_int(*state, {"Depth", "SliderSpatialMaxClimb"}, 5);
-  const Json* above = config_lookup(state->config, {"Rect", "SliderAncestorMinAboveSliderPx"});
-  s.min_above = !above ? 50 : above->is_number() ? to_i32_truncated(above->get<double>()) : 0;
-  s.max_effective_height = config_get_number(*state, {"Rect", "SliderMaxEffectiveHeight"}, 30);
-  s.container_min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
-  return s;
-}
-
-// 32-bit sums wrap as the recorded coordinates do.
-std::int32_t add32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t sub32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 // The recorded parent of a node: its level above, the node it was recorded
 // under, or the level that lists it among its children.
 const std::string* recorded_parent(const ReplayTree& tree, const ReplayNode& node) {
@@ -178,66 +140,81 @@ const std::string* recorded_parent(const ReplayTree& tree, const ReplayNode& nod
   return nullptr;
 }
 
-// False when the recorded pointer lies outside the slider or its video container.
-bool spatial_check_passes(const ReplayTree& tree, const ReplayNode& slider) {
-  const SampleRect& r = *slider.rect;
-  const SpatialSettings s = spatial_settings();
-  if (r.w < s.min_width || r.h < s.min_height) return true;
-  const std::int32_t x = tree.cursor_x;
-  const std::int32_t y = tree.cursor_y;
-  const std::int32_t bottom = add32(r.t, r.h);
-  const double effective_bottom =
-      s.max_effective_height > 0 && r.h > s.max_effective_height ? r.t + s.max_effective_height : bottom;
+ScreenBox box_of(const SampleRect& r) {
+  return {r.l, r.t, static_cast<std::int64_t>(r.l) + r.w - 1, static_cast<std::int64_t>(r.t) + r.h - 1};
+}
 
-  std::unordered_set<std::string_view> seen{slider.id};
-  const ReplayNode* node = &slider;
-  for (std::int64_t climbed = 0; climbed < s.max_climb; ++climbed) {
-    const std::string* up = recorded_parent(tree, *node);
-    // A loop of links cannot reveal a container the first pass did not.
-    if (!up || !seen.insert(*up).second) break;
-    node = &lookup_node(tree, *up);
-    if (!node->rect) continue;
-    const SampleRect& c = *node->rect;
-    const bool container = c.w > 0 && c.h > 0 && c.w >= r.w && add32(c.t, c.h) >= bottom &&
-                           sub32(r.t, c.t) >= s.min_above && c.l <= r.l && add32(c.l, c.w) >= add32(r.l, r.w) &&
-                           c.t <= r.t && c.h >= s.container_min_height;
-    if (!container) continue;
-    // A container close around the bar is the player, whose bounds decide, as
-    // in the live check; a taller one leaves the slider's own refusals.
-    const bool player_bounds = static_cast<std::int64_t>(c.t) + c.h - bottom <= kPlayerBelowSliderMaxPx;
-    if (!player_bounds && (y > effective_bottom || x < r.l)) return false;
-    return !(x < c.l || x > add32(c.l, c.w) || y < c.t || y > add32(c.t, c.h));
+// A recorded node and its recorded parents, for the live spatial checks. A
+// loop of links cannot reveal a container the first pass did not: a node met
+// again ends the climb.
+class RecordedClimb final : public SpatialClimb {
+ public:
+  RecordedClimb(const ReplayTree& tree, const ReplayNode& start) : tree_(tree), at_(&start), seen_{start.id} {}
+  std::optional<ScreenBox> box() override {
+    if (!at_->rect) return std::nullopt;
+    return box_of(*at_->rect);
   }
-  return !(y > effective_bottom || x < r.l);
+  bool is_group() override { return at_->control_type_name == "group"; }
+  bool up() override {
+    const std::string* parent = recorded_parent(tree_, *at_);
+    if (!parent || !seen_.insert(*parent).second) return false;
+    at_ = &lookup_node(tree_, *parent);
+    return true;
+  }
+
+ private:
+  const ReplayTree& tree_;
+  const ReplayNode* at_;
+  std::unordered_set<std::string_view> seen_;
+};
+
+bool slider_large_enough(const ReplayNode& slider) {
+  return slider.rect && slider_box_large_enough(box_of(*slider.rect));
+}
+
+// False when the recorded pointer lies outside a large slider or its player.
+bool slider_spatial_passes(const ReplayTree& tree, const ReplayNode& slider) {
+  if (!slider_large_enough(slider)) return true;
+  RecordedClimb climb(tree, slider);
+  return !spatial_verdict_rejects(slider_spatial_verdict(climb, tree.cursor_x, tree.cursor_y));
 }
 
 // ---- self-probe ----------------------------------------------------------------------------
 
-// The live self-probe's test of a slider's own texts: the strict seek-slider
-// tokens, else a seek word and no volume word in its class, id, name or value.
-bool self_probe_says_seek(const ReplayNode& node) {
-  const NodeTexts texts =
-      make_node_texts(node.class_name, node.automation_id, node.name, node.control_type_name, node.value, "", "");
-  if (eval_token_refs({{"tokens", Json::array({"StrictSeekSliderTokens"})}, {"mode", "any"}}, texts, nullptr).passed)
-    return true;
-  const std::string text = element_full_text(node.class_name, node.automation_id, node.name, node.value);
-  if (keyword_list_matches(text, "VideoControlVolume")) return false;
-  return keyword_list_matches(text, "VideoControlSeekStrictClass") || keyword_list_matches(text, "VideoControlSeek");
+NodeProperties properties_of(const ReplayNode& node) {
+  NodeProperties p;
+  p.name = node.name;
+  p.class_name = node.class_name;
+  p.automation_id = node.automation_id;
+  p.control_type_name = node.control_type_name;
+  p.value = node.value;
+  p.control_type_id = node.control_type_id;
+  p.ok = true;
+  return p;
 }
 
-// A detect-block rule on level 0 or a level above it, as far as the gate
-// looks: the element sits in a region that is never a video.
-bool self_probe_blocked(const ReplayTree& tree, std::string_view title, std::string_view process) {
-  const SelfProbeBlock block = self_probe_block();
-  if (!block.rule) return false;
+// The live self-probe's test of a slider's own texts: the strict seek-slider
+// tokens, else a seek word and no volume word.
+bool self_probe_says_seek(const ReplayNode& node) {
+  const NodeProperties p = properties_of(node);
+  return strict_seek_slider_match(p).matched || classify_seek_control(p).is_seek;
+}
+
+// The live region block over the recorded levels from level 0 up.
+std::optional<RegionBlock> replay_blocked_region(const ReplayTree& tree, std::string_view title,
+                                                 std::string_view process) {
   std::unordered_set<std::string_view> seen;
   std::optional<std::string_view> id = tree.chain[0];
-  for (std::int64_t level = 0; id && level <= block.levels && seen.insert(*id).second; ++level) {
-    const ReplayNode& node = lookup_node(tree, *id);
-    if (passes_on(*block.rule, node, four_part(node), "", title, process)) return true;
-    id = node.level_parent ? std::optional<std::string_view>(*node.level_parent) : std::nullopt;
-  }
-  return false;
+  const auto level = [&](std::int64_t n) -> std::optional<NodeProperties> {
+    if (n > 0 && id) {
+      const ReplayNode& below = lookup_node(tree, *id);
+      id = below.level_parent ? std::optional<std::string_view>(*below.level_parent) : std::nullopt;
+    }
+    // A loop of level links gives the same answer again: it ends here.
+    if (!id || !seen.insert(*id).second) return std::nullopt;
+    return properties_of(lookup_node(tree, *id));
+  };
+  return blocked_region(level, title, process);
 }
 
 // ---- FindAll ------------------------------------------------------------------------------
@@ -259,17 +236,15 @@ std::vector<std::string> unique_ids(std::vector<std::string> ids) {
 }
 
 // The nodes of the FindAll types in the order the live FindAll scores them:
-// type by type as the list orders them, each in document order, at most
-// kFindAllScoreBudget.
-std::vector<std::string> findall_scoring_order(const ReplayTree& tree, const std::vector<std::string>& ids,
-                                               const std::vector<std::string>& types) {
+// type by type, each in document order, at most kFindAllScoreBudget.
+std::vector<std::string> findall_scoring_order(const ReplayTree& tree, const std::vector<std::string>& ids) {
   std::vector<std::string> ordered;
+  const std::vector<std::string> types = findall_type_order();
   for (auto type = types.begin(); type != types.end(); ++type) {
-    const auto same = [&](const std::string& t) { return equals_ascii_nocase(t, *type); };
-    if (std::any_of(types.begin(), type, same)) continue;  // a type listed again adds no node
+    if (std::find(types.begin(), type, *type) != type) continue;  // listed again: nothing new
     for (const std::string& id : ids) {
       if (ordered.size() == kFindAllScoreBudget) return ordered;
-      if (same(lookup_node(tree, id).control_type_name)) ordered.push_back(id);
+      if (equals_ascii_nocase(lookup_node(tree, id).control_type_name, *type)) ordered.push_back(id);
     }
   }
   return ordered;
@@ -291,54 +266,22 @@ const ReplayNode& replay_anchor(const ReplayTree& tree, const ReplayNode& node) 
   return node;
 }
 
-// The live check of a hit without a large seek slider: the first group of at
-// least VideoContainerMinWidth by VideoContainerMinHeight, the anchor itself or
-// one of its ancestors, must hold the pointer (one pixel allowed right and below).
-bool pointer_in_video_container(const ReplayTree& tree, const ReplayNode& hit) {
-  double min_width = 200, min_height = 200;
-  std::int64_t max_climb = 5;
-  {
-    auto state = STATE.lock();
-    max_climb = config_get_int(*state, {"Depth", "SliderSpatialMaxClimb"}, 5);
-    min_width = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, 200);
-    min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
-  }
-  const auto qualifies = [&](const ReplayNode& n) {
-    return n.rect && n.control_type_name == "group" && static_cast<double>(n.rect->w) >= min_width &&
-           static_cast<double>(n.rect->h) >= min_height;
-  };
-  const ReplayNode& anchor = replay_anchor(tree, hit);
-  if (!anchor.rect) return true;
-  const ReplayNode* container = qualifies(anchor) ? &anchor : nullptr;
-  std::unordered_set<std::string_view> seen{anchor.id};
-  const ReplayNode* node = &anchor;
-  for (std::int64_t climbed = 0; !container && climbed < max_climb; ++climbed) {
-    const std::string* up = recorded_parent(tree, *node);
-    if (!up || !seen.insert(*up).second) break;
-    node = &lookup_node(tree, *up);
-    if (qualifies(*node)) container = node;
-  }
-  if (!container) return true;
-  const SampleRect& c = *container->rect;
-  const std::int64_t x = tree.cursor_x, y = tree.cursor_y;
-  return x >= c.l && y >= c.t && x <= static_cast<std::int64_t>(c.l) + c.w + 1 &&
-         y <= static_cast<std::int64_t>(c.t) + c.h + 1;
-}
-
 // The live hit finalisation checks the pointer against the seek slider the
-// scoring found, or without a large one against the player around the hit:
-// a pointer off the player turns the hit into a miss, named by the check that refused it.
+// scoring found, or without a large one against the player around the hit's
+// anchor: a pointer off the player turns the hit into a miss, named by the
+// check that refused it.
 std::optional<std::string> spatial_refusal(const ReplayTree& tree, const ReplayRecord& record,
                                            const std::optional<std::string>& hit) {
-  const SpatialSettings s = spatial_settings();
   if (record.matched_seek_slider) {
     const ReplayNode& slider = lookup_node(tree, *record.matched_seek_slider);
-    if (slider.rect && slider.rect->w >= s.min_width && slider.rect->h >= s.min_height) {
-      if (spatial_check_passes(tree, slider)) return std::nullopt;
+    if (slider_large_enough(slider)) {
+      if (slider_spatial_passes(tree, slider)) return std::nullopt;
       return "slider-spatial-denied";
     }
   }
-  if (!hit || pointer_in_video_container(tree, lookup_node(tree, *hit))) return std::nullopt;
+  if (!hit) return std::nullopt;
+  RecordedClimb climb(tree, replay_anchor(tree, lookup_node(tree, *hit)));
+  if (!spatial_verdict_rejects(container_spatial_verdict(climb, tree.cursor_x, tree.cursor_y))) return std::nullopt;
   return "container-spatial-denied";
 }
 
@@ -350,7 +293,6 @@ ReplayResult spatial_denial(ReplayRecord record, std::string rule = "slider-spat
 
 ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const FindAllEntry& entry,
                            std::string_view title, std::string_view process) {
-  const std::vector<std::string> types = findall_descendant_types();
   std::vector<std::string> ids;
   const auto min_subtree = findall_min_subtree();
   const bool collect = !replay_switch_set("KV_REPLAY_SKIP_FINDALL") &&
@@ -360,7 +302,7 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
   record.fa_visit += ids.size();
   // The live FindAll searches below the root, not the root itself.
   std::erase(ids, entry.root);
-  const std::vector<std::string> kept = findall_scoring_order(tree, ids, types);
+  const std::vector<std::string> kept = findall_scoring_order(tree, ids);
   record.fa_scored += kept.size();
   replay_apply_bonus_rules(record);
   if (!kept.empty()) {
@@ -466,7 +408,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
     }
     ++record.ff_vol_rej;
   }
-  const bool denied = slider && slider->rect && !spatial_check_passes(tree, *slider);
+  const bool denied = slider && !slider_spatial_passes(tree, *slider);
   replay_trace("findfirst cand=" + (slider ? slider->id : std::string("none")) + " primary_root=" + start +
                " volume_rejected=" + (record.ff_vol_rej > 0 ? "true" : "false"));
   record.ff_survivor = slider != nullptr;
@@ -569,13 +511,13 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   // A slider under the pointer whose own texts say seek decides at once, as
   // in the live probe; the spatial check still applies.
   if (equals_ascii_nocase(p0.control_type_name, "slider") && self_probe_says_seek(p0) &&
-      !self_probe_blocked(tree, title, process)) {
+      !replay_blocked_region(tree, title, process)) {
     record.matched_seek_slider = p0.id;
     score_token_groups(tree, record, p0.id, -1, title, process);
-    if (p0.rect && !spatial_check_passes(tree, p0)) {
+    if (auto refused = spatial_refusal(tree, record, p0.id)) {
       record.blocked = true;
-      record.block_rule = "slider-spatial-denied";
-      return result_of(record, "detect-block:slider-spatial-denied | self-probe", false);
+      record.block_rule = *refused;
+      return result_of(record, "detect-block:" + *refused + " | self-probe", false);
     }
     return result_of(record, "self-probe seek slider", true);
   }
@@ -583,10 +525,13 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   const bool passed = replay_gate_chain(tree, record, title, process, tree.chain[0]);
   replay_trace("after-gate total=" + format_score_number(record.video_score) +
                " src_level=" + std::to_string(record.gate_level) + " allowed=" + (passed ? "true" : "false"));
-  if (!record.blocked && self_probe_blocked(tree, title, process)) {
-    record.blocked = true;
-    record.block_rule = "DetectBlock";
-    record.block_detail = "region";
+  if (!record.blocked) {
+    if (const auto region = replay_blocked_region(tree, title, process)) {
+      record.blocked = true;
+      record.block_rule = "DetectBlock";
+      record.block_level = region->level;
+      record.block_detail = region->detail;
+    }
   }
   if (record.blocked)
     return result_of(record, "detect-block:" + record.block_rule + " | " + record.block_detail, false);

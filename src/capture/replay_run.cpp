@@ -13,6 +13,8 @@
 #include "base/text.h"
 #include "capture/replay_decision.h"
 #include "config/debug.h"
+#include "config/state.h"
+#include "detect/routing.h"
 #include "platform/files.h"
 
 namespace kv {
@@ -28,6 +30,12 @@ constexpr SampleGroup kGroups[] = {{"video", "video-cases"}, {"non-video", "non-
 bool is_folder(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
+}
+
+// Following links. A pipe or a device would block the read or never end it.
+bool regular_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
 
 std::vector<std::string> path_components(std::string_view path) {
@@ -59,7 +67,8 @@ void collect_json_files_once(const std::filesystem::path& folder, std::set<std::
     }
     const std::string name = fs::path_to_utf8(path.filename());
     const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot != 0 && name.substr(dot + 1) == "json") out.push_back(fs::path_to_utf8(path));
+    if (dot != std::string::npos && dot != 0 && name.substr(dot + 1) == "json" && regular_file(path))
+      out.push_back(fs::path_to_utf8(path));
   }
 }
 
@@ -146,6 +155,13 @@ void sort_sample_paths(std::vector<std::string>& paths) {
 }
 
 std::optional<ReplayTree> read_sample_file(const std::string& path) {
+  // A missing file is left to the read, which names the system's reason.
+  std::error_code ec;
+  const auto status = std::filesystem::status(fs::path_from_utf8(path), ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    replay_say("[replay] read fail " + path + ": not a regular file");
+    return std::nullopt;
+  }
   Result<std::string> bytes = platform::read_file(path, SAMPLE_MAX_FILE_BYTES);
   if (!bytes) {
     replay_say("[replay] read fail " + path + ": " + bytes.error());
@@ -155,21 +171,32 @@ std::optional<ReplayTree> read_sample_file(const std::string& path) {
     replay_say("[replay] read fail " + path + ": the file is not UTF-8 text");
     return std::nullopt;
   }
-  const Result<Json> document = parse_json(*bytes);
-  if (!document) {
-    replay_say("[replay] parse fail " + path + ": " + document.error());
+  const Result<SampleDocument> sample = parse_sample_text(*bytes);
+  if (!sample) {
+    replay_say("[replay] parse fail " + path + ": " + sample.error());
     return std::nullopt;
   }
-  return read_ui_tree_sample(*document);
+  if (sample->cut)
+    replay_say("[replay] " + path + ": only its first " + std::to_string(SAMPLE_MAX_NODES) + " nodes are read");
+  return read_ui_tree_sample(sample->document);
 }
 
 bool is_local_player_sample(std::string_view path, std::string_view process) {
-  const std::string path_lower = text::unicode_lower(path);
   const std::string process_lower = text::unicode_lower(process);
-  for (std::string_view word : {"player", "potplayer", "vlc", "mpv", "llplayer"})
-    if (path_lower.find(word) != std::string::npos) return true;
+  std::string route;
+  {
+    auto state = STATE.lock();
+    route = process_route(*state, process_lower);
+  }
+  // A browser or a player the document knows routes the sample as it routes
+  // the live window: a page about a player stays a page.
+  if (route == "browser") return false;
+  if (route == "localplayer") return true;
   for (std::string_view word : {"player", "potplayer", "vlc", "mpv", "mpc", "llplayer"})
     if (process_lower.find(word) != std::string::npos) return true;
+  const std::string path_lower = text::unicode_lower(path);
+  for (std::string_view word : {"player", "potplayer", "vlc", "mpv", "llplayer"})
+    if (path_lower.find(word) != std::string::npos) return true;
   return false;
 }
 

@@ -81,8 +81,10 @@ void sort_sample_paths(std::vector<std::string>& paths);
 // Reads and parses one sample file; a failure prints its "[replay] read fail"
 // or "parse fail" line in debug mode and gives none.
 std::optional<ReplayTree> read_sample_file(const std::string& path);
-// Whether a desktop player recorded the sample. `path` is the sample's path
-// below its case folder, so the program's own folder never decides.
+// Whether a desktop player recorded the sample: a browser or a player that the
+// document lists decides first, as in the live route; else a player word in
+// the process name or in `path`, the sample's path below its case folder (so
+// the program's own folder never decides).
 bool is_local_player_sample(std::string_view path, std::string_view process);
 // Judges one sample: the surface check for desktop players, else the web
 // decision with the process lower-cased. The row's trace is the full one.

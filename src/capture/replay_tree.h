@@ -63,6 +63,19 @@ struct ReplayTree {
 inline constexpr std::uint64_t SAMPLE_MAX_FILE_BYTES = 64 * 1024 * 1024;
 inline constexpr std::size_t SAMPLE_MAX_TEXT_BYTES = 64 * 1024;
 
+// Entries of "levels", of a level's "children" and of the descendants that one
+// sample may hold, in file order: four times what a capture writes (61
+// levels, 60 children each, 1,400 descendants). The reader never sees more.
+inline constexpr std::size_t SAMPLE_MAX_NODES = 20000;
+
+// A sample's text parsed as parse_json parses it, holding only what
+// read_ui_tree_sample reads, which reads it as it reads the whole document.
+struct SampleDocument {
+  Json document;
+  bool cut = false;  // entries past SAMPLE_MAX_NODES were left out
+};
+Result<SampleDocument> parse_sample_text(std::string_view text, std::size_t max_nodes = SAMPLE_MAX_NODES);
+
 // Never fails: whatever the document holds, a tree (possibly empty) comes back.
 // Texts longer than SAMPLE_MAX_TEXT_BYTES keep their first characters.
 ReplayTree read_ui_tree_sample(const Json& document);

@@ -105,11 +105,6 @@ std::optional<UiaCondition> level_condition(oneshot_detail::ConditionMaker& make
   return condition;
 }
 
-bool result_rejects(const Json& verdict) {
-  const Json* result = json_member(verdict, "result");
-  return result && result->is_string() && result->get_ref<const std::string&>().starts_with("reject:");
-}
-
 }  // namespace
 
 namespace oneshot_detail {
@@ -196,7 +191,7 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
       const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
       if (std::optional<Json> verdict = slider_spatial_check(found, pointer.x, pointer.y)) {
         (*verdict)["stage"] = "oneshot";
-        const bool denied = result_rejects(*verdict);
+        const bool denied = spatial_verdict_rejects(verdict);
         context.spatial_verdict = std::move(verdict);
         if (denied) {
           context.blocked = true;

@@ -25,22 +25,6 @@ void perf_ck(const std::string& text) {
   if (perf_enabled()) perf_log("webprobe.ck", 0, text);
 }
 
-std::vector<std::string> findall_types() {
-  std::vector<std::string> listed;
-  {
-    auto state = STATE.lock();
-    listed = config_get_string_list(*state, {"WebProbe", "FindAllDescendantTypes"});
-  }
-  std::vector<std::string> types;
-  for (const std::string& entry : listed) {
-    std::string type = text::unicode_lower(text::trim(entry));
-    if (type.empty() || (!types.empty() && types.back() == type)) continue;
-    types.push_back(std::move(type));
-  }
-  if (types.empty()) types = {"slider", "button", "group"};
-  return types;
-}
-
 std::string types_text(const std::vector<std::string>& types) {
   std::string out = "[";
   for (std::size_t i = 0; i < types.size(); ++i) out += (i ? ", \"" : "\"") + log_field(types[i]) + "\"";
@@ -136,7 +120,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
   bool reached = false;
   for (std::size_t i = 0; i < roots.size() && !reached; ++i) {
     const OneShotLevel root = roots[i];
-    const std::vector<std::string> types = findall_types();
+    const std::vector<std::string> types = findall_type_order();
     // One FindAll per type, sliders and buttons first as the list orders
     // them: a player's controls are scored before the groups of the page,
     // and a menu of buttons before the player cannot push its slider out.

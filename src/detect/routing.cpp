@@ -33,9 +33,8 @@ std::string classify_window_type(WindowHandle root, std::string_view process_nam
       name == kFrameHost && platform::desktop().class_name(root).value_or("") == "ApplicationFrameWindow";
   const std::uint32_t now = platform::clock().tick_ms();
   auto state = STATE.lock();
-  if (state->ignore_process.count(name)) return app_frame ? "unknown" : "ignore";
-  if (state->browser_processes.count(name)) return "browser";
-  if (state->local_player_processes.count(name)) return "localplayer";
+  if (const std::string_view route = process_route(*state, name); !route.empty())
+    return route == "ignore" && app_frame ? "unknown" : std::string(route);
   auto& cache = state->window_type_cache;
   if (const auto it = cache.find(root); it != cache.end()) {
     if (platform::ticks_since(now, it->second.tick) <= lifetime_ms(*state, it->second.window_type)) {
@@ -45,6 +44,14 @@ std::string classify_window_type(WindowHandle root, std::string_view process_nam
   }
   cache_window_type(*state, root, "unknown");
   return "unknown";
+}
+
+std::string_view process_route(const AppState& state, std::string_view process_name) {
+  const std::string name(process_name);
+  if (state.ignore_process.count(name)) return "ignore";
+  if (state.browser_processes.count(name)) return "browser";
+  if (state.local_player_processes.count(name)) return "localplayer";
+  return {};
 }
 
 void cache_window_type(AppState& state, WindowHandle root, std::string_view window_type) {

@@ -17,6 +17,11 @@ namespace kv {
 // Takes STATE itself: the caller must not hold it.
 std::string classify_window_type(WindowHandle root, std::string_view process_name);
 
+// The route the program alone decides, for a lower-cased executable name:
+// "ignore", "browser", "localplayer", or empty when it decides none. The
+// caller holds STATE.
+std::string_view process_route(const AppState& state, std::string_view process_name);
+
 // Stores root's route, evicting the oldest entry when the cache is full. The
 // caller holds STATE.
 void cache_window_type(AppState& state, WindowHandle root, std::string_view window_type);

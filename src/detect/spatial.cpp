@@ -13,22 +13,8 @@ namespace {
 
 constexpr std::int64_t kMaxSpan = std::numeric_limits<std::int32_t>::max();
 
-struct Box {
-  std::int64_t l = 0, t = 0, r = 0, b = 0;
-  std::int64_t w() const { return r - l + 1; }
-  std::int64_t h() const { return b - t + 1; }
-};
-
-std::optional<Box> box_of(const UiaElement& element) {
-  const ElementRect r = element_rect(element);
-  if (!r.ok) return std::nullopt;
-  return Box{r.left, r.top, r.right, r.bottom};
-}
-
-// An ancestor's rectangle, unless it cannot be read or its size would not fit
-// a signed 32-bit number.
-std::optional<Box> ancestor_box(const UiaElement& ancestor) {
-  const auto box = box_of(ancestor);
+// A rectangle an ancestor may be judged by: its size fits a signed 32-bit number.
+std::optional<ScreenBox> fitting(std::optional<ScreenBox> box) {
   if (!box || box->r - box->l >= kMaxSpan || box->b - box->t >= kMaxSpan) return std::nullopt;
   return box;
 }
@@ -43,7 +29,7 @@ std::int32_t truncate_to_int32(double v) {
 
 // The sides of the container that the pointer lies beyond; the right and bottom
 // edges allow one pixel.
-std::string outside_sides(const Box& c, std::int32_t x, std::int32_t y) {
+std::string outside_sides(const ScreenBox& c, std::int32_t x, std::int32_t y) {
   std::string sides;
   if (x < c.l) sides += "left,";
   if (x > c.r + 1) sides += "right,";
@@ -53,30 +39,58 @@ std::string outside_sides(const Box& c, std::int32_t x, std::int32_t y) {
 }
 
 struct Container {
-  Box box;
+  ScreenBox box;
   std::uint64_t level = 0;  // 0 for the parent of the element the climb starts from
 };
 
 // The first ancestor within the climb limit (a negative limit sets none) whose
 // rectangle can be read and that `qualifies`.
 template <class Qualifies>
-std::optional<Container> find_container(const UiaElement& start, std::int64_t max_climb, Qualifies qualifies) {
-  UiaElement level = parent(start);
-  for (std::uint64_t k = 0; level && k < static_cast<std::uint64_t>(max_climb); ++k, level = parent(level)) {
-    const auto box = ancestor_box(level);
-    if (box && qualifies(level, *box)) return Container{*box, k};
+std::optional<Container> find_container(SpatialClimb& climb, std::int64_t max_climb, Qualifies qualifies) {
+  for (std::uint64_t k = 0; k < static_cast<std::uint64_t>(max_climb) && climb.up(); ++k) {
+    const auto box = fitting(climb.box());
+    if (box && qualifies(*box)) return Container{*box, k};
   }
   return std::nullopt;
 }
 
-std::string container_result(const Box& c, std::int32_t x, std::int32_t y) {
+std::string container_result(const ScreenBox& c, std::int32_t x, std::int32_t y) {
   const std::string sides = outside_sides(c, x, y);
   return sides.empty() ? "pass" : "reject:mouse-outside-video-container:" + sides;
 }
 
+// A live element; the access layer remembers what a probe has read of it.
+class LiveClimb final : public SpatialClimb {
+ public:
+  explicit LiveClimb(const UiaElement& start) : at_(start) {}
+  std::optional<ScreenBox> box() override {
+    const ElementRect r = element_rect(at_);
+    if (!r.ok) return std::nullopt;
+    return ScreenBox{r.left, r.top, r.right, r.bottom};
+  }
+  bool is_group() override { return node_properties(at_).control_type_name == "group"; }
+  bool up() override {
+    UiaElement next = parent(at_);
+    if (!next) return false;
+    at_ = std::move(next);
+    return true;
+  }
+
+ private:
+  UiaElement at_;
+};
+
 }  // namespace
 
-std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y) {
+bool slider_box_large_enough(const ScreenBox& slider) {
+  auto state = STATE.lock();
+  return static_cast<double>(slider.w()) >= config_get_number(*state, {"Rect", "SliderSpatialMinWidth"}, 150) &&
+         static_cast<double>(slider.h()) >= config_get_number(*state, {"Rect", "SliderSpatialMinHeight"}, 5);
+}
+
+std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::int32_t x, std::int32_t y) {
+  const auto s = slider.box();
+  if (!s) return std::nullopt;
   std::int64_t max_climb = 0;
   double min_above_px = 0, max_effective_height = 0, min_container_height = 0;
   {
@@ -86,8 +100,6 @@ std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std
     max_effective_height = config_get_number(*state, {"Rect", "SliderMaxEffectiveHeight"}, 30);
     min_container_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
   }
-  const auto s = box_of(slider);
-  if (!s) return std::nullopt;
   // A tall slider (a whole control bar) counts only with its top part.
   const double effective_bottom = max_effective_height > 0 && max_effective_height < static_cast<double>(s->h())
                                       ? static_cast<double>(s->t) + max_effective_height
@@ -104,7 +116,7 @@ std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std
   const std::int64_t min_above = truncate_to_int32(min_above_px);
   // It holds the slider, rises well above it, reaches down to its bottom (a bar
   // may sit on the player's bottom edge) and is as tall as a video.
-  const auto container = find_container(slider, max_climb, [&](const UiaElement&, const Box& a) {
+  const auto container = find_container(slider, max_climb, [&](const ScreenBox& a) {
     return a.w() >= s->w() && a.b >= s->b && a.l <= s->l && a.t <= s->t && s->t - a.t >= min_above && a.r >= s->r &&
            static_cast<double>(a.h()) >= min_container_height;
   });
@@ -127,7 +139,7 @@ std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std
       return v;
     }
   }
-  const Box& a = container->box;
+  const ScreenBox& a = container->box;
   v["ancestorX"] = a.l;
   v["ancestorY"] = a.t;
   v["ancestorW"] = a.w();
@@ -138,21 +150,8 @@ std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std
   return v;
 }
 
-std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y) {
-  if (!box_of(slider)) return std::nullopt;
-  return slider_spatial_check(slider, x, y);
-}
-
-bool slider_large_enough(const UiaElement& slider) {
-  const auto s = box_of(slider);
-  if (!s) return false;
-  auto state = STATE.lock();
-  return static_cast<double>(s->w()) >= config_get_number(*state, {"Rect", "SliderSpatialMinWidth"}, 150) &&
-         static_cast<double>(s->h()) >= config_get_number(*state, {"Rect", "SliderSpatialMinHeight"}, 5);
-}
-
-std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y) {
-  const auto e = box_of(element);
+std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, std::int32_t x, std::int32_t y) {
+  const auto e = element.box();
   if (!e) return std::nullopt;
   std::int64_t max_climb = 0;
   double min_width = 0, min_height = 0;
@@ -162,14 +161,13 @@ std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element,
     min_width = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, 200);
     min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
   }
-  const auto qualifies = [&](const UiaElement& level, const Box& a) {
-    return static_cast<double>(a.w()) >= min_width && static_cast<double>(a.h()) >= min_height &&
-           node_properties(level).control_type_name == "group";
+  const auto qualifies = [&](const ScreenBox& a) {
+    return static_cast<double>(a.w()) >= min_width && static_cast<double>(a.h()) >= min_height && element.is_group();
   };
   // A hit found by a search below another element can be the player itself:
   // then its own bounds are the player's, not those of the page around it.
   std::optional<Container> container;
-  if (const auto own = ancestor_box(element); own && qualifies(element, *own)) container = Container{*own, 0};
+  if (const auto own = fitting(e); own && qualifies(*own)) container = Container{*own, 0};
   if (!container) container = find_container(element, max_climb, qualifies);
   const std::string result = container ? container_result(container->box, x, y) : "pass:no-suitable-ancestor";
   SpatialVerdict v = Json::object();
@@ -182,6 +180,31 @@ std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element,
   v["containerH"] = e->h();
   v["stage"] = "container";
   return v;
+}
+
+std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y) {
+  LiveClimb climb(slider);
+  return slider_spatial_verdict(climb, x, y);
+}
+
+std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y) {
+  return slider_spatial_check(slider, x, y);
+}
+
+bool slider_large_enough(const UiaElement& slider) {
+  const auto s = LiveClimb(slider).box();
+  return s && slider_box_large_enough(*s);
+}
+
+std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y) {
+  LiveClimb climb(element);
+  return container_spatial_verdict(climb, x, y);
+}
+
+bool spatial_verdict_rejects(const std::optional<SpatialVerdict>& verdict) {
+  if (!verdict) return false;
+  const Json* result = json_member(*verdict, "result");
+  return result && result->is_string() && result->get_ref<const std::string&>().starts_with("reject:");
 }
 
 }  // namespace kv

@@ -3,6 +3,9 @@
 // pointer. A verdict is an ordered JSON object; one whose "result" begins with
 // "reject:" denies the hit, anything else (and no verdict) denies nothing.
 //
+// The checks climb from an element through a SpatialClimb, so that the live
+// pass and the offline replay of a recorded tree decide with the same code.
+//
 // Threads: the caller's; STATE is taken only to read settings, so the caller
 // must not hold it.
 #pragma once
@@ -22,12 +25,48 @@ using SpatialVerdict = Json;
 // a page column, not the player.
 inline constexpr std::int64_t kPlayerBelowSliderMaxPx = 150;
 
-// None when the slider's rectangle cannot be read.
+// A rectangle in screen pixels with inclusive edges; coordinates left of or
+// above the primary monitor are negative.
+struct ScreenBox {
+  std::int64_t l = 0, t = 0, r = 0, b = 0;
+  std::int64_t w() const { return r - l + 1; }
+  std::int64_t h() const { return b - t + 1; }
+};
+
+// An element and, one step at a time, its ancestors: a live element or a
+// recorded node.
+class SpatialClimb {
+ public:
+  // The rectangle of the element the climb is at, when it can be read.
+  virtual std::optional<ScreenBox> box() = 0;
+  // Whether that element is a group; asked only of one large enough to be a player.
+  virtual bool is_group() = 0;
+  // Moves to the parent; false at the top, where the climb stays.
+  virtual bool up() = 0;
+
+ protected:
+  ~SpatialClimb() = default;
+};
+
+// At least Rect.SliderSpatialMinWidth by Rect.SliderSpatialMinHeight: a
+// smaller slider is no evidence of where the player is.
+bool slider_box_large_enough(const ScreenBox& slider);
+
+// The pointer against the slider the climb starts at and the player around
+// it; none when the slider's rectangle cannot be read. The climb is left
+// wherever the check stopped.
+std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::int32_t x, std::int32_t y);
+// The pointer against the first large group from the element the climb starts
+// at up; none when the element's rectangle cannot be read.
+std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, std::int32_t x, std::int32_t y);
+
+// The same checks on live elements.
 std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y);
 std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y);
-// At least Rect.SliderSpatialMinWidth by Rect.SliderSpatialMinHeight.
 bool slider_large_enough(const UiaElement& slider);
-// None when the element's rectangle cannot be read.
 std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y);
+
+// Whether a verdict denies the hit: its "result" begins with "reject:".
+bool spatial_verdict_rejects(const std::optional<SpatialVerdict>& verdict);
 
 }  // namespace kv

@@ -181,17 +181,14 @@ std::optional<WebCheckResult> run_oneshot_stage(DetectContext& ctx, const ProbeI
 
 // A detect-block rule on the element or a level above it, as far as the gate
 // looks: the region (an audio player, an advert) is never a video.
-bool in_blocked_region(const UiaElement& element, const ProbeInput& in) {
-  const SelfProbeBlock block = self_probe_block();
-  if (!block.rule) return false;
+std::optional<RegionBlock> in_blocked_region(const UiaElement& element, const ProbeInput& in) {
   UiaElement at = element;
-  for (std::int64_t level = 0; at && level <= block.levels; ++level, at = parent(at)) {
-    const NodeProperties p = node_properties(at);
-    const NodeTexts texts =
-        make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", in.title, in.process);
-    if (eval_condition_group(*block.rule, texts, nullptr, "").passed) return true;
-  }
-  return false;
+  const auto level = [&](std::int64_t n) -> std::optional<NodeProperties> {
+    if (n > 0) at = parent(at);
+    if (!at) return std::nullopt;
+    return node_properties(at);
+  };
+  return blocked_region(level, in.title, in.process);
 }
 
 // Self-probe: a slider under the pointer that is a seek slider decides at once.
@@ -230,10 +227,13 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
   // The gate stops looking for blocks at its first passing level, so a player's
   // inner bar passes before the region above it that says sound; the region
   // decides as it does for the self-probe.
-  if (!ctx.blocked && in_blocked_region(in.element, in)) {
-    ctx.blocked = true;
-    ctx.block_rule = "DetectBlock";
-    ctx.block_detail = "region";
+  if (!ctx.blocked) {
+    if (const auto region = in_blocked_region(in.element, in)) {
+      ctx.blocked = true;
+      ctx.block_rule = "DetectBlock";
+      ctx.block_level = region->level;
+      ctx.block_detail = region->detail;
+    }
   }
   if (ctx.blocked) return WebCheckResult{};
   if (!gate.passed) {

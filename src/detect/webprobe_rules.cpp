@@ -22,6 +22,18 @@ std::int32_t clamp_i32(std::int64_t v) {
       std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// The detect-block rule and how many levels above the element the gate looks.
+struct SelfProbeBlock {
+  std::optional<Json> rule;
+  std::int64_t levels = 1;
+};
+
+SelfProbeBlock self_probe_block() {
+  auto state = acquire_gate_lock();
+  const double levels = config_get_number(*state, {"GateScore", "FallbackParentLevels"}, 1);
+  return {state->detect_block_rule, levels >= 1 ? static_cast<std::int64_t>(std::min(levels, 64.0)) : 0};
+}
+
 }  // namespace
 
 bool ElementRuleTexts::holds_on_element(const Json& match) {
@@ -119,10 +131,35 @@ bool title_matches_findall_keywords(std::string_view title) {
   });
 }
 
-SelfProbeBlock self_probe_block() {
-  auto state = acquire_gate_lock();
-  const double levels = config_get_number(*state, {"GateScore", "FallbackParentLevels"}, 1);
-  return {state->detect_block_rule, levels >= 1 ? static_cast<std::int64_t>(std::min(levels, 64.0)) : 0};
+std::vector<std::string> findall_type_order() {
+  std::vector<std::string> listed;
+  {
+    auto state = STATE.lock();
+    listed = config_get_string_list(*state, {"WebProbe", "FindAllDescendantTypes"});
+  }
+  std::vector<std::string> types;
+  for (const std::string& entry : listed) {
+    std::string type = text::unicode_lower(text::trim(entry));
+    if (type.empty() || (!types.empty() && types.back() == type)) continue;
+    types.push_back(std::move(type));
+  }
+  if (types.empty()) types = {"slider", "button", "group"};
+  return types;
+}
+
+std::optional<RegionBlock> blocked_region(const std::function<std::optional<NodeProperties>(std::int64_t)>& level,
+                                          std::string_view title, std::string_view process) {
+  const SelfProbeBlock block = self_probe_block();
+  if (!block.rule) return std::nullopt;
+  for (std::int64_t n = 0; n <= block.levels; ++n) {
+    const std::optional<NodeProperties> p = level(n);
+    if (!p) break;
+    const NodeTexts texts =
+        make_node_texts(p->class_name, p->automation_id, p->name, p->control_type_name, "", title, process);
+    const GroupOutcome outcome = eval_condition_group(*block.rule, texts, nullptr, "");
+    if (outcome.passed) return RegionBlock{static_cast<std::int32_t>(n), outcome.detail};
+  }
+  return std::nullopt;
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,14 +40,24 @@ std::vector<Json> token_list_by_name(const AppState& state, std::string_view nam
 // none listed means any title). Takes STATE itself; works on a recorded title as well.
 bool title_matches_findall_keywords(std::string_view title);
 
-// The detect-block rule and how many levels above the element the gate
-// looks (GateScore.FallbackParentLevels): a slider under the pointer inside a
-// blocked region is not taken as a seek slider by the self-probe. Takes STATE.
-struct SelfProbeBlock {
-  std::optional<Json> rule;
-  std::int64_t levels = 1;
+// The control types the one-shot FindAll scores, in the order it scores them:
+// WebProbe.FindAllDescendantTypes trimmed and lower-cased, a repeat of the
+// type before merged; slider, button and group when none is listed. A type
+// listed again further on finds nothing new. Takes STATE itself.
+std::vector<std::string> findall_type_order();
+
+// Where the detect-block rule holds on an element or a level above it, as far
+// as the gate looks (GateScore.FallbackParentLevels): a slider under the
+// pointer there is no seek slider, and the region is never a video. `level(n)`
+// gives the texts of the n-th level up (0 the element itself), none above the
+// top; it is asked in order and only as far as needed. The detail names the
+// rule's matching part, as the gate's own block does. Takes STATE itself.
+struct RegionBlock {
+  std::int32_t level = 0;
+  std::string detail;
 };
-SelfProbeBlock self_probe_block();
+std::optional<RegionBlock> blocked_region(const std::function<std::optional<NodeProperties>(std::int64_t)>& level,
+                                          std::string_view title, std::string_view process);
 
 // Evaluates rule groups of site overrides and FindFirst rules on one element
 // and, failing that, on the levels the gate walk recorded. Texts are read once,

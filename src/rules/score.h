@@ -116,8 +116,12 @@ struct StrictSliderMatch {
   std::string detail;
 };
 
+// A slider's own texts: seek words without volume words; the strict seek-slider
+// tokens. Recorded nodes are judged through their properties.
 SeekControlClass classify_seek_control(const UiaElement& element);
+SeekControlClass classify_seek_control(const NodeProperties& properties);
 StrictSliderMatch strict_seek_slider_match(const UiaElement& element);
+StrictSliderMatch strict_seek_slider_match(const NodeProperties& properties);
 SeekButtonMatch classify_seek_button(const UiaElement& element);
 bool is_play_pause_control(const UiaElement& element);
 bool record_slider_candidate(DetectContext& context, const UiaElement& element, std::string_view mode,

@@ -8,8 +8,7 @@
 
 namespace kv {
 
-SeekControlClass classify_seek_control(const UiaElement& element) {
-  const NodeProperties p = node_properties(element);
+SeekControlClass classify_seek_control(const NodeProperties& p) {
   // The value, not the control type: a volume slider often says so only there.
   const std::string text = element_full_text(p.class_name, p.automation_id, p.name, p.value);
   if (keyword_list_matches(text, "VideoControlVolume")) return {false, "reject:volume"};
@@ -18,10 +17,19 @@ SeekControlClass classify_seek_control(const UiaElement& element) {
   return {};
 }
 
-StrictSliderMatch strict_seek_slider_match(const UiaElement& element) {
-  TokenRefsOutcome outcome = element_matches_token_list(element, "StrictSeekSliderTokens");
+SeekControlClass classify_seek_control(const UiaElement& element) {
+  return classify_seek_control(node_properties(element));
+}
+
+StrictSliderMatch strict_seek_slider_match(const NodeProperties& p) {
+  const Json group = {{"tokens", Json::array({"StrictSeekSliderTokens"})}, {"mode", "any"}};
+  TokenRefsOutcome outcome = eval_token_refs(group, node_texts_from(p, "", ""), nullptr);
   if (!outcome.passed) return {};
   return {true, outcome.detail.empty() ? "tokens:StrictSeekSliderTokens" : std::move(outcome.detail)};
+}
+
+StrictSliderMatch strict_seek_slider_match(const UiaElement& element) {
+  return strict_seek_slider_match(node_properties(element));
 }
 
 SeekButtonMatch classify_seek_button(const UiaElement& element) {

@@ -1,4 +1,5 @@
 // "--replay-files" and "--replay-new", and hostile sample files.
+#include <algorithm>
 #include <chrono>
 
 #include "capture/heap_meter.h"
@@ -198,10 +199,10 @@ TEST_F(ListedReplay, HostileSamples) {
   EXPECT_NE(report().find("### 1 — " + std::string(SAMPLE_MAX_TEXT_BYTES, 'x') + "\n"), std::string::npos);
   EXPECT_NE(report().find("文件: `edges.json`\n结论: **MISS**\n"), std::string::npos);
 
-  // A device without a size is read only up to the bound.
+  // A device is no sample, even one that would end.
   if (fs::exists("/dev/zero")) {
     EXPECT_EQ(run_files({"/dev/zero"}),
-              "[replay] read fail /dev/zero: larger than 67108864 bytes\n[replay-files] no valid samples to test\n");
+              "[replay] read fail /dev/zero: not a regular file\n[replay-files] no valid samples to test\n");
   }
 }
 
@@ -230,8 +231,21 @@ TEST_F(ListedReplay, DesktopFromASampleKeepsTheSameBounds) {
   EXPECT_EQ(refused.error(), "cannot read desktop " + in_program("too-big.json") + ": larger than 67108864 bytes");
 }
 
-// Many real nodes, and a node linked under itself (a repeated runtime id inside
-// its own suffixed twin), cost memory in proportion to the file.
+// A sample with one level of `children` entries {"type": "text"}, written as
+// a text at once: a DOM of millions of nodes would cost more than the test.
+std::string wide_sample(std::size_t children) {
+  std::string text = R"({"cursor": {"x": 400, "y": 300}, "window": {"title": "Watch clip", "process": "browser.exe"},)"
+                     R"( "levels": [{"depth": 0, "node": {"type": "group", "class": "player-shell", "rid": "1"},)"
+                     R"( "children": [)";
+  text.reserve(text.size() + children * 16 + 200);
+  for (std::size_t i = 0; i < children; ++i) text += i ? R"(,{"type":"text"})" : R"({"type":"text"})";
+  text += R"(]}, {"depth": 1, "node": {"type": "document", "rid": "2"}}]})";
+  return text;
+}
+
+// Many real nodes, a node linked under itself (a repeated runtime id inside
+// its own suffixed twin) and a level of 300,000 children cost memory in
+// proportion to the file; what lies past the node bound is not read.
 TEST_F(ListedReplay, LargeTreesInBoundedMemory) {
   Json large = Json::array();
   for (int i = 0; i < 60; ++i) {
@@ -243,23 +257,104 @@ TEST_F(ListedReplay, LargeTreesInBoundedMemory) {
   const Json shell = node("group", "player-shell", "player");
   struct Row {
     const char* name;
-    Json doc;
+    std::string text;
+    std::int64_t times_the_file;
+    bool cut;
   };
   const Row rows[] = {
-      {"large.json", sample_doc({shell}, large)},
-      {"self-linked.json", sample_doc({shell}, self_linked_descendants(20000))},
+      {"large.json", sample_doc({shell}, large).dump(), 20, false},
+      {"self-linked.json", sample_doc({shell}, self_linked_descendants(19000)).dump(), 20, false},
+      {"wide.json", wide_sample(300000), 10, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string text = row.doc.dump();
-    write_text(in_program(row.name), text);
+    write_text(in_program(row.name), row.text);
     const HeapMeter meter;
     const std::string console = run_files({in_program(row.name)});
     EXPECT_NE(console.find("[replay-files] 1 sample(s)"), std::string::npos) << console.substr(0, 2000);
+    EXPECT_EQ(console.find("nodes are read") != std::string::npos, row.cut) << console.substr(0, 2000);
     if (HeapMeter::available()) {
-      EXPECT_LT(meter.peak_bytes(), 20 * static_cast<std::int64_t>(text.size()));
+      EXPECT_LT(meter.peak_bytes(), row.times_the_file * static_cast<std::int64_t>(row.text.size()));
     }
   }
+}
+
+// The reader keeps the first entries of levels, level children and
+// descendants in file order, up to its bound, and reads them as it reads the
+// whole document.
+TEST_F(ListedReplay, NodeBoundKeepsTheFirstEntries) {
+  constexpr std::size_t kBound = 6;
+  const Json level = {{"depth", 0}, {"node", node("group")}, {"children", Json::array({node("text"), 5})}};
+  struct Row {
+    const char* what;
+    std::size_t levels, descendants;
+    std::vector<std::string> nodes;  // ids in the tree
+    bool cut;
+  };
+  const Row rows[] = {
+      // Level 0, its two children (one no object) and level 1 (no object) are four entries.
+      {"exactly at the bound", 2, 2, {"D0", "D1", "chain0", "chain0ch1"}, false},
+      {"one over: the last descendant", 2, 3, {"D0", "D1", "chain0", "chain0ch1"}, true},
+      {"levels count", 5, 0, {"chain0", "chain0ch1"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json doc = {{"levels", Json::array()}, {"descendants", Json::array()}};
+    for (std::size_t i = 0; i < row.levels; ++i) doc["levels"].push_back(i == 0 ? level : Json(7));
+    for (std::size_t i = 0; i < row.descendants; ++i)
+      doc["descendants"].push_back(desc(numbered("D", i), node("text")));
+    const Result<SampleDocument> parsed = parse_sample_text(doc.dump(), kBound);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->cut, row.cut);
+    std::vector<std::string> ids;
+    for (const auto& [id, n] : read_ui_tree_sample(parsed->document).nodes) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, row.nodes);
+  }
+}
+
+// A sample or desktop a hundred thousand levels deep is read and walked
+// without recursion.
+TEST_F(ListedReplay, DeepSamplesAndDesktops) {
+  constexpr int kLevels = 100000;
+  std::string text = R"({"cursor": {"x": 400, "y": 300}, "window": {"title": "Deep", "hwnd": 5}, "levels": [)";
+  for (int i = 0; i < kLevels; ++i)
+    text += (i ? "," : "") + std::string(R"({"depth":)") + std::to_string(i) + R"(,"node":{"type":"group","rid":"7,)" +
+            std::to_string(i) + R"(","rect":{"l":0,"t":0,"w":1000,"h":1000}}})";
+  text += "]}";
+
+  const auto desktop = platform::MemoryDesktop::from_json(parse_json(text).value());
+  ASSERT_TRUE(desktop) << desktop.error();
+  platform::MemoryDesktop& d = **desktop;
+  const auto client = d.create_client();
+  ASSERT_TRUE(client);
+  const auto request = d.create_cache_request(**client);
+  const auto top = d.element_from_handle(**client, 5, *request);
+  ASSERT_TRUE(top);
+  const auto all = d.find_all(**client, *top, TreeScope::subtree, UiaCondition::truth(), *request);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), static_cast<std::size_t>(kLevels) - 1);  // every level below the desktop
+
+  write_text(in_program("deep.json"), text);
+  const std::string console = run_files({in_program("deep.json")});
+  EXPECT_NE(console.find("[replay-files] 1 sample(s): HIT=0 MISS=1"), std::string::npos) << console.substr(0, 2000);
+}
+
+// A pipe named like a sample is no sample: listing and reading take regular
+// files only, so that nothing waits for a writer that never comes.
+TEST_F(ListedReplay, PipesNamedLikeSamplesAreLeftAlone) {
+  write_text(in_program("sites/a.json"), sample_doc({node("group")}).dump());
+  const std::string pipe = in_program("sites/pipe.json");
+  if (!make_pipe_at(pipe)) GTEST_SKIP() << "named pipes have no file path here";
+  std::vector<std::string> listed;
+  collect_json_files(in_program("sites"), listed);
+  EXPECT_EQ(listed, std::vector<std::string>{in_program("sites/a.json")});
+  EXPECT_EQ(run_files({pipe}),
+            "[replay] read fail " + pipe + ": not a regular file\n[replay-files] no valid samples to test\n");
+  EXPECT_NE(run_new().find("[replay-new] 1 new/modified sample(s)"), std::string::npos);
+  const auto desktop = platform::MemoryDesktop::from_file(pipe);
+  ASSERT_FALSE(desktop);
+  EXPECT_EQ(desktop.error(), "cannot read desktop " + pipe + ": not a regular file");
 }
 
 }  // namespace

@@ -400,8 +400,9 @@ TEST_F(ReplayDecision, FindAllHitWithoutASliderIsCheckedAgainstItsPlayer) {
   const Row rows[] = {
       {"on the layer", 300, 300, "oneshot-findall"},
       {"beside the layer, on its named player", 700, 500, "oneshot-findall"},
-      {"on the player's right edge", 901, 500, "oneshot-findall"},
-      {"right of the player", 902, 500, "one-shot detect-block:container-spatial-denied"},
+      // The player spans x 100 to 899; the live check allows one pixel beyond its right edge.
+      {"one pixel right of the player", 900, 500, "oneshot-findall"},
+      {"two pixels right of the player", 901, 500, "one-shot detect-block:container-spatial-denied"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -411,14 +412,18 @@ TEST_F(ReplayDecision, FindAllHitWithoutASliderIsCheckedAgainstItsPlayer) {
   }
 }
 
-// The live FindAll scores sliders, then buttons, then groups, at most 400.
+// The live FindAll scores sliders, then buttons, then groups, at most 400;
+// the listed types are read as the live FindAll reads them.
 TEST_F(ReplayDecision, FindAllScoresByTypeWithinItsBudget) {
   Json many = Json::array();
   for (int i = 0; i < 450; ++i) many.push_back(desc(numbered("G", i), node("group")));
-  const ReplayResult r = evaluate(sample_doc({kShell}, many));
+  const Json doc = sample_doc({kShell}, many);
+  const ReplayResult r = evaluate(doc);
   EXPECT_EQ(r.record.fa_visit, 451u);  // the root and its 450 groups
   EXPECT_EQ(r.record.fa_scored, 400u);
   EXPECT_EQ(r.record.ff_scan, 450u);
+  apply_rules({{"WebProbe", {{"FindAllDescendantTypes", {" Group ", "slider", " group"}}}}});
+  EXPECT_EQ(evaluate(doc).record.fa_scored, 400u);  // trimmed, and a group listed again adds none
 }
 
 }  // namespace

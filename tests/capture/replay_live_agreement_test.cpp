@@ -1,7 +1,8 @@
 // The live detect pass and the offline decision agree on every bundled case,
 // and both get it right: each sample is loaded as an in-memory desktop, the
 // pass runs with the pointer where the capture had it, and the replay judges
-// the same file.
+// the same file. Each case runs as recorded and moved onto a monitor left of
+// and above the primary one.
 #include <algorithm>
 
 #include "capture/replay_run.h"
@@ -23,36 +24,77 @@ std::vector<std::string> bundled_samples() {
   return out;
 }
 
-class LiveAndReplay : public DetectTest, public testing::WithParamInterface<std::string> {};
+// A coordinate moved by d, written as the capture writes it: the unsigned
+// number whose 32-bit pattern is the signed coordinate.
+Json moved(const Json& coordinate, std::int64_t d) {
+  const auto at = static_cast<std::int32_t>(static_cast<std::uint32_t>(json_int64(coordinate).value_or(0)));
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(at + d));
+}
 
+// The sample as if captured on a monitor at (dx, dy) from the primary one:
+// the pointer and every rectangle moved, the window's with them.
+Json moved_sample(Json doc, std::int64_t dx, std::int64_t dy) {
+  std::vector<Json*> open{&doc};
+  while (!open.empty()) {
+    Json& value = *open.back();
+    open.pop_back();
+    if (value.is_object()) {
+      if (Json* r = value.contains("rect") ? &value["rect"] : nullptr; r && r->is_object()) {
+        (*r)["l"] = moved((*r)["l"], dx);
+        (*r)["t"] = moved((*r)["t"], dy);
+      }
+    }
+    if (value.is_structured())
+      for (Json& item : value) open.push_back(&item);
+  }
+  doc["cursor"]["x"] = static_cast<std::int64_t>(doc["cursor"]["x"].get<std::int32_t>()) + dx;
+  doc["cursor"]["y"] = static_cast<std::int64_t>(doc["cursor"]["y"].get<std::int32_t>()) + dy;
+  return doc;
+}
+
+struct Placement {
+  const char* name;
+  std::int64_t dx, dy;
+};
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
+constexpr Placement kPlacements[] = {{"Primary", 0, 0}, {"LeftMonitor", -1920, 0}, {"MonitorAbove", 0, -1080}};
+
+class LiveAndReplay : public DetectTest, public testing::WithParamInterface<std::tuple<std::string, Placement>> {};
+
+// On any monitor, also one left of or above the primary one where screen
+// coordinates are negative.
 TEST_P(LiveAndReplay, GiveTheSameVerdict) {
   KV_NEEDS_REGEX();
-  const std::string file = std::string(KV_SAMPLES_DIR) + "/" + GetParam();
+  const auto& [sample, placement] = GetParam();
   {
     auto state = STATE.lock();
     state->config = parse_json(load_rules_json()).value();
     apply_config(*state);
   }
-  platform::MemoryDesktop& desktop = start(parse_json(read_text(file)).value());
+  const std::string file = std::string(KV_SAMPLES_DIR) + "/" + sample;
+  const Json doc = moved_sample(parse_json(read_text(file)).value(), placement.dx, placement.dy);
+  platform::MemoryDesktop& desktop = start(doc);
   tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
   const bool live = active();
 
-  const std::optional<ReplayTree> tree = read_sample_file(file);
-  ASSERT_TRUE(tree);
-  const std::string below_case_folder = GetParam().substr(GetParam().find('/') + 1);
-  const ReplayRow row = replay_row(*tree, below_case_folder);
+  const Result<SampleDocument> parsed = parse_sample_text(doc.dump());
+  ASSERT_TRUE(parsed);
+  const std::string below_case_folder = sample.substr(sample.find('/') + 1);
+  const ReplayRow row = replay_row(read_ui_tree_sample(parsed->document), below_case_folder);
   EXPECT_EQ(live, row.hit) << "live " << verdict() << "; replay: " << row.reason;
   // The built-in rules get every bundled case right: a video case hits, any other misses.
-  EXPECT_EQ(live, GetParam().starts_with("video-cases/")) << "live " << verdict() << "; replay: " << row.reason;
+  EXPECT_EQ(live, sample.starts_with("video-cases/")) << "live " << verdict() << "; replay: " << row.reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundled, LiveAndReplay, testing::ValuesIn(bundled_samples()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 5);  // without ".json"
+INSTANTIATE_TEST_SUITE_P(Bundled, LiveAndReplay,
+                         testing::Combine(testing::ValuesIn(bundled_samples()), testing::ValuesIn(kPlacements)),
+                         [](const testing::TestParamInfo<LiveAndReplay::ParamType>& info) {
+                           const std::string& sample = std::get<0>(info.param);
+                           std::string name = sample.substr(0, sample.size() - 5);  // without ".json"
                            std::replace_if(
                                name.begin(), name.end(),
                                [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
+                           return name + "_" + std::get<1>(info.param).name;
                          });
 
 }  // namespace

@@ -21,8 +21,9 @@ TEST_F(ReplayReasons, EachSampleGivesItsReason) {
       {"non-video-cases/gate-rejected-token.json", "gate-rejected", false},
       {"non-video-cases/gate-rejected.json", "gate-rejected (no positive gate token in chain P0..Pn)", false},
       {"video-cases/video-score-gate.json", "video-score-gate: gate chain alone reached threshold | score=12.00", true},
-      // The advert's region lies within the gate's levels above the play button the gate passed on.
-      {"non-video-cases/oneshot-detect-block.json", "detect-block:DetectBlock | region", false},
+      // The advert's region lies within the gate's levels above the play button the gate passed on;
+      // the rule that blocks is named as the gate names its own.
+      {"non-video-cases/oneshot-detect-block.json", "detect-block:DetectBlock | name contains advertisement", false},
       {"non-video-cases/no-one-shot-root.json", "no-one-shot-root (gate chain didn't reach an allowed root type)",
        false},
       {"non-video-cases/spatial-denied.json", "one-shot detect-block:slider-spatial-denied", false},

@@ -104,16 +104,28 @@ TEST_F(ReplayRun, FolderLinksAreFollowedOnce) {
   EXPECT_TRUE(files[1].ends_with("b.json")) << files[1];
 }
 
+// A browser or player the document lists decides as the live route does;
+// player words count only for a program it does not list.
 TEST_F(ReplayRun, LocalPlayerTest) {
+  apply_rules(
+      {{"Process", {{"BrowserList", Json::array({"chrome.exe"})}, {"LocalPlayerList", Json::array({"theatre.exe"})}}}});
   struct Row {
     const char* path;
     const char* process;
     bool local;
   };
   const Row rows[] = {
-      {"site/a.json", "MPC-HC64.exe", true}, {"mpc/a.json", "browser.exe", false},
-      {"vlc/a.json", "browser.exe", true},   {"LLPlayer/a.json", "", true},
-      {"site/a.json", "VLC.EXE", true},      {"site/a.json", "browser.exe", false},
+      {"site/a.json", "MPC-HC64.exe", true},
+      {"mpc/a.json", "browser.exe", false},
+      {"vlc/a.json", "browser.exe", true},
+      {"LLPlayer/a.json", "", true},
+      {"site/a.json", "VLC.EXE", true},
+      {"site/a.json", "browser.exe", false},
+      {"recorded/plyr-player-picture.json", "chrome.exe", false},
+      {"recorded/plyr-player-picture.json", "Chrome.exe", false},
+      {"vlc/a.json", "chrome.exe", false},
+      {"site/a.json", "theatre.exe", true},
+      {"site/a.json", "videoplayer.exe", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.path) + " " + row.process);

@@ -8,7 +8,33 @@
 namespace kv::test {
 namespace {
 
-ReplayTree tree_of(std::string_view json) { return read_ui_tree_sample(parse_json(json).value()); }
+bool same_node(const ReplayNode& a, const ReplayNode& b) {
+  return a.id == b.id && a.control_type_name == b.control_type_name && a.class_name == b.class_name &&
+         a.automation_id == b.automation_id && a.name == b.name && a.value == b.value && a.children == b.children &&
+         a.parent == b.parent && a.level_parent == b.level_parent && a.rect == b.rect &&
+         a.control_type_id == b.control_type_id;
+}
+
+testing::AssertionResult same_tree(const ReplayTree& a, const ReplayTree& b) {
+  if (a.chain != b.chain || a.title != b.title || a.process != b.process || a.url != b.url ||
+      a.cursor_x != b.cursor_x || a.cursor_y != b.cursor_y || a.nodes.size() != b.nodes.size())
+    return testing::AssertionFailure() << "the tree's own fields differ";
+  for (const auto& [id, node] : a.nodes) {
+    const auto other = b.nodes.find(id);
+    if (other == b.nodes.end() || !same_node(node, other->second)) return testing::AssertionFailure() << "node " << id;
+  }
+  return testing::AssertionSuccess();
+}
+
+// The tree read from the sample's text as the replay reads it, which must be
+// the tree read from the whole document.
+ReplayTree tree_of(std::string_view json) {
+  const Result<SampleDocument> pruned = parse_sample_text(json);
+  EXPECT_TRUE(pruned) << pruned.error();
+  ReplayTree t = read_ui_tree_sample(pruned ? pruned->document : Json());
+  EXPECT_TRUE(same_tree(t, read_ui_tree_sample(parse_json(json).value())));
+  return t;
+}
 
 std::vector<std::string> ids(const std::vector<std::string>& v) { return v; }
 
@@ -108,6 +134,30 @@ TEST(ReplayTree, ReaderTakesWhateverTheDocumentHolds) {
   const ReplayNode& missing = lookup_node(t, "chain0");
   EXPECT_TRUE(missing.id.empty() && missing.children.empty() && !missing.rect && !missing.level_parent);
   EXPECT_EQ(&lookup_node(t, ""), &missing);
+}
+
+// What the replay keeps of a sample's text reads as the whole document reads:
+// every bundled case, every replay fixture, and values of every wrong kind
+// where the reader looks.
+TEST(ReplayTree, ReadingOnlyWhatTheReaderReadsChangesNoTree) {
+  std::vector<std::string> files;
+  collect_json_files(KV_SAMPLES_DIR, files);
+  collect_json_files(replay_fixture("cases"), files);
+  ASSERT_GT(files.size(), 100u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    tree_of(read_text(file));
+  }
+  tree_of(R"({"cursor": {"x": [1, 2], "y": {"a": 1}, "z": [[[1]]]}, "window": {"title": ["t"], "url": 5},
+    "levels": [{"depth": [], "node": {"rid": "a", "name": {"x": 1}, "rect": {"l": [1], "t": {}, "w": null, "h": "4"},
+                "children": [{"rid": "not read"}], "other": [1, 2]},
+                "children": [[1], {"rid": "b", "rect": [1, 2, 3, 4]}, "c", {"type": "x", "ctltype": 2.5}]},
+               {"depth": 1, "node": [1], "children": {"rid": "d"}}, {"depth": 2, "node": {"rid": "e"}, "node": 3}],
+    "descendants": [{"rid": "f", "children": [{"rid": "g", "children": {"rid": "h"}}, 7, {"rid": "a"}]},
+                    {"rid": "a"}, [1], {"rid": "i", "rect": {"l": 1, "t": 2, "w": 3, "h": 4, "l": 9}}],
+    "levels": [{"depth": 5, "node": {"rid": "again"}}], "pid": [1, 2, 3], "count_levels": {"a": [1]}})");
+  tree_of("[1, 2]");
+  tree_of("7");
 }
 
 TEST(ReplayTree, RectangleNeedsAllFourKeysAndKeepsLow32Bits) {

@@ -108,8 +108,10 @@ TEST_F(SpatialTest, SliderCheckTrustsThePlayerAroundTheSlider) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Json root = node("1", "pane", 0, 0, 1999, 1999,
-                     {node("2", "group", 0, 0, 999, row.player_bottom, {node("4", "slider", 100, 500, 499, 539)})});
+    // Json::array: a braced single Json is a copy under clang, not a one-item array.
+    const Json slider = node("4", "slider", 100, 500, 499, 539);
+    const Json player = node("2", "group", 0, 0, 999, row.player_bottom, Json::array({slider}));
+    Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({player}));
     root["hwnd"] = 1;
     start(Json{{"tree", root}});
     EXPECT_EQ(slider_result(row.x, row.y), row.result);

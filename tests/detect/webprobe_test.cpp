@@ -222,6 +222,9 @@ TEST_F(WebCheckTest, BlockFoundByTheRootsOwnGateEndsTheProbe) {
   EXPECT_FALSE(probe_on("play", ctx).hit);  // the play button's own gate passes at once
   EXPECT_TRUE(ctx.blocked);
   EXPECT_EQ(ctx.block_rule, "DetectBlock");
+  // The region above the button blocks, named by the rule as the gate names its own blocks.
+  EXPECT_EQ(ctx.block_detail, "class contains bar");
+  EXPECT_EQ(ctx.block_level, 1);
   EXPECT_EQ(searches(), 0u);
 }
 

@@ -53,6 +53,10 @@ class UnreadableFile {
   void* handle_ = nullptr;
 };
 
+// Makes a named pipe at `path` that nobody writes to, so that opening it for
+// reading waits for ever; false where pipes have no file path (Windows).
+bool make_pipe_at(const std::string& path);
+
 // CPU time the calling thread has used: unlike the wall clock, it does not grow
 // while the machine is busy with other work.
 std::chrono::microseconds thread_cpu_time();

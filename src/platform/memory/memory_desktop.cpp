@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
+#include "base/fsutil.h"
 #include "base/json.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -293,6 +295,8 @@ struct MemoryDesktop::Impl {
     return (c.flags & kConditionSubstring) ? a.find(b) != std::string::npos : a == b;
   }
 
+  // In document order. The walk keeps its own stack: a loaded desktop may be
+  // hundreds of thousands of levels deep.
   void collect(int i, TreeScope scope, std::vector<int>& out) {
     if (scope == TreeScope::element || scope == TreeScope::subtree) out.push_back(i);
     if (scope == TreeScope::children) {
@@ -301,10 +305,20 @@ struct MemoryDesktop::Impl {
       }
       return;
     }
-    if (scope == TreeScope::descendants || scope == TreeScope::subtree) {
-      for (int c : nodes[i].children) {
-        if (!nodes[c].dead) collect(c, TreeScope::subtree, out);
+    if (scope != TreeScope::descendants && scope != TreeScope::subtree) return;
+    std::vector<int> stack;
+    const auto push_children = [&](int at) {
+      const std::vector<int>& children = nodes[at].children;
+      for (auto c = children.rbegin(); c != children.rend(); ++c) {
+        if (!nodes[*c].dead) stack.push_back(*c);
       }
+    };
+    push_children(i);
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      out.push_back(at);
+      push_children(at);
     }
   }
 
@@ -484,16 +498,23 @@ struct MemoryDesktop::Impl {
     for (const Json& c : array_at(w, "children")) add_window(c, h);
   }
 
-  void inherit_pids(int i, std::int32_t pid) {
-    MemNode& n = nodes[i];
-    if (!n.props.count(prop::kProcessId)) {
-      if (auto w = windows.find(n.hwnd); n.hwnd && w != windows.end()) pid = static_cast<std::int32_t>(w->second.pid);
-      n.props[prop::kProcessId] = pid;
-    } else {
-      pid = std::get<std::int32_t>(n.props[prop::kProcessId]);
+  // A node without a process id takes its window's, else its parent's; with
+  // its own stack, as a loaded desktop may be very deep.
+  void inherit_pids(int root_index) {
+    std::vector<std::pair<int, std::int32_t>> stack{{root_index, 0}};
+    while (!stack.empty()) {
+      auto [i, pid] = stack.back();
+      stack.pop_back();
+      MemNode& n = nodes[i];
+      if (!n.props.count(prop::kProcessId)) {
+        if (auto w = windows.find(n.hwnd); n.hwnd && w != windows.end()) pid = static_cast<std::int32_t>(w->second.pid);
+        n.props[prop::kProcessId] = pid;
+      } else if (const auto* own = std::get_if<std::int32_t>(&n.props[prop::kProcessId])) {
+        pid = *own;
+      }
+      if (n.hwnd) n.props[prop::kNativeWindowHandle] = static_cast<std::int32_t>(n.hwnd);
+      for (int c : n.children) stack.emplace_back(c, pid);
     }
-    if (n.hwnd) n.props[prop::kNativeWindowHandle] = static_cast<std::int32_t>(n.hwnd);
-    for (int c : n.children) inherit_pids(c, pid);
   }
 
   // The topmost window of `order` whose rectangle holds the point. The
@@ -550,6 +571,11 @@ MemoryDesktop::MemoryDesktop() : impl_(std::make_unique<Impl>()) {}
 MemoryDesktop::~MemoryDesktop() = default;
 
 Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_file(const std::string& path) {
+  // A pipe or a device would block the read or never end it.
+  std::error_code ec;
+  const auto status = std::filesystem::status(fs::path_from_utf8(path), ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return Error{"cannot read desktop " + path + ": not a regular file"};
   auto bytes = read_file(path, kMaxFileBytes);
   if (!bytes) return Error{"cannot read desktop " + path + ": " + bytes.error()};
   auto doc = parse_json(*bytes);
@@ -602,7 +628,7 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc)
     while (m.nodes[top].parent >= 0 && m.nodes[top].parent != m.root) top = m.nodes[top].parent;
     if (m.nodes[top].hwnd == 0) m.nodes[top].hwnd = sample_hwnd;
   }
-  m.inherit_pids(m.root, 0);
+  m.inherit_pids(m.root);
 
   const Json& cursor = member(doc, "cursor");
   m.sample_cursor = {int_at(cursor, "x"), int_at(cursor, "y")};
