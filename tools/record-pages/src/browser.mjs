@@ -24,7 +24,7 @@ const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
 // The outer element of each library's player: the pointer wakes its controls there.
 export const PLAYER_ROOTS = '.plyr, .video-js, media-controller, [data-shaka-player-container], .mejs__container, ' +
-  '[data-player], .player-box';
+  '[data-player]';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -112,7 +112,8 @@ export async function restPointer(client, at) {
   await sleep(800);
   const point = await pointFor(client, at);
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
-  await sleep(600);
+  // `idle`: the pointer stays still long enough for controls that hide to hide.
+  await sleep(600 + (at.idle ?? 0));
   return point;
 }
 

@@ -10,6 +10,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { CASES } from './cases.mjs';
+import { PAGES } from './pages.mjs';
+import { PENDING_DIR } from './manifest.mjs';
 import { CAPTURE_PID } from './frame.mjs';
 import { buildDesktop } from './desktop.mjs';
 import { pointFor, readCase, runPages, desktopFile, sleep } from './browser.mjs';
@@ -105,7 +107,9 @@ async function resume(client) {
 
 const lastPage = new Map();
 const rows = [];
+// Pages marked `seekCheck: false` and cases still in pending/ wait for a later check.
 const cases = CASES.filter((c) => c.file.startsWith('video-cases/'))
+  .filter((c) => PAGES[c.page].seekCheck !== false && !fs.existsSync(path.join(PENDING_DIR, c.file)))
   .filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)));
 const order = new Map(cases.map((c, i) => [c.file, i]));
 const started = Date.now();
