@@ -100,7 +100,7 @@ const PLACES = {
   flowplayer: {
     picture: { selector: '.fp-engine', fy: 0.4 },
     seekbar: { selector: '.fp-timeline', fx: 0.3 },
-    play: { selector: '.fp-playbtn' },
+    play: { selector: '.fp-controls .fp-playbtn' },
     time: { selector: '.fp-elapsed' },
     controlbar: { selector: '.fp-controls', fx: 0.99 },
     poster: { selector: '.fp-player', fx: 0.25, fy: 0.3 },
@@ -191,8 +191,8 @@ for (const [lib, places] of Object.entries(IN_FRAME)) {
   add(`${N}${lib}-iframe-article-text.json`, `${lib}-iframe`, { selector: '.%lede', fx: 0.4 });
 }
 const OTHER_SITE = {
-  dplayer: { picture: [480, 216], seekbar: [300, 500], play: [64, 521], time: [167, 521] },
-  'site-player': { picture: [480, 216], seekbar: [300, 490], play: [30, 517], time: [140, 517] },
+  dplayer: { picture: [480, 216], seekbar: [300, 500], play: [40, 521], time: [167, 521] },
+  'site-player': { picture: [480, 216], seekbar: [300, 490], play: [30, 517], time: [152, 517] },
 };
 for (const [lib, places] of Object.entries(OTHER_SITE)) {
   for (const [place, [dx, dy]] of Object.entries(places)) {
