@@ -5,14 +5,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { CASES } from './cases.mjs';
-import { PAGES } from './pages.mjs';
 import { CAPTURE_PID, moveWindow } from './frame.mjs';
 import { SEED, allWords } from './markup.mjs';
 import { SAMPLES_DIR, PENDING_DIR, manifestKey, pageWordsIn, readManifest, writeManifest } from './manifest.mjs';
 import { buildSample, sampleText } from './sample.mjs';
 import { buildDesktop } from './desktop.mjs';
 import { readCase, runPages, desktopFile } from './browser.mjs';
-
 
 // --desktops also writes each video case's whole page as an in-memory desktop
 // below out/desktops/ (see desktop.mjs).
