@@ -3,7 +3,9 @@
 // raw view (every node that is not ignored, without inline text boxes and
 // without the children of nodes that UIA sees as leaves) with a flag for the
 // control view, rectangles in screen pixels, and the element under the
-// pointer as the browser's own hit test finds it.
+// pointer as the browser's own hit test finds it. A frame of another site
+// lives in a renderer of its own: it is read through its own DevTools
+// session, as Chromium exposes an out-of-process frame.
 import { CONTENT } from './frame.mjs';
 import { controlType, localizedType, inControlView, TYPE_NAME } from './uia-map.mjs';
 
@@ -19,7 +21,8 @@ const TEXT_OWNERS = new Set(['button', 'checkbox', 'heading', 'link', 'option', 
 
 const prop = (ax, name) => ax.properties?.find((p) => p.name === name)?.value?.value;
 
-function boundsOf(quads) {
+// `origin`: where the session's viewport starts on the screen.
+function boundsOf(quads, origin = { x: CONTENT.l, y: CONTENT.t }) {
   let l = Infinity, t = Infinity, r = -Infinity, b = -Infinity;
   for (const q of quads) {
     for (let i = 0; i < 8; i += 2) {
@@ -28,14 +31,47 @@ function boundsOf(quads) {
     }
   }
   if (!Number.isFinite(l)) return null;
-  return { l: Math.floor(l) + CONTENT.l, t: Math.floor(t) + CONTENT.t, r: Math.ceil(r) + CONTENT.l,
-    b: Math.ceil(b) + CONTENT.t };
+  return { l: Math.floor(l) + origin.x, t: Math.floor(t) + origin.y, r: Math.ceil(r) + origin.x,
+    b: Math.ceil(b) + origin.y };
 }
 
-async function domFacts(DOM, backendNodeId, isText) {
+// The DevTools session of one renderer: the page's own or an out-of-process
+// frame's. Node ids are the session's own; `origin` is where its viewport
+// starts on the screen (an out-of-process frame's is set when it is joined).
+function pageSession(client) {
+  return { key: 'page', send: (method, params = {}) => client.send(method, params), origin: { x: CONTENT.l, y: CONTENT.t } };
+}
+
+// The sessions of the page's out-of-process frames by frame id, attached
+// once per tab (Target.setAutoAttach attaches the frames there are and those
+// that come).
+const frameSessions = new WeakMap();
+async function outOfProcessFrames(client) {
+  if (!frameSessions.has(client)) {
+    const sessions = new Map();
+    frameSessions.set(client, sessions);
+    client.on('Target.attachedToTarget', ({ sessionId, targetInfo }) => {
+      if (targetInfo.type !== 'iframe') return;
+      const send = (method, params = {}) => client.send(method, params, sessionId);
+      sessions.set(targetInfo.targetId, { key: sessionId, send, origin: null,
+        ready: Promise.all(['DOM.enable', 'Accessibility.enable', 'Runtime.enable', 'Page.enable'].map((m) => send(m))) });
+    });
+    client.on('Target.detachedFromTarget', ({ sessionId }) => {
+      for (const [id, s] of sessions) if (s.key === sessionId) sessions.delete(id);
+    });
+    await client.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
+  }
+  const sessions = frameSessions.get(client);
+  // Frames that attach while the call is answered are announced just after it.
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  await Promise.all([...sessions.values()].map((s) => s.ready.catch(() => {})));
+  return sessions;
+}
+
+async function domFacts(session, backendNodeId, isText) {
   const facts = { attributes: {}, nodeName: '', frameId: null, rect: null };
   try {
-    const { node } = await DOM.describeNode({ backendNodeId });
+    const { node } = await session.send('DOM.describeNode', { backendNodeId });
     facts.nodeName = node.nodeName;
     facts.frameId = node.frameId && node.nodeName === 'IFRAME' ? node.frameId : null;
     const list = node.attributes ?? [];
@@ -45,16 +81,17 @@ async function domFacts(DOM, backendNodeId, isText) {
   }
   try {
     if (!isText) {
-      const { model } = await DOM.getBoxModel({ backendNodeId });
-      facts.rect = boundsOf([model.border]);
+      const { model } = await session.send('DOM.getBoxModel', { backendNodeId });
+      facts.rect = boundsOf([model.border], session.origin);
+      facts.content = boundsOf([model.content], session.origin);
     }
   } catch {
     // Fall through to the content quads.
   }
   if (!facts.rect) {
     try {
-      const { quads } = await DOM.getContentQuads({ backendNodeId });
-      facts.rect = boundsOf(quads);
+      const { quads } = await session.send('DOM.getContentQuads', { backendNodeId });
+      facts.rect = boundsOf(quads, session.origin);
     } catch {
       // Not rendered: no rectangle, as UIA reports none.
     }
@@ -85,19 +122,19 @@ function linkValue(href, pageUrl, siteUrl) {
 const GENERIC_ROLES = new Set(['generic', 'GenericContainer', 'group', 'paragraph', 'Section', 'section']);
 const CLICK_EVENTS = new Set(['click', 'mousedown', 'mouseup']);
 
-async function markClickable({ DOM, DOMDebugger, Runtime }, elements) {
+async function markClickable(session, elements) {
   const objectGroup = 'record-pages-clickable';
   await Promise.all(elements.map(async (el) => {
     if (el.ax.backendDOMNodeId === undefined) return;
     try {
-      const { object } = await DOM.resolveNode({ backendNodeId: el.ax.backendDOMNodeId, objectGroup });
-      const { listeners } = await DOMDebugger.getEventListeners({ objectId: object.objectId, depth: 0 });
+      const { object } = await session.send('DOM.resolveNode', { backendNodeId: el.ax.backendDOMNodeId, objectGroup });
+      const { listeners } = await session.send('DOMDebugger.getEventListeners', { objectId: object.objectId, depth: 0 });
       el.facts.clickable = listeners.some((l) => CLICK_EVENTS.has(l.type));
     } catch {
       // A node without a script object has no handler.
     }
   }));
-  await Runtime.releaseObjectGroup({ objectGroup });
+  await session.send('Runtime.releaseObjectGroup', { objectGroup });
 }
 
 // A range role's numbers, as UIA's RangeValue pattern reports them.
@@ -114,52 +151,84 @@ function contains(rect, x, y) {
 }
 
 export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
-  const { Accessibility, DOM, Page, Runtime } = client;
-  // The browser's own hit test at the pointer, into same-origin frames, first:
-  // players hide their controls soon after the pointer stops moving.
-  // The protocol's hit test takes document coordinates.
-  const scroll = (await Runtime.evaluate({ expression: '[scrollX, scrollY]', returnByValue: true })).result.value;
-  const hit = await DOM.getNodeForLocation({ x: point.x + scroll[0], y: point.y + scroll[1],
+  const page = pageSession(client);
+  const remote = await outOfProcessFrames(client);
+  // The browser's own hit test at the pointer, into frames, first: players
+  // hide their controls soon after the pointer stops moving. The protocol's
+  // hit test takes document coordinates; in a frame, the frame's document
+  // answers elementFromPoint in its own viewport's coordinates.
+  const scroll = (await page.send('Runtime.evaluate', { expression: '[scrollX, scrollY]', returnByValue: true })).result.value;
+  const hit = await page.send('DOM.getNodeForLocation', { x: point.x + scroll[0], y: point.y + scroll[1],
     includeUserAgentShadowDOM: true, ignorePointerEventsNone: false });
+  let hitSession = page;
   let backend = hit.backendNodeId;
   for (let depth = 0; depth < 4; ++depth) {
-    const { node } = await DOM.describeNode({ backendNodeId: backend });
+    const { node } = await hitSession.send('DOM.describeNode', { backendNodeId: backend });
     if (node.nodeName !== 'IFRAME' || !node.frameId) break;
-    const box = boundsOf([(await DOM.getBoxModel({ backendNodeId: backend })).model.content]);
-    const world = await Page.createIsolatedWorld({ frameId: node.frameId });
-    const inner = await Runtime.evaluate({ contextId: world.executionContextId,
-      expression: `document.elementFromPoint(${point.x + CONTENT.l - box.l}, ${point.y + CONTENT.t - box.t})` });
+    const box = boundsOf([(await hitSession.send('DOM.getBoxModel', { backendNodeId: backend })).model.content],
+      hitSession.origin);
+    const at = `document.elementFromPoint(${point.x + CONTENT.l - box.l}, ${point.y + CONTENT.t - box.t})`;
+    let inner;
+    if (remote.has(node.frameId)) {
+      hitSession = remote.get(node.frameId);
+      hitSession.origin = { x: box.l, y: box.t };
+      inner = await hitSession.send('Runtime.evaluate', { expression: at });
+    } else {
+      const world = await hitSession.send('Page.createIsolatedWorld', { frameId: node.frameId });
+      inner = await hitSession.send('Runtime.evaluate', { contextId: world.executionContextId, expression: at });
+    }
     if (!inner.result.objectId) break;
-    backend = (await DOM.describeNode({ objectId: inner.result.objectId })).node.backendNodeId;
+    backend = (await hitSession.send('DOM.describeNode', { objectId: inner.result.objectId })).node.backendNodeId;
   }
-  const { frameTree } = await Page.getFrameTree();
-  const pageUrl = frameTree.frame.url;
+
+  // Every frame with the session that reads it: the page's frames through
+  // the page's session, each out-of-process frame (and its own same-site
+  // frames) through its own.
   const frames = [];
-  const walkFrames = (t) => { frames.push(t.frame.id); for (const c of t.childFrames ?? []) walkFrames(c); };
-  walkFrames(frameTree);
+  const walkFrames = (session, t, top = true) => {
+    if (session === page && remote.has(t.frame.id)) return;
+    frames.push({ id: t.frame.id, session, top });
+    for (const c of t.childFrames ?? []) walkFrames(session, c, false);
+  };
+  const { frameTree } = await page.send('Page.getFrameTree');
+  const pageUrl = frameTree.frame.url;
+  walkFrames(page, frameTree);
+  for (const session of remote.values()) {
+    try {
+      walkFrames(session, (await session.send('Page.getFrameTree')).frameTree);
+    } catch {
+      // A frame that went away since it attached.
+    }
+  }
 
   // Every frame's nodes, keyed by frame and node id; node ids are made unique
-  // across frames for the runtime ids.
+  // across frames for the runtime ids, DOM nodes are known by session.
   const byBackend = new Map();
   const frameRoots = new Map();
   const all = new Map();
   let offset = 0;
-  for (const frameId of frames) {
-    const { nodes } = await Accessibility.getFullAXTree(frameId === frameTree.frame.id ? {} : { frameId });
+  for (const { id: frameId, session, top } of frames) {
+    let nodes;
+    try {
+      ({ nodes } = await session.send('Accessibility.getFullAXTree', top ? {} : { frameId }));
+    } catch {
+      continue;
+    }
     const local = new Map(nodes.map((n) => [n.nodeId, n]));
-    let top = 0;
+    let highest = 0;
     for (const n of nodes) {
       const key = `${frameId}:${n.nodeId}`;
       n.key = key;
+      n.session = session;
       n.uid = Number(n.nodeId) + offset;
-      top = Math.max(top, Number(n.nodeId));
+      highest = Math.max(highest, Number(n.nodeId));
       n.parentKey = n.parentId ? `${frameId}:${n.parentId}` : null;
       n.childKeys = (n.childIds ?? []).filter((id) => local.has(id)).map((id) => `${frameId}:${id}`);
       all.set(key, n);
-      if (n.backendDOMNodeId !== undefined) byBackend.set(n.backendDOMNodeId, n);
+      if (n.backendDOMNodeId !== undefined) byBackend.set(`${session.key}:${n.backendDOMNodeId}`, n);
       if (!n.parentId) frameRoots.set(frameId, n);
     }
-    offset += top + 1;
+    offset += highest + 1;
   }
 
   const role = (n) => n.role?.value ?? '';
@@ -192,15 +261,19 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     return el;
   };
   const mainRoot = frameRoots.get(frameTree.frame.id);
+  if (!mainRoot) throw new Error('the page has no accessibility tree');
   const rootEl = build(mainRoot, null, []);
 
   const readFacts = async (list) => {
     await Promise.all(list.map(async (el) => {
       el.facts = el.ax.backendDOMNodeId !== undefined
-        ? await domFacts(DOM, el.ax.backendDOMNodeId, role(el.ax) === 'StaticText')
+        ? await domFacts(el.ax.session, el.ax.backendDOMNodeId, role(el.ax) === 'StaticText')
         : { attributes: {}, nodeName: '', frameId: null, rect: null };
     }));
-    await markClickable(client, list.filter((el) => !el.ax.name?.value && GENERIC_ROLES.has(role(el.ax))));
+    for (const session of new Set(list.map((el) => el.ax.session))) {
+      await markClickable(session, list.filter((el) => el.ax.session === session && !el.ax.name?.value &&
+        GENERIC_ROLES.has(role(el.ax))));
+    }
   };
   await readFacts(pending);
   // Join each child frame's document below its iframe element (frames in
@@ -209,7 +282,12 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     const el = pending[i];
     if (!el.facts.frameId || !frameRoots.has(el.facts.frameId)) continue;
     const from = pending.length;
-    el.children = [build(frameRoots.get(el.facts.frameId), el, [role(el.ax), ...el.ancestorsRoles])];
+    const frameRoot = frameRoots.get(el.facts.frameId);
+    // An out-of-process frame's boxes are in its own viewport, which starts at its iframe's content box.
+    if (frameRoot.session !== el.ax.session && el.facts.content) {
+      frameRoot.session.origin = { x: el.facts.content.l, y: el.facts.content.t };
+    }
+    el.children = [build(frameRoot, el, [role(el.ax), ...el.ancestorsRoles])];
     await readFacts(pending.slice(from));
   }
 
@@ -256,15 +334,15 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   };
   const root = toNode(rootEl, null);
 
-  let ax = byBackend.get(backend);
+  let ax = byBackend.get(`${hitSession.key}:${backend}`);
   for (let steps = 0; !ax && steps < 40; ++steps) {
     // No accessibility node for this DOM node: its nearest DOM ancestor has one.
-    const { object } = await DOM.resolveNode({ backendNodeId: backend });
-    const up = await Runtime.callFunctionOn({ objectId: object.objectId,
+    const { object } = await hitSession.send('DOM.resolveNode', { backendNodeId: backend });
+    const up = await hitSession.send('Runtime.callFunctionOn', { objectId: object.objectId,
       functionDeclaration: 'function () { return this.parentNode instanceof ShadowRoot ? this.parentNode.host : this.parentNode; }' });
     if (!up.result.objectId) break;
-    backend = (await DOM.describeNode({ objectId: up.result.objectId })).node.backendNodeId;
-    ax = byBackend.get(backend);
+    backend = (await hitSession.send('DOM.describeNode', { objectId: up.result.objectId })).node.backendNodeId;
+    ax = byBackend.get(`${hitSession.key}:${backend}`);
   }
   let pointedEl = null;
   while (ax && !pointedEl) {

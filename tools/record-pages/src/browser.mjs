@@ -24,7 +24,7 @@ const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
 // The outer element of each library's player: the pointer wakes its controls there.
 export const PLAYER_ROOTS = '.plyr, .video-js, media-controller, [data-shaka-player-container], .mejs__container, ' +
-  '[data-player], .player-box';
+  '[data-player]';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -182,6 +182,11 @@ export async function restPointer(client, at) {
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
   // Hover effects: a seek bar that grows under the pointer, a tooltip.
   await settled(client, 2000);
+  // `idle`: the pointer stays still long enough for controls that hide to hide.
+  if (at.idle) {
+    await sleep(at.idle);
+    await settled(client, 2000);
+  }
   return point;
 }
 

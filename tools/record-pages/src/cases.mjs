@@ -1,12 +1,18 @@
 // The recorded cases: a page, where the pointer rests, and the file the
 // sample goes to below samples/. `at` names an element by selector (inside
-// an iframe when `frame` is given) and a point in its box as fractions.
-// A file name never holds "player": the replay takes such a path for a
-// desktop player's sample.
+// a same-origin iframe when `frame` is given) and a point in its box as
+// fractions; `idle` waits that many milliseconds with the pointer still, so
+// that controls which hide while the pointer rests are hidden.
+// Selectors mark the page's own class names and ids with "%" (`.%reel`):
+// they are drawn anew for every run (markup.mjs).
+import { resolveSelector } from './markup.mjs';
+
 const V = 'video-cases/recorded/';
 const N = 'non-video-cases/recorded/';
 
-// Where each library draws what the pointer can rest on.
+// Where each player draws what the pointer can rest on. Players whose
+// controls live in shadow trees or another site's frame are pointed at by
+// where they draw them in the outer element.
 const PLACES = {
   native: {
     picture: { selector: 'video', fy: 0.4 },
@@ -58,37 +64,119 @@ const PLACES = {
     bigplay: { selector: '.mejs__overlay-button' },
   },
   clappr: {
-    picture: { selector: '#clappr-player', fy: 0.35 },
+    picture: { selector: '#%clappr-player', fy: 0.35 },
     seekbar: { selector: '.bar-container', fx: 0.4 },
     play: { selector: '.media-control-button[data-playpause]' },
     time: { selector: '.media-control-indicator[data-position]' },
     controlbar: { selector: '.media-control-layer', fx: 0.6, fy: 0.9 },
     bigplay: { selector: '.player-poster .play-wrapper' },
   },
+  xgplayer: {
+    picture: { selector: '.xgplayer video', fy: 0.4 },
+    seekbar: { selector: '.xgplayer-progress', fx: 0.3 },
+    play: { selector: '.xgplayer-play' },
+    time: { selector: '.xgplayer-time' },
+    controlbar: { selector: '.xgplayer-controls', fx: 0.6, fy: 0.75 },
+    bigplay: { selector: '.xgplayer-start' },
+    poster: { selector: '.xgplayer-poster', fx: 0.25, fy: 0.3 },
+  },
+  artplayer: {
+    picture: { selector: '.art-video', fy: 0.4 },
+    seekbar: { selector: '.art-control-progress', fx: 0.3 },
+    play: { selector: '.art-control-playAndPause' },
+    time: { selector: '.art-control-time' },
+    controlbar: { selector: '.art-controls', fx: 0.6 },
+    bigplay: { selector: '.art-state' },
+    poster: { selector: '.art-video', fx: 0.25, fy: 0.3 },
+  },
+  nplayer: {
+    picture: { selector: '.nplayer_video', fy: 0.4 },
+    seekbar: { selector: '.nplayer_progress', fx: 0.3 },
+    play: { selector: '.nplayer_control_bar:nth-child(2) > .nplayer_tooltip' },
+    time: { selector: '.nplayer_control_time' },
+    controlbar: { selector: '.nplayer_spacer', fx: 0.5, dy: -8 },
+    poster: { selector: '.nplayer_video', fx: 0.25, fy: 0.3 },
+  },
+  flowplayer: {
+    picture: { selector: '.fp-engine', fy: 0.4 },
+    seekbar: { selector: '.fp-timeline', fx: 0.3 },
+    play: { selector: '.fp-controls .fp-playbtn' },
+    time: { selector: '.fp-elapsed' },
+    controlbar: { selector: '.fp-controls', fx: 0.99 },
+    poster: { selector: '.fp-player', fx: 0.25, fy: 0.3 },
+  },
+  dplayer: {
+    picture: { selector: '.dplayer-video-current', fy: 0.4 },
+    seekbar: { selector: '.dplayer-bar-wrap', fx: 0.3 },
+    play: { selector: '.dplayer-play-icon' },
+    time: { selector: '.dplayer-time' },
+    controlbar: { selector: '.dplayer-controller', fx: 0.6, fy: 0.7 },
+    poster: { selector: '.dplayer-video-wrap', fx: 0.25, fy: 0.3 },
+  },
+  // The controls live in mux-player's shadow trees: places by where the theme draws them.
+  'mux-player': {
+    picture: { selector: 'mux-player', fy: 0.4 },
+    seekbar: { selector: 'mux-player', fx: 0.4, fy: 0, dy: 500 },
+    play: { selector: 'mux-player', fx: 0, fy: 0, dx: 21, dy: 521 },
+    time: { selector: 'mux-player', fx: 0, fy: 0, dx: 150, dy: 521 },
+    controlbar: { selector: 'mux-player', fx: 0, fy: 0, dx: 600, dy: 521 },
+    bigplay: { selector: 'mux-player', fx: 0.5, fy: 0.5 },
+    poster: { selector: 'mux-player', fx: 0.25, fy: 0.3 },
+  },
+  openplayerjs: {
+    picture: { selector: '.op-player__media', fy: 0.4 },
+    seekbar: { selector: '.op-controls__progress', fx: 0.3 },
+    play: { selector: '.op-controls__playpause' },
+    time: { selector: '.op-controls__current' },
+    controlbar: { selector: '.op-controls', fx: 0.6, fy: 0.7 },
+    bigplay: { selector: '.op-player__play' },
+  },
+  'site-player': {
+    picture: { selector: '.%sp-layer', fy: 0.4 },
+    seekbar: { selector: '.%sp-bar', fx: 0.3 },
+    play: { selector: '.%sp-toggle' },
+    time: { selector: '.%sp-time' },
+    controlbar: { selector: '.%sp-row', fx: 0.6 },
+    poster: { selector: '.%sp-layer', fx: 0.25, fy: 0.3 },
+  },
 };
+PLACES['site-aria-player'] = PLACES['site-player'];
 
 // Places beside the player on a watch page, where the wheel scrolls.
 const BESIDE = {
-  description: { selector: '.description p', fx: 0.3 },
-  comment: { selector: '.comment:nth-child(2) .comment-text', fx: 0.2 },
-  'up-next': { selector: '.up-next li:nth-child(2) .thumb', fx: 0.5 },
-  nav: { selector: 'header.site nav li:nth-child(2) a' },
+  description: { selector: '.%description p', fx: 0.3 },
+  comment: { selector: '.%comment:nth-child(2) .%comment-text', fx: 0.2 },
+  'up-next': { selector: '.%up-next li:nth-child(2) .%thumb', fx: 0.5 },
+  nav: { selector: '.%site nav li:nth-child(2) a' },
 };
 
-export const CASES = [];
+const cases = [];
+const add = (file, page, at, extra = {}) => cases.push({ file, page, at, ...extra });
+
 for (const [lib, places] of Object.entries(PLACES)) {
   for (const place of ['picture', 'seekbar', 'play', 'time', 'controlbar']) {
-    CASES.push({ file: `${V}${lib}-${place}.json`, page: `${lib}-watch`, at: places[place],
-      browser: place === 'time' ? 'edge' : 'chromium' });
+    add(`${V}${lib}-${place}.json`, `${lib}-watch`, places[place], { browser: place === 'time' ? 'edge' : 'chromium' });
   }
-  if (places.bigplay) CASES.push({ file: `${V}${lib}-poster-bigplay.json`, page: `${lib}-poster`, at: places.bigplay });
-  CASES.push({ file: `${V}${lib}-poster-picture.json`, page: `${lib}-poster`, at: places.poster ?? places.picture });
-  for (const [place, at] of Object.entries(BESIDE)) {
-    CASES.push({ file: `${N}${lib}-watch-${place}.json`, page: `${lib}-watch`, at });
-  }
+  if (places.bigplay) add(`${V}${lib}-poster-bigplay.json`, `${lib}-poster`, places.bigplay);
+  add(`${V}${lib}-poster-picture.json`, `${lib}-poster`, places.poster ?? places.picture);
+  for (const [place, at] of Object.entries(BESIDE)) add(`${N}${lib}-watch-${place}.json`, `${lib}-watch`, at);
 }
 
-// Players inside an iframe of a blog post.
+// Controls that hide while the pointer rests on a playing video: the
+// pointer on the picture with the bar gone.
+for (const lib of ['artplayer', 'xgplayer', 'site-player']) {
+  add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
+}
+
+// A browser window on a monitor left of the primary one and on one above it.
+for (const [lib, page] of [['plyr', 'plyr-watch-left-monitor'], ['videojs', 'videojs-watch-upper-monitor']]) {
+  const where = page.slice(page.indexOf('-watch-') + 7);
+  for (const place of ['picture', 'seekbar']) add(`${V}${lib}-${where}-${place}.json`, page, PLACES[lib][place]);
+}
+
+// Players inside an iframe of a blog post, of the same site (the selectors
+// reach into the frame) or of another (places by where the player draws them
+// in the frame, from its top left corner).
 const IN_FRAME = {
   videojs: ['picture', 'seekbar', 'play'],
   plyr: ['picture', 'seekbar', 'time'],
@@ -97,34 +185,44 @@ const IN_FRAME = {
 };
 for (const [lib, places] of Object.entries(IN_FRAME)) {
   for (const place of places) {
-    CASES.push({ file: `${V}${lib}-iframe-${place}.json`, page: `${lib}-iframe`,
-      at: { ...PLACES[lib][place], frame: '#embed-frame' } });
+    add(`${V}${lib}-iframe-${place}.json`, `${lib}-iframe`, { ...PLACES[lib][place], frame: '#%embed-frame' },
+      { framePage: `${lib}-embedded` });
   }
-  CASES.push({ file: `${N}${lib}-iframe-article-text.json`, page: `${lib}-iframe`, at: { selector: '.lede', fx: 0.4 } });
+  add(`${N}${lib}-iframe-article-text.json`, `${lib}-iframe`, { selector: '.%lede', fx: 0.4 });
+}
+const OTHER_SITE = {
+  dplayer: { picture: [480, 216], seekbar: [300, 500], play: [40, 521], time: [167, 521] },
+  'site-player': { picture: [480, 216], seekbar: [300, 490], play: [30, 517], time: [152, 517] },
+};
+for (const [lib, places] of Object.entries(OTHER_SITE)) {
+  for (const [place, [dx, dy]] of Object.entries(places)) {
+    add(`${V}${lib}-other-site-iframe-${place}.json`, `${lib}-iframe`, { selector: '#%embed-frame', fx: 0, fy: 0, dx, dy });
+  }
+  add(`${N}${lib}-other-site-iframe-article-text.json`, `${lib}-iframe`, { selector: '.%lede', fx: 0.4 });
 }
 
 const more = (folder, page, list) => {
-  for (const [name, at, extra] of list) CASES.push({ file: `${folder}${name}.json`, page, at, ...extra });
+  for (const [name, at, extra] of list) add(`${folder}${name}.json`, page, at, extra);
 };
 more(V, 'news-embed-overlay', [
-  ['news-embed-overlay-picture', { selector: '.news-player__overlay', fx: 0.25, fy: 0.3 }],
-  ['news-embed-overlay-play-icon', { selector: '.news-player__play-icon' }],
-  ['news-embed-overlay-label', { selector: '.news-player__label' }],
+  ['news-embed-overlay-picture', { selector: '.%news-player__overlay', fx: 0.25, fy: 0.3 }],
+  ['news-embed-overlay-play-icon', { selector: '.%news-player__play-icon' }],
+  ['news-embed-overlay-label', { selector: '.%news-player__label' }],
 ]);
 more(N, 'news-embed-overlay', [['news-embed-overlay-caption', { selector: 'figcaption', fx: 0.2 }],
-  ['news-embed-overlay-body-text', { selector: '.body-text', fx: 0.5 }]]);
+  ['news-embed-overlay-body-text', { selector: '.%body-text', fx: 0.5 }]]);
 more(V, 'news-embed-playing', [
   ['news-embed-videojs-picture', { selector: '.vjs-tech', fy: 0.4 }],
   ['news-embed-videojs-seekbar', { selector: '.vjs-progress-holder', fx: 0.6 }],
 ]);
 more(V, 'short-feed', [
-  ['short-feed-picture', { selector: '.reel:nth-child(1) .reel-video', fy: 0.3 }],
-  ['short-feed-overlay', { selector: '.reel:nth-child(1) .reel-overlay', fx: 0.3, fy: 0.5 }],
-  ['short-feed-caption', { selector: '.reel:nth-child(1) .reel-caption', fx: 0.3 }],
-  ['short-feed-second-reel', { selector: '.reel:nth-child(2) .reel-overlay', fx: 0.4, fy: 0.2 }],
+  ['short-feed-picture', { selector: '.%reel:nth-child(1) .%reel-video', fy: 0.3 }],
+  ['short-feed-overlay', { selector: '.%reel:nth-child(1) .%reel-overlay', fx: 0.3, fy: 0.5 }],
+  ['short-feed-caption', { selector: '.%reel:nth-child(1) .%reel-caption', fx: 0.3 }],
+  ['short-feed-second-reel', { selector: '.%reel:nth-child(2) .%reel-overlay', fx: 0.4, fy: 0.2 }],
 ]);
-more(N, 'short-feed', [['short-feed-like-button', { selector: '.reel:nth-child(1) .reel-like' }],
-  ['short-feed-header', { selector: 'header.site nav li:nth-child(3) a' }]]);
+more(N, 'short-feed', [['short-feed-like-button', { selector: '.%reel:nth-child(1) .%reel-like' }],
+  ['short-feed-header', { selector: '.%site nav li:nth-child(3) a' }]]);
 more(V, 'videojs-live', [
   ['videojs-live-picture', { selector: '.vjs-tech', fy: 0.4 }],
 ]);
@@ -133,46 +231,65 @@ more(V, 'mediachrome-live', [
   ['mediachrome-live-button', { selector: 'media-live-button' }],
 ]);
 more(V, 'native-live', [
-  ['native-live-picture', { selector: '#live-video', fy: 0.4 }],
-  ['native-live-badge', { selector: '.live-badge' }],
-  ['native-live-controls', { selector: '.live-controls', fx: 0.7 }],
+  ['native-live-picture', { selector: '#%live-video', fy: 0.4 }],
+  ['native-live-badge', { selector: '.%live-badge' }],
+  ['native-live-controls', { selector: '.%live-controls', fx: 0.7 }],
 ]);
-more(N, 'native-live', [['native-live-description', { selector: '.description p', fx: 0.3 }]]);
+more(N, 'native-live', [['native-live-description', { selector: '.%description p', fx: 0.3 }]]);
+more(V, 'live-chat', [['live-chat-picture', { selector: '.%live-stage-video', fy: 0.4 }]]);
+more(N, 'live-chat', [
+  ['live-chat-message', { selector: '.%chat-message:nth-child(5)', fx: 0.4 }],
+  ['live-chat-list', { selector: '.%chat-list', fx: 0.5, fy: 0.5 }],
+  ['live-chat-input', { selector: '.%chat-input', fx: 0.3 }],
+]);
 
 more(N, 'article-text', [
-  ['article-headline', { selector: '.headline', fx: 0.3 }],
-  ['article-lede', { selector: '.lede', fx: 0.3 }],
-  ['article-body-text', { selector: '.body-text', fx: 0.5 }],
+  ['article-headline', { selector: '.%headline', fx: 0.3 }],
+  ['article-lede', { selector: '.%lede', fx: 0.3 }],
+  ['article-body-text', { selector: '.%body-text', fx: 0.5 }],
   ['article-photo', { selector: 'figure img' }],
 ]);
 more(N, 'thumbnail-grid', [
-  ['thumbnail-grid-thumb', { selector: '.video-card:nth-child(2) .thumb img' }],
-  ['thumbnail-grid-duration', { selector: '.video-card:nth-child(3) .duration' }],
-  ['thumbnail-grid-title', { selector: '.video-card:nth-child(6) .card-title', fx: 0.3 }],
-  ['thumbnail-grid-gap', { selector: '.video-grid', fx: 0.5, fy: 0.02, dy: 180 }],
+  ['thumbnail-grid-thumb', { selector: '.%video-card:nth-child(2) .%thumb img' }],
+  ['thumbnail-grid-duration', { selector: '.%video-card:nth-child(3) .%duration' }],
+  ['thumbnail-grid-title', { selector: '.%video-card:nth-child(6) .%card-title', fx: 0.3 }],
+  ['thumbnail-grid-gap', { selector: '.%video-grid', fx: 0.5, fy: 0.02, dy: 180 }],
+]);
+more(N, 'continue-watching', [
+  ['continue-watching-progress', { selector: '.%tile:nth-child(2) .%tile-track', fx: 0.3 }],
+  ['continue-watching-thumb', { selector: '.%tile:nth-child(3) img', fy: 0.4 }],
+]);
+more(N, 'video-preview-card', [
+  ['video-preview-card-play-icon', { selector: '.video-preview:nth-child(2) .play-overlay' }],
+  ['video-preview-card-picture', { selector: '.video-preview:nth-child(2) .video-overlay', fx: 0.2, fy: 0.3 }],
 ]);
 more(N, 'player-apps-article', [
-  ['apps-article-headline', { selector: '.headline', fx: 0.3 }],
-  ['apps-article-screenshot', { selector: 'figure img' }],
-  ['apps-article-section', { selector: 'article h2', fx: 0.3 }],
+  ['player-apps-article-headline', { selector: '.%headline', fx: 0.3 }],
+  ['player-apps-article-screenshot', { selector: 'figure img' }],
+  ['player-apps-article-section', { selector: 'article h2', fx: 0.3 }],
 ]);
 more(N, 'settings-dialog', [
-  ['settings-dialog-speed-slider', { selector: '#speed', fx: 0.5 }],
-  ['settings-dialog-quality-slider', { selector: '#quality', fx: 0.7 }],
-  ['settings-dialog-heading', { selector: '#player-settings h2', fx: 0.3 }],
+  ['settings-dialog-speed-slider', { selector: '#%speed', fx: 0.5 }],
+  ['settings-dialog-quality-slider', { selector: '#%quality', fx: 0.7 }],
+  ['settings-dialog-heading', { selector: '#%player-settings h2', fx: 0.3 }],
+]);
+more(N, 'playback-settings', [
+  ['playback-settings-seek-step', { selector: '#%seek-step', fx: 0.4 }],
+  ['playback-settings-speed', { selector: '#%speed', fx: 0.3 }],
+  ['playback-settings-quality', { selector: '#%quality', fx: 0.8 }],
 ]);
 more(N, 'cookie-banner', [
-  ['cookie-banner-text', { selector: '.cookie-text', fx: 0.3 }],
-  ['cookie-banner-accept', { selector: '.cookie-banner .accept' }],
+  ['cookie-banner-text', { selector: '.%cookie-text', fx: 0.3 }],
+  ['cookie-banner-accept', { selector: '.%cookie-banner .%accept' }],
 ]);
 more(N, 'background-video', [
-  ['background-video-picture', { selector: '.hero__background', fx: 0.8, fy: 0.7 }],
-  ['background-video-title', { selector: '.hero__title', fx: 0.3 }],
+  ['background-video-picture', { selector: '.%hero__background', fx: 0.8, fy: 0.7 }],
+  ['background-video-title', { selector: '.%hero__title', fx: 0.3 }],
 ]);
 more(N, 'audio-native', [
-  ['audio-native-scrubber', { selector: '#episode-audio', fx: 0.5 }],
-  ['audio-native-play', { selector: '#episode-audio', fx: 0, dx: 24 }],
-  ['audio-native-notes', { selector: '.notes', fx: 0.3 }],
+  ['audio-native-scrubber', { selector: '#%episode-audio', fx: 0.5 }],
+  ['audio-native-play', { selector: '#%episode-audio', fx: 0, dx: 24 }],
+  ['audio-native-notes', { selector: '.%notes', fx: 0.3 }],
 ]);
 more(N, 'plyr-audio', [
   ['plyr-audio-seekbar', { selector: '.plyr__progress input[type=range]', fx: 0.4 }],
@@ -187,24 +304,62 @@ more(N, 'mediachrome-audio', [
   ['mediachrome-audio-seekbar', { selector: 'media-time-range', fx: 0.4 }],
   ['mediachrome-audio-time', { selector: 'media-time-display' }],
 ]);
+more(N, 'aplayer-audio', [
+  ['aplayer-audio-seekbar', { selector: '.aplayer-bar-wrap', fx: 0.4 }],
+  ['aplayer-audio-play', { selector: '.aplayer-play' }],
+  ['aplayer-audio-time', { selector: '.aplayer-time-inner, .aplayer-time', fx: 0.1 }],
+]);
+more(N, 'openplayerjs-audio', [
+  ['openplayerjs-audio-seekbar', { selector: '.op-controls__progress', fx: 0.4 }],
+  ['openplayerjs-audio-play', { selector: '.op-controls__playpause' }],
+  ['openplayerjs-audio-time', { selector: '.op-controls__current' }],
+]);
+more(N, 'mux-player-audio', [
+  ['mux-player-audio-seekbar', { selector: 'mux-player', fx: 0.6 }],
+  ['mux-player-audio-play', { selector: 'mux-player', fx: 0, dx: 20 }],
+]);
 more(N, 'music-app', [
-  ['music-app-progress-bar', { selector: '.playback-bar', fx: 0.4 }],
-  ['music-app-pause', { selector: '.player-controls__play' }],
-  ['music-app-position', { selector: '.playback-position' }],
-  ['music-app-volume', { selector: '.volume-bar', fx: 0.5 }],
-  ['music-app-tracklist', { selector: '.track:nth-child(2)', fx: 0.3 }],
+  ['music-app-progress-bar', { selector: '.%playback-bar', fx: 0.4 }],
+  ['music-app-pause', { selector: '.%player-controls__play' }],
+  ['music-app-position', { selector: '.%playback-position' }],
+  ['music-app-volume', { selector: '.%volume-bar', fx: 0.5 }],
+  ['music-app-tracklist', { selector: '.%track:nth-child(2)', fx: 0.3 }],
+]);
+more(N, 'radio-station', [
+  ['radio-station-volume', { selector: '.%radio-volume', fx: 0.5 }],
+  ['radio-station-play', { selector: '.%radio-play' }],
+  ['radio-station-now-playing', { selector: '.%radio-now', fx: 0.3 }],
 ]);
 more(N, 'range-settings', [
-  ['range-settings-volume', { selector: '#volume', fx: 0.5 }],
-  ['range-settings-brightness', { selector: '#brightness', fx: 0.3 }],
+  ['range-settings-volume', { selector: '#%volume', fx: 0.5 }],
+  ['range-settings-brightness', { selector: '#%brightness', fx: 0.3 }],
 ]);
 more(N, 'image-carousel', [
-  ['image-carousel-slider', { selector: '.carousel__slider', fx: 0.3 }],
-  ['image-carousel-photo', { selector: '.carousel__slide img', fx: 0.4 }],
-  ['image-carousel-next', { selector: '.carousel__next' }],
+  ['image-carousel-slider', { selector: '.%carousel__slider', fx: 0.3 }],
+  ['image-carousel-photo', { selector: '.%carousel__slide img', fx: 0.4 }],
+  ['image-carousel-next', { selector: '.%carousel__next' }],
+]);
+more(N, 'house-sale', [
+  ['house-sale-photo-slider', { selector: '.%gallery-track', fx: 0.4 }],
+  ['house-sale-photo', { selector: '.%gallery img', fy: 0.4 }],
+  ['house-sale-photo-count', { selector: '.%gallery-count' }],
+]);
+more(N, 'stories', [
+  ['stories-segments', { selector: '.%segment:nth-child(3)', fx: 0.5 }],
+  ['stories-photo', { selector: '.%viewer img', fy: 0.45 }],
 ]);
 more(V, 'music-video', [
   ['music-video-plyr-seekbar', PLACES.plyr.seekbar],
   ['music-video-plyr-play', PLACES.plyr.play],
   ['music-video-plyr-picture', PLACES.plyr.picture],
 ]);
+
+// The page-level names in each selector become the page's words of this run.
+export const CASES = cases.map((c) => ({
+  ...c,
+  at: {
+    ...c.at,
+    selector: resolveSelector(c.framePage ?? c.page, c.at.selector),
+    ...(c.at.frame ? { frame: resolveSelector(c.page, c.at.frame) } : {}),
+  },
+}));

@@ -58,7 +58,9 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
     depth, node: element(node), children: depth === 0 ? [] : levelChildren(node),
   }));
   const hwnd = handles[framed.window.rid];
-  const ltwh = (r) => ({ l: r.l, t: r.t, w: r.w, h: r.h });
+  // A window moved to another monitor (frame.mjs, moveWindow) keeps its offset.
+  const { dx, dy } = framed.offset ?? { dx: 0, dy: 0 };
+  const ltwh = (r) => ({ l: r.l + dx, t: r.t + dy, w: r.w, h: r.h });
   return {
     cursor,
     pid,

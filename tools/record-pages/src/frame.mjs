@@ -63,3 +63,18 @@ export function wrapInBrowser({ documentNode, title, url, browser, hwnd }) {
   adopt(legacy, documentNode);
   return { desktop, window: win, render, windowName, process: kind.process };
 }
+
+// Moves the browser window and everything in it by `dx`, `dy` screen pixels,
+// onto a monitor beside the primary one; the desktop then spans both
+// monitors, as UI Automation's root element spans the virtual screen.
+export function moveWindow(framed, { dx, dy }) {
+  const shift = (node) => {
+    if (node.rect) node.rect = { l: node.rect.l + dx, t: node.rect.t + dy, r: node.rect.r + dx, b: node.rect.b + dy };
+    for (const child of node.children) shift(child);
+  };
+  shift(framed.window);
+  const screen = ltrb({ l: 0, t: 0, ...SCREEN });
+  framed.desktop.rect = { l: Math.min(screen.l, screen.l + dx), t: Math.min(screen.t, screen.t + dy),
+    r: Math.max(screen.r, screen.r + dx), b: Math.max(screen.b, screen.b + dy) };
+  framed.offset = { dx, dy };
+}

@@ -29,7 +29,9 @@ export function rectJson(rect) {
   const width = rect.r - rect.l;
   const height = rect.b - rect.t;
   if (width < 0 || height < 0 || width > MAX_EXTENT || height > MAX_EXTENT) return null;
-  return { l: rect.l >>> 0, t: rect.t >>> 0, w: width + 1, h: height + 1 };
+  // Signed, as the reader takes any integer to its low 32 bits: a box above
+  // a scrolled page or on a monitor left of the primary one reads the same.
+  return { l: rect.l | 0, t: rect.t | 0, w: width + 1, h: height + 1 };
 }
 
 const lower = (text) => String(text ?? '').toLowerCase();

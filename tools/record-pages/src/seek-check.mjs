@@ -15,6 +15,8 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { CASES } from './cases.mjs';
+import { PAGES } from './pages.mjs';
+import { PENDING_DIR } from './manifest.mjs';
 import { CAPTURE_PID } from './frame.mjs';
 import { buildDesktop } from './desktop.mjs';
 import { pointFor, readCase, resumePage, runPages, desktopFile, withTimeout } from './browser.mjs';
@@ -202,7 +204,9 @@ async function runCases(cases, jobs) {
   return byFile;
 }
 
+// Pages marked `seekCheck: false` and cases still in pending/ wait for a later check.
 const cases = CASES.filter((c) => c.file.startsWith('video-cases/'))
+  .filter((c) => PAGES[c.page].seekCheck !== false && !fs.existsSync(path.join(PENDING_DIR, c.file)))
   .filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)));
 const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.floor(os.availableParallelism() / 2));
 const started = Date.now();

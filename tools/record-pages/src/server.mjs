@@ -1,5 +1,7 @@
 // Serves the generated pages, the media and the player libraries on the
-// loopback address only.
+// loopback address only. A page asks for another site's page through
+// "{{second-origin}}": the same server named localhost, which the browser
+// takes for another site than 127.0.0.1.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -24,7 +26,7 @@ export function startServer({ pages, roots }) {
     const page = pathname.match(/^\/pages\/([a-z0-9-]+)\.html$/);
     if (page && pages.has(page[1])) {
       res.writeHead(200, { 'content-type': TYPES['.html'] });
-      res.end(pages.get(page[1]));
+      res.end(pages.get(page[1]).replaceAll('{{second-origin}}', `http://localhost:${server.address().port}`));
       return;
     }
     for (const [prefix, root] of Object.entries(roots)) {
