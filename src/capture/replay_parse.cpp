@@ -168,7 +168,7 @@ class SamplePruner final : public nlohmann::json_sax<Json> {
     const Role role = next_role();
     const bool wanted = role != Role::skip && role != Role::scalar && is_array_role(role) == array;
     if (wanted) {
-      frames_.push_back({place(array ? Json::array() : Json::object()), role});
+      frames_.push_back(Frame{.container = place(array ? Json::array() : Json::object()), .role = role});
       return true;
     }
     if (role != Role::skip) place(nullptr);
