@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_desktop.h"
+#include "support/large_page.h"
 #include "support/news_page.h"
 #include "config/apply.h"
 #include "config/load.h"
@@ -22,9 +23,9 @@
 
 namespace {
 
-// The generated page with its session and the built-in rules.
+// A generated page with its session and the built-in rules.
 struct Session : kv::bench::BenchDesktop {
-  Session() : BenchDesktop(kv::test::news_page()) {
+  explicit Session(const kv::Json& page = kv::test::news_page()) : BenchDesktop(page) {
     auto state = kv::STATE.lock();
     state->config = kv::decrypt_and_parse_document(kv::builtin_document_bytes()).value();
     kv::apply_config(*state);
@@ -92,6 +93,36 @@ void BM_DetectPassWarmOnVideo(benchmark::State& state) {
   state.counters["video"] = kv::STATE.lock()->video.active;
 }
 BENCHMARK(BM_DetectPassWarmOnVideo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The detect passes after the one that found a player without a seek slider
+// on a page of arg 0 elements, the pointer resting on its picture (arg 1 = 0)
+// or moving over it by a few pixels each pass (arg 1 = 1, every pass probes
+// the page): what a pass costs must not grow with the page.
+void BM_DetectPassWarmOnLargePage(benchmark::State& state) {
+  Session s(kv::test::large_page(static_cast<std::size_t>(state.range(0))));
+  const kv::platform::Point32 picture{kv::test::kLargePagePictureX, kv::test::kLargePagePictureY};
+  s.desktop->set_cursor(picture);
+  s.clock.advance_ms(100);
+  kv::detect_tick();
+  s.desktop->reset_counters();
+  int step = 0;
+  for (auto _ : state) {
+    if (state.range(1) == 1) s.desktop->set_cursor({picture.x + (++step % 2) * 8, picture.y});
+    s.clock.advance_ms(100);  // the detect timer's period
+    kv::detect_tick();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
+  state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
+  state.counters["video"] = kv::STATE.lock()->video.active;
+  state.counters["elements"] = static_cast<double>(s.desktop->element_count());
+}
+BENCHMARK(BM_DetectPassWarmOnLargePage)
+    ->Args({1000, 0})
+    ->Args({50000, 0})
+    ->Args({1000, 1})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // What a plain walk of the same page costs: every element's children, from the desktop down.
 void BM_PlainWalkOfThePage(benchmark::State& state) {
