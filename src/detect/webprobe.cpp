@@ -183,13 +183,16 @@ std::optional<WebCheckResult> run_oneshot_stage(DetectContext& ctx, const ProbeI
 // looks: the region (an audio player, an advert) is never a video.
 bool in_blocked_region(const UiaElement& element, const ProbeInput& in) {
   const SelfProbeBlock block = self_probe_block();
-  if (!block.rule) return false;
+  if (!block.compiled) return false;
   UiaElement at = element;
-  for (std::int64_t level = 0; at && level <= block.levels; ++level, at = parent(at)) {
+  for (std::int64_t level = 0; at && level <= block.levels; ++level) {
     const NodeProperties p = node_properties(at);
     const NodeTexts texts =
         make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", in.title, in.process);
-    if (eval_condition_group(*block.rule, texts, nullptr, "").passed) return true;
+    MatchInput input(texts);
+    if (eval_condition_group(block.compiled, input, nullptr, "").passed) return true;
+    // The level past the last is never looked at: its parent is not fetched.
+    if (level < block.levels) at = parent(at);
   }
   return false;
 }

@@ -122,7 +122,15 @@ bool title_matches_findall_keywords(std::string_view title) {
 SelfProbeBlock self_probe_block() {
   auto state = acquire_gate_lock();
   const double levels = config_get_number(*state, {"GateScore", "FallbackParentLevels"}, 1);
-  return {state->detect_block_rule, levels >= 1 ? static_cast<std::int64_t>(std::min(levels, 64.0)) : 0};
+  SelfProbeBlock block;
+  block.levels = levels >= 1 ? static_cast<std::int64_t>(std::min(levels, 64.0)) : 0;
+  // Shared with the applied document, not copied: the probe asks on every pass.
+  const SharedMatchProgram& program = state->match_program;
+  if (program->detect_block_rule) {
+    block.rule = std::shared_ptr<const Json>(program, &program->detect_block_rule->source);
+    block.compiled = {program, &program->detect_block_rule->rule};
+  }
+  return block;
 }
 
 }  // namespace kv

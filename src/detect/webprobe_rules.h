@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,8 @@ bool title_matches_findall_keywords(std::string_view title);
 // looks (GateScore.FallbackParentLevels): a slider under the pointer inside a
 // blocked region is not taken as a seek slider by the self-probe. Takes STATE.
 struct SelfProbeBlock {
-  std::optional<Json> rule;
+  std::shared_ptr<const Json> rule;  // none when the document has none
+  MatchRuleRef compiled;             // the same rule compiled
   std::int64_t levels = 1;
 };
 SelfProbeBlock self_probe_block();
