@@ -23,6 +23,19 @@
 
 namespace {
 
+// The page without the player's seek slider: the probe's FindFirst finds
+// nothing, so its FindAll phase runs.
+kv::Json without_seek_slider(kv::Json node) {
+  if (kv::Json* children = node.contains("children") ? &node["children"] : nullptr) {
+    kv::Json kept = kv::Json::array();
+    for (kv::Json& child : *children)
+      if (child.value("type", "") != "slider" || child.value("name", "") != "Seek")
+        kept.push_back(without_seek_slider(std::move(child)));
+    *children = std::move(kept);
+  }
+  return node;
+}
+
 // A generated page with its session and the built-in rules.
 struct Session : kv::bench::BenchDesktop {
   explicit Session(const kv::Json& page = kv::test::news_page()) : BenchDesktop(page) {
@@ -40,9 +53,12 @@ std::uint64_t round_trips(const kv::platform::MemoryDesktop& d) {
   return d.uia_calls() - d.uia_calls("read_cached") - d.uia_calls("create_condition");
 }
 
-// Arg 0: self-probe and gate only; 1: and the one-shot stage; 2: the whole probe.
+// Arg 0: self-probe and gate only; 1: and the one-shot stage; 2: the whole
+// probe; 3: the whole probe on the page without the seek slider.
 void BM_WebProbeCold(benchmark::State& state) {
-  Session s;
+  kv::Json page = kv::test::news_page();
+  if (state.range(0) == 3) page["tree"] = without_seek_slider(page["tree"]);
+  Session s(page);
   if (state.range(0) < 1) {
     s.set("WebProbe", "EnableOneShotFindFirst", false);
     s.set("WebProbe", "EnableOneShotFindAll", false);
@@ -71,7 +87,7 @@ void BM_WebProbeCold(benchmark::State& state) {
   state.counters["hit"] = hit;
   state.counters["elements"] = static_cast<double>(s.desktop->element_count());
 }
-BENCHMARK(BM_WebProbeCold)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WebProbeCold)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The detect passes after the one that found the video, the pointer resting
 // on the picture (arg 0) or moving over it by a few pixels each pass (arg 1).

@@ -1,5 +1,6 @@
 #include "config/match_rules.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -78,6 +79,33 @@ MatchTermGroups groups_of(const Json& list, bool keep_others) {
   return groups;
 }
 
+// Whether a case-insensitive pattern, its "(?i)" taken off, matches a text of
+// lower-case ASCII exactly as before: only ASCII, no upper-case letter (an
+// escape such as \x41 or a range A-Z would name one), no inline flags and no
+// character properties or POSIX classes, whose case closure could differ.
+bool folding_is_idle(std::string_view body) {
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if ((c & 0x80) != 0 || (c >= 'A' && c <= 'Z')) return false;
+    if (c == '\\') {
+      if (++i == body.size()) return false;
+      // Punctuation and the classes that know no case; no digits (octal) or
+      // letters that start a code point, a property or a quote.
+      if (std::string_view(".^$|?*+()[]{}/-\\ swdb").find(body[i]) == std::string_view::npos &&
+          std::string_view("SWDB").find(body[i]) == std::string_view::npos)
+        return false;
+    } else if (c == '(' && i + 1 < body.size() && body[i + 1] == '?') {
+      const std::string_view rest = body.substr(i + 2);
+      if (!rest.starts_with(":") && !rest.starts_with("=") && !rest.starts_with("!") && !rest.starts_with("<=") &&
+          !rest.starts_with("<!"))
+        return false;
+    } else if (c == '[' && i + 1 < body.size() && body[i + 1] == ':') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Document patterns compiled once: their option prefix turned into flags, a
 // pattern that does not compile left out. Patterns of rules evaluated once
 // (not part of the document's tables) are kept in a small process-wide table
@@ -85,7 +113,11 @@ MatchTermGroups groups_of(const Json& list, bool keep_others) {
 std::shared_ptr<const MatchPattern> compile_pattern(std::string full) {
   auto regex = Regex::compile(full);
   if (!regex) return nullptr;
-  return std::make_shared<const MatchPattern>(MatchPattern{std::move(*regex)});
+  constexpr std::string_view kFold = "(?i)";
+  std::optional<Regex> twin;
+  if (std::string_view body = full; body.starts_with(kFold) && folding_is_idle(body.substr(kFold.size())))
+    twin = Regex::compile(body.substr(kFold.size()));
+  return std::make_shared<const MatchPattern>(MatchPattern{std::move(*regex), std::move(twin)});
 }
 
 std::shared_ptr<const MatchPattern> loose_pattern(const std::string& full) {
@@ -138,10 +170,39 @@ class Compiler {
       r.leaf_label = leaf_label(value);
     }
     if (const std::string* op = text_member(value, "op")) r.leaf = std::make_unique<const MatchLeaf>(leaf(value, *op));
+    r.pure = pure(r);
     return r;
   }
 
  private:
+  static bool pure(const MatchRule& r) {
+    switch (r.shape) {
+      case MatchRule::Shape::conditions:
+        return std::all_of(r.conditions.begin(), r.conditions.end(), [](const MatchRule& c) { return c.pure; });
+      case MatchRule::Shape::tokens:
+      case MatchRule::Shape::token:
+        return false;  // the tokens' own rules decide; not followed here
+      case MatchRule::Shape::not_object:
+      case MatchRule::Shape::op:
+      case MatchRule::Shape::other:
+        break;
+    }
+    if (!r.leaf) return true;
+    switch (r.leaf->op) {
+      case MatchOp::never:
+      case MatchOp::regex:
+      case MatchOp::regex_any:
+        return true;
+      case MatchOp::equals:
+      case MatchOp::equals_any:
+        // Bookkeeping skips a field written "type".
+        return std::none_of(r.leaf->fields.begin(), r.leaf->fields.end(),
+                            [](const MatchLeaf::Field& f) { return f.bookkeeping; });
+      default:
+        return false;
+    }
+  }
+
   static std::string leaf_label(const Json& leaf) {
     std::string fields;
     if (const std::string* field = text_member(leaf, "field")) {

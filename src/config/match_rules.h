@@ -59,6 +59,10 @@ using MatchTermGroups = std::vector<std::vector<MatchTerm>>;
 
 struct MatchPattern {
   Regex regex;
+  // The same pattern matched with case, for a text of lower-case ASCII only:
+  // there it finds what the case-insensitive pattern finds, without folding
+  // every character. None when the pattern could tell the difference.
+  std::optional<Regex> for_lower_ascii;
 };
 
 struct MatchLeaf {
@@ -111,6 +115,9 @@ struct MatchRule {
   std::unique_ptr<const MatchLeaf> leaf;
   // The label of a leaf condition in a group's summary: fields, operator, operand.
   std::string leaf_label;
+  // Evaluating it as a condition never adds to a used-term set, so it may be
+  // passed over where only its result could matter and that is already known.
+  bool pure = true;
 };
 
 // A MatchTokens entry: its name and the rule it stands for (none when the

@@ -114,7 +114,7 @@ void perf_efp(const PassFrame& f, const UiaElement& element) {
                                       "," + std::to_string(r.bottom)
                                 : "None";
   perf_log("detect.efp", 0,
-           line + " | ctype=" + p.control_type_name + " | cls=" + log_field(p.class_name) +
+           line + " | ctype=" + log_field(p.control_type_name) + " | cls=" + log_field(p.class_name) +
                " | name=" + log_field(p.name) + " | rect=" + rect);
 }
 

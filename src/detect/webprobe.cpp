@@ -190,7 +190,7 @@ bool in_blocked_region(const UiaElement& element, const ProbeInput& in) {
     const NodeTexts texts =
         make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", in.title, in.process);
     MatchInput input(texts);
-    if (eval_condition_group(block.compiled, input, nullptr, "").passed) return true;
+    if (match_rule_hit(block.compiled, input, nullptr, "")) return true;
     // The level past the last is never looked at: its parent is not fetched.
     if (level < block.levels) at = parent(at);
   }

@@ -63,7 +63,9 @@ std::string join_capped(const std::vector<std::string>& parts, std::string_view 
 }
 
 // The caller's used-term set, or none. Keys are "scope|middle|term"; a test
-// builds its key in one reused buffer, so that a rule that misses allocates nothing.
+// builds its key in one reused buffer, so that a rule that misses allocates
+// nothing. The operators test a term against the text first: whether its key
+// is used matters only for a term that would hit.
 class UsedTerms {
  public:
   UsedTerms(UsedTermSet* set, std::string_view scope) : set_(set), scope_(scope) {}
@@ -97,8 +99,8 @@ using FieldHit = std::optional<std::string>;
 using Field = MatchLeaf::Field;
 
 FieldHit op_equals(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
-  if (field.bookkeeping && used.has("equals", leaf.value)) return std::nullopt;
   if (text != leaf.value) return std::nullopt;
+  if (field.bookkeeping && used.has("equals", leaf.value)) return std::nullopt;
   if (field.bookkeeping) used.mark("equals", leaf.value);
   return field.written + " equals " + leaf.value;
 }
@@ -126,8 +128,8 @@ FieldHit op_contains(const MatchLeaf& leaf, const Field& field, const std::strin
 
 FieldHit op_equals_any(const MatchTermList& list, const Field& field, const std::string& text, UsedTerms& used) {
   for (const MatchTerm& term : list.terms) {
-    if (field.bookkeeping && used.has(list.label, term.lower)) continue;
     if (text != term.lower) continue;
+    if (field.bookkeeping && used.has(list.label, term.lower)) continue;
     if (field.bookkeeping) used.mark(list.label, term.lower);
     return field.written + " equalsAny " + list.label + " -> " + term.written;
   }
@@ -138,7 +140,7 @@ FieldHit op_contains_all(const MatchTermList& list, const Field& field, const st
   std::vector<const MatchTerm*> present;
   for (const MatchTerm& term : list.terms) {
     if (term.written.empty()) continue;
-    if (used.has(list.label, term.lower) || !contains(text, term.lower)) return std::nullopt;
+    if (!contains(text, term.lower) || used.has(list.label, term.lower)) return std::nullopt;
     present.push_back(&term);
   }
   if (present.empty()) return std::nullopt;
@@ -169,7 +171,7 @@ FieldHit op_contains_any(const MatchLeaf& leaf, const Field& field, const std::s
   }
   for (const MatchTerm& term : list.terms) {
     if (term.written.empty()) continue;
-    if (used.has(list.label, term.lower) || !contains(text, term.lower)) continue;
+    if (!contains(text, term.lower) || used.has(list.label, term.lower)) continue;
     used.mark(list.label, term.lower);
     return field.written + " containsAny " + list.label + " -> " + term.written;
   }
@@ -181,8 +183,8 @@ FieldHit op_pairs(const MatchLeaf& leaf, const Field& field, const std::string& 
     if (pair.size() < 2) continue;
     const std::string& first = pair[0].written;
     const std::string& second = pair[1].written;
-    if (used.has(leaf.list_name, first) || used.has(leaf.list_name, second)) continue;
     if (first.empty() || second.empty() || !contains(text, first) || !contains(text, second)) continue;
+    if (used.has(leaf.list_name, first) || used.has(leaf.list_name, second)) continue;
     used.mark(leaf.list_name, first);
     used.mark(leaf.list_name, second);
     return field.written + " containsAllFromAnyPair " + leaf.list_name + " -> " + first + " + " + second;
@@ -190,16 +192,9 @@ FieldHit op_pairs(const MatchLeaf& leaf, const Field& field, const std::string& 
   return std::nullopt;
 }
 
-// First match in the text: the matched substring, or none.
-std::optional<std::string> first_match(const Regex& regex, std::string_view text) {
-  auto groups = regex.captures(text);
-  if (!groups || groups->empty() || !(*groups)[0]) return std::nullopt;
-  return std::move(*(*groups)[0]);
-}
-
-FieldHit op_patterns(const MatchLeaf& leaf, const Field& field, const std::string& text) {
+FieldHit op_patterns(const MatchLeaf& leaf, const Field& field, MatchInput& input) {
   for (const auto& pattern : leaf.patterns) {
-    if (auto found = first_match(pattern->regex, text)) {
+    if (const std::optional<std::string> found = input.first_match(pattern, field.text)) {
       return leaf.op == MatchOp::regex ? field.written + " regex " + leaf.list_name + " -> " + *found
                                        : field.written + " regexAny values -> " + *found;
     }
@@ -236,7 +231,7 @@ std::optional<std::string> eval_leaf(const MatchLeaf* leaf, MatchInput& input, U
         break;
       case MatchOp::regex:
       case MatchOp::regex_any:
-        hit = op_patterns(*leaf, field, text);
+        hit = op_patterns(*leaf, field, input);
         break;
       case MatchOp::never:
         break;
@@ -264,7 +259,8 @@ struct EvalRun {
   bool has_met(std::string_view name) const { return std::find(met.begin(), met.end(), name) != met.end(); }
 };
 
-GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run);
+GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
+                           bool failure_detail);
 
 const std::vector<MatchTokenRef>* refs_of(const MatchRule& rule) { return rule.tokens ? &*rule.tokens : nullptr; }
 
@@ -300,7 +296,7 @@ TokenRefsOutcome eval_token_refs_at(const MatchRule& group, UsedTermSet* used, i
     } else if (!token || !token->rule) {
       label += " -> unresolved";
     } else if (token->rule->shape == Shape::conditions) {
-      GroupOutcome outcome = eval_group_at(*token->rule, used, ref.name, depth + 1, run);
+      GroupOutcome outcome = eval_group_at(*token->rule, used, ref.name, depth + 1, run, true);
       passed = outcome.passed;
       detail = std::move(outcome.detail);
     } else {
@@ -329,61 +325,82 @@ TokenRefsOutcome eval_token_refs_at(const MatchRule& group, UsedTermSet* used, i
   return {flag, std::move(detail)};
 }
 
-GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth,
-                             EvalRun& run) {
+// What one condition of a group gave: enough to write its label later.
+struct ConditionResult {
+  const MatchRule* condition;
+  bool passed;
+  std::string detail;
+};
+
+std::string condition_label(const ConditionResult& c) {
+  switch (c.condition->shape) {
+    case Shape::not_object:
+      return {};
+    case Shape::conditions:
+      return "group(" + c.condition->mode + ")" + (c.detail.empty() ? std::string() : " -> " + c.detail);
+    case Shape::tokens:
+      return c.detail;
+    case Shape::token:
+      return c.detail.empty() ? "token:" + c.condition->tokens->front().name : c.detail;
+    case Shape::op:
+    case Shape::other:
+      return c.condition->leaf_label + (c.passed ? " -> " + c.detail : std::string());
+  }
+  return {};
+}
+
+// A group's conditions. The summary of labels is written only where the
+// outcome shows it: always when the group passes, on a failure only when the
+// caller asks for it (`failure_detail`). Without it, an "all" group that has
+// already failed passes over the conditions that could not change a used-term set.
+GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
+                             bool failure_detail) {
   const std::string& mode = group.mode;
   const bool all = mode == "all";
   const bool deny = mode == "deny";
+  // A "deny" group that passes lists every condition that missed.
+  const bool child_failure_detail = failure_detail || deny;
   bool flag = all || deny;
-  std::vector<std::string> hits;
-  std::vector<std::string> misses;
+  std::vector<ConditionResult> results;
   std::size_t passed_count = 0;
-  std::string passed_detail;
+  std::size_t last_passed = 0;
   for (const MatchRule& condition : group.conditions) {
+    if (all && !flag && !failure_detail && condition.pure) continue;
     run.take_step();
-    bool passed = false;
-    std::string label;
-    std::string detail;
+    ConditionResult& result = results.emplace_back(ConditionResult{&condition, false, {}});
     switch (condition.shape) {
       case Shape::not_object:
         break;  // evaluated as a leaf: never hits and has no label
       case Shape::conditions: {
-        GroupOutcome nested = eval_group_at(condition, used, scope, depth + 1, run);
-        passed = nested.passed;
-        detail = std::move(nested.detail);
-        label = "group(" + condition.mode + ")";
-        if (!detail.empty()) label += " -> " + detail;
+        GroupOutcome nested = eval_group_at(condition, used, scope, depth + 1, run, child_failure_detail);
+        result.passed = nested.passed;
+        result.detail = std::move(nested.detail);
         break;
       }
       case Shape::tokens:
       case Shape::token: {
         TokenRefsOutcome refs = eval_token_refs_at(condition, used, depth + 1, run);
-        passed = refs.passed;
-        detail = std::move(refs.detail);
-        label = detail.empty() && condition.shape == Shape::token ? "token:" + condition.tokens->front().name : detail;
+        result.passed = refs.passed;
+        result.detail = std::move(refs.detail);
         break;
       }
       case Shape::op:
       case Shape::other: {
         UsedTerms terms(used, scope);
-        std::optional<std::string> hit = eval_leaf(condition.leaf.get(), run.input, terms);
-        passed = hit.has_value();
-        label = condition.leaf_label;
-        if (hit) {
-          detail = std::move(*hit);
-          label += " -> " + detail;
+        if (std::optional<std::string> hit = eval_leaf(condition.leaf.get(), run.input, terms)) {
+          result.passed = true;
+          result.detail = std::move(*hit);
         }
         break;
       }
     }
-    if (passed) {
+    if (result.passed) {
       ++passed_count;
-      passed_detail = detail;
+      last_passed = results.size() - 1;
     }
-    if (!label.empty()) (passed ? hits : misses).push_back(std::move(label));
     if (all) {
-      flag = flag && passed;
-    } else if (passed) {
+      flag = flag && result.passed;
+    } else if (result.passed) {
       flag = !deny;
       break;
     }
@@ -391,8 +408,13 @@ GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::str
   GroupOutcome out;
   out.passed = flag;
   if (flag && passed_count == 1) {
-    out.detail = std::move(passed_detail);
-  } else {
+    out.detail = std::move(results[last_passed].detail);
+  } else if (flag || failure_detail) {
+    std::vector<std::string> hits;
+    std::vector<std::string> misses;
+    for (const ConditionResult& result : results)
+      if (std::string label = condition_label(result); !label.empty())
+        (result.passed ? hits : misses).push_back(std::move(label));
     out.detail = "mode=" + mode + " | hit=" + (hits.empty() ? std::string("none") : join_capped(hits, " && ")) +
                  " | miss=" + (misses.empty() ? std::string("none") : join_capped(misses, " && "));
     cap_detail(out.detail);
@@ -405,12 +427,13 @@ GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::str
   return out;
 }
 
-GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run) {
+GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
+                           bool failure_detail) {
   if (depth > kMaxEvalDepth) return {};
   switch (group.shape) {
     case Shape::conditions:
       if (!group.conditions_array || group.deeper_than_evaluated) return {};
-      return eval_conditions(group, used, scope, depth, run);
+      return eval_conditions(group, used, scope, depth, run, failure_detail);
     case Shape::tokens:
     case Shape::token: {
       TokenRefsOutcome refs = eval_token_refs_at(group, used, depth + 1, run);
@@ -473,6 +496,18 @@ const std::string& MatchInput::lowered(MatchField field) {
   return (unchanged_ & bit) ? raw : *lowered_[i];
 }
 
+std::optional<std::string> MatchInput::first_match(const std::shared_ptr<const MatchPattern>& pattern,
+                                                   MatchField field) {
+  for (const Match& m : matches_)
+    if (m.pattern == pattern && m.field == field) return m.found;
+  const std::string& subject = text(field);
+  const Regex& regex = pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
+  std::optional<std::string> found;
+  if (auto groups = regex.captures(subject); groups && !groups->empty() && (*groups)[0])
+    found = std::move(*(*groups)[0]);
+  return matches_.emplace_back(Match{pattern, field, std::move(found)}).found;
+}
+
 std::string element_full_text(std::string_view class_name, std::string_view id, std::string_view name,
                               std::string_view type) {
   std::string out;
@@ -506,7 +541,16 @@ GroupOutcome eval_condition_group(const MatchRuleRef& group, MatchInput& input, 
                                   std::string_view scope) {
   if (!group) return {};
   EvalRun run{*group.program, input};
-  return eval_group_at(*group.rule, used, scope, 0, run);
+  return eval_group_at(*group.rule, used, scope, 0, run, true);
+}
+
+std::optional<std::string> match_rule_hit(const MatchRuleRef& rule, MatchInput& input, UsedTermSet* used,
+                                          std::string_view scope) {
+  if (!rule) return std::nullopt;
+  EvalRun run{*rule.program, input};
+  GroupOutcome outcome = eval_group_at(*rule.rule, used, scope, 0, run, false);
+  if (!outcome.passed) return std::nullopt;
+  return std::move(outcome.detail);
 }
 
 GroupOutcome eval_condition_group(const Json& group, const NodeTexts& texts, UsedTermSet* used,
@@ -652,7 +696,7 @@ void select_control_profile(DetectContext& context, NodeTexts texts) {
   const MatchPassMetaRule* chosen = nullptr;
   std::int64_t best = std::numeric_limits<std::int32_t>::max();
   for (const MatchPassMetaRule& rule : program->pass_meta_rules) {
-    if (rule.priority < best && eval_condition_group(MatchRuleRef{program, &rule.match}, input, nullptr, "").passed) {
+    if (rule.priority < best && match_rule_hit(MatchRuleRef{program, &rule.match}, input, nullptr, "")) {
       best = rule.priority;
       chosen = &rule;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,8 +71,17 @@ class MatchInput {
 
   const std::string& text(MatchField field) const;
   const std::string& lowered(MatchField field);
+  // The first match of the pattern in the text (case kept), remembered: rules
+  // test the same few patterns on the same text again and again.
+  std::optional<std::string> first_match(const std::shared_ptr<const MatchPattern>& pattern, MatchField field);
 
  private:
+  struct Match {
+    std::shared_ptr<const MatchPattern> pattern;  // held, so that its address is not reused
+    MatchField field;
+    std::optional<std::string> found;
+  };
+  std::vector<Match> matches_;
   const NodeTexts& texts_;
   std::array<std::optional<std::string>, 8> lowered_;
   std::uint8_t checked_ = 0;    // a bit per field whose text was looked at
@@ -85,6 +95,11 @@ GroupOutcome eval_condition_group(const MatchRuleRef& group, MatchInput& input, 
                                   std::string_view scope);
 std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts& texts, UsedTermSet* used,
                                                std::string_view scope);
+// Whether a compiled group passes, and its detail when it does: the same
+// answer and the same used terms as eval_condition_group, without writing the
+// details a failure would have shown.
+std::optional<std::string> match_rule_hit(const MatchRuleRef& group, MatchInput& input, UsedTermSet* used,
+                                          std::string_view scope);
 
 // A group holding "tokens" (and an optional "mode"); each token is evaluated
 // with its own name as used-term scope.

@@ -182,21 +182,23 @@ std::string_view token_name_view(const Json& token) {
   return name ? std::string_view(*name) : std::string_view("unnamed-token");
 }
 
-// The token's "match" group on the element: the compiled rule when the bucket
-// carries one, else the rule as written.
-GroupOutcome eval_token_match(const Json& token, const MatchRuleRef& compiled, TokenSubject& subject, UsedTermSet& used,
-                              std::string_view name) {
-  if (compiled) return eval_condition_group(compiled, subject.input, &used, name);
-  return eval_condition_group(*json_member(token, "match"), subject.texts, &used, name);
+// The token's "match" group on the element, its detail when it passes: the
+// compiled rule when the bucket carries one, else the rule as written.
+std::optional<std::string> token_match_hit(const Json& token, const MatchRuleRef& compiled, TokenSubject& subject,
+                                           UsedTermSet& used, std::string_view name) {
+  if (compiled) return match_rule_hit(compiled, subject.input, &used, name);
+  GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), subject.texts, &used, name);
+  if (!outcome.passed) return std::nullopt;
+  return std::move(outcome.detail);
 }
 
 TokenHit score_live(DetectContext& context, const Json& token, const MatchRuleRef& compiled, const UiaElement& element,
                     const std::string& key, TokenSubject& subject, std::int32_t depth) {
   if (key_counted(context, key) || !token_admits(token, depth)) return {};
   const std::string_view name = token_name_view(token);
-  const GroupOutcome outcome = eval_token_match(token, compiled, subject, context.used_terms, name);
-  if (!outcome.passed) return {};
-  if (json_is_true(token, "passonly")) return {true, outcome.detail};
+  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, context.used_terms, name);
+  if (!detail) return {};
+  if (json_is_true(token, "passonly")) return {true, *detail};
 
   select_control_profile(context, subject.texts);
 
@@ -210,12 +212,12 @@ TokenHit score_live(DetectContext& context, const Json& token, const MatchRuleRe
     set_seek_action_slot(context, element, "backward");
   }
   if (named("StrictSeekSliderTokens")) {
-    record_slider_candidate(context, element, "strict", "video-score-token", outcome.detail, "");
+    record_slider_candidate(context, element, "strict", "video-score-token", *detail, "");
   } else if (named("LooseSeekSliderToken")) {
-    record_slider_candidate(context, element, "loose", "video-score-token", outcome.detail, "");
+    record_slider_candidate(context, element, "loose", "video-score-token", *detail, "");
   } else if (named("AnySliderScoreToken")) {
     if (!keyword_list_matches(subject.texts.full, "VideoControlVolume"))
-      record_slider_candidate(context, element, "loose", "any-slider-score-token", outcome.detail, "");
+      record_slider_candidate(context, element, "loose", "any-slider-score-token", *detail, "");
   }
 
   if (!key.empty()) {
@@ -223,9 +225,9 @@ TokenHit score_live(DetectContext& context, const Json& token, const MatchRuleRe
     context.scored_element = element;
     context.scored_token = name;
   }
-  if (!record_token_sets(context, token)) return {true, outcome.detail};
-  apply_keyed_score_line(context, name, token_score_text(token), outcome.detail, key);
-  return {true, outcome.detail};
+  if (!record_token_sets(context, token)) return {true, *detail};
+  apply_keyed_score_line(context, name, token_score_text(token), *detail, key);
+  return {true, *detail};
 }
 
 TokenHit score_recorded(ReplayScoringRecord& record, const Json& token, const MatchRuleRef& compiled,
@@ -237,19 +239,19 @@ TokenHit score_recorded(ReplayScoringRecord& record, const Json& token, const Ma
   }
   if (!token_admits(token, depth)) return {};
   const std::string_view name = token_name_view(token);
-  const GroupOutcome outcome = eval_token_match(token, compiled, subject, record.used_terms, name);
-  if (!outcome.passed) return {};
-  if (json_is_true(token, "passonly")) return {true, outcome.detail};
+  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, record.used_terms, name);
+  if (!detail) return {};
+  if (json_is_true(token, "passonly")) return {true, *detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
-  if (!record_token_sets(record, token)) return {true, outcome.detail};
+  if (!record_token_sets(record, token)) return {true, *detail};
   const ScoreDelta r = parse_score_expr(token_score_text(token), record.video_score);
   if (r.delta != 0) {
     record.video_score = r.total;
     record.score_lines.push_back(std::string(name) + " | score=" + one_decimal(r.delta) +
-                                 " | total=" + one_decimal(r.total) + " | detail=" + outcome.detail);
+                                 " | total=" + one_decimal(r.total) + " | detail=" + *detail);
   }
-  return {true, outcome.detail};
+  return {true, *detail};
 }
 
 NodeTexts level_texts(const LevelSnapshot& level, std::string_view title, std::string_view process) {

@@ -355,18 +355,18 @@ GateResult gate_walk(Ops& ops) {
     if (!blank_shell && !pass_seen && tables.rules->detect_block_rule) {
       const NodeTexts texts = texts_of(lvl, false, ops.title(), ops.process());
       MatchInput input(texts);
-      const GroupOutcome block =
-          eval_condition_group({tables.rules, &tables.rules->detect_block_rule->rule}, input, nullptr, "");
-      if (block.passed) {
+      const std::optional<std::string> block =
+          match_rule_hit({tables.rules, &tables.rules->detect_block_rule->rule}, input, nullptr, "");
+      if (block) {
         if (DEBUG_LOGGING)
-          debug_log("kelvorant_ckflow.log",
-                    "ckflow|detect_block_hit|level=P" + std::to_string(i) + "|type=" + log_field(lvl.type) + "|class=" +
-                        log_field(lvl.class_name) + "|id=" + log_field(lvl.id) + "|name=" + log_field(lvl.name) +
-                        "|value=" + log_field(lvl.value) + "|detail=" + log_field(block.detail));
+          debug_log("kelvorant_ckflow.log", "ckflow|detect_block_hit|level=P" + std::to_string(i) +
+                                                "|type=" + log_field(lvl.type) + "|class=" + log_field(lvl.class_name) +
+                                                "|id=" + log_field(lvl.id) + "|name=" + log_field(lvl.name) +
+                                                "|value=" + log_field(lvl.value) + "|detail=" + log_field(*block));
         r.blocked = true;
         r.block_rule = "DetectBlock";
         r.block_level = static_cast<std::int32_t>(i);
-        r.block_detail = block.detail;
+        r.block_detail = *block;
         append(Ops::blocked_segment(level_text, i));
         return result(false, i);
       }
@@ -377,12 +377,12 @@ GateResult gate_walk(Ops& ops) {
       const NodeTexts all = texts_of(lvl, true, ops.title(), ops.process());
       MatchInput input(all);
       for (const MatchProgram::DirectPass& token : tables.rules->direct_pass_tokens) {
-        const GroupOutcome outcome = eval_condition_group({tables.rules, token.match}, input, nullptr, "");
-        if (!outcome.passed) continue;
+        std::optional<std::string> detail = match_rule_hit({tables.rules, token.match}, input, nullptr, "");
+        if (!detail) continue;
         r.gate_level = static_cast<std::int32_t>(i);
         r.gate_score = 0;
         r.gate_bucket = "0";
-        r.gate_detail = outcome.detail;
+        r.gate_detail = std::move(*detail);
         r.gate_matched_token = token.name;
         r.gate_hit = true;
         ops.on_direct_pass(i);

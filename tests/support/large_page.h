@@ -41,9 +41,13 @@ inline Json card(int i) {
 
 }  // namespace large_page_detail
 
-// The picture of the player, where the pointer rests.
+// The picture of the player, where the pointer rests, and its play button.
 inline constexpr int kLargePagePictureX = 640;
 inline constexpr int kLargePagePictureY = 400;
+inline constexpr const char* kLargePagePictureRid = "5,1";
+inline constexpr int kLargePagePlayX = 130;
+inline constexpr int kLargePagePlayY = 832;
+inline constexpr const char* kLargePagePlayRid = "5,2";
 
 // About `elements` elements in all (at least the 23 of the frame, the header
 // and the player).
@@ -63,6 +67,9 @@ inline Json large_page(std::size_t elements) {
                              node("button", "Mute (m)", "stream__mute", rect(160, 812, 40, 40)),
                              node("text", "LIVE 1:02:03", "stream__time", rect(210, 820, 120, 24)),
                              node("button", "Full screen (f)", "stream__fullscreen", rect(1330, 812, 40, 40))}))}));
+  // Runtime ids that tests name: the picture and the play button.
+  player["children"][0]["rid"] = kLargePagePictureRid;
+  player["children"][1]["children"][0]["rid"] = kLargePagePlayRid;
   Json feed = Json::array();
   constexpr std::size_t kFixed = 23;  // frame, document, header and player
   for (int i = 0; kFixed + static_cast<std::size_t>(i + 1) * 6 <= elements; ++i) feed.push_back(card(i));
