@@ -1,8 +1,10 @@
 // The web probe over a generated page of about 2,000 elements with one video,
 // under the built-in rules: a cold probe with the pointer on the picture
 // (nothing cached between passes), and the same probe with its later stages
-// switched off, so that the difference shows what each stage spends; the warm
-// detect pass once the video is known; and, for scale, a plain walk of the page.
+// switched off, so that the difference shows what each stage spends, or on
+// the page without its seek slider; the warm detect passes once the video is
+// known, there and on pages of 1,000 and 50,000 elements whose player has no
+// seek slider; and, for scale, a plain walk of the page.
 // Counters per pass: "uia_calls" (every backend call), "round_trips" (the
 // calls that leave the process on Windows: all but cached property reads and
 // condition building), and the size of the page.
@@ -90,40 +92,15 @@ void BM_WebProbeCold(benchmark::State& state) {
 BENCHMARK(BM_WebProbeCold)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The detect passes after the one that found the video, the pointer resting
-// on the picture (arg 0) or moving over it by a few pixels each pass (arg 1).
-void BM_DetectPassWarmOnVideo(benchmark::State& state) {
-  Session s;
-  s.desktop->set_cursor({640, 400});
-  s.clock.advance_ms(100);
-  kv::detect_tick();
-  s.desktop->reset_counters();
-  int step = 0;
-  for (auto _ : state) {
-    if (state.range(0) == 1) s.desktop->set_cursor({640 + (++step % 2) * 8, 400});
-    s.clock.advance_ms(100);  // the detect timer's period
-    kv::detect_tick();
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
-  state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
-  state.counters["video"] = kv::STATE.lock()->video.active;
-}
-BENCHMARK(BM_DetectPassWarmOnVideo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-// The detect passes after the one that found a player without a seek slider
-// on a page of arg 0 elements, the pointer resting on its picture (arg 1 = 0)
-// or moving over it by a few pixels each pass (arg 1 = 1, every pass probes
-// the page): what a pass costs must not grow with the page.
-void BM_DetectPassWarmOnLargePage(benchmark::State& state) {
-  Session s(kv::test::large_page(static_cast<std::size_t>(state.range(0))));
-  const kv::platform::Point32 picture{kv::test::kLargePagePictureX, kv::test::kLargePagePictureY};
+// on the picture or, with `moving`, moving over it by a few pixels each pass.
+void warm_passes(benchmark::State& state, Session& s, kv::platform::Point32 picture, bool moving) {
   s.desktop->set_cursor(picture);
   s.clock.advance_ms(100);
   kv::detect_tick();
   s.desktop->reset_counters();
   int step = 0;
   for (auto _ : state) {
-    if (state.range(1) == 1) s.desktop->set_cursor({picture.x + (++step % 2) * 8, picture.y});
+    if (moving) s.desktop->set_cursor({picture.x + (++step % 2) * 8, picture.y});
     s.clock.advance_ms(100);  // the detect timer's period
     kv::detect_tick();
   }
@@ -132,6 +109,21 @@ void BM_DetectPassWarmOnLargePage(benchmark::State& state) {
   state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
   state.counters["video"] = kv::STATE.lock()->video.active;
   state.counters["elements"] = static_cast<double>(s.desktop->element_count());
+}
+
+// On the news page: arg 0 resting, 1 moving.
+void BM_DetectPassWarmOnVideo(benchmark::State& state) {
+  Session s;
+  warm_passes(state, s, {640, 400}, state.range(0) == 1);
+}
+BENCHMARK(BM_DetectPassWarmOnVideo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// On a page of arg 0 elements whose player has no seek slider, resting (arg 1
+// = 0) or moving (arg 1 = 1, every pass probes the page): what a pass costs
+// must not grow with the page.
+void BM_DetectPassWarmOnLargePage(benchmark::State& state) {
+  Session s(kv::test::large_page(static_cast<std::size_t>(state.range(0))));
+  warm_passes(state, s, {kv::test::kLargePagePictureX, kv::test::kLargePagePictureY}, state.range(1) == 1);
 }
 BENCHMARK(BM_DetectPassWarmOnLargePage)
     ->Args({1000, 0})

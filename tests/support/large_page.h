@@ -12,24 +12,17 @@
 #include <utility>
 
 #include "base/json.h"
+#include "support/page_nodes.h"
 
 namespace kv::test {
 
 namespace large_page_detail {
 
-inline Json rect(int l, int t, int w, int h) { return {{"l", l}, {"t", t}, {"w", w}, {"h", h}}; }
-
-inline Json node(const char* type, std::string name, std::string cls, Json r, Json children = Json::array()) {
-  Json n = {{"type", type}, {"rect", std::move(r)}};
-  if (!name.empty()) n["name"] = std::move(name);
-  if (!cls.empty()) n["class"] = std::move(cls);
-  if (!children.empty()) n["children"] = std::move(children);
-  return n;
-}
-
 // One card of the feed: a group holding a link with its text, a like button,
 // a share button and a caption; six elements, three of them buttons or groups.
 inline Json card(int i) {
+  using page_nodes::node;
+  using page_nodes::rect;
   const int top = 900 + i * 40;
   return node("group", "", "feed-card", rect(100, top, 800, 40),
               Json::array({node("hyperlink", "Story " + std::to_string(i), "card-link", rect(100, top, 600, 20),
@@ -53,8 +46,8 @@ inline constexpr const char* kLargePagePlayRid = "5,2";
 // and the player).
 inline Json large_page(std::size_t elements) {
   using large_page_detail::card;
-  using large_page_detail::node;
-  using large_page_detail::rect;
+  using page_nodes::node;
+  using page_nodes::rect;
   Json header = Json::array();
   for (int i = 0; i < 10; ++i)
     header.push_back(node("hyperlink", "Section " + std::to_string(i), "nav-link", rect(i * 60, 80, 58, 30)));
