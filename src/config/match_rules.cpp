@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "config/config.h"
+#include "config/json_util.h"
 #include "config/state.h"
 #include "config/tokens.h"
 
@@ -27,16 +28,6 @@ MatchField match_field(std::string_view name) {
 namespace {
 
 std::string lower(std::string_view s) { return text::unicode_lower(s); }
-
-const std::string* text_member(const Json& object, std::string_view key) {
-  const Json* value = json_member(object, key);
-  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-const Json* array_member(const Json& object, std::string_view key) {
-  const Json* value = json_member(object, key);
-  return value && value->is_array() ? value : nullptr;
-}
 
 std::vector<std::string> text_items(const Json& array) {
   std::vector<std::string> out;
@@ -147,7 +138,7 @@ class Compiler {
   MatchRule rule(const Json& value, int nesting) {
     MatchRule r;
     if (!value.is_object()) return r;
-    const std::string* mode = text_member(value, "mode");
+    const std::string* mode = json_text_member(value, "mode");
     r.mode = lower(mode ? *mode : std::string("all"));
     if (const auto conditions = value.find("conditions"); conditions != value.end()) {
       r.shape = MatchRule::Shape::conditions;
@@ -162,14 +153,15 @@ class Compiler {
     } else if (const auto tokens = value.find("tokens"); tokens != value.end()) {
       r.shape = MatchRule::Shape::tokens;
       r.tokens = token_refs(program_, *tokens);
-    } else if (const std::string* token = text_member(value, "token")) {
+    } else if (const std::string* token = json_text_member(value, "token")) {
       r.shape = MatchRule::Shape::token;
       r.tokens.emplace(1, token_ref(program_, *token));
     } else {
       r.shape = value.contains("op") ? MatchRule::Shape::op : MatchRule::Shape::other;
       r.leaf_label = leaf_label(value);
     }
-    if (const std::string* op = text_member(value, "op")) r.leaf = std::make_unique<const MatchLeaf>(leaf(value, *op));
+    if (const std::string* op = json_text_member(value, "op"))
+      r.leaf = std::make_unique<const MatchLeaf>(leaf(value, *op));
     r.pure = pure(r);
     return r;
   }
@@ -205,19 +197,19 @@ class Compiler {
 
   static std::string leaf_label(const Json& leaf) {
     std::string fields;
-    if (const std::string* field = text_member(leaf, "field")) {
+    if (const std::string* field = json_text_member(leaf, "field")) {
       fields = *field;
-    } else if (const Json* list = array_member(leaf, "fields")) {
+    } else if (const Json* list = json_array_member(leaf, "fields")) {
       const std::vector<std::string> items = text_items(*list);
       for (std::size_t i = 0; i < items.size(); ++i) fields += (i ? "/" : "") + items[i];
     }
-    const std::string* op = text_member(leaf, "op");
+    const std::string* op = json_text_member(leaf, "op");
     std::string operand;
     if (const Json* value = json_member(leaf, "value")) {
       operand = value->dump(-1, ' ', false, Json::error_handler_t::replace);
-    } else if (const std::string* key = text_member(leaf, "keywordsKey")) {
+    } else if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
       operand = "@" + *key;
-    } else if (const std::string* key = text_member(leaf, "regexKey")) {
+    } else if (const std::string* key = json_text_member(leaf, "regexKey")) {
       operand = "#" + *key;
     }
     return fields + " " + (op ? lower(*op) : std::string("?")) + " " + operand;
@@ -252,16 +244,16 @@ class Compiler {
 
   // The terms of a list leaf: a keyword list by name, else the inline values.
   std::shared_ptr<const MatchTermList> leaf_list(const Json& leaf) const {
-    if (const std::string* key = text_member(leaf, "keywordsKey")) return keyword_terms(*key);
-    if (const Json* values = array_member(leaf, "values")) return term_list(text_items(*values), "values");
+    if (const std::string* key = json_text_member(leaf, "keywordsKey")) return keyword_terms(*key);
+    if (const Json* values = json_array_member(leaf, "values")) return term_list(text_items(*values), "values");
     return nullptr;
   }
 
   MatchLeaf leaf(const Json& value, const std::string& op_text) {
     MatchLeaf l;
-    if (const std::string* field = text_member(value, "field")) {
+    if (const std::string* field = json_text_member(value, "field")) {
       l.fields.push_back({*field, MatchField::none, true});
-    } else if (const Json* list = array_member(value, "fields")) {
+    } else if (const Json* list = json_array_member(value, "fields")) {
       for (std::string& field : text_items(*list)) l.fields.push_back({std::move(field), MatchField::none, true});
     }
     for (MatchLeaf::Field& field : l.fields) {
@@ -296,20 +288,20 @@ class Compiler {
              : op == "containsall" ? MatchOp::contains_all
                                    : MatchOp::contains_any;
       if (l.op == MatchOp::contains_any) {
-        if (const std::string* key = text_member(value, "keywordsKey")) {
+        if (const std::string* key = json_text_member(value, "keywordsKey")) {
           l.groups = groups_named(program_.keyword_groups, *key);
-        } else if (const Json* values = array_member(value, "values")) {
+        } else if (const Json* values = json_array_member(value, "values")) {
           l.groups = std::make_shared<const MatchTermGroups>(groups_of(*values, false));
         }
       }
     } else if (op == "containsallfromanypair") {
-      const std::string* key = text_member(value, "keywordsKey");
+      const std::string* key = json_text_member(value, "keywordsKey");
       if (!key) return l;
       l.list_name = *key;
       l.groups = groups_named(program_.keyword_pairs, *key);
       l.op = MatchOp::all_from_any_pair;
     } else if (op == "regex") {
-      const std::string* key = text_member(value, "regexKey");
+      const std::string* key = json_text_member(value, "regexKey");
       if (!key) return l;
       l.list_name = *key;
       const std::string* source = regex_text(*key);
@@ -318,12 +310,12 @@ class Compiler {
       if (!l.patterns.empty()) l.op = MatchOp::regex;
     } else if (op == "regexany") {
       std::vector<std::string> sources;
-      if (const Json* values = array_member(value, "regexValues")) {
+      if (const Json* values = json_array_member(value, "regexValues")) {
         sources = text_items(*values);  // an empty text is a pattern too
-      } else if (const Json* names = array_member(value, "regexSources")) {
+      } else if (const Json* names = json_array_member(value, "regexSources")) {
         for (const std::string& name : text_items(*names))
           if (const std::string* source = regex_text(name)) sources.push_back(*source);
-      } else if (const std::string* key = text_member(value, "regexKey")) {
+      } else if (const std::string* key = json_text_member(value, "regexKey")) {
         if (const std::string* source = regex_text(*key)) sources.push_back(*source);
       }
       for (const std::string& source : sources)

@@ -9,7 +9,6 @@
 
 #include "base/compiled_regex.h"
 #include "base/text.h"
-#include "config/config.h"
 #include "config/detect_context.h"
 #include "config/state.h"
 #include "config/tokens.h"
@@ -81,7 +80,6 @@ class UsedTerms {
     key(k, middle, term);
     set_->insert(std::move(k));
   }
-  UsedTermSet* set() const { return set_; }
 
  private:
   void key(std::string& out, std::string_view middle, std::string_view term) const {
