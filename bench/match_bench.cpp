@@ -1,9 +1,10 @@
 // Rules and scoring with the built-in rules document: the keyword-list test on
-// typical element texts, and one gate walk (gate tokens scored on every level)
+// typical element texts, one gate walk (gate tokens scored on every level)
 // over a 30-level ancestor chain, live on the in-memory desktop and over the
-// same chain as recorded levels. Also the two hostile token documents: one
-// evaluation of a token that lists itself many times, and the apply of tokens
-// that all list each other.
+// same chain as recorded levels, and the scoring of the controls a one-shot
+// FindAll collects on a news page, per element. Also the two hostile token
+// documents: one evaluation of a token that lists itself many times, and the
+// apply of tokens that all list each other.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "bench_desktop.h"
+#include "support/news_page.h"
 #include "config/apply.h"
 #include "config/state.h"
 #include "config/detect_context.h"
@@ -118,6 +120,33 @@ void BM_RecordedGateWalk30Levels(benchmark::State& state) {
   *kv::STATE.lock() = kv::AppState{};
 }
 BENCHMARK(BM_RecordedGateWalk30Levels);
+
+// Each slider, button and group of a news page scored with the tokens of its
+// type, as the FindAll phase scores them, into one context per page: the time
+// per element (items per second are elements). Their texts are read once,
+// before the clock runs.
+void BM_ScoreElement(benchmark::State& state) {
+  kv::bench::BenchDesktop page(kv::test::news_page());
+  apply_builtin_rules();
+  std::vector<kv::UiaElement> elements;
+  for (const char* type : {"slider", "button", "group"})
+    for (kv::UiaElement& e :
+         kv::find_all_by_control_type(kv::element_from_handle(1), type).value_or(std::vector<kv::UiaElement>{}))
+      elements.push_back(std::move(e));
+  const kv::ElementReadScope reads;
+  for (const kv::UiaElement& e : elements) kv::node_properties(e);
+  double score = 0;
+  for (auto _ : state) {
+    kv::DetectContext context;
+    for (const kv::UiaElement& e : elements)
+      kv::score_element_type_bucket(context, e, -1, "Harbour news - Browser", "chrome.exe");
+    score = context.video_score;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(elements.size()));
+  state.counters["elements"] = static_cast<double>(elements.size());
+  state.counters["score"] = score;
+}
+BENCHMARK(BM_ScoreElement)->Unit(benchmark::kMillisecond);
 
 // A token listing itself `fan` times under mode "any": nothing ever hits, so a
 // plain evaluation would visit fan^8 references.

@@ -1,8 +1,10 @@
 // The web probe over a generated page of about 2,000 elements with one video,
 // under the built-in rules: a cold probe with the pointer on the picture
 // (nothing cached between passes), and the same probe with its later stages
-// switched off, so that the difference shows what each stage spends; the warm
-// detect pass once the video is known; and, for scale, a plain walk of the page.
+// switched off, so that the difference shows what each stage spends, or on
+// the page without its seek slider; the warm detect passes once the video is
+// known, there and on pages of 1,000 and 50,000 elements whose player has no
+// seek slider; and, for scale, a plain walk of the page.
 // Counters per pass: "uia_calls" (every backend call), "round_trips" (the
 // calls that leave the process on Windows: all but cached property reads and
 // condition building), and the size of the page.
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "bench_desktop.h"
+#include "support/large_page.h"
 #include "support/news_page.h"
 #include "config/apply.h"
 #include "config/load.h"
@@ -22,9 +25,22 @@
 
 namespace {
 
-// The generated page with its session and the built-in rules.
+// The page without the player's seek slider: the probe's FindFirst finds
+// nothing, so its FindAll phase runs.
+kv::Json without_seek_slider(kv::Json node) {
+  if (kv::Json* children = node.contains("children") ? &node["children"] : nullptr) {
+    kv::Json kept = kv::Json::array();
+    for (kv::Json& child : *children)
+      if (child.value("type", "") != "slider" || child.value("name", "") != "Seek")
+        kept.push_back(without_seek_slider(std::move(child)));
+    *children = std::move(kept);
+  }
+  return node;
+}
+
+// A generated page with its session and the built-in rules.
 struct Session : kv::bench::BenchDesktop {
-  Session() : BenchDesktop(kv::test::news_page()) {
+  explicit Session(const kv::Json& page = kv::test::news_page()) : BenchDesktop(page) {
     auto state = kv::STATE.lock();
     state->config = kv::decrypt_and_parse_document(kv::builtin_document_bytes()).value();
     kv::apply_config(*state);
@@ -39,9 +55,12 @@ std::uint64_t round_trips(const kv::platform::MemoryDesktop& d) {
   return d.uia_calls() - d.uia_calls("read_cached") - d.uia_calls("create_condition");
 }
 
-// Arg 0: self-probe and gate only; 1: and the one-shot stage; 2: the whole probe.
+// Arg 0: self-probe and gate only; 1: and the one-shot stage; 2: the whole
+// probe; 3: the whole probe on the page without the seek slider.
 void BM_WebProbeCold(benchmark::State& state) {
-  Session s;
+  kv::Json page = kv::test::news_page();
+  if (state.range(0) == 3) page["tree"] = without_seek_slider(page["tree"]);
+  Session s(page);
   if (state.range(0) < 1) {
     s.set("WebProbe", "EnableOneShotFindFirst", false);
     s.set("WebProbe", "EnableOneShotFindAll", false);
@@ -70,19 +89,18 @@ void BM_WebProbeCold(benchmark::State& state) {
   state.counters["hit"] = hit;
   state.counters["elements"] = static_cast<double>(s.desktop->element_count());
 }
-BENCHMARK(BM_WebProbeCold)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WebProbeCold)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The detect passes after the one that found the video, the pointer resting
-// on the picture (arg 0) or moving over it by a few pixels each pass (arg 1).
-void BM_DetectPassWarmOnVideo(benchmark::State& state) {
-  Session s;
-  s.desktop->set_cursor({640, 400});
+// on the picture or, with `moving`, moving over it by a few pixels each pass.
+void warm_passes(benchmark::State& state, Session& s, kv::platform::Point32 picture, bool moving) {
+  s.desktop->set_cursor(picture);
   s.clock.advance_ms(100);
   kv::detect_tick();
   s.desktop->reset_counters();
   int step = 0;
   for (auto _ : state) {
-    if (state.range(0) == 1) s.desktop->set_cursor({640 + (++step % 2) * 8, 400});
+    if (moving) s.desktop->set_cursor({picture.x + (++step % 2) * 8, picture.y});
     s.clock.advance_ms(100);  // the detect timer's period
     kv::detect_tick();
   }
@@ -90,8 +108,29 @@ void BM_DetectPassWarmOnVideo(benchmark::State& state) {
   state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
   state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
   state.counters["video"] = kv::STATE.lock()->video.active;
+  state.counters["elements"] = static_cast<double>(s.desktop->element_count());
+}
+
+// On the news page: arg 0 resting, 1 moving.
+void BM_DetectPassWarmOnVideo(benchmark::State& state) {
+  Session s;
+  warm_passes(state, s, {640, 400}, state.range(0) == 1);
 }
 BENCHMARK(BM_DetectPassWarmOnVideo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// On a page of arg 0 elements whose player has no seek slider, resting (arg 1
+// = 0) or moving (arg 1 = 1, every pass probes the page): what a pass costs
+// must not grow with the page.
+void BM_DetectPassWarmOnLargePage(benchmark::State& state) {
+  Session s(kv::test::large_page(static_cast<std::size_t>(state.range(0))));
+  warm_passes(state, s, {kv::test::kLargePagePictureX, kv::test::kLargePagePictureY}, state.range(1) == 1);
+}
+BENCHMARK(BM_DetectPassWarmOnLargePage)
+    ->Args({1000, 0})
+    ->Args({50000, 0})
+    ->Args({1000, 1})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // What a plain walk of the same page costs: every element's children, from the desktop down.
 void BM_PlainWalkOfThePage(benchmark::State& state) {

@@ -168,7 +168,9 @@ class SamplePruner final : public nlohmann::json_sax<Json> {
     const Role role = next_role();
     const bool wanted = role != Role::skip && role != Role::scalar && is_array_role(role) == array;
     if (wanted) {
-      frames_.push_back(Frame{.container = place(array ? Json::array() : Json::object()), .role = role});
+      Json* container = place(array ? Json::array() : Json::object());
+      frames_.emplace_back().container = container;
+      frames_.back().role = role;
       return true;
     }
     if (role != Role::skip) place(nullptr);

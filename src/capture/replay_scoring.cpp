@@ -81,12 +81,7 @@ bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std:
   if (!bucket) return false;
   const LevelSnapshot level{node_id,   node.class_name,        node.automation_id,
                             node.name, node.control_type_name, node.value};
-  const CompiledToken* hit = nullptr;
-  for (const CompiledToken& token : *bucket)
-    if (score_token_on_level(record, token.entry, node_id, level, depth, title, process).hit) {
-      hit = &token;
-      break;
-    }
+  const CompiledToken* hit = score_bucket_on_level(record, bucket, node_id, level, depth, title, process).token;
   if (!hit) return false;
   if (json_is_true(hit->entry, "passonly")) return true;
 

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "config/json_util.h"
+#include "config/match_rules.h"
 #include "config/settings.h"
 #include "config/debug.h"
 #include "base/text.h"
@@ -88,6 +89,8 @@ void apply_config(AppState& state) {
   compile_ignore_process(state);
   compile_web_detect_break_types(state);
   load_node_snapshot_settings(state);
+  // Last: it compiles the rules of the tables built above.
+  compile_match_program(state);
   // Profiles merged from the previous document would otherwise outlive it.
   state.seek_profile_cache.clear();
 }
@@ -123,6 +126,7 @@ void adopt_compiled_document(AppState& live, AppState&& compiled) {
   live.ignore_process = std::move(compiled.ignore_process);
   live.web_detect_break_types = std::move(compiled.web_detect_break_types);
   live.seek_profile_cache = std::move(compiled.seek_profile_cache);
+  live.match_program = std::move(compiled.match_program);
 }
 
 }  // namespace kv

@@ -18,4 +18,16 @@ const Json* json_array_at(const Json& document, std::initializer_list<std::strin
 // A priority: a JSON integer that fits a signed 64-bit number, else 100.
 std::int64_t json_priority(const Json& object);
 
+// The member when it is a text, else nullptr.
+inline const std::string* json_text_member(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+// The member when it is an array, else nullptr.
+inline const Json* json_array_member(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  return value && value->is_array() ? value : nullptr;
+}
+
 }  // namespace kv

@@ -18,6 +18,7 @@
 #include "base/compiled_regex.h"
 #include "config/detect_rules.h"
 #include "config/keywords.h"
+#include "config/match_rules.h"
 #include "config/profiles.h"
 #include "config/sites.h"
 #include "config/tokens.h"
@@ -82,6 +83,8 @@ struct AppState {
   std::unordered_set<std::string> ignore_process;
   std::vector<std::int32_t> web_detect_break_types;
   SeekProfileCache seek_profile_cache;
+  // The rules of the match language as evaluation reads them; never changed once stored.
+  SharedMatchProgram match_program = std::make_shared<const MatchProgram>();
 
   // Caches of other subsystems.
   WindowTypeCache window_type_cache;

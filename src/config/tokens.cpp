@@ -51,15 +51,6 @@ bool is_decimal_number(std::string_view s) {
   return i == s.size();
 }
 
-// The rule a token entry stands for, without copying it.
-const Json* entry_rule(const Json& entry) {
-  if (!entry.is_object()) return nullptr;
-  if (const auto match = entry.find("match"); match != entry.end()) return &*match;
-  for (const char* key : {"op", "conditions", "token", "tokens"})
-    if (entry.contains(key)) return &entry;
-  return nullptr;
-}
-
 // Control types in the order found, without repeats, as ids interned per walk.
 // `bits` marks the ids present, so that merging a set that adds nothing new
 // costs a few words instead of a comparison per type.
@@ -96,7 +87,7 @@ class TypeWalk {
   explicit TypeWalk(const Json& document) {
     if (const Json* tokens = match_tokens_object(document))
       for (const auto& [name, entry] : tokens->items())
-        if (const Json* rule = entry_rule(entry)) tokens_.try_emplace(name).first->second.rule = rule;
+        if (const Json* rule = match_token_rule(entry)) tokens_.try_emplace(name).first->second.rule = rule;
   }
 
   void run(const Json& rule, std::vector<std::string>& control_types, bool in_deny, int depth) {
@@ -177,12 +168,20 @@ class TypeWalk {
 
 }  // namespace
 
+const Json* match_token_rule(const Json& entry) {
+  if (!entry.is_object()) return nullptr;
+  if (const auto match = entry.find("match"); match != entry.end()) return &*match;
+  for (const char* key : {"op", "conditions", "token", "tokens"})
+    if (entry.contains(key)) return &entry;
+  return nullptr;
+}
+
 std::optional<Json> resolve_match_token(const Json& document, std::string_view name) {
   const Json* tokens = match_tokens_object(document);
   if (!tokens) return std::nullopt;
   const auto it = tokens->find(name);
   if (it == tokens->end()) return std::nullopt;
-  if (const Json* rule = entry_rule(*it)) return *rule;
+  if (const Json* rule = match_token_rule(*it)) return *rule;
   return std::nullopt;
 }
 

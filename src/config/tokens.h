@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "config/match_rules.h"
 
 namespace kv {
 
@@ -21,6 +22,9 @@ struct CompiledToken {
   std::vector<std::string> control_types;  // as written, no repeats; ["group"] when none
   Json entry;                              // the whole entry object
   double score = 0;
+  // The entry's "match" member compiled; none until the document's rules are
+  // compiled (compile_match_program), or when the entry has none.
+  MatchRuleRef match;
 };
 
 // Highest score first, equal scores in document order. Never changes once stored.
@@ -35,6 +39,8 @@ inline constexpr int kMaxMatchRuleDepth = 16;
 // The rule a token name stands for: its "match" value, else the entry itself
 // when it holds "op", "conditions", "token" or "tokens"; none otherwise.
 std::optional<Json> resolve_match_token(const Json& document, std::string_view name);
+// The same for one entry of MatchTokens, without copying it.
+const Json* match_token_rule(const Json& entry);
 
 // Appends the control types that the rule tests (leaves with field "type"),
 // following token references and skipping everything below a deny group.

@@ -81,6 +81,11 @@ std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view name, const
                                                     std::int32_t fallback_depth) {
   const std::int32_t n = parse_level_spec(name);
   if (n >= fallback_depth) return std::nullopt;
+  // Above the page's document lie the browser's own controls and, at the top,
+  // every other program's: a search from there looks at the whole desktop and
+  // can find another program's slider.
+  static const std::int32_t kDocument = control_type_id_from_name("document");
+  if (node_properties(level_element).control_type_id == kDocument) return std::nullopt;
   UiaElement up = parent(level_element);
   if (!up) return std::nullopt;
   bool gate_check_parent = false;
@@ -93,25 +98,16 @@ std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view name, const
 }
 
 OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& start_root,
-                                    std::string_view /*root_level_name: a climbed root is named by its own level*/,
+                                    std::string_view /*root_level_name: the start root is named by its own level*/,
                                     std::int32_t source_level, std::int32_t fallback_depth,
                                     const std::optional<OneShotLevel>& find_first_level, std::uint32_t clock_start,
                                     std::string_view title, std::string_view process) {
-  std::vector<OneShotLevel> roots;
-  const bool climbed = !find_first_level;
-  if (find_first_level) {
-    roots.push_back(*find_first_level);
-  } else {
-    std::int32_t counter = source_level;
-    UiaElement at = start_root;
-    while (counter < fallback_depth) {
-      UiaElement up = parent(at);
-      if (!up) break;
-      at = std::move(up);
-      ++counter;
-    }
-    roots.push_back({level_name(counter), std::move(at)});
-  }
+  // The search starts at the player the probe stands on (the FindFirst's
+  // level, else the start root at the gate's level) and widens one parent at
+  // a time while nothing reaches the threshold: what a FindAll fetches grows
+  // with the player around the pointer, not with the page.
+  std::vector<OneShotLevel> roots{find_first_level ? *find_first_level
+                                                   : OneShotLevel{level_name(source_level), start_root}};
   if (DEBUG_LOGGING)
     oneshot_log(std::string("oneshot.phaseB|findfirst_succeeded=") + (find_first_level ? "true" : "false") +
                 "|findall_roots=" + std::to_string(roots.size()));
@@ -127,7 +123,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
     std::vector<std::vector<UiaElement>> found;
     std::size_t found_count = 0;
     for (const UiaCondition& condition : type_conditions(types)) {
-      found.push_back(find_all(root.element, condition, TreeScope::descendants).value_or(std::vector<UiaElement>{}));
+      found.push_back(find_all(root.element, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{}));
       found_count += found.back().size();
     }
     const std::string found_text = std::to_string(found_count);
@@ -136,7 +132,6 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
                   "|found=" + found_text + "|types=" + types_text(types));
     apply_bonus_rules(context);
     auto fall_back = [&] {
-      if (climbed) return;
       if (auto next = oneshot_parent_fallback(root.name, root.element, fallback_depth))
         roots.push_back(std::move(*next));
     };

@@ -114,8 +114,34 @@ void perf_efp(const PassFrame& f, const UiaElement& element) {
                                       "," + std::to_string(r.bottom)
                                 : "None";
   perf_log("detect.efp", 0,
-           line + " | ctype=" + p.control_type_name + " | cls=" + log_field(p.class_name) +
+           line + " | ctype=" + log_field(p.control_type_name) + " | cls=" + log_field(p.class_name) +
                " | name=" + log_field(p.name) + " | rect=" + rect);
+}
+
+// Third fast path. A browser draws its page in a child window of the target,
+// so the two fast paths above never apply there. The pointer still resting on
+// the element the last web hit was found on, within the move threshold of
+// where it was seen, is on the same video: the page could not have changed
+// what that element belongs to without replacing it.
+bool rests_on_last_web_hit(const PassFrame& f, const UiaElement& element, const std::string& key) {
+  if (!f.active_at_start || f.root != f.target_at_start || !element || key.empty()) return false;
+  UiaElement hit_element;
+  {
+    auto state = STATE.lock();
+    const DetectContext& hit = state->current_video_context;
+    const std::int64_t threshold = config_get_int(*state, {"Mouse", "MoveThresholdPx"}, 5);
+    if (!hit.hit || hit.root != f.root || abs_diff(f.x, hit.x) >= threshold || abs_diff(f.y, hit.y) >= threshold)
+      return false;
+    hit_element = hit.mouse_element;
+  }
+  return hit_element && runtime_id_key(hit_element) == key;
+}
+
+// The last web hit stands as the pass's hit.
+void recommit_web_hit(const PassFrame& f, const UiaElement& element) {
+  set_current_video(f.root, f.x, f.y, false);
+  auto state = STATE.lock();
+  set_detect_result(*state, "browser:webcheck", "hit", state->status_message, element, f.root);
 }
 
 void is_video_under_mouse() {
@@ -294,6 +320,11 @@ void is_video_under_mouse() {
         context.mouse_element ? node_brief(context.mouse_element) : std::string(no_mouse_element_label());
     debug_log("kelvorant_live_route.log", "LIVE-ROUTE|winType=" + window_type + "|pname=" +
                                               log_field(context.process_name) + "|mouseEl=" + log_field(brief));
+  }
+  if (window_type == "browser" && rests_on_last_web_hit(f, context.mouse_element, key)) {
+    if (perf) perf_log("detect.fast3", 0, "hwnd=" + hex_window(f.hwnd) + "|rid=" + key);
+    recommit_web_hit(f, context.mouse_element);
+    return;
   }
   if (window_type == "ignore") {
     detect_internal::route_ignore(f, context);

@@ -138,15 +138,16 @@ void log_probe_return(const DetectContext& probe, bool hit, const ParentTexts& p
 
 std::string miss_detail(const DetectContext& probe, const UiaElement& element, const ParentTexts& parents) {
   const NodeProperties el = node_properties(element);
+  // Details quote what the rules matched in the page's texts.
   return "mode=" + probe.stage + "|blocked=" + yes_no(probe.blocked) + "|brules=" + probe.block_rule +
-         "|bdetail=" + probe.block_detail + "|score=" + two_decimals(probe.video_score) +
-         "|gate=" + two_decimals(probe.gate_score) + "|gdetail=" + probe.gate_detail + "|gbucket=" + probe.gate_bucket +
-         "|hitref=" + probe.hit_reference + "|cat=" + std::to_string(probe.hit_categories.size()) +
-         "|eltype=" + el.control_type_name + "|elclass=" + log_field(el.class_name) +
-         "|elid=" + log_field(el.automation_id) + "|elname=" + log_field(el.name) +
-         "|title=" + log_field(title_hint()) + "|p1class=" + log_field(parents.p1.class_name) +
-         "|p1id=" + log_field(parents.p1.automation_id) + "|p1name=" + log_field(parents.p1.name) +
-         "|p1type=" + parents.p1.control_type_name;
+         "|bdetail=" + log_field(probe.block_detail) + "|score=" + two_decimals(probe.video_score) +
+         "|gate=" + two_decimals(probe.gate_score) + "|gdetail=" + log_field(probe.gate_detail) +
+         "|gbucket=" + probe.gate_bucket + "|hitref=" + probe.hit_reference +
+         "|cat=" + std::to_string(probe.hit_categories.size()) + "|eltype=" + log_field(el.control_type_name) +
+         "|elclass=" + log_field(el.class_name) + "|elid=" + log_field(el.automation_id) +
+         "|elname=" + log_field(el.name) + "|title=" + log_field(title_hint()) +
+         "|p1class=" + log_field(parents.p1.class_name) + "|p1id=" + log_field(parents.p1.automation_id) +
+         "|p1name=" + log_field(parents.p1.name) + "|p1type=" + log_field(parents.p1.control_type_name);
 }
 
 void commit_browser_hit(const PassFrame& f, const DetectContext& context, steady::time_point start,

@@ -22,16 +22,22 @@ std::int32_t clamp_i32(std::int64_t v) {
       std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-// The detect-block rule and how many levels above the element the gate looks.
+// The detect-block rule, compiled with the applied document and shared with
+// it (the probe asks on every pass), and how many levels above the element the
+// gate looks.
 struct SelfProbeBlock {
-  std::optional<Json> rule;
+  MatchRuleRef rule;  // none when the document has none
   std::int64_t levels = 1;
 };
 
 SelfProbeBlock self_probe_block() {
   auto state = acquire_gate_lock();
   const double levels = config_get_number(*state, {"GateScore", "FallbackParentLevels"}, 1);
-  return {state->detect_block_rule, levels >= 1 ? static_cast<std::int64_t>(std::min(levels, 64.0)) : 0};
+  SelfProbeBlock block;
+  block.levels = levels >= 1 ? static_cast<std::int64_t>(std::min(levels, 64.0)) : 0;
+  const SharedMatchProgram& program = state->match_program;
+  if (program->detect_block_rule) block.rule = {program, &program->detect_block_rule->rule};
+  return block;
 }
 
 }  // namespace
@@ -156,8 +162,9 @@ std::optional<RegionBlock> blocked_region(const std::function<std::optional<Node
     if (!p) break;
     const NodeTexts texts =
         make_node_texts(p->class_name, p->automation_id, p->name, p->control_type_name, "", title, process);
-    const GroupOutcome outcome = eval_condition_group(*block.rule, texts, nullptr, "");
-    if (outcome.passed) return RegionBlock{static_cast<std::int32_t>(n), outcome.detail};
+    MatchInput input(texts);
+    if (auto detail = match_rule_hit(block.rule, input, nullptr, ""))
+      return RegionBlock{static_cast<std::int32_t>(n), std::move(*detail)};
   }
   return std::nullopt;
 }

@@ -1,224 +1,32 @@
-// Evaluator of condition groups, leaf conditions and token references.
+// Evaluator of condition groups, leaf conditions and token references, over
+// rules compiled by config/match_rules.
 #include "rules/match.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <map>
-#include <mutex>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "base/compiled_regex.h"
-#include "config/config.h"
+#include "base/text.h"
+#include "config/detect_context.h"
 #include "config/state.h"
 #include "config/tokens.h"
-#include "config/detect_context.h"
 #include "rules/match_json.h"
-#include "base/text.h"
 #include "uia/uia.h"
 
 namespace kv {
 namespace {
 
+using Shape = MatchRule::Shape;
+
 std::string lower(std::string_view s) { return text::unicode_lower(s); }
 
 bool contains(std::string_view haystack, std::string_view needle) { return haystack.find(needle) != std::string::npos; }
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out.append(separator);
-    out.append(parts[i]);
-  }
-  return out;
+bool is_lower_ascii(std::string_view s) {
+  return std::none_of(s.begin(), s.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c & 0x80) != 0; });
 }
-
-std::string used_key(std::string_view scope, std::string_view middle, std::string_view term) {
-  std::string key(scope);
-  key.append("|").append(middle).append("|").append(term);
-  return key;
-}
-
-bool is_used(const UsedTermSet* used, const std::string& key) { return used && used->count(key); }
-void mark_used(UsedTermSet* used, std::string key) {
-  if (used) used->insert(std::move(key));
-}
-
-const std::string& select_text(const NodeTexts& t, std::string_view field_lower) {
-  static const std::string kEmpty;
-  if (field_lower == "full") return t.full;
-  if (field_lower == "id" || field_lower == "automationid") return t.id;
-  if (field_lower == "name") return t.name;
-  if (field_lower == "type" || field_lower == "localizedcontroltype") return t.type;
-  if (field_lower == "proc" || field_lower == "process" || field_lower == "processname") return t.process;
-  if (field_lower == "class" || field_lower == "classname") return t.class_name;
-  if (field_lower == "value") return t.value;
-  if (field_lower == "title") return t.title;
-  return kEmpty;
-}
-
-// Text items of an array, in order.
-std::vector<std::string> text_items(const Json& array) {
-  std::vector<std::string> out;
-  if (!array.is_array()) return out;
-  for (const Json& item : array)
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
-}
-
-// A document pattern with its option prefix; an empty text compiles as "(?i)".
-// Rules evaluate the same few patterns on every element of every pass, so the
-// compiled forms are kept (they are immutable); the table is bounded because a
-// new document brings new texts. A pattern that does not compile is not kept.
-std::optional<Regex> compile_rule_pattern(std::string_view pattern) {
-  static std::mutex lock;
-  static std::unordered_map<std::string, Regex> compiled;
-  constexpr std::size_t kMaxPatterns = 512;
-  std::string full = regex_with_option_prefix(pattern);
-  {
-    std::lock_guard guard(lock);
-    if (const auto it = compiled.find(full); it != compiled.end()) return it->second;
-  }
-  std::optional<Regex> regex = Regex::compile(full);
-  if (regex) {
-    std::lock_guard guard(lock);
-    if (compiled.size() >= kMaxPatterns) compiled.clear();
-    compiled.emplace(std::move(full), *regex);
-  }
-  return regex;
-}
-
-// First match in the text: the matched substring, or none.
-std::optional<std::string> first_match(const Regex& regex, std::string_view text) {
-  auto groups = regex.captures(text);
-  if (!groups || groups->empty() || !(*groups)[0]) return std::nullopt;
-  return std::move(*(*groups)[0]);
-}
-
-std::string regex_section_text(std::string_view name) {
-  auto state = STATE.lock();
-  return config_get_string(*state, {"Regex", name}, "");
-}
-
-// ---- leaf operators ----------------------------------------------------------
-
-// Each returns the hit detail for one field, or none.
-using FieldHit = std::optional<std::string>;
-
-FieldHit op_equals(const Json& leaf, const std::string& field, const std::string& text, UsedTermSet* used,
-                   std::string_view scope) {
-  const std::string* value = json_text_member(leaf, "value");
-  const std::string v = lower(value ? *value : std::string());
-  const bool bookkeeping = field != "type";
-  std::string key = used_key(scope, "equals", v);
-  if (bookkeeping && is_used(used, key)) return std::nullopt;
-  if (text != v) return std::nullopt;
-  if (bookkeeping) mark_used(used, std::move(key));
-  return field + " equals " + v;
-}
-
-FieldHit op_contains(const Json& leaf, const std::string& field, const std::string& text, UsedTermSet* used,
-                     std::string_view scope) {
-  const Json& value = *json_member(leaf, "value");
-  if (value.is_array()) {
-    std::vector<std::string> found;
-    std::vector<std::string> keys;
-    for (const Json& item : value) {
-      if (!item.is_string()) continue;
-      const std::string term = lower(item.get_ref<const std::string&>());
-      if (term.empty()) continue;
-      std::string key = used_key(scope, "contains", term);
-      if (is_used(used, key)) continue;
-      if (!contains(text, term)) return std::nullopt;
-      found.push_back(item.get<std::string>());
-      keys.push_back(std::move(key));
-    }
-    if (found.empty()) return std::nullopt;
-    for (std::string& key : keys) mark_used(used, std::move(key));
-    return field + " contains " + join(found, " + ");
-  }
-  const std::string v = lower(value.is_string() ? value.get_ref<const std::string&>() : std::string());
-  if (v.empty() || !contains(text, v)) return std::nullopt;
-  mark_used(used, used_key(scope, "contains", v));
-  return field + " contains " + v;
-}
-
-FieldHit op_equals_any(const LeafValueList& list, const std::string& field, const std::string& text, UsedTermSet* used,
-                       std::string_view scope) {
-  const bool bookkeeping = field != "type";
-  for (const std::string& term : list.terms) {
-    const std::string t = lower(term);
-    std::string key = used_key(scope, list.label, t);
-    if (bookkeeping && is_used(used, key)) continue;
-    if (text != t) continue;
-    if (bookkeeping) mark_used(used, std::move(key));
-    return field + " equalsAny " + list.label + " -> " + term;
-  }
-  return std::nullopt;
-}
-
-FieldHit op_contains_all(const LeafValueList& list, const std::string& field, const std::string& text,
-                         UsedTermSet* used, std::string_view scope) {
-  std::vector<std::string> present;
-  std::vector<std::string> keys;
-  for (const std::string& term : list.terms) {
-    if (term.empty()) continue;
-    const std::string t = lower(term);
-    std::string key = used_key(scope, list.label, t);
-    if (is_used(used, key) || !contains(text, t)) return std::nullopt;
-    present.push_back(term);
-    keys.push_back(std::move(key));
-  }
-  if (present.empty()) return std::nullopt;
-  for (std::string& key : keys) mark_used(used, std::move(key));
-  return field + " containsAll " + list.label + " -> " + join(present, " + ");
-}
-
-FieldHit op_contains_any(const LeafValueList& list, const std::vector<std::vector<std::string>>& groups,
-                         const std::string& field, const std::string& text, UsedTermSet* used, std::string_view scope) {
-  for (const auto& group : groups) {
-    if (group.empty()) continue;
-    std::vector<std::string> keys;
-    bool skip = false;
-    bool all = true;
-    for (const std::string& term : group) {
-      const std::string t = lower(term);
-      keys.push_back(used_key(scope, list.label, t));
-      if (is_used(used, keys.back())) skip = true;
-      if (t.empty() || !contains(text, t)) all = false;
-    }
-    if (skip || !all) continue;
-    for (std::string& key : keys) mark_used(used, std::move(key));
-    return field + " containsAny " + list.label + " -> " + join(group, " + ");
-  }
-  for (const std::string& term : list.terms) {
-    if (term.empty()) continue;
-    const std::string t = lower(term);
-    std::string key = used_key(scope, list.label, t);
-    if (is_used(used, key) || !contains(text, t)) continue;
-    mark_used(used, std::move(key));
-    return field + " containsAny " + list.label + " -> " + term;
-  }
-  return std::nullopt;
-}
-
-FieldHit op_pairs(const std::vector<std::vector<std::string>>& pairs, const std::string& list_name,
-                  const std::string& field, const std::string& text, UsedTermSet* used, std::string_view scope) {
-  for (const auto& pair : pairs) {
-    if (pair.size() < 2) continue;
-    std::string k1 = used_key(scope, list_name, pair[0]);
-    std::string k2 = used_key(scope, list_name, pair[1]);
-    if (is_used(used, k1) || is_used(used, k2)) continue;
-    if (pair[0].empty() || pair[1].empty() || !contains(text, pair[0]) || !contains(text, pair[1])) continue;
-    mark_used(used, std::move(k1));
-    mark_used(used, std::move(k2));
-    return field + " containsAllFromAnyPair " + list_name + " -> " + pair[0] + " + " + pair[1];
-  }
-  return std::nullopt;
-}
-
-// ---- the recursive evaluator -----------------------------------------------------
 
 // Group nesting and token references together deeper than this do not hit, so a
 // document whose tokens refer to each other cannot exhaust the stack.
@@ -233,20 +41,6 @@ constexpr int kMaxEvalSteps = 10000;
 // Details feed logs and the gate-leaf parse; a longer one is cut here.
 constexpr std::size_t kMaxDetailBytes = 16 * 1024;
 constexpr std::string_view kCutMark = " [...]";
-
-// What one top-level evaluation shares across its recursion.
-struct EvalRun {
-  int steps_left = kMaxEvalSteps;
-  // Rules by token name, resolved once per evaluation (none when unresolved),
-  // so that a name listed many times is looked up and copied once.
-  std::map<std::string, std::optional<Json>, std::less<>> rules;
-
-  bool take_step() {
-    if (steps_left <= 0) return false;
-    --steps_left;
-    return true;
-  }
-};
 
 // Cuts a detail to kMaxDetailBytes on a character boundary.
 void cap_detail(std::string& detail) {
@@ -267,163 +61,249 @@ std::string join_capped(const std::vector<std::string>& parts, std::string_view 
   return out;
 }
 
-GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, std::string_view scope,
-                           int depth, EvalRun& run);
-TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, int depth,
-                                    EvalRun& run);
+// The caller's used-term set, or none. Keys are "scope|middle|term"; a test
+// builds its key in one reused buffer, so that a rule that misses allocates
+// nothing. The operators test a term against the text first: whether its key
+// is used matters only for a term that would hit.
+class UsedTerms {
+ public:
+  UsedTerms(UsedTermSet* set, std::string_view scope) : set_(set), scope_(scope) {}
 
-Json single_token_group(const std::string& name) { return Json{{"tokens", Json::array({name})}, {"mode", "all"}}; }
+  bool has(std::string_view middle, std::string_view term) {
+    if (!set_) return false;
+    key(buffer_, middle, term);
+    return set_->count(buffer_) != 0;
+  }
+  void mark(std::string_view middle, std::string_view term) {
+    if (!set_) return;
+    std::string k;
+    key(k, middle, term);
+    set_->insert(std::move(k));
+  }
 
-std::string mode_of(const Json& group) {
-  const std::string* mode = json_text_member(group, "mode");
-  return lower(mode ? *mode : std::string("all"));
+ private:
+  void key(std::string& out, std::string_view middle, std::string_view term) const {
+    out.assign(scope_).append("|").append(middle).append("|").append(term);
+  }
+  UsedTermSet* set_;
+  std::string_view scope_;
+  std::string buffer_;
+};
+
+// ---- leaf operators ----------------------------------------------------------
+
+// Each returns the hit detail for one field, or none.
+using FieldHit = std::optional<std::string>;
+using Field = MatchLeaf::Field;
+
+FieldHit op_equals(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
+  if (text != leaf.value) return std::nullopt;
+  if (field.bookkeeping && used.has("equals", leaf.value)) return std::nullopt;
+  if (field.bookkeeping) used.mark("equals", leaf.value);
+  return field.written + " equals " + leaf.value;
 }
 
-std::string leaf_label(const Json& leaf) {
-  std::string fields;
-  if (const std::string* field = json_text_member(leaf, "field")) {
-    fields = *field;
-  } else if (const Json* list = json_array_member(leaf, "fields")) {
-    fields = join(text_items(*list), "/");
+FieldHit op_contains(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
+  if (leaf.items) {
+    std::vector<const MatchTerm*> found;
+    for (const MatchTerm& item : *leaf.items) {
+      if (used.has("contains", item.lower)) continue;
+      if (!contains(text, item.lower)) return std::nullopt;
+      found.push_back(&item);
+    }
+    if (found.empty()) return std::nullopt;
+    std::string detail = field.written + " contains ";
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      used.mark("contains", found[i]->lower);
+      detail.append(i ? " + " : "").append(found[i]->written);
+    }
+    return detail;
   }
-  const std::string* op = json_text_member(leaf, "op");
-  std::string operand;
-  if (const Json* value = json_member(leaf, "value")) {
-    operand = value->dump(-1, ' ', false, Json::error_handler_t::replace);
-  } else if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
-    operand = "@" + *key;
-  } else if (const std::string* key = json_text_member(leaf, "regexKey")) {
-    operand = "#" + *key;
-  }
-  return fields + " " + (op ? lower(*op) : std::string("?")) + " " + operand;
+  if (!contains(text, leaf.value)) return std::nullopt;
+  used.mark("contains", leaf.value);
+  return field.written + " contains " + leaf.value;
 }
 
-GroupOutcome eval_group_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, std::string_view scope,
-                           int depth, EvalRun& run) {
-  if (!group.is_object() || depth > kMaxEvalDepth) return {};
-  if (const auto it = group.find("conditions"); it != group.end()) {
-    if (!it->is_array()) return {};
-    const std::string mode = mode_of(group);
-    bool flag = mode == "all" || mode == "deny";
-    std::vector<std::string> hits;
-    std::vector<std::string> misses;
-    std::size_t passed_count = 0;
-    std::string passed_detail;
-    for (const Json& condition : *it) {
-      run.take_step();
-      bool passed = false;
-      std::string label;
-      std::string detail;
-      if (!condition.is_object()) {
-        // Evaluated as a leaf: never hits and has no label.
-      } else if (condition.contains("conditions")) {
-        GroupOutcome nested = eval_group_at(condition, texts, used, scope, depth + 1, run);
-        passed = nested.passed;
-        detail = nested.detail;
-        label = "group(" + mode_of(condition) + ")";
-        if (!detail.empty()) label += " -> " + detail;
-      } else if (condition.contains("tokens")) {
-        TokenRefsOutcome refs = eval_token_refs_at(condition, texts, used, depth + 1, run);
-        passed = refs.passed;
-        detail = refs.detail;
-        label = refs.detail;
-      } else if (const std::string* token = json_text_member(condition, "token")) {
-        TokenRefsOutcome refs = eval_token_refs_at(single_token_group(*token), texts, used, depth + 1, run);
-        passed = refs.passed;
-        detail = refs.detail;
-        label = refs.detail.empty() ? "token:" + *token : refs.detail;
-      } else {
-        std::optional<std::string> hit = eval_leaf_condition(condition, texts, used, scope);
-        passed = hit.has_value();
-        label = leaf_label(condition);
-        if (hit) {
-          detail = *hit;
-          label += " -> " + *hit;
-        }
+FieldHit op_equals_any(const MatchTermList& list, const Field& field, const std::string& text, UsedTerms& used) {
+  for (const MatchTerm& term : list.terms) {
+    if (text != term.lower) continue;
+    if (field.bookkeeping && used.has(list.label, term.lower)) continue;
+    if (field.bookkeeping) used.mark(list.label, term.lower);
+    return field.written + " equalsAny " + list.label + " -> " + term.written;
+  }
+  return std::nullopt;
+}
+
+FieldHit op_contains_all(const MatchTermList& list, const Field& field, const std::string& text, UsedTerms& used) {
+  std::vector<const MatchTerm*> present;
+  for (const MatchTerm& term : list.terms) {
+    if (term.written.empty()) continue;
+    if (!contains(text, term.lower) || used.has(list.label, term.lower)) return std::nullopt;
+    present.push_back(&term);
+  }
+  if (present.empty()) return std::nullopt;
+  std::string detail = field.written + " containsAll " + list.label + " -> ";
+  for (std::size_t i = 0; i < present.size(); ++i) {
+    used.mark(list.label, present[i]->lower);
+    detail.append(i ? " + " : "").append(present[i]->written);
+  }
+  return detail;
+}
+
+FieldHit op_contains_any(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
+  const MatchTermList& list = *leaf.list;
+  if (leaf.groups) {
+    for (const std::vector<MatchTerm>& group : *leaf.groups) {
+      if (group.empty()) continue;
+      const bool all = std::all_of(group.begin(), group.end(), [&](const MatchTerm& t) {
+        return !t.lower.empty() && contains(text, t.lower) && !used.has(list.label, t.lower);
+      });
+      if (!all) continue;
+      std::string detail = field.written + " containsAny " + list.label + " -> ";
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        used.mark(list.label, group[i].lower);
+        detail.append(i ? " + " : "").append(group[i].written);
       }
-      if (passed) {
-        ++passed_count;
-        passed_detail = detail;
-      }
-      if (!label.empty()) (passed ? hits : misses).push_back(std::move(label));
-      if (mode == "all") {
-        flag = flag && passed;
-      } else if (passed) {
-        flag = mode != "deny";
+      return detail;
+    }
+  }
+  for (const MatchTerm& term : list.terms) {
+    if (term.written.empty()) continue;
+    if (!contains(text, term.lower) || used.has(list.label, term.lower)) continue;
+    used.mark(list.label, term.lower);
+    return field.written + " containsAny " + list.label + " -> " + term.written;
+  }
+  return std::nullopt;
+}
+
+FieldHit op_pairs(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
+  for (const std::vector<MatchTerm>& pair : *leaf.groups) {
+    if (pair.size() < 2) continue;
+    const std::string& first = pair[0].written;
+    const std::string& second = pair[1].written;
+    if (first.empty() || second.empty() || !contains(text, first) || !contains(text, second)) continue;
+    if (used.has(leaf.list_name, first) || used.has(leaf.list_name, second)) continue;
+    used.mark(leaf.list_name, first);
+    used.mark(leaf.list_name, second);
+    return field.written + " containsAllFromAnyPair " + leaf.list_name + " -> " + first + " + " + second;
+  }
+  return std::nullopt;
+}
+
+FieldHit op_patterns(const MatchLeaf& leaf, const Field& field, MatchInput& input) {
+  for (const auto& pattern : leaf.patterns) {
+    if (const std::optional<std::string> found = input.first_match(pattern, field.text)) {
+      return leaf.op == MatchOp::regex ? field.written + " regex " + leaf.list_name + " -> " + *found
+                                       : field.written + " regexAny values -> " + *found;
+    }
+  }
+  return std::nullopt;
+}
+
+// The first field that hits gives the detail. The patterns see a text with its
+// case; every other operator its lower-cased form.
+std::optional<std::string> eval_leaf(const MatchLeaf* leaf, MatchInput& input, UsedTerms& used) {
+  if (!leaf || leaf->op == MatchOp::never) return std::nullopt;
+  const bool keep_case = leaf->op == MatchOp::regex || leaf->op == MatchOp::regex_any;
+  for (const Field& field : leaf->fields) {
+    const std::string& text = keep_case ? input.text(field.text) : input.lowered(field.text);
+    FieldHit hit;
+    switch (leaf->op) {
+      case MatchOp::equals:
+        hit = op_equals(*leaf, field, text, used);
         break;
-      }
+      case MatchOp::contains:
+        hit = op_contains(*leaf, field, text, used);
+        break;
+      case MatchOp::equals_any:
+        hit = op_equals_any(*leaf->list, field, text, used);
+        break;
+      case MatchOp::contains_all:
+        hit = op_contains_all(*leaf->list, field, text, used);
+        break;
+      case MatchOp::contains_any:
+        hit = op_contains_any(*leaf, field, text, used);
+        break;
+      case MatchOp::all_from_any_pair:
+        hit = op_pairs(*leaf, field, text, used);
+        break;
+      case MatchOp::regex:
+      case MatchOp::regex_any:
+        hit = op_patterns(*leaf, field, input);
+        break;
+      case MatchOp::never:
+        break;
     }
-    GroupOutcome out;
-    out.passed = flag;
-    if (flag && passed_count == 1) {
-      out.detail = passed_detail;
-    } else {
-      out.detail = "mode=" + mode + " | hit=" + (hits.empty() ? std::string("none") : join_capped(hits, " && ")) +
-                   " | miss=" + (misses.empty() ? std::string("none") : join_capped(misses, " && "));
-      cap_detail(out.detail);
-    }
-    if (mode == "all") {
-      out.level = flag ? 2 : (passed_count > 0 ? 1 : 0);
-    } else {
-      out.level = flag ? 2 : 0;
-    }
-    return out;
+    if (hit) return hit;
   }
-  if (group.contains("tokens")) {
-    TokenRefsOutcome refs = eval_token_refs_at(group, texts, used, depth + 1, run);
-    return {refs.detail, refs.passed, refs.passed ? 2u : 0u};
-  }
-  if (const std::string* token = json_text_member(group, "token")) {
-    TokenRefsOutcome refs = eval_token_refs_at(single_token_group(*token), texts, used, depth + 1, run);
-    return {refs.detail, refs.passed, refs.passed ? 2u : 0u};
-  }
-  if (group.contains("op")) {
-    if (auto hit = eval_leaf_condition(group, texts, used, scope)) return {std::move(*hit), true, 2};
-  }
-  return {};
+  return std::nullopt;
 }
 
-TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, UsedTermSet* used, int depth,
-                                    EvalRun& run) {
-  const Json* tokens = json_array_member(group, "tokens");
-  if (!tokens || tokens->empty() || depth > kMaxEvalDepth) return {};
-  const std::string mode = mode_of(group);
+// ---- the recursive evaluator -----------------------------------------------------
+
+// What one top-level evaluation shares across its recursion.
+struct EvalRun {
+  EvalRun(const MatchProgram& program, MatchInput& input) : program(program), input(input) {}
+  const MatchProgram& program;
+  MatchInput& input;
+  int steps_left = kMaxEvalSteps;
+  // Token names this evaluation has met: each costs a step when first met.
+  std::vector<std::string_view> met;
+
+  bool take_step() {
+    if (steps_left <= 0) return false;
+    --steps_left;
+    return true;
+  }
+  bool has_met(std::string_view name) const { return std::find(met.begin(), met.end(), name) != met.end(); }
+};
+
+GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
+                           bool failure_detail);
+
+const std::vector<MatchTokenRef>* refs_of(const MatchRule& rule) { return rule.tokens ? &*rule.tokens : nullptr; }
+
+// A "token" written alone counts as a list of one in mode "all".
+const std::string& refs_mode(const MatchRule& rule) {
+  static const std::string kAll = "all";
+  return rule.shape == Shape::token ? kAll : rule.mode;
+}
+
+TokenRefsOutcome eval_token_refs_at(const MatchRule& group, UsedTermSet* used, int depth, EvalRun& run) {
+  const std::vector<MatchTokenRef>* refs = refs_of(group);
+  if (!refs || depth > kMaxEvalDepth) return {};
+  const std::string& mode = refs_mode(group);
   bool flag = mode == "all";
 
-  // Names this evaluation has not met yet are resolved under one lock; each
-  // lookup is a step, so a huge list cannot hold the lock for long.
-  {
-    std::optional<StateGuard> state;
-    for (const Json& item : *tokens) {
-      if (!item.is_string()) continue;
-      const std::string& name = item.get_ref<const std::string&>();
-      if (run.rules.find(name) != run.rules.end()) continue;
-      if (!run.take_step()) break;
-      if (!state) state.emplace(STATE.lock());
-      run.rules.emplace(name, resolve_match_token((*state)->config, name));
-    }
+  // Names this evaluation has not met yet; each is a step, so a huge list
+  // cannot run long.
+  for (const MatchTokenRef& ref : *refs) {
+    if (run.has_met(ref.name)) continue;
+    if (!run.take_step()) break;
+    run.met.push_back(ref.name);
   }
 
   std::vector<std::string> hits;
   std::vector<std::string> misses;
-  for (const Json& item : *tokens) {
-    if (!item.is_string()) continue;
-    const std::string& name = item.get_ref<const std::string&>();
+  for (const MatchTokenRef& ref : *refs) {
     bool passed = false;
     std::string detail;
-    std::string label = "token:" + name;
-    const auto found = run.rules.find(name);
-    if (found == run.rules.end() || !run.take_step()) {
+    std::string label = "token:" + ref.name;
+    const MatchToken* token = ref.index ? &run.program.tokens[*ref.index] : nullptr;
+    if (!run.has_met(ref.name) || !run.take_step()) {
       // Past the step budget: no hit, nothing evaluated.
-    } else if (const std::optional<Json>& rule = found->second; !rule) {
+    } else if (!token || !token->rule) {
       label += " -> unresolved";
-    } else if (rule->is_object() && rule->contains("conditions")) {
-      GroupOutcome outcome = eval_group_at(*rule, texts, used, name, depth + 1, run);
+    } else if (token->rule->shape == Shape::conditions) {
+      GroupOutcome outcome = eval_group_at(*token->rule, used, ref.name, depth + 1, run, true);
       passed = outcome.passed;
       detail = std::move(outcome.detail);
-    } else if (auto hit = eval_leaf_condition(*rule, texts, used, name)) {
-      passed = true;
-      detail = std::move(*hit);
+    } else {
+      UsedTerms terms(used, ref.name);
+      if (auto hit = eval_leaf(token->rule->leaf.get(), run.input, terms)) {
+        passed = true;
+        detail = std::move(*hit);
+      }
     }
     if (!detail.empty()) label += " -> " + detail;
     (passed ? hits : misses).push_back(std::move(label));
@@ -444,7 +324,188 @@ TokenRefsOutcome eval_token_refs_at(const Json& group, const NodeTexts& texts, U
   return {flag, std::move(detail)};
 }
 
+// What one condition of a group gave: enough to write its label later.
+struct ConditionResult {
+  const MatchRule* condition;
+  bool passed;
+  std::string detail;
+};
+
+std::string condition_label(const ConditionResult& c) {
+  switch (c.condition->shape) {
+    case Shape::not_object:
+      return {};
+    case Shape::conditions:
+      return "group(" + c.condition->mode + ")" + (c.detail.empty() ? std::string() : " -> " + c.detail);
+    case Shape::tokens:
+      return c.detail;
+    case Shape::token:
+      return c.detail.empty() ? "token:" + c.condition->tokens->front().name : c.detail;
+    case Shape::op:
+    case Shape::other:
+      return c.condition->leaf_label + (c.passed ? " -> " + c.detail : std::string());
+  }
+  return {};
+}
+
+// A group's conditions. The summary of labels is written only where the
+// outcome shows it: always when the group passes, on a failure only when the
+// caller asks for it (`failure_detail`). Without it, an "all" group that has
+// already failed passes over the conditions that could not change a used-term set.
+GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
+                             bool failure_detail) {
+  const std::string& mode = group.mode;
+  const bool all = mode == "all";
+  const bool deny = mode == "deny";
+  // A "deny" group that passes lists every condition that missed.
+  const bool child_failure_detail = failure_detail || deny;
+  bool flag = all || deny;
+  std::vector<ConditionResult> results;
+  std::size_t passed_count = 0;
+  std::size_t last_passed = 0;
+  for (const MatchRule& condition : group.conditions) {
+    if (all && !flag && !failure_detail && condition.pure) continue;
+    run.take_step();
+    ConditionResult& result = results.emplace_back(ConditionResult{&condition, false, {}});
+    switch (condition.shape) {
+      case Shape::not_object:
+        break;  // evaluated as a leaf: never hits and has no label
+      case Shape::conditions: {
+        GroupOutcome nested = eval_group_at(condition, used, scope, depth + 1, run, child_failure_detail);
+        result.passed = nested.passed;
+        result.detail = std::move(nested.detail);
+        break;
+      }
+      case Shape::tokens:
+      case Shape::token: {
+        TokenRefsOutcome refs = eval_token_refs_at(condition, used, depth + 1, run);
+        result.passed = refs.passed;
+        result.detail = std::move(refs.detail);
+        break;
+      }
+      case Shape::op:
+      case Shape::other: {
+        UsedTerms terms(used, scope);
+        if (std::optional<std::string> hit = eval_leaf(condition.leaf.get(), run.input, terms)) {
+          result.passed = true;
+          result.detail = std::move(*hit);
+        }
+        break;
+      }
+    }
+    if (result.passed) {
+      ++passed_count;
+      last_passed = results.size() - 1;
+    }
+    if (all) {
+      flag = flag && result.passed;
+    } else if (result.passed) {
+      flag = !deny;
+      break;
+    }
+  }
+  GroupOutcome out;
+  out.passed = flag;
+  if (flag && passed_count == 1) {
+    out.detail = std::move(results[last_passed].detail);
+  } else if (flag || failure_detail) {
+    std::vector<std::string> hits;
+    std::vector<std::string> misses;
+    for (const ConditionResult& result : results)
+      if (std::string label = condition_label(result); !label.empty())
+        (result.passed ? hits : misses).push_back(std::move(label));
+    out.detail = "mode=" + mode + " | hit=" + (hits.empty() ? std::string("none") : join_capped(hits, " && ")) +
+                 " | miss=" + (misses.empty() ? std::string("none") : join_capped(misses, " && "));
+    cap_detail(out.detail);
+  }
+  if (all) {
+    out.level = flag ? 2 : (passed_count > 0 ? 1 : 0);
+  } else {
+    out.level = flag ? 2 : 0;
+  }
+  return out;
+}
+
+GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
+                           bool failure_detail) {
+  if (depth > kMaxEvalDepth) return {};
+  switch (group.shape) {
+    case Shape::conditions:
+      if (!group.conditions_array || group.deeper_than_evaluated) return {};
+      return eval_conditions(group, used, scope, depth, run, failure_detail);
+    case Shape::tokens:
+    case Shape::token: {
+      TokenRefsOutcome refs = eval_token_refs_at(group, used, depth + 1, run);
+      return {std::move(refs.detail), refs.passed, refs.passed ? 2u : 0u};
+    }
+    case Shape::op: {
+      UsedTerms terms(used, scope);
+      if (auto hit = eval_leaf(group.leaf.get(), run.input, terms)) return {std::move(*hit), true, 2};
+      return {};
+    }
+    case Shape::not_object:
+    case Shape::other:
+      return {};
+  }
+  return {};
+}
+
+SharedMatchProgram current_program() { return STATE.lock()->match_program; }
+
 }  // namespace
+
+const std::string& MatchInput::text(MatchField field) const {
+  static const std::string kEmpty;
+  switch (field) {
+    case MatchField::full:
+      return texts_.full;
+    case MatchField::class_name:
+      return texts_.class_name;
+    case MatchField::id:
+      return texts_.id;
+    case MatchField::name:
+      return texts_.name;
+    case MatchField::type:
+      return texts_.type;
+    case MatchField::value:
+      return texts_.value;
+    case MatchField::title:
+      return texts_.title;
+    case MatchField::process:
+      return texts_.process;
+    case MatchField::none:
+      break;
+  }
+  return kEmpty;
+}
+
+const std::string& MatchInput::lowered(MatchField field) {
+  const std::string& raw = text(field);
+  if (field == MatchField::none) return raw;
+  const auto i = static_cast<std::size_t>(field);
+  const auto bit = static_cast<std::uint8_t>(1u << i);
+  if (!(checked_ & bit)) {
+    checked_ |= bit;
+    if (is_lower_ascii(raw)) {
+      unchanged_ |= bit;
+    } else {
+      lowered_[i] = lower(raw);
+    }
+  }
+  return (unchanged_ & bit) ? raw : *lowered_[i];
+}
+
+std::optional<std::string> MatchInput::first_match(const std::shared_ptr<const MatchPattern>& pattern,
+                                                   MatchField field) {
+  for (const Match& m : matches_)
+    if (m.pattern == pattern && m.field == field) return m.found;
+  const std::string& subject = text(field);
+  const Regex& regex = pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
+  std::optional<std::string> found;
+  if (auto groups = regex.captures(subject); groups && !groups->empty() && (*groups)[0])
+    found = std::move(*(*groups)[0]);
+  return matches_.emplace_back(Match{pattern, field, std::move(found)}).found;
+}
 
 std::string element_full_text(std::string_view class_name, std::string_view id, std::string_view name,
                               std::string_view type) {
@@ -475,153 +536,63 @@ NodeTexts element_texts(const UiaElement& element, std::string_view title, std::
   return node_texts_from(node_properties(element), title, process);
 }
 
+GroupOutcome eval_condition_group(const MatchRuleRef& group, MatchInput& input, UsedTermSet* used,
+                                  std::string_view scope) {
+  if (!group) return {};
+  EvalRun run{*group.program, input};
+  return eval_group_at(*group.rule, used, scope, 0, run, true);
+}
+
+std::optional<std::string> match_rule_hit(const MatchRuleRef& rule, MatchInput& input, UsedTermSet* used,
+                                          std::string_view scope) {
+  if (!rule) return std::nullopt;
+  EvalRun run{*rule.program, input};
+  GroupOutcome outcome = eval_group_at(*rule.rule, used, scope, 0, run, false);
+  if (!outcome.passed) return std::nullopt;
+  return std::move(outcome.detail);
+}
+
 GroupOutcome eval_condition_group(const Json& group, const NodeTexts& texts, UsedTermSet* used,
                                   std::string_view scope) {
-  EvalRun run;
-  return eval_group_at(group, texts, used, scope, 0, run);
+  const SharedMatchProgram program = current_program();
+  const MatchRule rule = compile_match_rule(*program, group);
+  MatchInput input(texts);
+  return eval_condition_group(MatchRuleRef{program, &rule}, input, used, scope);
 }
 
 TokenRefsOutcome eval_token_refs(const Json& group, const NodeTexts& texts, UsedTermSet* used) {
-  EvalRun run;
-  return eval_token_refs_at(group, texts, used, 0, run);
+  const Json* tokens = json_member(group, "tokens");
+  if (!tokens) return {};
+  const SharedMatchProgram program = current_program();
+  // Only the references and the mode count, whatever else the group holds.
+  MatchRule rule;
+  rule.shape = Shape::tokens;
+  const std::string* mode = json_text_member(group, "mode");
+  rule.mode = lower(mode ? *mode : std::string("all"));
+  rule.tokens = token_refs(*program, *tokens);
+  MatchInput input(texts);
+  EvalRun run{*program, input};
+  return eval_token_refs_at(rule, used, 0, run);
+}
+
+TokenRefsOutcome eval_token(std::string_view token_name, const NodeTexts& texts, UsedTermSet* used) {
+  const SharedMatchProgram program = current_program();
+  MatchRule rule;
+  rule.shape = Shape::tokens;
+  rule.mode = "any";
+  rule.tokens.emplace(1, token_ref(*program, token_name));
+  MatchInput input(texts);
+  EvalRun run{*program, input};
+  return eval_token_refs_at(rule, used, 0, run);
 }
 
 std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts& texts, UsedTermSet* used,
                                                std::string_view scope) {
-  const std::string* op_text = json_text_member(leaf, "op");
-  if (!op_text) return std::nullopt;
-  std::vector<std::string> fields;
-  if (const std::string* field = json_text_member(leaf, "field")) {
-    fields.push_back(*field);
-  } else if (const Json* list = json_array_member(leaf, "fields")) {
-    fields = text_items(*list);
-  }
-  if (fields.empty()) return std::nullopt;
-  const std::string op = lower(*op_text);
-  if ((op == "contains" || op == "equals") && !leaf.contains("value")) return std::nullopt;
-
-  // What the list operators and the patterns need is looked up once per leaf.
-  std::optional<LeafValueList> list;
-  std::vector<std::vector<std::string>> groups;
-  std::vector<Regex> patterns;
-  std::string list_name;
-  if (op == "equalsany" || op == "containsall" || op == "containsany") {
-    list = leaf_value_list(leaf);
-    if (!list) return std::nullopt;
-    if (op == "containsany") {
-      if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
-        auto state = STATE.lock();
-        const auto& table = state->keyword_index.keyword_and_groups;
-        if (const auto it = table.find(*key); it != table.end() && it->second) groups = *it->second;
-      } else if (const Json* values = json_array_member(leaf, "values")) {
-        groups = group_terms_from_values(*values);
-      }
-    }
-  } else if (op == "containsallfromanypair") {
-    const std::string* key = json_text_member(leaf, "keywordsKey");
-    if (!key) return std::nullopt;
-    list_name = *key;
-    Json raw;
-    {
-      auto state = STATE.lock();
-      const auto& table = state->keyword_index.keyword_lists;
-      if (const auto it = table.find(*key); it != table.end()) raw = it->second;
-    }
-    groups = pair_terms_from_list(raw);
-  } else if (op == "regex") {
-    const std::string* key = json_text_member(leaf, "regexKey");
-    if (!key) return std::nullopt;
-    list_name = *key;
-    const std::string pattern = regex_section_text(*key);
-    if (pattern.empty()) return std::nullopt;
-    auto regex = compile_rule_pattern(pattern);
-    if (!regex) return std::nullopt;
-    patterns.push_back(std::move(*regex));
-  } else if (op == "regexany") {
-    std::vector<std::string> sources;
-    if (const Json* values = json_array_member(leaf, "regexValues")) {
-      sources = text_items(*values);
-    } else if (const Json* names = json_array_member(leaf, "regexSources")) {
-      for (const std::string& name : text_items(*names))
-        if (std::string p = regex_section_text(name); !p.empty()) sources.push_back(std::move(p));
-    } else if (const std::string* key = json_text_member(leaf, "regexKey")) {
-      if (std::string p = regex_section_text(*key); !p.empty()) sources.push_back(std::move(p));
-    }
-    for (const std::string& source : sources)
-      if (auto regex = compile_rule_pattern(source)) patterns.push_back(std::move(*regex));
-    if (patterns.empty()) return std::nullopt;
-  } else if (op != "equals" && op != "contains") {
-    return std::nullopt;
-  }
-
-  const bool keep_case = op == "regex" || op == "regexany";
-  for (const std::string& field : fields) {
-    const std::string& selected = select_text(texts, lower(field));
-    const std::string text = keep_case ? selected : lower(selected);
-    FieldHit hit;
-    if (op == "equals") {
-      hit = op_equals(leaf, field, text, used, scope);
-    } else if (op == "contains") {
-      hit = op_contains(leaf, field, text, used, scope);
-    } else if (op == "equalsany") {
-      hit = op_equals_any(*list, field, text, used, scope);
-    } else if (op == "containsall") {
-      hit = op_contains_all(*list, field, text, used, scope);
-    } else if (op == "containsany") {
-      hit = op_contains_any(*list, groups, field, text, used, scope);
-    } else if (op == "containsallfromanypair") {
-      hit = op_pairs(groups, list_name, field, text, used, scope);
-    } else {
-      for (const Regex& regex : patterns) {
-        if (auto found = first_match(regex, text)) {
-          hit =
-              op == "regex" ? field + " regex " + list_name + " -> " + *found : field + " regexAny values -> " + *found;
-          break;
-        }
-      }
-    }
-    if (hit) return hit;
-  }
-  return std::nullopt;
-}
-
-std::optional<LeafValueList> leaf_value_list(const Json& leaf) {
-  if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
-    LeafValueList list;
-    list.label = *key;
-    auto state = STATE.lock();
-    const auto& table = state->keyword_index.keyword_lists;
-    if (const auto it = table.find(*key); it != table.end()) list.terms = text_items(it->second);
-    return list;
-  }
-  if (const Json* values = json_array_member(leaf, "values")) return LeafValueList{text_items(*values), "values"};
-  return std::nullopt;
-}
-
-std::vector<std::vector<std::string>> group_terms_from_values(const Json& values) {
-  std::vector<std::vector<std::string>> groups;
-  if (!values.is_array()) return groups;
-  for (const Json& item : values) {
-    if (!item.is_array()) continue;
-    std::vector<std::string> group;
-    for (const Json& term : item)
-      if (term.is_string()) group.push_back(lower(term.get_ref<const std::string&>()));
-    groups.push_back(std::move(group));
-  }
-  return groups;
-}
-
-std::vector<std::vector<std::string>> pair_terms_from_list(const Json& list) {
-  std::vector<std::vector<std::string>> pairs;
-  if (!list.is_array()) return pairs;
-  for (const Json& item : list) {
-    if (!item.is_array()) continue;
-    std::vector<std::string> pair;
-    for (const Json& term : item)
-      pair.push_back(term.is_string() ? lower(term.get_ref<const std::string&>()) : std::string());
-    pairs.push_back(std::move(pair));
-  }
-  return pairs;
+  const SharedMatchProgram program = current_program();
+  const MatchRule rule = compile_match_rule(*program, leaf);
+  MatchInput input(texts);
+  UsedTerms terms(used, scope);
+  return eval_leaf(rule.leaf.get(), input, terms);
 }
 
 bool keyword_list_matches(std::string_view text_in, std::string_view list_name) {
@@ -652,8 +623,7 @@ GroupOutcome element_matches_group(const UiaElement& element, const Json& group,
 }
 
 TokenRefsOutcome element_matches_token_list(const UiaElement& element, std::string_view token_name) {
-  const Json group = {{"tokens", Json::array({std::string(token_name)})}, {"mode", "any"}};
-  return eval_token_refs(group, element_texts(element, "", ""), nullptr);
+  return eval_token(token_name, element_texts(element, "", ""), nullptr);
 }
 
 FindFirstHints find_first_hints(const Json& conditions) {
@@ -719,26 +689,25 @@ void select_control_profile(DetectContext& context, const UiaElement& element, s
 }
 
 void select_control_profile(DetectContext& context, NodeTexts texts) {
-  std::vector<PassMetaRule> rules;
-  {
-    auto state = STATE.lock();
-    rules = state->pass_meta_rules;
-  }
+  const SharedMatchProgram program = current_program();
   texts.value.clear();  // the element's value is not offered to these rules
+  MatchInput input(texts);
+  const MatchPassMetaRule* chosen = nullptr;
   std::int64_t best = std::numeric_limits<std::int32_t>::max();
-  std::string chosen;
-  for (const PassMetaRule& rule : rules) {
-    if (eval_condition_group(rule.match, texts, nullptr, "").passed && rule.priority < best) {
+  for (const MatchPassMetaRule& rule : program->pass_meta_rules) {
+    if (rule.priority < best && match_rule_hit(MatchRuleRef{program, &rule.match}, input, nullptr, "")) {
       best = rule.priority;
-      chosen = rule.name;
+      chosen = &rule;
     }
   }
-  if (chosen.empty()) return;
-  for (const PassMetaRule& rule : rules) {
-    if (rule.name != chosen) continue;
-    context.control_profile_meta = rule.passMeta;
+  // Rules are known by name: one without a name chooses nothing, and the
+  // first rule of the chosen name gives the profile.
+  if (!chosen || chosen->name.empty()) return;
+  for (const MatchPassMetaRule& rule : program->pass_meta_rules) {
+    if (rule.name != chosen->name) continue;
+    context.control_profile_meta = rule.pass_meta;
     // The key lets hit finalisation name the seek profile of this rule.
-    const std::string* key = json_text_member(rule.passMeta, "controlProfileKey");
+    const std::string* key = json_text_member(rule.pass_meta, "controlProfileKey");
     context.selected_control_key = key ? *key : std::string();
     break;
   }

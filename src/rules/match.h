@@ -9,6 +9,8 @@
 // malformed rule simply does not hit.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 
 #include "base/json.h"
 #include "config/detect_context.h"
+#include "config/match_rules.h"
 #include "platform/uia_types.h"
 
 namespace kv {
@@ -53,26 +56,56 @@ struct GroupOutcome {
   std::uint32_t level = 0;  // 0 nothing hit, 1 part of an "all" group hit, 2 passed
 };
 
-struct LeafValueList {
-  std::vector<std::string> terms;
-  std::string label;  // the keywordsKey name, or "values"
-};
-
 struct TokenRefsOutcome {
   bool passed = false;
   std::string detail;
 };
 
+// The texts of one element ready for many rules: each text is lower-cased at
+// most once, however many leaves read it. Refers to the texts it was made from.
+class MatchInput {
+ public:
+  explicit MatchInput(const NodeTexts& texts) : texts_(texts) {}
+  MatchInput(const MatchInput&) = delete;
+  MatchInput& operator=(const MatchInput&) = delete;
+
+  const std::string& text(MatchField field) const;
+  const std::string& lowered(MatchField field);
+  // The first match of the pattern in the text (case kept), remembered: rules
+  // test the same few patterns on the same text again and again.
+  std::optional<std::string> first_match(const std::shared_ptr<const MatchPattern>& pattern, MatchField field);
+
+ private:
+  struct Match {
+    std::shared_ptr<const MatchPattern> pattern;  // held, so that its address is not reused
+    MatchField field;
+    std::optional<std::string> found;
+  };
+  std::vector<Match> matches_;
+  const NodeTexts& texts_;
+  std::array<std::optional<std::string>, 8> lowered_;
+  std::uint8_t checked_ = 0;    // a bit per field whose text was looked at
+  std::uint8_t unchanged_ = 0;  // a bit per field whose text is its own lower-cased form
+};
+
+// Rule objects given as JSON are compiled against the applied document's
+// tables first (see config/match_rules.h); the tables' own rules come compiled.
 GroupOutcome eval_condition_group(const Json& group, const NodeTexts& texts, UsedTermSet* used, std::string_view scope);
+GroupOutcome eval_condition_group(const MatchRuleRef& group, MatchInput& input, UsedTermSet* used,
+                                  std::string_view scope);
 std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts& texts, UsedTermSet* used,
                                                std::string_view scope);
-std::optional<LeafValueList> leaf_value_list(const Json& leaf);
-std::vector<std::vector<std::string>> group_terms_from_values(const Json& values);
-std::vector<std::vector<std::string>> pair_terms_from_list(const Json& list);
+// Whether a compiled group passes, and its detail when it does: the same
+// answer and the same used terms as eval_condition_group, without writing the
+// details a failure would have shown.
+std::optional<std::string> match_rule_hit(const MatchRuleRef& group, MatchInput& input, UsedTermSet* used,
+                                          std::string_view scope);
 
 // A group holding "tokens" (and an optional "mode"); each token is evaluated
 // with its own name as used-term scope.
 TokenRefsOutcome eval_token_refs(const Json& group, const NodeTexts& texts, UsedTermSet* used);
+// The same for one token named alone, in mode "any".
+TokenRefsOutcome eval_token(std::string_view token_name, const NodeTexts& texts, UsedTermSet* used);
 
 // Whether the text belongs to the keyword list of that name (case ignored).
 bool keyword_list_matches(std::string_view text, std::string_view list_name);

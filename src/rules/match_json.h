@@ -1,4 +1,5 @@
-// JSON lookups of the rule evaluator and the scoring code.
+// JSON lookups of the rule evaluator and the scoring code (json_text_member,
+// json_array_member and the lookups of config/json_util.h).
 #pragma once
 
 #include <string>
@@ -6,19 +7,3 @@
 
 #include "config/json_util.h"
 #include "base/json.h"
-
-namespace kv {
-
-// The member when it is a text, else nullptr.
-inline const std::string* json_text_member(const Json& object, std::string_view key) {
-  const Json* value = json_member(object, key);
-  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-// The member when it is an array, else nullptr.
-inline const Json* json_array_member(const Json& object, std::string_view key) {
-  const Json* value = json_member(object, key);
-  return value && value->is_array() ? value : nullptr;
-}
-
-}  // namespace kv

@@ -16,8 +16,6 @@ namespace kv {
 
 namespace {
 
-std::string token_name(const Json& token) { return json_text_or(token, "name", "unnamed-token"); }
-
 std::string token_score_text(const Json& token) {
   const Json* score = json_member(token, "score");
   if (!score) return "0";
@@ -165,6 +163,102 @@ bool depth_profile_admits(std::string_view profile, std::int32_t depth) {
   return min <= depth && depth <= max;
 }
 
+namespace {
+
+// One element's texts, read once for every token tried on it.
+struct TokenSubject {
+  explicit TokenSubject(NodeTexts t) : texts(std::move(t)) {}
+  TokenSubject(const TokenSubject&) = delete;
+  TokenSubject& operator=(const TokenSubject&) = delete;
+
+  NodeTexts texts;
+  MatchInput input{texts};
+};
+
+std::string_view token_name_view(const Json& token) {
+  const std::string* name = json_text_member(token, "name");
+  return name ? std::string_view(*name) : std::string_view("unnamed-token");
+}
+
+// The token's "match" group on the element, its detail when it passes: the
+// compiled rule when the bucket carries one, else the rule as written.
+std::optional<std::string> token_match_hit(const Json& token, const MatchRuleRef& compiled, TokenSubject& subject,
+                                           UsedTermSet& used, std::string_view name) {
+  if (compiled) return match_rule_hit(compiled, subject.input, &used, name);
+  GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), subject.texts, &used, name);
+  if (!outcome.passed) return std::nullopt;
+  return std::move(outcome.detail);
+}
+
+TokenHit score_live(DetectContext& context, const Json& token, const MatchRuleRef& compiled, const UiaElement& element,
+                    const std::string& key, TokenSubject& subject, std::int32_t depth) {
+  if (key_counted(context, key) || !token_admits(token, depth)) return {};
+  const std::string_view name = token_name_view(token);
+  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, context.used_terms, name);
+  if (!detail) return {};
+  if (json_is_true(token, "passonly")) return {true, *detail};
+
+  select_control_profile(context, subject.texts);
+
+  const Json& match = *json_member(token, "match");
+  const std::string* ref = json_text_member(match, "token");
+  const std::string_view referred = ref ? std::string_view(*ref) : std::string_view();
+  auto named = [&](std::string_view n) { return name == n || referred == n; };
+  if (named("SeekForwardTokens")) {
+    set_seek_action_slot(context, element, "forward");
+  } else if (named("SeekBackwardTokens")) {
+    set_seek_action_slot(context, element, "backward");
+  }
+  if (named("StrictSeekSliderTokens")) {
+    record_slider_candidate(context, element, "strict", "video-score-token", *detail, "");
+  } else if (named("LooseSeekSliderToken")) {
+    record_slider_candidate(context, element, "loose", "video-score-token", *detail, "");
+  } else if (named("AnySliderScoreToken")) {
+    if (!keyword_list_matches(subject.texts.full, "VideoControlVolume"))
+      record_slider_candidate(context, element, "loose", "any-slider-score-token", *detail, "");
+  }
+
+  if (!key.empty()) {
+    context.counted_elements[key] = true;
+    context.scored_element = element;
+    context.scored_token = name;
+  }
+  if (!record_token_sets(context, token)) return {true, *detail};
+  apply_keyed_score_line(context, name, token_score_text(token), *detail, key);
+  return {true, *detail};
+}
+
+TokenHit score_recorded(ReplayScoringRecord& record, const Json& token, const MatchRuleRef& compiled,
+                        std::string_view level_key, TokenSubject& subject, std::int32_t depth) {
+  if (!token.is_object()) return {};
+  if (!level_key.empty()) {
+    const auto it = record.counted_elements.find(std::string(level_key));
+    if (it != record.counted_elements.end() && it->second) return {};
+  }
+  if (!token_admits(token, depth)) return {};
+  const std::string_view name = token_name_view(token);
+  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, record.used_terms, name);
+  if (!detail) return {};
+  if (json_is_true(token, "passonly")) return {true, *detail};
+  if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
+  record.scored_token = name;
+  if (!record_token_sets(record, token)) return {true, *detail};
+  const ScoreDelta r = parse_score_expr(token_score_text(token), record.video_score);
+  if (r.delta != 0) {
+    record.video_score = r.total;
+    record.score_lines.push_back(std::string(name) + " | score=" + one_decimal(r.delta) +
+                                 " | total=" + one_decimal(r.total) + " | detail=" + *detail);
+  }
+  return {true, *detail};
+}
+
+NodeTexts level_texts(const LevelSnapshot& level, std::string_view title, std::string_view process) {
+  return make_node_texts(level.class_name, level.automation_id, level.name, level.control_type, level.value, title,
+                         process);
+}
+
+}  // namespace
+
 TokenHit score_token_on_element(DetectContext& context, const Json& token, const UiaElement& element,
                                 std::int32_t depth, std::string_view title, std::string_view process) {
   if (!token.is_object()) return {};
@@ -176,69 +270,41 @@ TokenHit score_token_on_properties(DetectContext& context, const Json& token, co
                                    const NodeProperties& props, std::int32_t depth, std::string_view title,
                                    std::string_view process) {
   if (!token.is_object()) return {};
-  const std::string key = score_key_of(props, element);
-  if (key_counted(context, key) || !token_admits(token, depth)) return {};
-  const Json& match = *json_member(token, "match");
-  const std::string name = token_name(token);
-  const NodeTexts texts = node_texts_from(props, title, process);
-  const GroupOutcome outcome = eval_condition_group(match, texts, &context.used_terms, name);
-  if (!outcome.passed) return {};
-  if (json_is_true(token, "passonly")) return {true, outcome.detail};
-
-  select_control_profile(context, texts);
-
-  const std::string* ref = json_text_member(match, "token");
-  const std::string referred = ref ? *ref : std::string();
-  auto named = [&](std::string_view n) { return name == n || referred == n; };
-  if (named("SeekForwardTokens")) {
-    set_seek_action_slot(context, element, "forward");
-  } else if (named("SeekBackwardTokens")) {
-    set_seek_action_slot(context, element, "backward");
-  }
-  if (named("StrictSeekSliderTokens")) {
-    record_slider_candidate(context, element, "strict", "video-score-token", outcome.detail, "");
-  } else if (named("LooseSeekSliderToken")) {
-    record_slider_candidate(context, element, "loose", "video-score-token", outcome.detail, "");
-  } else if (named("AnySliderScoreToken")) {
-    if (!keyword_list_matches(texts.full, "VideoControlVolume"))
-      record_slider_candidate(context, element, "loose", "any-slider-score-token", outcome.detail, "");
-  }
-
-  if (!key.empty()) {
-    context.counted_elements[key] = true;
-    context.scored_element = element;
-    context.scored_token = name;
-  }
-  if (!record_token_sets(context, token)) return {true, outcome.detail};
-  apply_keyed_score_line(context, name, token_score_text(token), outcome.detail, key);
-  return {true, outcome.detail};
+  TokenSubject subject(node_texts_from(props, title, process));
+  return score_live(context, token, {}, element, score_key_of(props, element), subject, depth);
 }
 
 TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, std::string_view level_key,
                               const LevelSnapshot& level, std::int32_t depth, std::string_view title,
                               std::string_view process) {
-  if (!token.is_object()) return {};
-  if (!level_key.empty()) {
-    const auto it = record.counted_elements.find(std::string(level_key));
-    if (it != record.counted_elements.end() && it->second) return {};
+  TokenSubject subject(level_texts(level, title, process));
+  return score_recorded(record, token, {}, level_key, subject, depth);
+}
+
+BucketHit score_bucket_on_properties(DetectContext& context, const TokenBucket& bucket, const UiaElement& element,
+                                     const NodeProperties& props, std::int32_t depth, std::string_view title,
+                                     std::string_view process, const TokenTried& tried) {
+  if (!bucket) return {};
+  TokenSubject subject(node_texts_from(props, title, process));
+  const std::string key = score_key_of(props, element);
+  for (const CompiledToken& token : *bucket) {
+    if (!token.entry.is_object()) continue;
+    TokenHit hit = score_live(context, token.entry, token.match, element, key, subject, depth);
+    if (tried) tried(token, hit);
+    if (hit.hit) return {&token, std::move(hit)};
   }
-  if (!token_admits(token, depth)) return {};
-  const std::string name = token_name(token);
-  const NodeTexts texts = make_node_texts(level.class_name, level.automation_id, level.name, level.control_type,
-                                          level.value, title, process);
-  const GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), texts, &record.used_terms, name);
-  if (!outcome.passed) return {};
-  if (json_is_true(token, "passonly")) return {true, outcome.detail};
-  if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
-  record.scored_token = name;
-  if (!record_token_sets(record, token)) return {true, outcome.detail};
-  const ScoreDelta r = parse_score_expr(token_score_text(token), record.video_score);
-  if (r.delta != 0) {
-    record.video_score = r.total;
-    record.score_lines.push_back(name + " | score=" + one_decimal(r.delta) + " | total=" + one_decimal(r.total) +
-                                 " | detail=" + outcome.detail);
-  }
-  return {true, outcome.detail};
+  return {};
+}
+
+BucketHit score_bucket_on_level(ReplayScoringRecord& record, const TokenBucket& bucket, std::string_view level_key,
+                                const LevelSnapshot& level, std::int32_t depth, std::string_view title,
+                                std::string_view process) {
+  if (!bucket) return {};
+  TokenSubject subject(level_texts(level, title, process));
+  for (const CompiledToken& token : *bucket)
+    if (TokenHit hit = score_recorded(record, token.entry, token.match, level_key, subject, depth); hit.hit)
+      return {&token, std::move(hit)};
+  return {};
 }
 
 bool score_element_type_bucket(DetectContext& context, const UiaElement& element, std::int32_t depth,
@@ -252,10 +318,7 @@ bool score_element_type_bucket(DetectContext& context, const UiaElement& element
     if (const auto it = state->gate_token_buckets.find(type); it != state->gate_token_buckets.end())
       bucket = it->second;
   }
-  if (!bucket) return false;
-  for (const CompiledToken& token : *bucket)
-    if (score_token_on_properties(context, token.entry, element, props, depth, title, process).hit) return true;
-  return false;
+  return score_bucket_on_properties(context, bucket, element, props, depth, title, process).token != nullptr;
 }
 
 bool video_score_hit(DetectContext& context) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "config/detect_context.h"
+#include "config/tokens.h"
 #include "base/json.h"
 #include "rules/match.h"
 #include "platform/uia_types.h"
@@ -77,6 +79,20 @@ TokenHit score_token_on_properties(DetectContext& context, const Json& token, co
 TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, std::string_view level_key,
                               const LevelSnapshot& level, std::int32_t depth, std::string_view title,
                               std::string_view process);
+// The first token of the bucket that hits, tried in bucket order, with its hit
+// (no token when none hits). The element's texts are read once for the whole
+// bucket; `tried` sees every token tried.
+struct BucketHit {
+  const CompiledToken* token = nullptr;
+  TokenHit hit;
+};
+using TokenTried = std::function<void(const CompiledToken&, const TokenHit&)>;
+BucketHit score_bucket_on_properties(DetectContext& context, const TokenBucket& bucket, const UiaElement& element,
+                                     const NodeProperties& properties, std::int32_t depth, std::string_view title,
+                                     std::string_view process, const TokenTried& tried = {});
+BucketHit score_bucket_on_level(ReplayScoringRecord& record, const TokenBucket& bucket, std::string_view level_key,
+                                const LevelSnapshot& level, std::int32_t depth, std::string_view title,
+                                std::string_view process);
 bool score_element_type_bucket(DetectContext& context, const UiaElement& element, std::int32_t depth,
                                std::string_view title, std::string_view process);
 void apply_score_line(DetectContext& context, std::string_view label, std::string_view score_text,

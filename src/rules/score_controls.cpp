@@ -36,7 +36,7 @@ SeekButtonMatch classify_seek_button(const UiaElement& element) {
   const NodeTexts texts = element_texts(element, "", "");
   for (const char* direction : {"backward", "forward"}) {
     const std::string list = direction[0] == 'b' ? "SeekBackwardTokens" : "SeekForwardTokens";
-    TokenRefsOutcome outcome = eval_token_refs({{"tokens", Json::array({list})}, {"mode", "any"}}, texts, nullptr);
+    TokenRefsOutcome outcome = eval_token(list, texts, nullptr);
     if (outcome.passed) return {direction, outcome.detail.empty() ? "tokens:" + list : std::move(outcome.detail)};
   }
   return {};

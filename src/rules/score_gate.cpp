@@ -29,8 +29,7 @@ struct LevelTexts {
 
 struct GateTables {
   std::unordered_set<std::string> allowed_types;
-  std::vector<DirectPassToken> direct_pass;
-  std::optional<Json> block;
+  SharedMatchProgram rules;  // the block rule and the direct-pass tokens
   std::vector<std::string> document_keywords;
 };
 
@@ -111,13 +110,10 @@ class ReplayOps {
   }
   std::optional<TokenHitInfo> score_bucket(std::int64_t i) {
     const LevelSnapshot& l = levels_[static_cast<std::size_t>(i)];
-    TokenBucket bucket = bucket_for(l.control_type.empty() ? std::string("group") : l.control_type);
-    if (!bucket) return std::nullopt;
-    for (const CompiledToken& token : *bucket) {
-      TokenHit hit = score_token_on_level(record_, token.entry, l.runtime_key, l, 0, title_, process_);
-      if (hit.hit) return TokenHitInfo{token.name, token.score, std::move(hit.detail)};
-    }
-    return std::nullopt;
+    const TokenBucket bucket = bucket_for(l.control_type.empty() ? std::string("group") : l.control_type);
+    BucketHit hit = score_bucket_on_level(record_, bucket, l.runtime_key, l, 0, title_, process_);
+    if (!hit.token) return std::nullopt;
+    return TokenHitInfo{hit.token->name, hit.token->score, std::move(hit.hit.detail)};
   }
   void on_token_hit(std::int64_t) {}
   void on_accepted_hit(std::int64_t) {}
@@ -224,20 +220,23 @@ class LiveOps {
     return excluded && hpg;
   }
   std::optional<TokenHitInfo> score_bucket(std::int64_t) {
-    TokenBucket bucket =
+    const TokenBucket bucket =
         ReplayOps::bucket_for(props_.control_type_name.empty() ? std::string("group") : props_.control_type_name);
-    if (!bucket) return std::nullopt;
-    for (const CompiledToken& token : *bucket) {
-      TokenHit hit = score_token_on_properties(context_, token.entry, element_, props_, 0, title_, process_);
-      if (DEBUG_LOGGING && (token.name == "DirectGatePassToken" || token.name == "GatePassOnlyToken"))
+    TokenTried log_gate_tokens;
+    if (DEBUG_LOGGING) {
+      log_gate_tokens = [this](const CompiledToken& token, const TokenHit& hit) {
+        if (token.name != "DirectGatePassToken" && token.name != "GatePassOnlyToken") return;
         debug_log("kelvorant_gate_token.log",
                   "GATE-TOKEN|token=" + token.name + "|hit=" + flag_text(hit.hit) +
                       "|class=" + log_field(props_.class_name) + "|type=" + log_field(props_.control_type_name) +
                       "|id=" + log_field(props_.automation_id) + "|name=" + log_field(props_.name) +
                       "|detail=" + log_field(hit.detail));
-      if (hit.hit) return TokenHitInfo{token.name, token.score, std::move(hit.detail)};
+      };
     }
-    return std::nullopt;
+    BucketHit hit =
+        score_bucket_on_properties(context_, bucket, element_, props_, 0, title_, process_, log_gate_tokens);
+    if (!hit.token) return std::nullopt;
+    return TokenHitInfo{hit.token->name, hit.token->score, std::move(hit.hit.detail)};
   }
   void on_token_hit(std::int64_t) { context_.gate_hit_element = element_; }
   void on_accepted_hit(std::int64_t i) { context_.gate_hit_marker = "P" + std::to_string(i) + ":hit=1"; }
@@ -296,8 +295,7 @@ GateResult gate_walk(Ops& ops) {
   {
     auto state = acquire_gate_lock();
     tables.allowed_types = state->gate_allowed_types;
-    tables.direct_pass = state->direct_pass_tokens;
-    tables.block = state->detect_block_rule;
+    tables.rules = state->match_program;
     tables.document_keywords = state->scoreable_document_id_keywords;
   }
   ops.perf_enter();
@@ -354,19 +352,21 @@ GateResult gate_walk(Ops& ops) {
                                               "|blank_shell=" + flag_text(blank_shell));
     }
 
-    if (!blank_shell && !pass_seen && tables.block) {
-      const GroupOutcome block =
-          eval_condition_group(*tables.block, texts_of(lvl, false, ops.title(), ops.process()), nullptr, "");
-      if (block.passed) {
+    if (!blank_shell && !pass_seen && tables.rules->detect_block_rule) {
+      const NodeTexts texts = texts_of(lvl, false, ops.title(), ops.process());
+      MatchInput input(texts);
+      const std::optional<std::string> block =
+          match_rule_hit({tables.rules, &tables.rules->detect_block_rule->rule}, input, nullptr, "");
+      if (block) {
         if (DEBUG_LOGGING)
-          debug_log("kelvorant_ckflow.log",
-                    "ckflow|detect_block_hit|level=P" + std::to_string(i) + "|type=" + log_field(lvl.type) + "|class=" +
-                        log_field(lvl.class_name) + "|id=" + log_field(lvl.id) + "|name=" + log_field(lvl.name) +
-                        "|value=" + log_field(lvl.value) + "|detail=" + log_field(block.detail));
+          debug_log("kelvorant_ckflow.log", "ckflow|detect_block_hit|level=P" + std::to_string(i) +
+                                                "|type=" + log_field(lvl.type) + "|class=" + log_field(lvl.class_name) +
+                                                "|id=" + log_field(lvl.id) + "|name=" + log_field(lvl.name) +
+                                                "|value=" + log_field(lvl.value) + "|detail=" + log_field(*block));
         r.blocked = true;
         r.block_rule = "DetectBlock";
         r.block_level = static_cast<std::int32_t>(i);
-        r.block_detail = block.detail;
+        r.block_detail = *block;
         append(Ops::blocked_segment(level_text, i));
         return result(false, i);
       }
@@ -375,13 +375,14 @@ GateResult gate_walk(Ops& ops) {
     std::optional<std::string> direct;
     if (!scoreable) {
       const NodeTexts all = texts_of(lvl, true, ops.title(), ops.process());
-      for (const DirectPassToken& token : tables.direct_pass) {
-        const GroupOutcome outcome = eval_condition_group(token.match, all, nullptr, "");
-        if (!outcome.passed) continue;
+      MatchInput input(all);
+      for (const MatchProgram::DirectPass& token : tables.rules->direct_pass_tokens) {
+        std::optional<std::string> detail = match_rule_hit({tables.rules, token.match}, input, nullptr, "");
+        if (!detail) continue;
         r.gate_level = static_cast<std::int32_t>(i);
         r.gate_score = 0;
         r.gate_bucket = "0";
-        r.gate_detail = outcome.detail;
+        r.gate_detail = std::move(*detail);
         r.gate_matched_token = token.name;
         r.gate_hit = true;
         ops.on_direct_pass(i);

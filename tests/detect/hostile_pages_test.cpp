@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "config/debug.h"
+#include "detect/detect_fixture.h"
 #include "detect/webprobe_fixture.h"
 
 namespace kv::test {
@@ -83,6 +84,48 @@ TEST_F(HostilePagesTest, HugeAndDeepTreesStayWithinBudget) {
   const Outcome chain = probe_page(page_with(Json::array({deep})), 400, 300);
   EXPECT_TRUE(chain.hit);  // the player at the bottom; the walks up the chain stop at their limits
   EXPECT_LT(chain.calls, 2000u);
+}
+
+// A page that says player in every class, and a player under twenty overlays,
+// nested or stacked: each probe gives its verdict within a bounded number of
+// calls (the FindAll's scoring budget holds the first).
+TEST_F(HostilePagesTest, PlayersEverywhereAndOverlaysOnTopStayWithinBudget) {
+  KV_NEEDS_REGEX();
+  Json everywhere = Json::array();
+  for (int i = 0; i < 2000; ++i)
+    everywhere.push_back({{"type", "group"},
+                          {"class", "video-player media-player player-" + std::to_string(i)},
+                          {"name", "Video player"},
+                          {"rect", rect(i % 40 * 25, i / 40 * 20, 25, 20)},
+                          {"children", Json::array({{{"type", "button"},
+                                                     {"name", "Play"},
+                                                     {"class", "video-player__play"},
+                                                     {"rect", rect(i % 40 * 25, i / 40 * 20, 10, 10)}}})}});
+  Json nested = player("video-player");
+  Json* at = &nested["children"][3];
+  for (int i = 0; i < 20; ++i) {
+    (*at)["children"] = Json::array({{{"type", "group"}, {"class", "overlay"}, {"rect", rect(0, 0, 960, 550)}}});
+    at = &(*at)["children"][0];
+  }
+  Json stacked = player("video-player");
+  for (int i = 0; i < 20; ++i)
+    stacked["children"].push_back(
+        {{"type", "group"}, {"class", "overlay-" + std::to_string(i)}, {"rect", rect(0, 0, 960, 550)}});
+  struct Row {
+    const char* what;
+    Json page;
+    int x, y;
+    std::uint64_t max_calls;
+  };
+  const Row rows[] = {
+      {"a player named in every class", page_with(everywhere), 512, 505, 500},
+      {"twenty nested overlays on the picture", page_with(Json::array({nested})), 400, 300, 50},
+      {"twenty stacked overlays on the picture", page_with(Json::array({stacked})), 400, 300, 100},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_LE(probe_page(row.page, row.x, row.y).calls, row.max_calls);
+  }
 }
 
 // The FindAll scores sliders and buttons before groups and within a budget:
@@ -192,6 +235,38 @@ TEST_F(HostilePagesTest, PageTextsCannotForgeLogLines) {
         EXPECT_EQ(line.substr(20, 7), "ckflow|") << line.substr(0, 80);
       }
     }
+  }
+}
+
+// A rule's detail quotes the page text it matched, line breaks included: the
+// pass's miss lines escape it like any other page text.
+class HostilePassTest : public DetectTest {};
+
+TEST_F(HostilePassTest, RuleDetailsQuotingThePageCannotForgeTheMissLines) {
+  KV_NEEDS_REGEX();
+  // The match starts at the line break: the rule quotes a forged time stamp.
+  const std::string quoted = "\r\n2020-01-01 00:00:00 =12 play";
+  start(page_with(Json::array({{{"type", "group"}, {"name", "x" + quoted}, {"rect", rect(0, 0, 1000, 1000)}}})));
+  {
+    auto state = STATE.lock();
+    state->config = Json::parse(load_rules_json());
+    state->config["Regex"]["Quote"] = "[^a-z]+play";
+    state->config["MatchTokens"]["Quote"] = {
+        {"name", "Quote"}, {"score", 1}, {"match", {{"field", "name"}, {"op", "regex"}, {"regexKey", "Quote"}}}};
+    state->config["VideoScore"]["HitThreshold"] = 1000;  // the quoting gate passes, the probe misses
+    apply_config(*state);
+  }
+  enable_logs();
+  enable_perf();
+  tick_at(500, 500);
+  ASSERT_FALSE(active());
+  EXPECT_NE(log("kelvorant_miss_diag.log").find("gdetail=name regex Quote -> %0D%0A2020-01-01 00:00:00 =12 play|"), std::string::npos);
+  for (const char* name : {"kelvorant_miss_diag.log", "kelvorant_probe_return.log", "perf.log"}) {
+    SCOPED_TRACE(name);
+    const std::string text = log(name);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("2020-01-01", 0), 0u) << line.substr(0, 80);
   }
 }
 

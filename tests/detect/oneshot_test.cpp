@@ -195,16 +195,40 @@ TEST_F(OneShotTest, SpatialTestOfTheFoundSlider) {
 
 TEST_F(OneShotTest, FindFirstSwitchedOffLeavesTheFindAllPhase) {
   KV_NEEDS_REGEX();
+  // The FindAll starts at the start root and widens one parent at a time, up
+  // to the fallback depth, only while nothing reaches the threshold.
+  struct Row {
+    double threshold;
+    std::vector<const char*> searched;
+    const char* not_searched;
+    bool hit;
+  };
+  const Row rows[] = {
+      {10, {"root=p1|rootEl=type=group|class=bar|"}, "root=p2|", true},
+      {100,
+       {"root=p1|rootEl=type=group|class=bar|", "root=p2|rootEl=type=group|class=player|",
+        "root=p3|rootEl=type=group|class=region|"},
+       "root=p4|",
+       false},
+  };
   set_config("WebProbe", "EnableOneShotFindFirst", false);
   set_config("WebProbe", "OneShotParentLevels", 3);
-  DetectContext ctx = context_for("surface");
-  ctx.gate_level = 1;
-  ctx.gate_hit_element = find("controls");  // level 1: the climb counts from there
-  const OneShotResult result = run(ctx, "surface", "p0");
-  EXPECT_EQ(desktop_->uia_calls("find_first"), 0u);
-  // Second parent of the start root, named by the count: p3. It reaches the threshold.
-  EXPECT_NE(oneshot_log().find("oneshot.findall|root=p3|rootEl=type=group|class=region|"), std::string::npos);
-  EXPECT_TRUE(result.hit);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.threshold);
+    set_config("VideoScore", "HitThreshold", row.threshold);
+    DetectContext ctx = context_for("surface");
+    ctx.gate_level = 1;
+    ctx.gate_hit_element = find("controls");  // level 1: the widening counts from there
+    desktop_->reset_counters();
+    const OneShotResult result = run(ctx, "surface", "p0");
+    EXPECT_EQ(desktop_->uia_calls("find_first"), 0u);
+    const std::string log = oneshot_log();
+    for (const char* root : row.searched)
+      EXPECT_NE(log.find(std::string("oneshot.findall|") + root), std::string::npos);
+    EXPECT_EQ(log.find(std::string("oneshot.findall|") + row.not_searched), std::string::npos);
+    EXPECT_EQ(result.hit, row.hit);
+    std::filesystem::remove(path_in_exe_dir("logs/kelvorant_oneshot.log"));
+  }
 }
 
 TEST_F(OneShotTest, FindAllTypesAndParentFallback) {

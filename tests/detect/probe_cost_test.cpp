@@ -1,8 +1,12 @@
-// What one cold web probe costs on a large page under the built-in rules: the
-// stages read each element's cached texts once, in one call, so the backend
-// calls stay a small multiple of the elements the probe looks at, not of the
-// properties it reads.
+// What detection costs on large pages under the built-in rules. The stages
+// read each element's cached texts once, in one call, so the backend calls of
+// a cold probe stay a small multiple of the elements it looks at, not of the
+// properties it reads; the one-shot FindAll fetches the controls around the
+// pointer, not the page's; and a pass resting on the video found by the pass
+// before makes a few calls whatever the page.
+#include "detect/detect_fixture.h"
 #include "detect/webprobe_fixture.h"
+#include "support/large_page.h"
 #include "support/news_page.h"
 
 namespace kv::test {
@@ -22,6 +26,106 @@ TEST_F(ProbeCostTest, ColdProbeOnALargePageStaysWithinItsCallBudget) {
   DetectContext ctx = context_at(640, 400);  // the picture
   EXPECT_TRUE(probe(ctx).hit);
   EXPECT_LE(desktop_->uia_calls(), 100u) << desktop_->uia_calls("read_cached") << " cached reads";
+}
+
+// The region block looks at the levels up to the gate's fallback and fetches
+// no parent beyond them.
+TEST_F(ProbeCostTest, TheRegionBlockFetchesOnlyTheLevelsItExamines) {
+  KV_NEEDS_REGEX();
+  start(news_page());
+  apply_built_in_rules();
+  set_config("WebProbe", "EnableOneShotFindFirst", false);
+  set_config("WebProbe", "EnableOneShotFindAll", false);
+  set_config("WebProbe", "EnableAncestorDetect", false);
+  for (const int levels : {1, 4}) {
+    SCOPED_TRACE(levels);
+    set_config("GateScore", "FallbackParentLevels", levels);
+    DetectContext ctx = context_at(640, 400);  // the overlay over the picture, its own gate level
+    desktop_->reset_counters();
+    probe(ctx);
+    EXPECT_EQ(desktop_->uia_calls("walk_parent"), static_cast<std::uint64_t>(levels));
+  }
+}
+
+class LargePageTest : public DetectTest {
+ protected:
+  // A page as a new browser session: nothing known of the one before.
+  void open_large_page(std::size_t elements) {
+    start(large_page(elements));
+    {
+      auto state = STATE.lock();
+      *state = AppState{};
+      state->config = Json::parse(load_rules_json());
+      apply_config(*state);
+    }
+    // Made once for the session, not per pass.
+    full_cache_request();
+    walk_cache_request();
+    raw_view_walker();
+  }
+  void hit_on_picture() {
+    tick_at(kLargePagePictureX, kLargePagePictureY);
+    ASSERT_TRUE(active());
+    later(100);
+  }
+};
+
+TEST_F(LargePageTest, APassOverTheVideoFoundLastCostsAFewCallsWhateverThePageSize) {
+  KV_NEEDS_REGEX();
+  std::vector<std::uint64_t> cold;
+  for (const std::size_t elements : {1000u, 10000u}) {
+    SCOPED_TRACE(elements);
+    open_large_page(elements);
+    desktop_->reset_counters();
+    hit_on_picture();
+    // The player has no seek slider: its controls come from the FindAll,
+    // which reads a few of them, not the page's thousands.
+    cold.push_back(desktop_->uia_calls());
+    EXPECT_LE(cold.back(), 100u);
+    for (int pass = 0; pass < 3; ++pass) {
+      desktop_->reset_counters();
+      tick_at(kLargePagePictureX, kLargePagePictureY);
+      EXPECT_TRUE(active());
+      EXPECT_EQ(verdict(), (Verdict{"browser:webcheck", "hit", ""}));
+      EXPECT_LE(desktop_->uia_calls(), 10u);
+      later(100);
+    }
+  }
+  // No more on a page ten times the size (the first also wakes the browser's accessibility).
+  EXPECT_LE(cold[1], cold[0]);
+}
+
+TEST_F(LargePageTest, TheLastHitStandsOnlyWhileThePointerRestsOnItsElement) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    std::int32_t x, y;
+    const char* killed;  // an element gone from the page, or nullptr
+    bool kept;
+  };
+  constexpr std::int32_t x = kLargePagePictureX;
+  constexpr std::int32_t y = kLargePagePictureY;
+  const Row rows[] = {
+      {"resting", x, y, nullptr, true},
+      {"moved less than the threshold", x + 4, y - 4, nullptr, true},
+      {"moved by the threshold", x + 5, y, nullptr, false},
+      {"moved by the threshold upwards", x, y - 5, nullptr, false},
+      {"on another element of the player", kLargePagePlayX, kLargePagePlayY, nullptr, false},
+      {"the element under it replaced", x, y, kLargePagePictureRid, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open_large_page(1000);
+    hit_on_picture();
+    enable_perf();
+    if (row.killed) desktop_->kill_element(row.killed);
+    const std::size_t before = perf_lines().size();
+    tick_at(row.x, row.y);
+    const std::string lines = perf_lines().substr(before);
+    EXPECT_EQ(lines.find("[detect.fast3]") != std::string::npos, row.kept) << lines;
+    EXPECT_EQ(lines.find("[detect.webprobe]") == std::string::npos, row.kept) << lines;
+    EXPECT_TRUE(active());  // every place is on the player
+  }
 }
 
 }  // namespace

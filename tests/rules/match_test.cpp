@@ -129,6 +129,89 @@ TEST_F(MatchTest, Leaves) {
   }
 }
 
+// A case-insensitive pattern whose folding cannot matter on a lower-case ASCII
+// text is matched there without it; everywhere else it finds what folding finds.
+TEST_F(MatchTest, CaseInsensitivePatternsFindTheSameOnLowerCaseTexts) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* pattern;
+    const char* text;
+    std::optional<std::string> found;
+  };
+  const Row rows[] = {
+      {"pl(?:ay|ays)", "big play", "play"},
+      {"(?!x)play", "big play", "play"},
+      {"PLAY", "big play", "play"},
+      {"[A-Z]+", "abc", "abc"},
+      {"\\x41", "a", "a"},
+      {"\\p{Lu}", "a", "a"},
+      {"[[:upper:]]", "a", "a"},
+      {"\u017f", "s", "s"},  // the long s folds to s
+      {"(?-i)PLAY", "play", std::nullopt},
+      {"play", "BIG PLAY", "PLAY"},
+      {"[^a-z]play", "big play", " play"},
+      {"\\Bplay", "replay", "play"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    const Json leaf = {{"op", "regexAny"}, {"field", "name"}, {"regexValues", {row.pattern}}};
+    const std::optional<std::string> detail = eval_leaf_condition(leaf, texts("", "", row.text, ""), nullptr, "");
+    EXPECT_EQ(detail, row.found ? std::optional<std::string>("name regexAny values -> " + *row.found) : std::nullopt);
+  }
+}
+
+// The compiled form answers as the rule does: passed, detail and used terms,
+// also where a failed group passes over its conditions that cannot add one.
+TEST_F(MatchTest, CompiledRulesAnswerAsWritten) {
+  KV_NEEDS_REGEX();
+  const char* groups[] = {
+      R"({"conditions": [{"op":"equals","field":"type","value":"slider"},
+                         {"op":"containsany","field":"name","keywordsKey":"Words"},
+                         {"op":"regex","field":"name","regexKey":"Any"}]})",
+      R"({"conditions": [{"op":"equals","field":"type","value":"slider"},
+                         {"mode":"deny","conditions":[{"op":"regex","field":"name","regexKey":"Any"}]},
+                         {"op":"contains","field":"name","value":"video"}]})",
+      R"({"mode":"deny","conditions": [{"conditions":[{"op":"equals","field":"type","value":"slider"},
+                                                      {"op":"contains","field":"name","value":"play"}]}]})",
+      R"({"conditions": [{"op":"equals","field":"Type","value":"button"},
+                         {"op":"containsany","field":"name","values":[["play","video"]]},
+                         {"token":"PlayName"}]})",
+      R"({"mode":"any","conditions": [{"op":"equals","field":"class","value":"x"},
+                                      {"op":"equalsany","field":"Type","values":["button"]}]})",
+  };
+  for (const char* text : groups) {
+    SCOPED_TRACE(text);
+    const Json group = Json::parse(text);
+    UsedTermSet written_used;
+    const GroupOutcome written = eval_condition_group(group, button_, &written_used, "S");
+    const SharedMatchProgram program = STATE.lock()->match_program;
+    const MatchRule rule = compile_match_rule(*program, group);
+    MatchInput input(button_);
+    UsedTermSet compiled_used;
+    const std::optional<std::string> compiled = match_rule_hit({program, &rule}, input, &compiled_used, "S");
+    EXPECT_EQ(compiled.has_value(), written.passed);
+    if (compiled) {
+      EXPECT_EQ(*compiled, written.detail);
+    }
+    EXPECT_EQ(compiled_used, written_used);
+  }
+}
+
+// A reader that took the rules before a new document was applied goes on with
+// them; they live as long as it holds them.
+TEST_F(MatchTest, RulesTakenBeforeANewDocumentStayUsable) {
+  MatchRuleRef play;
+  {
+    auto state = STATE.lock();
+    const SharedMatchProgram& program = state->match_program;
+    play = {program, &*program->tokens[program->token_index.at("PlayName")].rule};
+  }
+  apply_doc(Json{{"MatchTokens", {{"PlayName", {{"op", "equals"}, {"field", "name"}, {"value", "other"}}}}}});
+  MatchInput input(button_);
+  EXPECT_EQ(match_rule_hit(play, input, nullptr, ""), "name contains play");
+  EXPECT_FALSE(eval_condition_group(Json{{"token", "PlayName"}}, button_, nullptr, "").passed);
+}
+
 TEST_F(MatchTest, UsedTerms) {
   UsedTermSet used;
   const Json typed = Json::parse(R"({"op":"equals","field":"Type","value":"Button"})");

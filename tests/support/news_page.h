@@ -6,29 +6,16 @@
 #include <utility>
 
 #include "base/json.h"
+#include "support/page_nodes.h"
 
 namespace kv::test {
-
-namespace news_page_detail {
-
-inline Json rect(int l, int t, int w, int h) { return {{"l", l}, {"t", t}, {"w", w}, {"h", h}}; }
-
-inline Json node(const char* type, std::string name, std::string cls, Json r, Json children = Json::array()) {
-  Json n = {{"type", type}, {"rect", std::move(r)}};
-  if (!name.empty()) n["name"] = std::move(name);
-  if (!cls.empty()) n["class"] = std::move(cls);
-  if (!children.empty()) n["children"] = std::move(children);
-  return n;
-}
-
-}  // namespace news_page_detail
 
 // A news page in a browser window: a header of links, the player, 85 article
 // sections of text and links, and a comment list; 2,087 elements in all. The
 // player's picture is at (640, 400).
 inline Json news_page() {
-  using news_page_detail::node;
-  using news_page_detail::rect;
+  using page_nodes::node;
+  using page_nodes::rect;
   Json header = Json::array();
   for (int i = 0; i < 40; ++i)
     header.push_back(node("hyperlink", "Section " + std::to_string(i), "nav-link", rect(i * 40, 80, 38, 30)));

@@ -1,0 +1,424 @@
+#include "config/match_rules.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "base/text.h"
+#include "config/config.h"
+#include "config/json_util.h"
+#include "config/state.h"
+#include "config/tokens.h"
+
+namespace kv {
+
+MatchField match_field(std::string_view name) {
+  if (name == "full") return MatchField::full;
+  if (name == "id" || name == "automationid") return MatchField::id;
+  if (name == "name") return MatchField::name;
+  if (name == "type" || name == "localizedcontroltype") return MatchField::type;
+  if (name == "proc" || name == "process" || name == "processname") return MatchField::process;
+  if (name == "class" || name == "classname") return MatchField::class_name;
+  if (name == "value") return MatchField::value;
+  if (name == "title") return MatchField::title;
+  return MatchField::none;
+}
+
+namespace {
+
+std::string lower(std::string_view s) { return text::unicode_lower(s); }
+
+std::vector<std::string> text_items(const Json& array) {
+  std::vector<std::string> out;
+  if (!array.is_array()) return out;
+  for (const Json& item : array)
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+MatchTerm term_of(std::string written) {
+  std::string lowered = lower(written);
+  return {std::move(written), std::move(lowered)};
+}
+
+std::shared_ptr<const MatchTermList> term_list(const std::vector<std::string>& items, std::string label) {
+  auto list = std::make_shared<MatchTermList>();
+  list->label = std::move(label);
+  list->terms.reserve(items.size());
+  for (const std::string& item : items) list->terms.push_back(term_of(item));
+  return list;
+}
+
+// Each array item of the list: its text members, lower-cased; with
+// `keep_others`, every other member as an empty text.
+MatchTermGroups groups_of(const Json& list, bool keep_others) {
+  MatchTermGroups groups;
+  if (!list.is_array()) return groups;
+  for (const Json& item : list) {
+    if (!item.is_array()) continue;
+    std::vector<MatchTerm> group;
+    for (const Json& member : item) {
+      if (member.is_string()) {
+        group.push_back(term_of(lower(member.get_ref<const std::string&>())));
+      } else if (keep_others) {
+        group.push_back({});
+      }
+    }
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+// Whether a case-insensitive pattern, its "(?i)" taken off, matches a text of
+// lower-case ASCII exactly as before: only ASCII, no upper-case letter (an
+// escape such as \x41 or a range A-Z would name one), no inline flags and no
+// character properties or POSIX classes, whose case closure could differ.
+bool folding_is_idle(std::string_view body) {
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if ((c & 0x80) != 0 || (c >= 'A' && c <= 'Z')) return false;
+    if (c == '\\') {
+      if (++i == body.size()) return false;
+      // Punctuation and the classes that know no case; no digits (octal) or
+      // letters that start a code point, a property or a quote.
+      if (std::string_view(".^$|?*+()[]{}/-\\ swdb").find(body[i]) == std::string_view::npos &&
+          std::string_view("SWDB").find(body[i]) == std::string_view::npos)
+        return false;
+    } else if (c == '(' && i + 1 < body.size() && body[i + 1] == '?') {
+      const std::string_view rest = body.substr(i + 2);
+      if (!rest.starts_with(":") && !rest.starts_with("=") && !rest.starts_with("!") && !rest.starts_with("<=") &&
+          !rest.starts_with("<!"))
+        return false;
+    } else if (c == '[' && i + 1 < body.size() && body[i + 1] == ':') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Document patterns compiled once: their option prefix turned into flags, a
+// pattern that does not compile left out. Patterns of rules evaluated once
+// (not part of the document's tables) are kept in a small process-wide table
+// instead, since the same few come back on every pass.
+std::shared_ptr<const MatchPattern> compile_pattern(std::string full) {
+  auto regex = Regex::compile(full);
+  if (!regex) return nullptr;
+  constexpr std::string_view kFold = "(?i)";
+  std::optional<Regex> twin;
+  if (std::string_view body = full; body.starts_with(kFold) && folding_is_idle(body.substr(kFold.size())))
+    twin = Regex::compile(body.substr(kFold.size()));
+  return std::make_shared<const MatchPattern>(MatchPattern{std::move(*regex), std::move(twin)});
+}
+
+std::shared_ptr<const MatchPattern> loose_pattern(const std::string& full) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, std::shared_ptr<const MatchPattern>> compiled;
+  constexpr std::size_t kMaxPatterns = 512;
+  {
+    std::lock_guard guard(lock);
+    if (const auto it = compiled.find(full); it != compiled.end()) return it->second;
+  }
+  auto pattern = compile_pattern(full);
+  if (pattern) {
+    std::lock_guard guard(lock);
+    if (compiled.size() >= kMaxPatterns) compiled.clear();
+    compiled.emplace(full, pattern);
+  }
+  return pattern;
+}
+
+class Compiler {
+ public:
+  // `patterns` is the program's table while the program is built, else none.
+  Compiler(const MatchProgram& program,
+           std::map<std::string, std::shared_ptr<const MatchPattern>, std::less<>>* patterns)
+      : program_(program), patterns_(patterns) {}
+
+  MatchRule rule(const Json& value, int nesting) {
+    MatchRule r;
+    if (!value.is_object()) return r;
+    const std::string* mode = json_text_member(value, "mode");
+    r.mode = lower(mode ? *mode : std::string("all"));
+    if (const auto conditions = value.find("conditions"); conditions != value.end()) {
+      r.shape = MatchRule::Shape::conditions;
+      r.conditions_array = conditions->is_array();
+      // Evaluation ends deeper than this, so the children are never looked at.
+      if (nesting > kMaxMatchRuleDepth) {
+        r.deeper_than_evaluated = true;
+      } else if (r.conditions_array) {
+        r.conditions.reserve(conditions->size());
+        for (const Json& child : *conditions) r.conditions.push_back(rule(child, nesting + 1));
+      }
+    } else if (const auto tokens = value.find("tokens"); tokens != value.end()) {
+      r.shape = MatchRule::Shape::tokens;
+      r.tokens = token_refs(program_, *tokens);
+    } else if (const std::string* token = json_text_member(value, "token")) {
+      r.shape = MatchRule::Shape::token;
+      r.tokens.emplace(1, token_ref(program_, *token));
+    } else {
+      r.shape = value.contains("op") ? MatchRule::Shape::op : MatchRule::Shape::other;
+      r.leaf_label = leaf_label(value);
+    }
+    if (const std::string* op = json_text_member(value, "op"))
+      r.leaf = std::make_unique<const MatchLeaf>(leaf(value, *op));
+    r.pure = pure(r);
+    return r;
+  }
+
+ private:
+  static bool pure(const MatchRule& r) {
+    switch (r.shape) {
+      case MatchRule::Shape::conditions:
+        return std::all_of(r.conditions.begin(), r.conditions.end(), [](const MatchRule& c) { return c.pure; });
+      case MatchRule::Shape::tokens:
+      case MatchRule::Shape::token:
+        return false;  // the tokens' own rules decide; not followed here
+      case MatchRule::Shape::not_object:
+      case MatchRule::Shape::op:
+      case MatchRule::Shape::other:
+        break;
+    }
+    if (!r.leaf) return true;
+    switch (r.leaf->op) {
+      case MatchOp::never:
+      case MatchOp::regex:
+      case MatchOp::regex_any:
+        return true;
+      case MatchOp::equals:
+      case MatchOp::equals_any:
+        // Bookkeeping skips a field written "type".
+        return std::none_of(r.leaf->fields.begin(), r.leaf->fields.end(),
+                            [](const MatchLeaf::Field& f) { return f.bookkeeping; });
+      default:
+        return false;
+    }
+  }
+
+  static std::string leaf_label(const Json& leaf) {
+    std::string fields;
+    if (const std::string* field = json_text_member(leaf, "field")) {
+      fields = *field;
+    } else if (const Json* list = json_array_member(leaf, "fields")) {
+      const std::vector<std::string> items = text_items(*list);
+      for (std::size_t i = 0; i < items.size(); ++i) fields += (i ? "/" : "") + items[i];
+    }
+    const std::string* op = json_text_member(leaf, "op");
+    std::string operand;
+    if (const Json* value = json_member(leaf, "value")) {
+      operand = value->dump(-1, ' ', false, Json::error_handler_t::replace);
+    } else if (const std::string* key = json_text_member(leaf, "keywordsKey")) {
+      operand = "@" + *key;
+    } else if (const std::string* key = json_text_member(leaf, "regexKey")) {
+      operand = "#" + *key;
+    }
+    return fields + " " + (op ? lower(*op) : std::string("?")) + " " + operand;
+  }
+
+  std::shared_ptr<const MatchPattern> pattern(std::string_view source) {
+    std::string full = regex_with_option_prefix(source);
+    if (const auto it = program_.patterns.find(full); it != program_.patterns.end()) return it->second;
+    if (!patterns_) return loose_pattern(full);
+    auto compiled = compile_pattern(full);
+    patterns_->emplace(std::move(full), compiled);
+    return compiled;
+  }
+
+  // The non-empty Regex section text of that name, or none.
+  const std::string* regex_text(std::string_view name) const {
+    const auto it = program_.regex_texts.find(name);
+    return it == program_.regex_texts.end() || it->second.empty() ? nullptr : &it->second;
+  }
+
+  std::shared_ptr<const MatchTermList> keyword_terms(const std::string& name) const {
+    const auto it = program_.keyword_terms.find(name);
+    if (it != program_.keyword_terms.end()) return it->second;
+    return term_list({}, name);
+  }
+
+  template <class Map>
+  static std::shared_ptr<const MatchTermGroups> groups_named(const Map& table, const std::string& name) {
+    const auto it = table.find(name);
+    return it != table.end() ? it->second : std::make_shared<const MatchTermGroups>();
+  }
+
+  // The terms of a list leaf: a keyword list by name, else the inline values.
+  std::shared_ptr<const MatchTermList> leaf_list(const Json& leaf) const {
+    if (const std::string* key = json_text_member(leaf, "keywordsKey")) return keyword_terms(*key);
+    if (const Json* values = json_array_member(leaf, "values")) return term_list(text_items(*values), "values");
+    return nullptr;
+  }
+
+  MatchLeaf leaf(const Json& value, const std::string& op_text) {
+    MatchLeaf l;
+    if (const std::string* field = json_text_member(value, "field")) {
+      l.fields.push_back({*field, MatchField::none, true});
+    } else if (const Json* list = json_array_member(value, "fields")) {
+      for (std::string& field : text_items(*list)) l.fields.push_back({std::move(field), MatchField::none, true});
+    }
+    for (MatchLeaf::Field& field : l.fields) {
+      field.text = match_field(lower(field.written));
+      field.bookkeeping = field.written != "type";
+    }
+    if (l.fields.empty()) return l;
+    const std::string op = lower(op_text);
+    const Json* operand = json_member(value, "value");
+    if (op == "equals") {
+      if (!operand) return l;
+      l.value = lower(operand->is_string() ? operand->get_ref<const std::string&>() : std::string());
+      l.op = MatchOp::equals;
+    } else if (op == "contains") {
+      if (!operand) return l;
+      if (operand->is_array()) {
+        l.items.emplace();
+        for (const Json& item : *operand) {
+          if (!item.is_string()) continue;
+          MatchTerm term = term_of(item.get<std::string>());
+          if (!term.lower.empty()) l.items->push_back(std::move(term));
+        }
+      } else {
+        l.value = lower(operand->is_string() ? operand->get_ref<const std::string&>() : std::string());
+        if (l.value.empty()) return l;  // an empty value fails every field
+      }
+      l.op = MatchOp::contains;
+    } else if (op == "equalsany" || op == "containsall" || op == "containsany") {
+      l.list = leaf_list(value);
+      if (!l.list) return l;
+      l.op = op == "equalsany"     ? MatchOp::equals_any
+             : op == "containsall" ? MatchOp::contains_all
+                                   : MatchOp::contains_any;
+      if (l.op == MatchOp::contains_any) {
+        if (const std::string* key = json_text_member(value, "keywordsKey")) {
+          l.groups = groups_named(program_.keyword_groups, *key);
+        } else if (const Json* values = json_array_member(value, "values")) {
+          l.groups = std::make_shared<const MatchTermGroups>(groups_of(*values, false));
+        }
+      }
+    } else if (op == "containsallfromanypair") {
+      const std::string* key = json_text_member(value, "keywordsKey");
+      if (!key) return l;
+      l.list_name = *key;
+      l.groups = groups_named(program_.keyword_pairs, *key);
+      l.op = MatchOp::all_from_any_pair;
+    } else if (op == "regex") {
+      const std::string* key = json_text_member(value, "regexKey");
+      if (!key) return l;
+      l.list_name = *key;
+      const std::string* source = regex_text(*key);
+      if (!source) return l;
+      if (auto compiled = pattern(*source)) l.patterns.push_back(std::move(compiled));
+      if (!l.patterns.empty()) l.op = MatchOp::regex;
+    } else if (op == "regexany") {
+      std::vector<std::string> sources;
+      if (const Json* values = json_array_member(value, "regexValues")) {
+        sources = text_items(*values);  // an empty text is a pattern too
+      } else if (const Json* names = json_array_member(value, "regexSources")) {
+        for (const std::string& name : text_items(*names))
+          if (const std::string* source = regex_text(name)) sources.push_back(*source);
+      } else if (const std::string* key = json_text_member(value, "regexKey")) {
+        if (const std::string* source = regex_text(*key)) sources.push_back(*source);
+      }
+      for (const std::string& source : sources)
+        if (auto compiled = pattern(source)) l.patterns.push_back(std::move(compiled));
+      if (!l.patterns.empty()) l.op = MatchOp::regex_any;
+    }
+    return l;
+  }
+
+  const MatchProgram& program_;
+  std::map<std::string, std::shared_ptr<const MatchPattern>, std::less<>>* patterns_;
+};
+
+// The keyword lists as the leaves read them.
+void compile_keyword_lists(const AppState& state, MatchProgram& program) {
+  const KeywordIndex& index = state.keyword_index;
+  for (const auto& [name, list] : index.keyword_lists) {
+    program.keyword_terms.emplace(name, term_list(text_items(list), name));
+    program.keyword_pairs.emplace(name, std::make_shared<const MatchTermGroups>(groups_of(list, true)));
+  }
+  for (const auto& [name, groups] : index.keyword_and_groups) {
+    if (!groups) continue;
+    auto compiled = std::make_shared<MatchTermGroups>();
+    for (const AndGroup& group : *groups) {
+      std::vector<MatchTerm> terms;
+      for (const std::string& term : group) terms.push_back(term_of(term));
+      compiled->push_back(std::move(terms));
+    }
+    program.keyword_groups.emplace(name, std::move(compiled));
+  }
+}
+
+// Each bucket again, its tokens carrying their compiled "match" member.
+void attach_token_matches(AppState& state, const SharedMatchProgram& program) {
+  for (auto& [type, bucket] : state.gate_token_buckets) {
+    if (!bucket) continue;
+    auto tokens = std::make_shared<std::vector<CompiledToken>>(*bucket);
+    for (CompiledToken& token : *tokens) {
+      const auto it = program->token_index.find(token.name);
+      if (it == program->token_index.end()) continue;
+      const MatchToken& entry = program->tokens[it->second];
+      if (entry.rule && entry.rule_is_match) token.match = {program, &*entry.rule};
+    }
+    bucket = std::move(tokens);
+  }
+}
+
+}  // namespace
+
+MatchTokenRef token_ref(const MatchProgram& program, std::string_view name) {
+  const auto it = program.token_index.find(name);
+  return {std::string(name), it == program.token_index.end() ? std::nullopt : std::optional<std::size_t>(it->second)};
+}
+
+std::optional<std::vector<MatchTokenRef>> token_refs(const MatchProgram& program, const Json& tokens) {
+  if (!tokens.is_array() || tokens.empty()) return std::nullopt;
+  std::vector<MatchTokenRef> refs;
+  for (const Json& item : tokens)
+    if (item.is_string()) refs.push_back(token_ref(program, item.get_ref<const std::string&>()));
+  return refs;
+}
+
+MatchRule compile_match_rule(const MatchProgram& program, const Json& rule) {
+  return Compiler(program, nullptr).rule(rule, 0);
+}
+
+void compile_match_program(AppState& state) {
+  auto program = std::make_shared<MatchProgram>();
+  if (const Json* regex = json_member(state.config, "Regex"); regex && regex->is_object())
+    for (const auto& [name, value] : regex->items())
+      if (value.is_string()) program->regex_texts.emplace(name, value.get<std::string>());
+  compile_keyword_lists(state, *program);
+
+  const Json* tokens = json_member(state.config, "MatchTokens");
+  if (tokens && tokens->is_object()) {
+    // Names first, so that references between tokens bind in any order.
+    for (const auto& [name, entry] : tokens->items()) {
+      program->token_index.emplace(name, program->tokens.size());
+      program->tokens.push_back({name, std::nullopt, entry.is_object() && entry.contains("match")});
+    }
+  }
+  Compiler compiler(*program, &program->patterns);
+  if (tokens && tokens->is_object()) {
+    std::size_t i = 0;
+    for (const auto& [name, entry] : tokens->items()) {
+      if (const Json* rule = match_token_rule(entry)) program->tokens[i].rule = compiler.rule(*rule, 0);
+      ++i;
+    }
+  }
+  for (const PassMetaRule& rule : state.pass_meta_rules)
+    program->pass_meta_rules.push_back({rule.name, compiler.rule(rule.match, 0), rule.passMeta, rule.priority});
+  if (state.detect_block_rule)
+    program->detect_block_rule = {*state.detect_block_rule, compiler.rule(*state.detect_block_rule, 0)};
+  for (const DirectPassToken& token : state.direct_pass_tokens) {
+    const auto it = program->token_index.find(token.name);
+    if (it == program->token_index.end()) continue;
+    const MatchToken& entry = program->tokens[it->second];
+    if (entry.rule && entry.rule_is_match) program->direct_pass_tokens.push_back({token.name, &*entry.rule});
+  }
+
+  SharedMatchProgram shared = std::move(program);
+  attach_token_matches(state, shared);
+  state.match_program = std::move(shared);
+}
+
+}  // namespace kv
