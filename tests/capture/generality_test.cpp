@@ -1,0 +1,196 @@
+// The generality check: every recorded case, in the live pass (the sample as
+// an in-memory desktop) and in the replay, as recorded and with what only its
+// library or its page wrote taken away. Rules that rest on what players share
+// keep finding the videos and missing everything else in every variant.
+#include <cstdio>
+#include <functional>
+
+#include "capture/replay_run.h"
+#include "capture/sample_variants.h"
+#include "detect/detect_fixture.h"
+#include "detect/hook_flags.h"
+
+namespace kv::test {
+namespace {
+
+// ---- the variants on a tiny sample ----------------------------------------------
+
+Json tiny_sample() {
+  return parse_json(R"({"cursor": {"x": 10, "y": 10}, "levels": [
+      {"depth": 0, "node": {"type": "slider", "ctltype": 50015, "localized": "slider", "class": "vjs-progress-holder vjs-slider",
+                            "id": "vjs-player_seek", "name": "progress bar", "value": "0:05",
+                            "patterns": {"RangeValue": {"value": 5}, "Invoke": {}}},
+       "children": [{"type": "button", "ctltype": 50000, "localized": "toggle button", "class": "reel-like", "id": "",
+                     "name": "like", "value": "", "legacy_value": "x"}]},
+      {"depth": 1, "node": {"type": "group", "class": "video-js  reel-overlay reel", "id": "reel", "name": "video player"}}],
+    "descendants": [{"type": "text", "class": "reelish reel_caption", "id": "feed", "children": [
+      {"type": "button", "class": "plyr__control", "id": "", "name": "play", "children": []}]}]})")
+      .value();
+}
+
+TEST(SampleVariants, LibraryPrefixesBecomeNeutralWhereverTheyStand) {
+  const Json s = with_library_renamed(tiny_sample(), {"vjs-", "video-js", "PLYR"});
+  EXPECT_EQ(s["levels"][0]["node"]["class"], "zq-progress-holder zq-slider");
+  EXPECT_EQ(s["levels"][0]["node"]["id"], "zq-player_seek");
+  EXPECT_EQ(s["levels"][1]["node"]["class"], "zq  reel-overlay reel");
+  EXPECT_EQ(s["levels"][1]["node"]["name"], "video player") << "names are the page's words, kept";
+  EXPECT_EQ(s["descendants"][0]["children"][0]["class"], "zq__control");
+}
+
+TEST(SampleVariants, ControlsLoseTheirRolesAndKeepTheirTexts) {
+  const Json s = without_control_roles(tiny_sample());
+  const Json& slider = s["levels"][0]["node"];
+  EXPECT_EQ(slider["type"], "group");
+  EXPECT_EQ(slider["ctltype"], 50026);
+  EXPECT_EQ(slider["localized"], "group");
+  EXPECT_EQ(slider["value"], "");
+  EXPECT_EQ(slider["patterns"], Json({{"Invoke", Json::object()}}));
+  EXPECT_EQ(slider["class"], "vjs-progress-holder vjs-slider");
+  EXPECT_EQ(slider["name"], "progress bar");
+  const Json& like = s["levels"][0]["children"][0];
+  EXPECT_EQ(like["localized"], "group");
+  EXPECT_FALSE(like.contains("legacy_value"));
+  EXPECT_EQ(s["descendants"][0]["children"][0]["type"], "group");
+  EXPECT_EQ(s["descendants"][0]["type"], "text") << "other types stay";
+  EXPECT_EQ(s["levels"][1]["node"]["type"], "group");
+}
+
+TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeads) {
+  const Json s = with_page_renamed(tiny_sample(), {"reel", "reel-overlay", "feed"});
+  const std::string cls = s["levels"][1]["node"]["class"].get<std::string>();
+  const std::string id = s["levels"][1]["node"]["id"].get<std::string>();
+  const std::string like = s["levels"][0]["children"][0]["class"].get<std::string>();
+  EXPECT_EQ(cls.find("reel"), std::string::npos) << cls;
+  EXPECT_TRUE(cls.starts_with("video-js  x")) << "spacing and other words kept: " << cls;
+  const std::string reel = id;  // the whole id "reel"
+  EXPECT_EQ(cls.substr(cls.rfind(' ') + 1), reel) << "one name, one renaming";
+  EXPECT_EQ(like, reel + "-like");
+  EXPECT_EQ(s["descendants"][0]["class"], "reelish " + reel + "_caption") << "a longer word is not the name";
+  EXPECT_NE(s["descendants"][0]["id"], "feed");
+  EXPECT_EQ(with_page_renamed(tiny_sample(), {"reel"}), with_page_renamed(tiny_sample(), {"reel"}));
+}
+
+// ---- the check ------------------------------------------------------------------------
+
+struct Tally {
+  std::size_t videos = 0, found = 0, others = 0, hits = 0;
+  std::vector<std::string> wrong;
+};
+
+struct Variant {
+  const char* name;
+  double min_found;  // share of the videos found
+  std::function<Json(const Json&, const std::vector<std::string>& library, const RecordedMarkup::Case&)> apply;
+};
+
+const Variant kVariants[] = {
+    {"(a) as recorded", 0.95, [](const Json& s, const auto&, const auto&) { return s; }},
+    {"(b) library prefixes renamed", 0.95, [](const Json& s, const auto& lib, const auto&) {
+       return with_library_renamed(s, lib);
+     }},
+    {"(c) (b) and no slider or button roles", 0.90, [](const Json& s, const auto& lib, const auto&) {
+       return without_control_roles(with_library_renamed(s, lib));
+     }},
+    {"(d) page classes and ids renamed", 0.95, [](const Json& s, const auto&, const auto& c) {
+       return with_page_renamed(s, c.page);
+     }},
+};
+constexpr double kMaxNonVideoHits = 0.02;
+
+std::string percent(std::size_t part, std::size_t whole) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.1f%%", whole ? 100.0 * static_cast<double>(part) / whole : 0.0);
+  return text;
+}
+
+class Generality : public DetectTest {
+ protected:
+  Generality() {
+    auto state = STATE.lock();
+    state->config = parse_json(load_rules_json()).value();
+    apply_config(*state);
+    applied_ = *state;
+  }
+
+  // The live pass on the sample as a desktop, with the pointer where it was recorded.
+  bool live_hit(const Json& sample) {
+    detect_reset_for_tests();
+    reset_hook_flags();
+    *STATE.lock() = applied_;
+    uia_reset_for_tests();
+    winutil_reset_for_tests();
+    platform::MemoryDesktop& desktop = start(sample);
+    tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
+    return active();
+  }
+
+  AppState applied_;
+};
+
+std::size_t pending_cases() {
+  std::vector<std::string> files;
+  collect_json_files(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", files);
+  return files.size();
+}
+
+TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
+  KV_NEEDS_REGEX();
+  const RecordedMarkup markup =
+      read_recorded_markup(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/recorded-markup.json")).value());
+  struct Case {
+    std::string path;  // below samples/
+    Json sample;
+    bool video;
+  };
+  std::vector<Case> cases;
+  for (const char* folder : {"video-cases/recorded", "non-video-cases/recorded"}) {
+    const std::string root = std::string(KV_SAMPLES_DIR) + "/" + folder;
+    std::vector<std::string> files;
+    collect_json_files(root, files);
+    sort_sample_paths(files);
+    for (const std::string& file : files)
+      cases.push_back({std::string(folder) + "/" + path_below(file, root).value(), parse_json(read_text(file)).value(),
+                       std::string_view(folder).starts_with("video")});
+  }
+  ASSERT_GE(cases.size(), 100u);
+
+  std::printf("Generality check over %zu recorded cases (%zu pending in tools/record-pages/pending, not counted)\n",
+              cases.size(), pending_cases());
+  for (const Variant& variant : kVariants) {
+    Tally live, replay;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      const auto entry = markup.cases.find(c.path);
+      ASSERT_NE(entry, markup.cases.end()) << "not in samples/recorded-markup.json";
+      const auto library = markup.libraries.find(entry->second.library);
+      const std::vector<std::string> prefixes =
+          library == markup.libraries.end() ? std::vector<std::string>{} : library->second;
+      const Json sample = variant.apply(c.sample, prefixes, entry->second);
+      const bool live_says = live_hit(sample);
+      const ReplayTree tree = read_ui_tree_sample(sample);
+      const bool replay_says = replay_row(tree, c.path.substr(c.path.find('/') + 1)).hit;
+      for (auto [tally, hit] : {std::pair{&live, live_says}, std::pair{&replay, replay_says}}) {
+        (c.video ? tally->videos : tally->others) += 1;
+        (c.video ? tally->found : tally->hits) += hit ? 1 : 0;
+        if (hit != c.video) tally->wrong.push_back(c.path.substr(c.path.rfind('/') + 1));
+      }
+    }
+    std::printf("\n%s\n  pass     videos found         non-video hits\n", variant.name);
+    for (const auto& [pass, tally] : {std::pair{"live", &live}, std::pair{"replay", &replay}}) {
+      std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s\n", pass, tally->found, tally->videos,
+                  percent(tally->found, tally->videos).c_str(), tally->hits, tally->others,
+                  percent(tally->hits, tally->others).c_str());
+      std::string wrong;
+      for (const std::string& name : tally->wrong) wrong += " " + name;
+      if (!wrong.empty()) std::printf("          wrong:%s\n", wrong.c_str());
+      EXPECT_GE(static_cast<double>(tally->found), variant.min_found * static_cast<double>(tally->videos))
+          << variant.name << ", " << pass << ": videos found";
+      EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
+          << variant.name << ", " << pass << ": non-video hits";
+    }
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace kv::test
