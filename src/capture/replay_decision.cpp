@@ -14,6 +14,7 @@
 #include "detect/spatial.h"
 #include "detect/webprobe_rules.h"
 #include "platform/system.h"
+#include "rules/layout.h"
 #include "rules/match.h"
 
 namespace kv {
@@ -32,7 +33,8 @@ std::string five_part(const ReplayNode& node) {
 bool passes_on(const Json& group, const ReplayNode& node, std::string full, std::string_view value,
                std::string_view title, std::string_view process) {
   const NodeTexts texts{std::move(full),        node.class_name,    node.automation_id, node.name,
-                        node.control_type_name, std::string(value), std::string(title), std::string(process)};
+                        node.control_type_name, std::string(value), std::string(title), std::string(process),
+                        node.localized_type};
   return eval_condition_group(group, texts, nullptr, "").passed;
 }
 
@@ -45,12 +47,6 @@ bool passes_on_p0_or_chain(const Json& group, const ReplayNode& p0, const Replay
                      [&](const ReplayNode& node) { return passes_on(group, node, text_of(node), "", title, process); });
 }
 
-bool reaches_threshold_live(const ReplayRecord& record) {
-  DetectContext context;
-  context.video_score = record.video_score;
-  context.min_hit_score = record.min_hit_score;
-  return video_score_hit(context);
-}
 
 SharedSiteRules site_rules() { return STATE.lock()->site_rules; }
 
@@ -238,6 +234,17 @@ bool self_probe_blocked(const ReplayTree& tree, std::string_view title, std::str
     id = node.level_parent ? std::optional<std::string_view>(*node.level_parent) : std::nullopt;
   }
   return false;
+}
+
+// The live self-probe's test of the slider's place: across the bottom of a
+// player-sized ancestor.
+bool self_probe_across_a_player(const ReplayTree& tree) {
+  const std::optional<ElementRect> own = live_rect_of(lookup_node(tree, tree.chain[0]));
+  if (!own) return false;
+  std::vector<ElementRect> ancestors;
+  for (std::size_t level = 1; level < tree.chain.size() && level <= kSeekBarPlayerClimb; ++level)
+    ancestors.push_back(live_rect_of(lookup_node(tree, tree.chain[level])).value_or(ElementRect{}));
+  return seek_bar_of_player(*own, ancestors, read_layout_settings());
 }
 
 // ---- FindAll ------------------------------------------------------------------------------
@@ -477,7 +484,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
     if (classification == "seek") record.matched_seek_slider = slider->id;
     score_token_groups(tree, record, slider->id, -1, title, process);
     replay_apply_bonus_rules(record);
-    if (reaches_threshold_live(record))
+    if (replay_reaches_hit(record))
       return result_of(record,
                        "oneshot-direct: found " + classification + " slider " + slider->name +
                            " | class=" + slider->class_name + " | score=" + format_score_number(record.video_score),
@@ -507,6 +514,10 @@ double effective_hit_threshold(const ReplayRecord& record) {
     threshold = config_get_number(*state, {"VideoScore", "HitThreshold"}, 10);
   }
   return std::max(record.min_hit_score, threshold);
+}
+
+bool replay_reaches_hit(const ReplayRecord& record) {
+  return record.video_score >= effective_hit_threshold(record) && hit_flags_present(record.score_flags);
 }
 
 bool replay_gate_positive(const ReplayRecord& record) {
@@ -545,8 +556,8 @@ bool replay_gate_chain(const ReplayTree& tree, ReplayRecord& record, std::string
   std::unordered_set<std::string_view> seen;
   for (std::optional<std::string_view> id = start_id; id && seen.insert(*id).second;) {
     const ReplayNode& node = lookup_node(tree, *id);
-    levels.push_back(
-        {std::string(*id), node.class_name, node.automation_id, node.name, node.control_type_name, node.value});
+    levels.push_back({std::string(*id), node.class_name, node.automation_id, node.name, node.control_type_name,
+                      node.value, node.localized_type, live_rect_of(node)});
     id = node.level_parent ? std::optional<std::string_view>(*node.level_parent) : std::nullopt;
   }
   record.gate_chain = levels.size();
@@ -565,11 +576,21 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   ReplayRecord record;
   if (tree.chain.empty() || tree.chain[0].empty()) return result_of(record, "no-p0", false);
   const ReplayNode& p0 = lookup_node(tree, tree.chain[0]);
+  {
+    std::vector<ChainLevel> chain;
+    for (std::size_t level = 0; level < tree.chain.size() && level <= kPictureClimb; ++level) {
+      const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+      chain.push_back({make_node_texts(node.class_name, node.automation_id, node.name, node.control_type_name,
+                                       node.value, title, process, node.localized_type),
+                       live_rect_of(node)});
+    }
+    record.picture_rect = picture_among(chain);
+  }
 
   // A slider under the pointer whose own texts say seek decides at once, as
   // in the live probe; the spatial check still applies.
   if (equals_ascii_nocase(p0.control_type_name, "slider") && self_probe_says_seek(p0) &&
-      !self_probe_blocked(tree, title, process)) {
+      !self_probe_blocked(tree, title, process) && self_probe_across_a_player(tree)) {
     record.matched_seek_slider = p0.id;
     score_token_groups(tree, record, p0.id, -1, title, process);
     if (p0.rect && !spatial_check_passes(tree, p0)) {
@@ -620,7 +641,7 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
       record.min_hit_score = *rule.minHitScore;
   }
 
-  if (replay_gate_positive(record) && record.video_score >= effective_hit_threshold(record)) {
+  if (replay_gate_positive(record) && replay_reaches_hit(record)) {
     const bool forced = std::any_of(sites->begin(), sites->end(), [&](const SiteRule& rule) {
       return rule.forceFindFirst && passes_on_p0_or_chain(rule.match, p0, record, five_part, title, process);
     });

@@ -35,7 +35,8 @@ bool ElementRuleTexts::holds_on_levels(const Json& match) {
     level_texts_->reserve(levels_.size());
     for (const NodeProperties& p : levels_)
       level_texts_->push_back(
-          make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", title_, process_));
+          make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", title_, process_,
+                          p.localized_type));
   }
   return std::any_of(level_texts_->begin(), level_texts_->end(),
                      [&](const NodeTexts& t) { return group_passes(match, t); });
@@ -70,6 +71,7 @@ void reset_probe_caches(DetectContext& ctx) {
   ctx.loose_slider.reset();
   ctx.forward_action.reset();
   ctx.backward_action.reset();
+  ctx.picture_rect.reset();
   ctx.seek_slider_reason = "None";
   ctx.seek_slider_token = "None";
   ctx.control_profile_meta.reset();

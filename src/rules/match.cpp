@@ -55,6 +55,7 @@ const std::string& select_text(const NodeTexts& t, std::string_view field_lower)
   if (field_lower == "class" || field_lower == "classname") return t.class_name;
   if (field_lower == "value") return t.value;
   if (field_lower == "title") return t.title;
+  if (field_lower == "localized") return t.localized;
   return kEmpty;
 }
 
@@ -456,7 +457,7 @@ std::string element_full_text(std::string_view class_name, std::string_view id, 
 
 NodeTexts make_node_texts(std::string_view class_name, std::string_view id, std::string_view name,
                           std::string_view type, std::string_view value, std::string_view title,
-                          std::string_view process) {
+                          std::string_view process, std::string_view localized) {
   return {element_full_text(class_name, id, name, type),
           std::string(class_name),
           std::string(id),
@@ -464,11 +465,13 @@ NodeTexts make_node_texts(std::string_view class_name, std::string_view id, std:
           std::string(type),
           std::string(value),
           std::string(title),
-          std::string(process)};
+          std::string(process),
+          std::string(localized)};
 }
 
 NodeTexts node_texts_from(const NodeProperties& p, std::string_view title, std::string_view process) {
-  return make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, p.value, title, process);
+  return make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, p.value, title, process,
+                         p.localized_type);
 }
 
 NodeTexts element_texts(const UiaElement& element, std::string_view title, std::string_view process) {

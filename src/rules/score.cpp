@@ -1,6 +1,7 @@
 // Score tokens, the video score, bonus rules and the special seek action score.
 #include "rules/score.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "config/config.h"
 #include "config/state.h"
+#include "rules/layout.h"
 #include "rules/match_json.h"
 #include "base/text.h"
 #include "uia/uia.h"
@@ -53,6 +55,19 @@ bool token_admits(const Json& token, std::int32_t depth) {
     return false;
   const Json* match = json_member(token, "match");
   return match && match->is_object();
+}
+
+// A token with a layout hits only on an element placed as it asks; the first
+// picture it admits is the one the bottom layouts measure against. Its texts
+// are tested without the used-term bookkeeping, for a layout that then fails
+// must not spend a term.
+template <class Record, class ReadRect>
+bool layout_holds(Record& record, TokenLayout layout, ReadRect read_rect) {
+  if (layout == TokenLayout::none) return true;
+  const std::optional<ElementRect> rect = read_rect();
+  if (!layout_admits(layout, rect, record.picture_rect, read_layout_settings())) return false;
+  if (layout == TokenLayout::picture && !record.picture_rect) record.picture_rect = rect;
+  return true;
 }
 
 }  // namespace
@@ -181,8 +196,15 @@ TokenHit score_token_on_properties(DetectContext& context, const Json& token, co
   const Json& match = *json_member(token, "match");
   const std::string name = token_name(token);
   const NodeTexts texts = node_texts_from(props, title, process);
-  const GroupOutcome outcome = eval_condition_group(match, texts, &context.used_terms, name);
+  const TokenLayout layout = token_layout(token);
+  const GroupOutcome outcome =
+      eval_condition_group(match, texts, layout == TokenLayout::none ? &context.used_terms : nullptr, name);
   if (!outcome.passed) return {};
+  if (!layout_holds(context, layout, [&]() -> std::optional<ElementRect> {
+        const ElementRect r = cached_element_rect(element);
+        return r.ok ? std::optional(r) : std::nullopt;
+      }))
+    return {};
   if (json_is_true(token, "passonly")) return {true, outcome.detail};
 
   select_control_profile(context, texts);
@@ -225,9 +247,12 @@ TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, st
   if (!token_admits(token, depth)) return {};
   const std::string name = token_name(token);
   const NodeTexts texts = make_node_texts(level.class_name, level.automation_id, level.name, level.control_type,
-                                          level.value, title, process);
-  const GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), texts, &record.used_terms, name);
+                                          level.value, title, process, level.localized);
+  const TokenLayout layout = token_layout(token);
+  const GroupOutcome outcome = eval_condition_group(
+      *json_member(token, "match"), texts, layout == TokenLayout::none ? &record.used_terms : nullptr, name);
   if (!outcome.passed) return {};
+  if (!layout_holds(record, layout, [&] { return level.rect; })) return {};
   if (json_is_true(token, "passonly")) return {true, outcome.detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
@@ -265,8 +290,37 @@ bool video_score_hit(DetectContext& context) {
     threshold = config_get_number(*state, {"VideoScore", "HitThreshold"}, 10);
   }
   if (context.min_hit_score > threshold) threshold = context.min_hit_score;
-  context.video_hit = threshold <= context.video_score;
+  context.video_hit = threshold <= context.video_score && hit_flags_present(context.score_flags);
   return context.video_hit;
+}
+
+std::optional<ElementRect> picture_among(const std::vector<ChainLevel>& levels) {
+  GateTokenBuckets buckets;
+  {
+    auto state = STATE.lock();
+    buckets = state->gate_token_buckets;
+  }
+  const LayoutSettings settings = read_layout_settings();
+  for (const ChainLevel& level : levels) {
+    if (!level.rect || !picture_sized(*level.rect, settings)) continue;
+    const auto bucket = buckets.find(level.texts.type.empty() ? std::string_view("group") : level.texts.type);
+    if (bucket == buckets.end() || !bucket->second) continue;
+    for (const CompiledToken& token : *bucket->second)
+      if (token_layout(token.entry) == TokenLayout::picture && token_admits(token.entry, 0) &&
+          eval_condition_group(*json_member(token.entry, "match"), level.texts, nullptr, token.name).passed)
+        return level.rect;
+  }
+  return std::nullopt;
+}
+
+bool hit_flags_present(const std::set<std::string>& flags) {
+  std::vector<std::string> needed;
+  {
+    auto state = STATE.lock();
+    needed = config_get_string_list(*state, {"VideoScore", "HitNeedsFlags"});
+  }
+  return needed.empty() ||
+         std::any_of(needed.begin(), needed.end(), [&](const std::string& flag) { return flags.count(flag) > 0; });
 }
 
 bool token_is_pass_only(std::string_view token_name) {

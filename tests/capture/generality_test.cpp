@@ -23,7 +23,7 @@ Json tiny_sample() {
        "children": [{"type": "button", "ctltype": 50000, "localized": "toggle button", "class": "reel-like", "id": "",
                      "name": "like", "value": "", "legacy_value": "x"}]},
       {"depth": 1, "node": {"type": "group", "class": "video-js  reel-overlay reel", "id": "reel", "name": "video player"}}],
-    "descendants": [{"type": "text", "class": "reelish reel_caption", "id": "feed", "children": [
+    "descendants": [{"type": "text", "class": "reelish reel_caption", "id": "reel_caption", "children": [
       {"type": "button", "class": "plyr__control", "id": "", "name": "play", "children": []}]}]})")
       .value();
 }
@@ -55,18 +55,16 @@ TEST(SampleVariants, ControlsLoseTheirRolesAndKeepTheirTexts) {
   EXPECT_EQ(s["levels"][1]["node"]["type"], "group");
 }
 
-TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeads) {
-  const Json s = with_page_renamed(tiny_sample(), {"reel", "reel-overlay", "feed"});
+TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeadsOfIds) {
+  const Json s = with_page_renamed(tiny_sample(), {"reel", "reel-overlay"});
   const std::string cls = s["levels"][1]["node"]["class"].get<std::string>();
-  const std::string id = s["levels"][1]["node"]["id"].get<std::string>();
-  const std::string like = s["levels"][0]["children"][0]["class"].get<std::string>();
+  const std::string reel = s["levels"][1]["node"]["id"].get<std::string>();  // the whole id "reel"
   EXPECT_EQ(cls.find("reel"), std::string::npos) << cls;
   EXPECT_TRUE(cls.starts_with("video-js  x")) << "spacing and other words kept: " << cls;
-  const std::string reel = id;  // the whole id "reel"
   EXPECT_EQ(cls.substr(cls.rfind(' ') + 1), reel) << "one name, one renaming";
-  EXPECT_EQ(like, reel + "-like");
-  EXPECT_EQ(s["descendants"][0]["class"], "reelish " + reel + "_caption") << "a longer word is not the name";
-  EXPECT_NE(s["descendants"][0]["id"], "feed");
+  EXPECT_EQ(s["levels"][0]["children"][0]["class"], "reel-like") << "a class word is renamed only whole";
+  EXPECT_EQ(s["descendants"][0]["class"], "reelish reel_caption");
+  EXPECT_EQ(s["descendants"][0]["id"], reel + "_caption") << "an id derived from the page's";
   EXPECT_EQ(with_page_renamed(tiny_sample(), {"reel"}), with_page_renamed(tiny_sample(), {"reel"}));
 }
 

@@ -56,11 +56,13 @@ std::string neutral_name(std::string_view name) {
   return out;
 }
 
-// The word renamed when it is a page name or begins with one and "-" or "_".
-std::string renamed_word(const std::string& word, const std::vector<std::string>& longest_first) {
+// The word renamed when it is a page name, or for an id also when it begins
+// with one and "-" or "_" (a library derives its ids from the page's).
+std::string renamed_word(const std::string& word, const std::vector<std::string>& longest_first, bool heads) {
   for (const std::string& name : longest_first) {
     if (word == name) return neutral_name(name);
-    if (word.size() > name.size() && word.starts_with(name) && (word[name.size()] == '-' || word[name.size()] == '_'))
+    if (heads && word.size() > name.size() && word.starts_with(name) &&
+        (word[name.size()] == '-' || word[name.size()] == '_'))
       return neutral_name(name) + word.substr(name.size());
   }
   return word;
@@ -133,14 +135,14 @@ Json with_page_renamed(Json sample, const std::vector<std::string>& page) {
       if (start == std::string::npos) break;
       std::size_t end = text.find(' ', start);
       if (end == std::string::npos) end = text.size();
-      out += renamed_word(text.substr(start, end - start), names);
+      out += renamed_word(text.substr(start, end - start), names, false);
       at = end;
     }
     return out;
   };
   for_each_node(sample, [&](Json& node) {
     edit_text(node, "class", rename_words);
-    edit_text(node, "id", [&](std::string id) { return renamed_word(id, names); });
+    edit_text(node, "id", [&](std::string id) { return renamed_word(id, names, true); });
   });
   return sample;
 }

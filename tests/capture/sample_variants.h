@@ -31,8 +31,9 @@ Json with_library_renamed(Json sample, const std::vector<std::string>& prefixes)
 // "group", no value and no range, value or toggle pattern; names, classes and ids kept.
 Json without_control_roles(Json sample);
 
-// Each page name, as a whole class word or id or as its head before "-" or
-// "_" ("reel-overlay" under "reel"), becomes a name of no meaning derived from it.
+// Each page name, as a whole class word or id, and as the head of an id before
+// "-" or "_" (libraries derive their ids from the page's: "player_html5_api"
+// under "player"), becomes a name of no meaning derived from it.
 Json with_page_renamed(Json sample, const std::vector<std::string>& page);
 
 }  // namespace kv::test
