@@ -2,8 +2,11 @@
 // an in-memory desktop) and in the replay, as recorded and with what only its
 // library or its page wrote taken away. Rules that rest on what players share
 // keep finding the videos and missing everything else in every variant.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include "capture/replay_run.h"
 #include "capture/sample_variants.h"
@@ -73,7 +76,17 @@ TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeadsOfIds) {
 struct Tally {
   std::size_t videos = 0, found = 0, others = 0, hits = 0;
   std::vector<std::string> wrong;
+  std::map<double, std::size_t> hit_scores;  // of the videos found
+  double top_other_score = 0;                // the highest score a non-video case reached
+  std::string top_other;
 };
+
+// "score:count ..." of the videos found, and the margin below the threshold of everything else.
+std::string score_text(const Tally& tally) {
+  std::string out = "hit scores";
+  for (const auto& [score, count] : tally.hit_scores) out += " " + format_score_number(score) + ":" + std::to_string(count);
+  return out + "; highest non-video score " + format_score_number(tally.top_other_score) + " (" + tally.top_other + ")";
+}
 
 struct Variant {
   const char* name;
@@ -110,8 +123,9 @@ class Generality : public DetectTest {
     applied_ = *state;
   }
 
-  // The live pass on the sample as a desktop, with the pointer where it was recorded.
-  bool live_hit(const Json& sample) {
+  // The live pass on the sample as a desktop, with the pointer where it was
+  // recorded: whether it found a video, and the score its probe reached.
+  std::pair<bool, double> live_pass(const Json& sample) {
     detect_reset_for_tests();
     reset_hook_flags();
     *STATE.lock() = applied_;
@@ -119,72 +133,98 @@ class Generality : public DetectTest {
     winutil_reset_for_tests();
     platform::MemoryDesktop& desktop = start(sample);
     tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
-    return active();
+    const bool hit = active();
+    return {hit, STATE.lock()->last_web_probe_context.video_score};
   }
 
   AppState applied_;
 };
 
-std::size_t pending_cases() {
-  std::vector<std::string> files;
-  collect_json_files(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", files);
-  return files.size();
+struct Case {
+  std::string key;  // the manifest's key: the path below samples/, or "pending/..." below the recorder's folder
+  Json sample;
+  bool video;
+};
+
+// The recorded cases below `root`, keyed with `prefix` as the manifest keys them.
+std::vector<Case> recorded_cases(const std::string& root, const std::string& prefix) {
+  std::vector<Case> cases;
+  for (const char* folder : {"video-cases/recorded", "non-video-cases/recorded"}) {
+    const std::string dir = root + "/" + folder;
+    std::vector<std::string> files;
+    collect_json_files(dir, files);
+    sort_sample_paths(files);
+    for (const std::string& file : files)
+      cases.push_back({prefix + folder + "/" + path_below(file, dir).value(), parse_json(read_text(file)).value(),
+                       std::string_view(folder).starts_with("video")});
+  }
+  return cases;
 }
 
 TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
   KV_NEEDS_REGEX();
   const RecordedMarkup markup =
       read_recorded_markup(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/recorded-markup.json")).value());
-  struct Case {
-    std::string path;  // below samples/
-    Json sample;
-    bool video;
-  };
-  std::vector<Case> cases;
-  for (const char* folder : {"video-cases/recorded", "non-video-cases/recorded"}) {
-    const std::string root = std::string(KV_SAMPLES_DIR) + "/" + folder;
-    std::vector<std::string> files;
-    collect_json_files(root, files);
-    sort_sample_paths(files);
-    for (const std::string& file : files)
-      cases.push_back({std::string(folder) + "/" + path_below(file, root).value(), parse_json(read_text(file)).value(),
-                       std::string_view(folder).starts_with("video")});
-  }
+  const std::vector<Case> cases = recorded_cases(KV_SAMPLES_DIR, "");
+  // Cases the rules do not yet decide well: run and shown, never counted.
+  const std::vector<Case> pending = recorded_cases(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", "pending/");
   ASSERT_GE(cases.size(), 100u);
 
-  std::printf("Generality check over %zu recorded cases (%zu pending in tools/record-pages/pending, not counted)\n",
-              cases.size(), pending_cases());
-  for (const Variant& variant : kVariants) {
-    Tally live, replay;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.path);
-      const auto entry = markup.cases.find(c.path);
+  auto run = [&](const Variant& variant, const std::vector<Case>& set, Tally& live, Tally& replay) {
+    for (const Case& c : set) {
+      SCOPED_TRACE(c.key);
+      const auto entry = markup.cases.find(c.key);
       ASSERT_NE(entry, markup.cases.end()) << "not in samples/recorded-markup.json";
       const auto library = markup.libraries.find(entry->second.library);
       const std::vector<std::string> prefixes =
           library == markup.libraries.end() ? std::vector<std::string>{} : library->second;
       const Json sample = variant.apply(c.sample, prefixes, entry->second);
-      const bool live_says = live_hit(sample);
+      const auto [live_says, live_score] = live_pass(sample);
       const ReplayTree tree = read_ui_tree_sample(sample);
-      const bool replay_says = replay_row(tree, c.path.substr(c.path.find('/') + 1)).hit;
-      for (auto [tally, hit] : {std::pair{&live, live_says}, std::pair{&replay, replay_says}}) {
+      const std::string below_case_folder = c.key.substr(c.key.find("cases/") + 6);
+      const ReplayRow row = replay_row(tree, below_case_folder);
+      for (auto [tally, hit, score] :
+           {std::tuple{&live, live_says, live_score}, std::tuple{&replay, row.hit, row.video_score}}) {
         (c.video ? tally->videos : tally->others) += 1;
         (c.video ? tally->found : tally->hits) += hit ? 1 : 0;
-        if (hit != c.video) tally->wrong.push_back(c.path.substr(c.path.rfind('/') + 1));
+        const std::string name = c.key.substr(c.key.rfind('/') + 1);
+        if (hit != c.video) tally->wrong.push_back(name);
+        if (c.video && hit) ++tally->hit_scores[score];
+        if (!c.video && score > tally->top_other_score) {
+          tally->top_other_score = score;
+          tally->top_other = name;
+        }
       }
     }
+  };
+  auto row_text = [](const char* pass, const Tally& tally) {
+    std::string wrong;
+    for (const std::string& name : tally.wrong) wrong += " " + name;
+    std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s\n", pass, tally.found, tally.videos,
+                percent(tally.found, tally.videos).c_str(), tally.hits, tally.others,
+                percent(tally.hits, tally.others).c_str());
+    if (!wrong.empty()) std::printf("          wrong:%s\n", wrong.c_str());
+  };
+
+  std::printf("Generality check over %zu recorded cases; %zu pending cases shown apart, not counted\n", cases.size(),
+              pending.size());
+  for (const Variant& variant : kVariants) {
+    Tally live, replay, pending_live, pending_replay;
+    run(variant, cases, live, replay);
+    run(variant, pending, pending_live, pending_replay);
     std::printf("\n%s\n  pass     videos found         non-video hits\n", variant.name);
     for (const auto& [pass, tally] : {std::pair{"live", &live}, std::pair{"replay", &replay}}) {
-      std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s\n", pass, tally->found, tally->videos,
-                  percent(tally->found, tally->videos).c_str(), tally->hits, tally->others,
-                  percent(tally->hits, tally->others).c_str());
-      std::string wrong;
-      for (const std::string& name : tally->wrong) wrong += " " + name;
-      if (!wrong.empty()) std::printf("          wrong:%s\n", wrong.c_str());
+      row_text(pass, *tally);
+      std::printf("          %s\n", score_text(*tally).c_str());
       EXPECT_GE(static_cast<double>(tally->found), variant.min_found * static_cast<double>(tally->videos))
           << variant.name << ", " << pass << ": videos found";
       EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
           << variant.name << ", " << pass << ": non-video hits";
+    }
+    if (!pending.empty()) {
+      std::printf("  pending, not counted:\n");
+      row_text("live", pending_live);
+      row_text("replay", pending_replay);
     }
   }
   std::fflush(stdout);
