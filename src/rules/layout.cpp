@@ -22,6 +22,7 @@ LayoutSettings read_layout_settings() {
   auto state = STATE.lock();
   s.picture_min_width = config_get_number(*state, {"Rect", "PictureMinWidth"}, s.picture_min_width);
   s.picture_min_height = config_get_number(*state, {"Rect", "PictureMinHeight"}, s.picture_min_height);
+  s.picture_min_area = config_get_number(*state, {"Rect", "PictureMinArea"}, s.picture_min_area);
   s.bar_min_span = config_get_number(*state, {"Rect", "BarMinSpan"}, s.bar_min_span);
   s.bottom_band = config_get_number(*state, {"Rect", "BottomBand"}, s.bottom_band);
   s.bar_max_height = config_get_number(*state, {"Rect", "BarMaxHeight"}, s.bar_max_height);
@@ -29,8 +30,9 @@ LayoutSettings read_layout_settings() {
 }
 
 bool picture_sized(const ElementRect& rect, const LayoutSettings& settings) {
-  return rect.ok && static_cast<double>(width_of(rect)) >= settings.picture_min_width &&
-         static_cast<double>(height_of(rect)) >= settings.picture_min_height;
+  const double w = static_cast<double>(width_of(rect)), h = static_cast<double>(height_of(rect));
+  return rect.ok && w >= settings.picture_min_width && h >= settings.picture_min_height &&
+         w * h >= settings.picture_min_area;
 }
 
 bool across_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {

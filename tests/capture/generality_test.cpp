@@ -230,5 +230,40 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
   std::fflush(stdout);
 }
 
+// Words of sound on what holds a video are no audio player: a content column
+// classed for a podcast, a region named "Now playing", a player box that says
+// it has audio. Only real audio markers block (an <audio> element, a
+// library's --audio or __audio modifier, an audio layout).
+TEST_F(Generality, SoundWordsAroundAVideoDoNotBlockIt) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* sample;  // below samples/video-cases/recorded/
+    const char* level_class;
+    const char* key;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"videojs-picture.json", "primary", "class", "podcast-episode"},
+      {"plyr-seekbar.json", "primary", "class", "video-podcast layout"},
+      {"native-play.json", "primary", "name", "now playing: night walk through the harbour"},
+      {"mediachrome-picture.json", "player-box", "class", "player-box has-audio"},
+      {"mediaelement-seekbar.json", "primary", "name", "now playing: lecture 4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sample);
+    Json sample =
+        parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/video-cases/recorded/" + row.sample)).value();
+    bool edited = false;
+    for (Json& level : sample["levels"])
+      if (!edited && level["node"]["class"] == row.level_class) {
+        level["node"][row.key] = row.value;
+        edited = true;
+      }
+    ASSERT_TRUE(edited) << row.level_class;
+    EXPECT_TRUE(live_pass(sample).first);
+    EXPECT_TRUE(replay_row(read_ui_tree_sample(sample), std::string("recorded/") + row.sample).hit);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test
