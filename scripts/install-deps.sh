@@ -23,8 +23,8 @@ command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y --no-install-recommends "${missing[@]}"
+  timeout 600 apt-get update -qq
+  timeout 1800 apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 # A private Wine prefix inside the build tree, never the user's own.
@@ -35,9 +35,9 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   echo "install-deps: preparing the Wine prefix in $WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wine="$("$root/scripts/wine-path.sh")"
-  "$wine" wineboot -i >/dev/null 2>&1 || true
+  timeout 600 "$wine" wineboot -i >/dev/null 2>&1 || true
   # A crashing program prints its backtrace instead of waiting on a dialog.
-  "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+  timeout 120 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
   wineserver_bin="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
-  "$wineserver_bin" -w || true
+  timeout 120 "$wineserver_bin" -w || true
 fi

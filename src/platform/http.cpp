@@ -99,9 +99,13 @@ std::string remove_dot_segments(std::string_view input) {
 
 // RFC 3986 section 5.2.3: a relative path joined to the folder of the base's path.
 std::string merged_path(const UriParts& base, std::string_view path) {
-  if (base.authority && base.path.empty()) return "/" + std::string(path);
-  const std::size_t slash = base.path.rfind('/');
-  return (slash == std::string::npos ? std::string() : base.path.substr(0, slash + 1)) + std::string(path);
+  std::string merged;
+  if (base.authority && base.path.empty()) {
+    merged = "/";
+  } else if (const std::size_t slash = base.path.rfind('/'); slash != std::string::npos) {
+    merged = base.path.substr(0, slash + 1);
+  }
+  return merged.append(path);
 }
 
 std::string joined(const UriParts& parts) {

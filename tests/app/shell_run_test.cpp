@@ -388,7 +388,7 @@ TEST_F(ShellRun, CaptureHotKeyWritesTheTreeUnderThePointerAndSaysWhere) {
   const auto main_window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load()));
   ASSERT_TRUE(PostMessageW(main_window, WM_HOTKEY, HOTKEY_UIA_DUMP, 0));
   const std::string path = fs::join(path_in_exe_dir("sites"), "Lecture _1_ _ notes \u2013 Browser.json");
-  ASSERT_TRUE(wait_until([&] { return notice_text().rfind(L"Saved: ", 0) == 0; }));
+  ASSERT_TRUE(wait_until([&] { return notice_text().starts_with(L"Saved: "); }));
   const std::string bytes = test::read_text(path);
   EXPECT_EQ(bytes, test::read_text(std::string(KV_FIXTURES_DIR) + "/capture/browser_page.expected.json"));
   EXPECT_EQ(notice_text(),

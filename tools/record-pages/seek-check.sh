@@ -3,22 +3,37 @@
 # for one notch each way on every recorded video page in headless Chromium and
 # prints the table of results. Fails when a notch does not seek.
 #   bash tools/record-pages/seek-check.sh [name-filter...]
-# KV_SEEK_CHECK_BUILD names the build folder (default build/seek-check).
+# KV_SEEK_CHECK_BUILD names the build folder (default build/linux-release);
+# KV_SEEK_CHECK_TIMEOUT bounds the whole check in seconds (default 1200).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-build="${KV_SEEK_CHECK_BUILD:-$repo/build/seek-check}"
+build="${KV_SEEK_CHECK_BUILD:-$repo/build/linux-release}"
+limit="${KV_SEEK_CHECK_TIMEOUT:-1200}"
+
+# The whole check runs under one time-out, the browser and the driver with it
+# (timeout signals its whole process group).
+if [[ -z ${KV_SEEK_CHECK_BOUNDED:-} ]]; then
+  status=0
+  KV_SEEK_CHECK_BOUNDED=1 timeout -k 30 "$limit" bash "${BASH_SOURCE[0]}" "$@" || status=$?
+  if ((status == 124 || status == 137)); then
+    echo "seek check: stopped after $limit s (KV_SEEK_CHECK_TIMEOUT) before it finished; it counts as failed" >&2
+  fi
+  exit "$status"
+fi
+
 cd "$here"
 source ./setup.sh
 
-# A build folder of its own gets a release build without tests; an existing
-# one (the test build) only gains the driver, which reuses its objects.
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORANT_BUILD_TESTS=OFF \
-    -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
-else
+# The driver reuses the objects of a build folder: the release build of
+# scripts/run.sh by default (made with its preset when missing), the test build
+# (whose preset builds the driver already) in scripts/test.sh.
+if [[ ! -f $build/CMakeCache.txt && $build == "$repo/build/linux-release" ]]; then
+  (cd "$repo" && cmake --preset linux-release >/dev/null)
+fi
+if ! grep -q '^KELVORANT_BUILD_SEEK_CHECK:BOOL=ON' "$build/CMakeCache.txt"; then
   cmake -S "$repo" -B "$build" -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
 fi
 cmake --build "$build" --target kelvorant_seek_check -j "${KV_JOBS:-3}" >/dev/null
 
-exec node src/seek-check.mjs "$build/tools/seek-check/kelvorant_seek_check" "$@"
+node src/seek-check.mjs "$build/tools/seek-check/kelvorant_seek_check" "$@"

@@ -28,6 +28,63 @@ export const PLAYER_ROOTS = '.plyr, .video-js, media-controller, [data-shaka-pla
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Rejects when `promise` has not settled within `ms`, so that a browser that
+// stops answering fails one page instead of holding the whole run.
+export function withTimeout(promise, ms, what) {
+  let timer;
+  const expired = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
+}
+
+// The page's documents: its own and those of its same-origin frames.
+export const PAGE_DOCUMENTS = `[document, ...[...document.querySelectorAll('iframe')]
+  .map((f) => { try { return f.contentDocument; } catch { return null; } }).filter(Boolean)]`;
+
+// Evaluates `expression` in the page every `interval` ms until it gives a truthy
+// value, and returns it; gives null when `timeout` ms passed first.
+export async function pollPage(client, expression, { timeout = 3000, interval = 50 } = {}) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const { result } = await client.Runtime.evaluate({ expression, returnByValue: true, awaitPromise: true });
+    if (result.value) return result.value;
+    if (Date.now() >= until) return null;
+    await sleep(interval);
+  }
+}
+
+// True once no transition or animation that ends runs in the page (controls
+// that slide or fade in, hover effects; a spinner that never ends does not
+// count) on two looks 100 ms apart, each after two drawn frames: a player may
+// start one a little after the pointer moved. What the pointer woke is then
+// where it stays.
+const SETTLED = `(async () => {
+  const idle = async () => {
+    for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
+    return ${PAGE_DOCUMENTS}.every((d) => d.getAnimations()
+      .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity));
+  };
+  if (!(await idle())) return false;
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  return idle();
+})()`;
+const settled = (client, timeout) => pollPage(client, SETTLED, { timeout });
+
+// Plays every medium of the page, muted.
+const PLAY_ALL = `(() => {
+  for (const d of ${PAGE_DOCUMENTS}) for (const m of d.querySelectorAll('video,audio')) { m.muted = true; m.play().catch(() => {}); }
+})()`;
+
+// True once each medium of the page knows its length (players build their
+// controls then) and, when it is to play, plays; with `some`, once there is one
+// (a player may make its element after the page loaded).
+const mediaReady = (playing, some = false) => `(() => {
+  const media = ${PAGE_DOCUMENTS}.flatMap((d) => [...d.querySelectorAll('video,audio')]);
+  return (${!some} || media.length > 0) &&
+    media.every((m) => m.readyState >= 1 && (${!playing} || (!m.paused && m.currentTime > 0)));
+})()`;
+
 export async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'record-pages-'));
   const args = [
@@ -55,22 +112,33 @@ export async function launchBrowser() {
   return { child, port, profile };
 }
 
-export async function openPage(client, url, page) {
-  const { Page, Runtime, Emulation } = client;
+// Opens a page and waits until its media (at least one with `expectMedia`)
+// know their length and, unless the page stays on its poster, play; then lets
+// them play `playFor` ms more (the recorder's samples show a few seconds played).
+export async function openPage(client, url, page, { playFor = 3000, expectMedia = false } = {}) {
+  const { Page, Emulation } = client;
   await Emulation.setDeviceMetricsOverride({ width: CONTENT.w, height: CONTENT.h, deviceScaleFactor: 1, mobile: false });
   const loaded = Page.loadEventFired();
   await Page.navigate({ url });
-  await loaded;
-  await sleep(800);
-  if (page.play !== false) {
-    await Runtime.evaluate({
-      expression: `(() => {
-        const all = [document, ...[...document.querySelectorAll('iframe')].map((f) => f.contentDocument).filter(Boolean)];
-        for (const d of all) for (const m of d.querySelectorAll('video,audio')) { m.muted = true; m.play().catch(() => {}); }
-      })()`,
-    });
-    await sleep(3000);
+  await withTimeout(loaded, 30000, `loading ${url}`);
+  const play = page.play !== false;
+  // Played on each look: a player may make its element after the page loaded.
+  const ready = play ? `(${PLAY_ALL}, ${mediaReady(true, expectMedia)})` : mediaReady(false, expectMedia);
+  if (!(await pollPage(client, ready, { timeout: 10000, interval: 100 }))) {
+    console.error(`${url}: its media did not ${play ? 'start playing' : 'load'} within 10 s`);
   }
+  if (play) await sleep(playFor);
+}
+
+// Between two cases of one page: playing again as when it opened, nothing
+// focused, until each medium played a quarter of a second (players settle
+// into their playing state only once playback goes on; at most 3 s).
+export async function resumePage(client) {
+  await client.Runtime.evaluate({ expression: `document.activeElement?.blur();
+    for (const d of ${PAGE_DOCUMENTS}) for (const m of d.querySelectorAll('video,audio')) m.resumedAt = m.currentTime;
+    ${PLAY_ALL}` });
+  await pollPage(client, `${PAGE_DOCUMENTS}.flatMap((d) => [...d.querySelectorAll('video,audio')])
+    .every((m) => !m.paused && m.currentTime >= m.resumedAt + 0.25)`, { timeout: 3000 });
 }
 
 // The viewport point of a case: an element's box (in the page or in one of
@@ -101,18 +169,19 @@ export async function pointFor(client, at) {
 
 // Rests the pointer on a case's point as a user would: a first move wakes
 // controls that hide while the pointer is away (they may move as they show),
-// then the point is measured again.
+// then the point is measured again once they stopped moving.
 export async function restPointer(client, at) {
   const { wake } = await pointFor(client, at);
   for (const step of [0, 8]) {
     await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x + step, y: wake.y + step });
-    await sleep(100);
+    await sleep(50);
   }
   // Controls slide in over a few hundred milliseconds.
-  await sleep(800);
+  await settled(client, 3000);
   const point = await pointFor(client, at);
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
-  await sleep(600);
+  // Hover effects: a seek bar that grows under the pointer, a tooltip.
+  await settled(client, 2000);
   return point;
 }
 
@@ -145,8 +214,9 @@ export async function readCase(client, item, page, index) {
 
 // Serves the pages, starts the browser and calls `each(client, item, page)`
 // for every case, the cases of one page in one tab opened once; `jobs` pages
-// at a time, each in its own tab.
-export async function runPages(cases, each, { jobs = 1 } = {}) {
+// at a time, each in its own tab. A page that cannot be opened fails the run,
+// or, with `pageFailed(item, error)`, only its cases.
+export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } = {}) {
   if (!fs.existsSync(path.join(mediaDir, 'clip.webm'))) {
     throw new Error(`no test media in ${mediaDir}: run record.sh, which makes it`);
   }
@@ -163,21 +233,34 @@ export async function runPages(cases, each, { jobs = 1 } = {}) {
     const worker = async () => {
       for (let next = queue.shift(); next; next = queue.shift()) {
         const [name, items] = next;
-        const page = PAGES[name];
-        if (!page) throw new Error(`case names an unknown page ${name}`);
-        const target = await CDP.New({ host: '127.0.0.1', port: browser.port, url: 'about:blank' });
-        const client = await CDP({ host: '127.0.0.1', port: browser.port, target });
+        try {
+          await onePage(name, items);
+        } catch (error) {
+          if (!pageFailed) throw error;
+          for (const item of items) pageFailed(item, error);
+        }
+      }
+    };
+    const onePage = async (name, items) => {
+      const page = PAGES[name];
+      if (!page) throw new Error(`case names an unknown page ${name}`);
+      const target = await withTimeout(CDP.New({ host: '127.0.0.1', port: browser.port, url: 'about:blank' }),
+        30000, 'opening a tab');
+      try {
+        const client = await withTimeout(CDP({ host: '127.0.0.1', port: browser.port, target }), 30000,
+          'connecting to a tab');
         try {
           await Promise.all([client.Page.enable(), client.DOM.enable(), client.Accessibility.enable(),
             client.Runtime.enable()]);
           // Tabs side by side each behave as the one in front (hover, focus, keys).
           if (jobs > 1) await client.Emulation.setFocusEmulationEnabled({ enabled: true });
-          await openPage(client, `http://127.0.0.1:${port}/pages/${name}.html`, page);
+          await openPage(client, `http://127.0.0.1:${port}/pages/${name}.html`, page, open);
           for (const item of items) await each(client, item, page);
         } finally {
           await client.close();
-          await CDP.Close({ host: '127.0.0.1', port: browser.port, id: target.id });
         }
+      } finally {
+        await CDP.Close({ host: '127.0.0.1', port: browser.port, id: target.id }).catch(() => {});
       }
     };
     await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));

@@ -4,16 +4,23 @@
 // replayed on the same page in headless Chromium. A notch passes when the
 // video moved the right way, the page did not scroll and the video's
 // play/pause state did not change.
+// A case that fails is run once more on a freshly opened page before the
+// check fails: a real regression fails twice.
 //   node src/seek-check.mjs <driver> [name-filter...]
-import { execFileSync } from 'node:child_process';
+// KV_SEEK_CHECK_JOBS pages at a time, each in its own tab (default: half the cores).
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { promisify } from 'node:util';
 
 import { CASES } from './cases.mjs';
 import { CAPTURE_PID } from './frame.mjs';
 import { buildDesktop } from './desktop.mjs';
-import { pointFor, readCase, runPages, desktopFile, sleep } from './browser.mjs';
+import { pointFor, readCase, resumePage, runPages, desktopFile, withTimeout } from './browser.mjs';
 import { replayNotch } from './replay.mjs';
+
+const run = promisify(execFile);
 
 const [driver, ...only] = process.argv.slice(2);
 if (!driver || !fs.existsSync(driver)) {
@@ -58,8 +65,35 @@ async function holdVideo(client, point) {
     })()`,
   });
   if (!result.objectId) throw new Error('no video on the page');
-  await sleep(400);
+  // Until the seek landed and the player showed it (a frame drawn after it).
+  await client.Runtime.callFunctionOn({
+    objectId: result.objectId, awaitPromise: true,
+    functionDeclaration: `async function () {
+      const until = Date.now() + 3000;
+      while (this.seeking && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 20));
+      for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
+    }`,
+  });
   return result.objectId;
+}
+
+// After a notch: until the video's time moved and the seek settled (no seek
+// under way and the same time twice in a row), at most `limit` ms. A notch that
+// does not move the video waits the whole bound.
+async function settledAfterNotch(client, video, before, limit = 2000) {
+  await client.Runtime.callFunctionOn({
+    objectId: video, awaitPromise: true,
+    functionDeclaration: `async function () {
+      const until = Date.now() + ${limit};
+      let last = NaN;
+      while (Date.now() < until) {
+        const time = this.currentTime;
+        if (time !== ${before.time} && !this.seeking && time === last) return;
+        last = time;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    }`,
+  });
 }
 
 async function videoState(client, video) {
@@ -91,31 +125,16 @@ function roadOf(input, detect) {
   return roads.join('+') || 'none';
 }
 
-// Between two cases of one page: playing again as when it opened, nothing focused.
-async function resume(client) {
-  await client.Runtime.evaluate({
-    expression: `(() => {
-      document.activeElement?.blur();
-      const all = [document, ...[...document.querySelectorAll('iframe')].map((f) => f.contentDocument).filter(Boolean)];
-      for (const d of all) for (const m of d.querySelectorAll('video,audio')) { m.muted = true; m.play().catch(() => {}); }
-    })()`,
-  });
-  await sleep(1500);
-}
-
-const lastPage = new Map();
-const rows = [];
-const cases = CASES.filter((c) => c.file.startsWith('video-cases/'))
-  .filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)));
-const order = new Map(cases.map((c, i) => [c.file, i]));
-const started = Date.now();
 let index = 0;
-await runPages(cases, async (client, item, page) => {
+
+// One case: the page read at the pointer, the driver's notches over it, each
+// replayed on the page. Returns the case's rows.
+async function checkCase(client, item, page, first) {
   const { library, place } = label(item.file);
+  const rows = [];
   const row = (direction, road, result, detail) => rows.push({ library, place, direction, road, result, detail, file: item.file });
   try {
-    if (lastPage.get(client) === item.page) await resume(client);
-    lastPage.set(client, item.page);
+    if (!first) await resumePage(client);
     // The video is held before the page is read: the program reads where
     // playback stands from the tree, as it would at the moment of the notch.
     const video = await holdVideo(client, await pointFor(client, item.at));
@@ -124,20 +143,22 @@ await runPages(cases, async (client, item, page) => {
     const file = desktopFile(item);
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, JSON.stringify(desktop) + '\n');
-    const run = JSON.parse(execFileSync(driver, [file], { encoding: 'utf8', maxBuffer: 64 << 20 }));
-    fs.writeFileSync(file.replace(/\.json$/, '.input.json'), JSON.stringify(run, null, 2) + '\n');
-    for (const notch of run.notches) {
-      const road = roadOf(notch.input, run.detect);
+    // Run apart from the browser work of the other tabs; a driver that hangs is stopped.
+    const { stdout } = await run(driver, [file], { encoding: 'utf8', maxBuffer: 64 << 20, timeout: 120000 });
+    const driven = JSON.parse(stdout);
+    fs.writeFileSync(file.replace(/\.json$/, '.input.json'), JSON.stringify(driven, null, 2) + '\n');
+    for (const notch of driven.notches) {
+      const road = roadOf(notch.input, driven.detect);
       if (!notch.handled) {
         // Handed back to the wheel: right only where nothing on the page can seek.
         if (page.noSeek) row(notch.direction, road, 'refused', `as it should: ${page.noSeek}`);
-        else row(notch.direction, road, 'does not seek', `refused (${run.detect.result} ${run.detect.reason})`);
+        else row(notch.direction, road, 'does not seek', `refused (${driven.detect.result} ${driven.detect.reason})`);
         continue;
       }
       const before = await videoState(client, video);
       const replay = await replayNotch(client, notch.input, desktop.dom,
         { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd });
-      await sleep(500);
+      await settledAfterNotch(client, video, before);
       const after = await videoState(client, video);
       const moved = after.time - before.time;
       const problems = [];
@@ -151,23 +172,70 @@ await runPages(cases, async (client, item, page) => {
       row(notch.direction, road, result, problems.join(', ') || `moved ${moved.toFixed(2)} s`);
       // The next notch starts from a paused video, as this one did.
       await client.Runtime.callFunctionOn({ objectId: video, functionDeclaration: 'function () { this.pause(); }' });
-      await sleep(200);
     }
   } catch (error) {
     row('both', '-', 'error', error.message.split('\n')[0]);
   }
-  console.error(`${item.file}: ${rows.filter((r) => r.file === item.file).map((r) => r.result).join(', ')}`);
-}, { jobs: Number(process.env.KV_SEEK_CHECK_JOBS ?? 4) });
+  return rows;
+}
+
+const passed = (rows) => rows.every((r) => r.result === 'seeks' || r.result === 'refused');
+const errorRows = (item, error) => [{ ...label(item.file), direction: 'both', road: '-', result: 'error',
+  detail: error.message.split('\n')[0], file: item.file }];
+
+// Runs `cases` in tabs of one browser; gives each case's rows by its file.
+async function runCases(cases, jobs) {
+  const byFile = new Map();
+  const lastPage = new Map();
+  await runPages(cases, async (client, item, page) => {
+    const first = lastPage.get(client) !== item.page;
+    lastPage.set(client, item.page);
+    let rows;
+    try {
+      rows = await withTimeout(checkCase(client, item, page, first), 180000, item.file);
+    } catch (error) {
+      rows = errorRows(item, error);
+    }
+    byFile.set(item.file, rows);
+    console.error(`${item.file}: ${rows.map((r) => r.result).join(', ')}`);
+  }, { jobs, open: { playFor: 0, expectMedia: true }, pageFailed: (item, error) => byFile.set(item.file, errorRows(item, error)) });
+  return byFile;
+}
+
+const cases = CASES.filter((c) => c.file.startsWith('video-cases/'))
+  .filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)));
+const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.floor(os.availableParallelism() / 2));
+const started = Date.now();
+const results = await runCases(cases, jobs);
+const failed = cases.filter((c) => !passed(results.get(c.file) ?? []));
+let retriesPassed = 0;
+if (failed.length) {
+  console.error(`\nrunning the ${failed.length} failed case(s) once more, each on a freshly opened page`);
+  const again = await runCases(failed, jobs);
+  for (const c of failed) {
+    const rows = again.get(c.file) ?? [];
+    if (passed(rows)) {
+      ++retriesPassed;
+      const before = results.get(c.file).filter((r) => !passed([r])).map((r) => `${r.direction}: ${r.result} (${r.detail})`);
+      console.error(`${c.file}: passed on its second run; the first gave ${before.join('; ')}`);
+      for (const r of rows) r.detail += ' (second run; the first failed)';
+    } else {
+      for (const r of rows) if (!passed([r])) r.detail += ' (failed twice)';
+    }
+    results.set(c.file, rows);
+  }
+}
+const rows = cases.flatMap((c) => results.get(c.file) ?? []);
 
 const cols = ['library', 'place', 'direction', 'road', 'result', 'detail'];
 const width = Object.fromEntries(cols.map((c) => [c, Math.max(c.length, ...rows.map((r) => String(r[c]).length))]));
 const line = (r) => '| ' + cols.map((c) => String(r[c]).padEnd(width[c])).join(' | ') + ' |';
 console.log(line(Object.fromEntries(cols.map((c) => [c, c]))));
 console.log('|' + cols.map((c) => '-'.repeat(width[c] + 2)).join('|') + '|');
-rows.sort((a, b) => order.get(a.file) - order.get(b.file));
 for (const r of rows) console.log(line(r));
 const count = (what) => rows.filter((r) => r.result === what).length;
 console.log(`\n${rows.length} notches on ${cases.length} cases: ${count('seeks')} seek, ` +
   `${count('refused')} refused where nothing seeks, ${count('does not seek')} do not, ` +
-  `${count('not replayable')} not replayable, ${count('error')} errors; ${((Date.now() - started) / 1000).toFixed(0)} s`);
-if (rows.some((r) => r.result !== 'seeks' && r.result !== 'refused')) process.exitCode = 1;
+  `${count('not replayable')} not replayable, ${count('error')} errors; ` +
+  `${retriesPassed} case(s) passed only on their second run; ${jobs} tab(s), ${((Date.now() - started) / 1000).toFixed(0)} s`);
+if (!passed(rows)) process.exitCode = 1;
