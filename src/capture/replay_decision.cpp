@@ -32,9 +32,9 @@ std::string five_part(const ReplayNode& node) {
 
 bool passes_on(const Json& group, const ReplayNode& node, std::string full, std::string_view value,
                std::string_view title, std::string_view process) {
-  const NodeTexts texts{std::move(full),        node.class_name,    node.automation_id, node.name,
-                        node.control_type_name, std::string(value), std::string(title), std::string(process),
-                        node.localized_type};
+  const NodeTexts texts{std::move(full),    node.class_name,        node.automation_id,
+                        node.name,          node.control_type_name, std::string(value),
+                        std::string(title), std::string(process),   node.localized_type};
   return eval_condition_group(group, texts, nullptr, "").passed;
 }
 
@@ -46,7 +46,6 @@ bool passes_on_p0_or_chain(const Json& group, const ReplayNode& p0, const Replay
   return std::any_of(record.chain_nodes.begin(), record.chain_nodes.end(),
                      [&](const ReplayNode& node) { return passes_on(group, node, text_of(node), "", title, process); });
 }
-
 
 SharedSiteRules site_rules() { return STATE.lock()->site_rules; }
 

@@ -79,8 +79,8 @@ bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std:
     if (it != state->gate_token_buckets.end()) bucket = it->second;
   }
   if (!bucket) return false;
-  const LevelSnapshot level{node_id,    node.class_name,        node.automation_id,    node.name,
-                            node.control_type_name, node.value, node.localized_type, live_rect_of(node)};
+  const LevelSnapshot level{node_id,    node.class_name,     node.automation_id, node.name, node.control_type_name,
+                            node.value, node.localized_type, live_rect_of(node)};
   const CompiledToken* hit = nullptr;
   for (const CompiledToken& token : *bucket)
     if (score_token_on_level(record, token.entry, node_id, level, depth, title, process).hit) {

@@ -122,8 +122,7 @@ std::pair<bool, std::optional<std::string>> first_scoring_candidate(const Replay
                                                                     const std::vector<std::string>& ids,
                                                                     std::string_view title, std::string_view process) {
   for (const std::string& id : ids)
-    if (score_token_groups(tree, record, id, -1, title, process) && replay_reaches_hit(record))
-      return {true, id};
+    if (score_token_groups(tree, record, id, -1, title, process) && replay_reaches_hit(record)) return {true, id};
   return {false, std::nullopt};
 }
 

@@ -189,9 +189,8 @@ bool in_blocked_region(const UiaElement& element, const ProbeInput& in) {
   UiaElement at = element;
   for (std::int64_t level = 0; at && level <= block.levels; ++level, at = parent(at)) {
     const NodeProperties p = node_properties(at);
-    const NodeTexts texts =
-        make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", in.title, in.process,
-                        p.localized_type);
+    const NodeTexts texts = make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", in.title,
+                                            in.process, p.localized_type);
     if (eval_condition_group(*block.rule, texts, nullptr, "").passed) return true;
   }
   return false;

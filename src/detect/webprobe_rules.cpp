@@ -34,9 +34,8 @@ bool ElementRuleTexts::holds_on_levels(const Json& match) {
     level_texts_.emplace();
     level_texts_->reserve(levels_.size());
     for (const NodeProperties& p : levels_)
-      level_texts_->push_back(
-          make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", title_, process_,
-                          p.localized_type));
+      level_texts_->push_back(make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", title_,
+                                              process_, p.localized_type));
   }
   return std::any_of(level_texts_->begin(), level_texts_->end(),
                      [&](const NodeTexts& t) { return group_passes(match, t); });

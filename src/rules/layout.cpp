@@ -37,8 +37,8 @@ bool picture_sized(const ElementRect& rect, const LayoutSettings& settings) {
 
 bool across_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
   if (!rect.ok || !picture.ok || width_of(picture) <= 0 || height_of(picture) <= 0) return false;
-  const std::int64_t covered = std::min<std::int64_t>(rect.right, picture.right) -
-                               std::max<std::int64_t>(rect.left, picture.left);
+  const std::int64_t covered =
+      std::min<std::int64_t>(rect.right, picture.right) - std::max<std::int64_t>(rect.left, picture.left);
   // It reaches into the band above the picture's bottom edge and ends not far below it.
   const double band = settings.bottom_band * static_cast<double>(height_of(picture));
   const double below = static_cast<double>(static_cast<std::int64_t>(rect.bottom) - picture.bottom);

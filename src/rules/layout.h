@@ -20,9 +20,9 @@ struct LayoutSettings {
   double picture_min_height = 200;
   double picture_min_area = 100000;  // a 16:9 thumbnail of 420 by 236 is below, a 426 by 240 player above
 
-  double bar_min_span = 0.5;     // a bar covers more than this share of the picture's width
-  double bottom_band = 0.25;     // share of the picture's height above and below its bottom edge
-  double bar_max_height = 0.2;   // share of the picture's height a bar may take
+  double bar_min_span = 0.5;    // a bar covers more than this share of the picture's width
+  double bottom_band = 0.25;    // share of the picture's height above and below its bottom edge
+  double bar_max_height = 0.2;  // share of the picture's height a bar may take
 };
 LayoutSettings read_layout_settings();
 

@@ -249,8 +249,8 @@ TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, st
   const NodeTexts texts = make_node_texts(level.class_name, level.automation_id, level.name, level.control_type,
                                           level.value, title, process, level.localized);
   const TokenLayout layout = token_layout(token);
-  const GroupOutcome outcome = eval_condition_group(
-      *json_member(token, "match"), texts, layout == TokenLayout::none ? &record.used_terms : nullptr, name);
+  const GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), texts,
+                                                    layout == TokenLayout::none ? &record.used_terms : nullptr, name);
   if (!outcome.passed) return {};
   if (!layout_holds(record, layout, [&] { return level.rect; })) return {};
   if (json_is_true(token, "passonly")) return {true, outcome.detail};

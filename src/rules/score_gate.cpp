@@ -184,8 +184,12 @@ class LiveOps {
   }
   LevelTexts level_texts(std::int64_t i) {
     props_ = i == 0 ? p0_properties() : node_properties(element_);
-    return LevelTexts{text::trim(props_.class_name), text::trim(props_.automation_id), text::trim(props_.name),
-                      props_.control_type_name, props_.value, props_.localized_type};
+    return LevelTexts{text::trim(props_.class_name),
+                      text::trim(props_.automation_id),
+                      text::trim(props_.name),
+                      props_.control_type_name,
+                      props_.value,
+                      props_.localized_type};
   }
   void perf_enter() {
     if (perf_enabled()) perf_log("gate.ck", 0, "enter|tid=" + std::to_string(platform::current_thread_id()));

@@ -84,7 +84,8 @@ struct Tally {
 // "score:count ..." of the videos found, and the margin below the threshold of everything else.
 std::string score_text(const Tally& tally) {
   std::string out = "hit scores";
-  for (const auto& [score, count] : tally.hit_scores) out += " " + format_score_number(score) + ":" + std::to_string(count);
+  for (const auto& [score, count] : tally.hit_scores)
+    out += " " + format_score_number(score) + ":" + std::to_string(count);
   return out + "; highest non-video score " + format_score_number(tally.top_other_score) + " (" + tally.top_other + ")";
 }
 
@@ -96,15 +97,12 @@ struct Variant {
 
 const Variant kVariants[] = {
     {"(a) as recorded", 0.95, [](const Json& s, const auto&, const auto&) { return s; }},
-    {"(b) library prefixes renamed", 0.95, [](const Json& s, const auto& lib, const auto&) {
-       return with_library_renamed(s, lib);
-     }},
-    {"(c) (b) and no slider or button roles", 0.90, [](const Json& s, const auto& lib, const auto&) {
-       return without_control_roles(with_library_renamed(s, lib));
-     }},
-    {"(d) page classes and ids renamed", 0.95, [](const Json& s, const auto&, const auto& c) {
-       return with_page_renamed(s, c.page);
-     }},
+    {"(b) library prefixes renamed", 0.95,
+     [](const Json& s, const auto& lib, const auto&) { return with_library_renamed(s, lib); }},
+    {"(c) (b) and no slider or button roles", 0.90,
+     [](const Json& s, const auto& lib, const auto&) { return without_control_roles(with_library_renamed(s, lib)); }},
+    {"(d) page classes and ids renamed", 0.95,
+     [](const Json& s, const auto&, const auto& c) { return with_page_renamed(s, c.page); }},
 };
 constexpr double kMaxNonVideoHits = 0.02;
 
@@ -167,7 +165,8 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
       read_recorded_markup(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/recorded-markup.json")).value());
   const std::vector<Case> cases = recorded_cases(KV_SAMPLES_DIR, "");
   // Cases the rules do not yet decide well: run and shown, never counted.
-  const std::vector<Case> pending = recorded_cases(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", "pending/");
+  const std::vector<Case> pending =
+      recorded_cases(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", "pending/");
   ASSERT_GE(cases.size(), 100u);
 
   auto run = [&](const Variant& variant, const std::vector<Case>& set, Tally& live, Tally& replay) {
@@ -251,8 +250,7 @@ TEST_F(Generality, SoundWordsAroundAVideoDoNotBlockIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sample);
-    Json sample =
-        parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/video-cases/recorded/" + row.sample)).value();
+    Json sample = parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/video-cases/recorded/" + row.sample)).value();
     bool edited = false;
     for (Json& level : sample["levels"])
       if (!edited && level["node"]["class"] == row.level_class) {

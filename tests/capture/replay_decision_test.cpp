@@ -26,8 +26,8 @@ TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
     std::optional<std::string> matched;
   };
   const Row rows[] = {
-      {"strict slider reaching the threshold exactly", across_the_player(node("slider", "progress-bar", "", "seek bar")),
-       "self-probe seek slider", "L0"},
+      {"strict slider reaching the threshold exactly",
+       across_the_player(node("slider", "progress-bar", "", "seek bar")), "self-probe seek slider", "L0"},
       {"capitals: probed as well", across_the_player(node("SLIDER", "track", "", "seek")), "self-probe seek slider",
        "L0"},
       // The live probe takes a slider whose own texts say seek whatever it scores.
@@ -37,9 +37,11 @@ TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
       {"volume and seek: not probed", across_the_player(node("slider", "track", "", "seek volume")),
        "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
       // A range in a panel, whatever it is called, is no player's seek bar.
-      {"a seek range half as wide as the box", node("slider", "track", "", "seek step", {{"rect", rect(100, 500, 300, 10)}}),
+      {"a seek range half as wide as the box",
+       node("slider", "track", "", "seek step", {{"rect", rect(100, 500, 300, 10)}}),
        "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
-      {"a seek range in the middle of the box", node("slider", "track", "", "seek", {{"rect", rect(100, 300, 600, 10)}}),
+      {"a seek range in the middle of the box",
+       node("slider", "track", "", "seek", {{"rect", rect(100, 300, 600, 10)}}),
        "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
   };
   for (const Row& row : rows) {

@@ -15,7 +15,8 @@ namespace {
 void for_each_node(Json& sample, const std::function<void(Json&)>& visit) {
   std::function<void(Json&)> walk = [&](Json& n) {
     visit(n);
-    if (Json* children = n.is_object() && n.contains("children") ? &n["children"] : nullptr; children && children->is_array())
+    if (Json* children = n.is_object() && n.contains("children") ? &n["children"] : nullptr;
+        children && children->is_array())
       for (Json& child : *children) walk(child);
   };
   if (Json* levels = sample.contains("levels") ? &sample["levels"] : nullptr; levels && levels->is_array())

@@ -14,11 +14,11 @@ namespace kv::test {
 
 struct RecordedMarkup {
   struct Case {
-    std::string library;             // empty: a page without a player library
-    std::vector<std::string> page;   // class names and ids the page itself wrote
+    std::string library;            // empty: a page without a player library
+    std::vector<std::string> page;  // class names and ids the page itself wrote
   };
   std::map<std::string, std::vector<std::string>> libraries;  // library -> its class/id prefixes or words
-  std::map<std::string, Case> cases;                           // by path below samples/ ("pending/..." for pending)
+  std::map<std::string, Case> cases;                          // by path below samples/ ("pending/..." for pending)
 };
 
 RecordedMarkup read_recorded_markup(const Json& manifest);

@@ -9,7 +9,8 @@ namespace {
 
 ElementRect box(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return {true, l, t, r, b}; }
 
-const LayoutSettings kSettings;  // 200 by 200 and 100000 square pixels; bars over half the width, in a quarter, a fifth tall
+const LayoutSettings
+    kSettings;  // 200 by 200 and 100000 square pixels; bars over half the width, in a quarter, a fifth tall
 const ElementRect kPicture = box(0, 0, 1000, 500);  // band 125 above and below 500; bars up to 100 tall
 
 TEST(Layout, PictureSizedFromThePlayersSmallestSize) {
@@ -18,10 +19,12 @@ TEST(Layout, PictureSizedFromThePlayersSmallestSize) {
     bool sized;
   };
   const Row rows[] = {
-      {box(0, 0, 500, 200), true},   // exactly the area and the height
-      {box(0, 0, 500, 199), false},  {box(0, 0, 499, 200), false},
-      {box(0, 0, 200, 500), true},   {box(0, 0, 199, 1000), false},  // a reel stands upright
-      {box(0, 0, 420, 236), false},                                   // a large thumbnail
+      {box(0, 0, 500, 200), true},  // exactly the area and the height
+      {box(0, 0, 500, 199), false},
+      {box(0, 0, 499, 200), false},
+      {box(0, 0, 200, 500), true},
+      {box(0, 0, 199, 1000), false},          // a reel stands upright
+      {box(0, 0, 420, 236), false},           // a large thumbnail
       {box(-1500, -900, -1000, -700), true},  // a monitor left of and above the primary one
       {ElementRect{false, 0, 0, 900, 500}, false},
   };
