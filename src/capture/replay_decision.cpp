@@ -13,6 +13,7 @@
 #include "detect/spatial.h"
 #include "detect/webprobe_rules.h"
 #include "platform/system.h"
+#include "rules/layout.h"
 #include "rules/match.h"
 
 namespace kv {
@@ -30,8 +31,9 @@ std::string five_part(const ReplayNode& node) {
 
 bool passes_on(const Json& group, const ReplayNode& node, std::string full, std::string_view value,
                std::string_view title, std::string_view process) {
-  const NodeTexts texts{std::move(full),        node.class_name,    node.automation_id, node.name,
-                        node.control_type_name, std::string(value), std::string(title), std::string(process)};
+  const NodeTexts texts{std::move(full),    node.class_name,        node.automation_id,
+                        node.name,          node.control_type_name, std::string(value),
+                        std::string(title), std::string(process),   node.localized_type};
   return eval_condition_group(group, texts, nullptr, "").passed;
 }
 
@@ -42,13 +44,6 @@ bool passes_on_p0_or_chain(const Json& group, const ReplayNode& p0, const Replay
   if (passes_on(group, p0, text_of(p0), p0.value, title, process)) return true;
   return std::any_of(record.chain_nodes.begin(), record.chain_nodes.end(),
                      [&](const ReplayNode& node) { return passes_on(group, node, text_of(node), "", title, process); });
-}
-
-bool reaches_threshold_live(const ReplayRecord& record) {
-  DetectContext context;
-  context.video_score = record.video_score;
-  context.min_hit_score = record.min_hit_score;
-  return video_score_hit(context);
 }
 
 SharedSiteRules site_rules() { return STATE.lock()->site_rules; }
@@ -187,6 +182,7 @@ NodeProperties properties_of(const ReplayNode& node) {
   p.class_name = node.class_name;
   p.automation_id = node.automation_id;
   p.control_type_name = node.control_type_name;
+  p.localized_type = node.localized_type;
   p.value = node.value;
   p.control_type_id = node.control_type_id;
   p.ok = true;
@@ -215,6 +211,17 @@ std::optional<RegionBlock> replay_blocked_region(const ReplayTree& tree, std::st
     return properties_of(lookup_node(tree, *id));
   };
   return blocked_region(level, title, process);
+}
+
+// The live self-probe's test of the slider's place: across the bottom of a
+// player-sized ancestor.
+bool self_probe_across_a_player(const ReplayTree& tree) {
+  const std::optional<ElementRect> own = live_rect_of(lookup_node(tree, tree.chain[0]));
+  if (!own) return false;
+  std::vector<ElementRect> ancestors;
+  for (std::size_t level = 1; level < tree.chain.size() && level <= kSeekBarPlayerClimb; ++level)
+    ancestors.push_back(live_rect_of(lookup_node(tree, tree.chain[level])).value_or(ElementRect{}));
+  return seek_bar_of_player(*own, ancestors, read_layout_settings());
 }
 
 // ---- FindAll ------------------------------------------------------------------------------
@@ -419,7 +426,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
     if (classification == "seek") record.matched_seek_slider = slider->id;
     score_token_groups(tree, record, slider->id, -1, title, process);
     replay_apply_bonus_rules(record);
-    if (reaches_threshold_live(record))
+    if (replay_reaches_hit(record))
       return result_of(record,
                        "oneshot-direct: found " + classification + " slider " + slider->name +
                            " | class=" + slider->class_name + " | score=" + format_score_number(record.video_score),
@@ -449,6 +456,10 @@ double effective_hit_threshold(const ReplayRecord& record) {
     threshold = config_get_number(*state, {"VideoScore", "HitThreshold"}, 10);
   }
   return std::max(record.min_hit_score, threshold);
+}
+
+bool replay_reaches_hit(const ReplayRecord& record) {
+  return record.video_score >= effective_hit_threshold(record) && hit_flags_present(record.score_flags);
 }
 
 bool replay_gate_positive(const ReplayRecord& record) {
@@ -487,8 +498,8 @@ bool replay_gate_chain(const ReplayTree& tree, ReplayRecord& record, std::string
   std::unordered_set<std::string_view> seen;
   for (std::optional<std::string_view> id = start_id; id && seen.insert(*id).second;) {
     const ReplayNode& node = lookup_node(tree, *id);
-    levels.push_back(
-        {std::string(*id), node.class_name, node.automation_id, node.name, node.control_type_name, node.value});
+    levels.push_back({std::string(*id), node.class_name, node.automation_id, node.name, node.control_type_name,
+                      node.value, node.localized_type, live_rect_of(node)});
     id = node.level_parent ? std::optional<std::string_view>(*node.level_parent) : std::nullopt;
   }
   record.gate_chain = levels.size();
@@ -507,11 +518,21 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   ReplayRecord record;
   if (tree.chain.empty() || tree.chain[0].empty()) return result_of(record, "no-p0", false);
   const ReplayNode& p0 = lookup_node(tree, tree.chain[0]);
+  {
+    std::vector<ChainLevel> chain;
+    for (std::size_t level = 0; level < tree.chain.size() && level <= kPictureClimb; ++level) {
+      const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+      chain.push_back({make_node_texts(node.class_name, node.automation_id, node.name, node.control_type_name,
+                                       node.value, title, process, node.localized_type),
+                       live_rect_of(node)});
+    }
+    record.picture_rect = picture_among(chain);
+  }
 
   // A slider under the pointer whose own texts say seek decides at once, as
   // in the live probe; the spatial check still applies.
   if (equals_ascii_nocase(p0.control_type_name, "slider") && self_probe_says_seek(p0) &&
-      !replay_blocked_region(tree, title, process)) {
+      !replay_blocked_region(tree, title, process) && self_probe_across_a_player(tree)) {
     record.matched_seek_slider = p0.id;
     score_token_groups(tree, record, p0.id, -1, title, process);
     if (auto refused = spatial_refusal(tree, record, p0.id)) {
@@ -565,7 +586,7 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
       record.min_hit_score = *rule.minHitScore;
   }
 
-  if (replay_gate_positive(record) && record.video_score >= effective_hit_threshold(record)) {
+  if (replay_gate_positive(record) && replay_reaches_hit(record)) {
     const bool forced = std::any_of(sites->begin(), sites->end(), [&](const SiteRule& rule) {
       return rule.forceFindFirst && passes_on_p0_or_chain(rule.match, p0, record, five_part, title, process);
     });

@@ -72,6 +72,8 @@ bool replay_gate_chain(const ReplayTree& tree, ReplayRecord& record, std::string
 bool replay_gate_positive(const ReplayRecord& record);
 // max(record.min_hit_score, VideoScore.HitThreshold).
 double effective_hit_threshold(const ReplayRecord& record);
+// The record's score reaches that threshold and its flags hold one the hit needs, as in the live pass.
+bool replay_reaches_hit(const ReplayRecord& record);
 
 // KV_REPLAY_FINDALL_MIN_SUBTREE as an optional "+" and decimal digits.
 std::optional<std::uint64_t> findall_min_subtree();

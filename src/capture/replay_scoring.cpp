@@ -79,8 +79,8 @@ bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std:
     if (it != state->gate_token_buckets.end()) bucket = it->second;
   }
   if (!bucket) return false;
-  const LevelSnapshot level{node_id,   node.class_name,        node.automation_id,
-                            node.name, node.control_type_name, node.value};
+  const LevelSnapshot level{node_id,    node.class_name,     node.automation_id, node.name, node.control_type_name,
+                            node.value, node.localized_type, live_rect_of(node)};
   const CompiledToken* hit = score_bucket_on_level(record, bucket, node_id, level, depth, title, process).token;
   if (!hit) return false;
   if (json_is_true(hit->entry, "passonly")) return true;

@@ -37,10 +37,15 @@ std::string_view rid_of(const Json& value) {
   return rid && rid->is_string() ? bounded(rid->get_ref<const std::string&>()) : std::string_view();
 }
 
+std::int32_t wrapped_sum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 ReplayNode node_from(const Json& value, std::string id) {
   ReplayNode node;
   node.id = std::move(id);
   node.control_type_name = read_text(value, "type");
+  node.localized_type = read_text(value, "localized");
   node.class_name = read_text(value, "class");
   node.automation_id = read_text(value, "id");
   node.name = read_text(value, "name");
@@ -162,6 +167,12 @@ std::optional<SampleRect> read_rect_ltwh(const Json& value) {
 }
 
 ReplayTree read_ui_tree_sample(const Json& document) { return TreeBuilder().build(document); }
+
+std::optional<ElementRect> live_rect_of(const ReplayNode& node) {
+  if (!node.rect) return std::nullopt;
+  const SampleRect& r = *node.rect;
+  return ElementRect{true, r.l, r.t, wrapped_sum(r.l, wrapped_sum(r.w, -1)), wrapped_sum(r.t, wrapped_sum(r.h, -1))};
+}
 
 const ReplayNode& lookup_node(const ReplayTree& tree, std::string_view id) {
   static const ReplayNode empty;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "platform/uia_types.h"
 
 namespace kv {
 
@@ -30,6 +31,7 @@ struct SampleRect {
 struct ReplayNode {
   std::string id;
   std::string control_type_name;
+  std::string localized_type;
   std::string class_name;
   std::string automation_id;
   std::string name;
@@ -82,6 +84,10 @@ ReplayTree read_ui_tree_sample(const Json& document);
 
 // The "rect" member: present only with all four keys on an object.
 std::optional<SampleRect> read_rect_ltwh(const Json& value);
+
+// A node's rectangle as the live pass reads it from the same sample (edges
+// inclusive, 32-bit sums wrapping as the recorded numbers do); none when unrecorded.
+std::optional<ElementRect> live_rect_of(const ReplayNode& node);
 
 // The node under the id, or the shared empty node (every text empty, no links).
 const ReplayNode& lookup_node(const ReplayTree& tree, std::string_view id);

@@ -122,9 +122,7 @@ std::pair<bool, std::optional<std::string>> first_scoring_candidate(const Replay
                                                                     const std::vector<std::string>& ids,
                                                                     std::string_view title, std::string_view process) {
   for (const std::string& id : ids)
-    if (score_token_groups(tree, record, id, -1, title, process) &&
-        record.video_score >= effective_hit_threshold(record))
-      return {true, id};
+    if (score_token_groups(tree, record, id, -1, title, process) && replay_reaches_hit(record)) return {true, id};
   return {false, std::nullopt};
 }
 
@@ -190,7 +188,7 @@ ReplayResult replay_ancestor_walk(const ReplayTree& tree, ReplayRecord& record, 
       no_score = 0;
     }
     const double threshold = effective_hit_threshold(record);
-    if (record.video_score >= threshold)
+    if (replay_reaches_hit(record))
       return {record,
               "ancestor-walk: depth=" + std::to_string(level) + " score=" + fixed_decimals(record.video_score, 2) +
                   " >= " + fixed_decimals(threshold, 2),

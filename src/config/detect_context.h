@@ -106,6 +106,7 @@ struct DetectContext : GateFields {
   std::string loose_slider_token;
   UiaElement forward_action;
   UiaElement backward_action;
+  std::optional<ElementRect> picture_rect;  // the first player-sized picture the pass scored
 
   // Control profile.
   std::optional<Json> control_profile_meta;  // always an object when present

@@ -22,6 +22,7 @@ MatchField match_field(std::string_view name) {
   if (name == "class" || name == "classname") return MatchField::class_name;
   if (name == "value") return MatchField::value;
   if (name == "title") return MatchField::title;
+  if (name == "localized") return MatchField::localized;
   return MatchField::none;
 }
 

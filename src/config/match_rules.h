@@ -25,7 +25,7 @@ namespace kv {
 struct AppState;
 
 // The text of an element that a leaf's field name selects.
-enum class MatchField : std::uint8_t { full, class_name, id, name, type, value, title, process, none };
+enum class MatchField : std::uint8_t { full, class_name, id, name, type, value, title, process, localized, none };
 
 // The field table: a field name, lower-cased, to the text it selects.
 MatchField match_field(std::string_view lowered_field_name);

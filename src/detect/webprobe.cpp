@@ -13,6 +13,7 @@
 #include "detect/webprobe_rules.h"
 #include "detect/webprobe_stages.h"
 #include "platform/thread.h"
+#include "rules/layout.h"
 #include "rules/match.h"
 #include "rules/score.h"
 #include "uia/uia.h"
@@ -79,6 +80,7 @@ void merge_probe_context(DetectContext& ctx, DetectContext& probe, bool oneshot_
     ctx.loose_slider_token = std::move(probe.loose_slider_token);
   }
   if (probe.spatial_verdict) ctx.spatial_verdict = std::move(probe.spatial_verdict);
+  if (probe.picture_rect) ctx.picture_rect = probe.picture_rect;
   if (probe.blocked) {
     ctx.blocked = true;
     ctx.block_rule = std::move(probe.block_rule);
@@ -191,22 +193,32 @@ std::optional<RegionBlock> in_blocked_region(const UiaElement& element, const Pr
   return blocked_region(level, in.title, in.process);
 }
 
+// Whether the slider lies across the bottom of a player-sized ancestor: a
+// range on a page or in a settings panel is no video's seek bar, whatever it is called.
+bool across_a_player(const UiaElement& slider) {
+  const ElementRect own = cached_element_rect(slider);
+  if (!own.ok) return false;
+  std::vector<ElementRect> ancestors;
+  UiaElement at = parent(slider);
+  for (int level = 1; at && level <= kSeekBarPlayerClimb; ++level, at = parent(at))
+    ancestors.push_back(cached_element_rect(at));
+  return seek_bar_of_player(own, ancestors, read_layout_settings());
+}
+
 // Self-probe: a slider under the pointer that is a seek slider decides at once.
 std::optional<WebCheckResult> run_self_probe(DetectContext& ctx, const ProbeInput& in) {
   if (node_properties(in.element).control_type_name != "slider") return std::nullopt;
   ctx.stage = "self-probe";
   select_control_profile(ctx, in.element, in.title, in.process);
   if (in_blocked_region(in.element, in)) return std::nullopt;
-  const char* kind = nullptr;
-  if (const StrictSliderMatch strict = strict_seek_slider_match(in.element); strict.matched) {
+  const StrictSliderMatch strict = strict_seek_slider_match(in.element);
+  const SeekControlClass loose = strict.matched ? SeekControlClass{} : classify_seek_control(in.element);
+  if ((!strict.matched && !loose.is_seek) || !across_a_player(in.element)) return std::nullopt;
+  if (strict.matched)
     record_slider_candidate(ctx, in.element, "strict", "self", strict.detail, "current");
-    kind = "self-strict-slider";
-  } else if (const SeekControlClass loose = classify_seek_control(in.element); loose.is_seek) {
+  else
     record_slider_candidate(ctx, in.element, "loose", "self", loose.reason, "current");
-    kind = "self-loose-slider";
-  } else {
-    return std::nullopt;
-  }
+  const char* kind = strict.matched ? "self-strict-slider" : "self-loose-slider";
   ctx.stage = "self-direct";
   ctx.hit_origin = "current";
   return WebCheckResult{finalize_video_hit(ctx, in.element, kind, std::nullopt, kind, false)};
@@ -278,6 +290,17 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
       finalize_video_hit(ctx, in.element, "video-score-gate", std::nullopt, "video-score-gate", false)};
 }
 
+// The picture under the pointer, from the element and its parents, nearest first.
+std::optional<ElementRect> picture_under_pointer(const UiaElement& element, const ProbeInput& in) {
+  UiaElement at = element;
+  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+    const ElementRect rect = cached_element_rect(at);
+    if (!rect.ok) continue;
+    if (auto found = picture_among({{node_texts_from(node_properties(at), in.title, in.process), rect}})) return found;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
@@ -292,6 +315,7 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
   const ProbeSettings settings = read_probe_settings();
   perf_stage("stage=post_cfg|tid=" + tid_text());
   const ProbeInput in{element, title, process, settings};
+  ctx.picture_rect = picture_under_pointer(element, in);
 
   if (auto result = run_self_probe(ctx, in)) return *result;
   if (auto result = run_gate_stage(ctx, in)) return *result;

@@ -52,8 +52,8 @@ bool ElementRuleTexts::holds_on_levels(const Json& match) {
     level_texts_.emplace();
     level_texts_->reserve(levels_.size());
     for (const NodeProperties& p : levels_)
-      level_texts_->push_back(
-          make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", title_, process_));
+      level_texts_->push_back(make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, "", title_,
+                                              process_, p.localized_type));
   }
   return std::any_of(level_texts_->begin(), level_texts_->end(),
                      [&](const NodeTexts& t) { return group_passes(match, t); });
@@ -88,6 +88,7 @@ void reset_probe_caches(DetectContext& ctx) {
   ctx.loose_slider.reset();
   ctx.forward_action.reset();
   ctx.backward_action.reset();
+  ctx.picture_rect.reset();
   ctx.seek_slider_reason = "None";
   ctx.seek_slider_token = "None";
   ctx.control_profile_meta.reset();
@@ -160,8 +161,8 @@ std::optional<RegionBlock> blocked_region(const std::function<std::optional<Node
   for (std::int64_t n = 0; n <= block.levels; ++n) {
     const std::optional<NodeProperties> p = level(n);
     if (!p) break;
-    const NodeTexts texts =
-        make_node_texts(p->class_name, p->automation_id, p->name, p->control_type_name, "", title, process);
+    const NodeTexts texts = make_node_texts(p->class_name, p->automation_id, p->name, p->control_type_name, "", title,
+                                            process, p->localized_type);
     MatchInput input(texts);
     if (auto detail = match_rule_hit(block.rule, input, nullptr, ""))
       return RegionBlock{static_cast<std::int32_t>(n), std::move(*detail)};

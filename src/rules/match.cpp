@@ -473,6 +473,8 @@ const std::string& MatchInput::text(MatchField field) const {
       return texts_.title;
     case MatchField::process:
       return texts_.process;
+    case MatchField::localized:
+      return texts_.localized;
     case MatchField::none:
       break;
   }
@@ -483,7 +485,7 @@ const std::string& MatchInput::lowered(MatchField field) {
   const std::string& raw = text(field);
   if (field == MatchField::none) return raw;
   const auto i = static_cast<std::size_t>(field);
-  const auto bit = static_cast<std::uint8_t>(1u << i);
+  const auto bit = static_cast<std::uint16_t>(1u << i);
   if (!(checked_ & bit)) {
     checked_ |= bit;
     if (is_lower_ascii(raw)) {
@@ -517,7 +519,7 @@ std::string element_full_text(std::string_view class_name, std::string_view id, 
 
 NodeTexts make_node_texts(std::string_view class_name, std::string_view id, std::string_view name,
                           std::string_view type, std::string_view value, std::string_view title,
-                          std::string_view process) {
+                          std::string_view process, std::string_view localized) {
   return {element_full_text(class_name, id, name, type),
           std::string(class_name),
           std::string(id),
@@ -525,11 +527,13 @@ NodeTexts make_node_texts(std::string_view class_name, std::string_view id, std:
           std::string(type),
           std::string(value),
           std::string(title),
-          std::string(process)};
+          std::string(process),
+          std::string(localized)};
 }
 
 NodeTexts node_texts_from(const NodeProperties& p, std::string_view title, std::string_view process) {
-  return make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, p.value, title, process);
+  return make_node_texts(p.class_name, p.automation_id, p.name, p.control_type_name, p.value, title, process,
+                         p.localized_type);
 }
 
 NodeTexts element_texts(const UiaElement& element, std::string_view title, std::string_view process) {

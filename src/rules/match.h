@@ -35,16 +35,17 @@ struct NodeTexts {
   std::string value;
   std::string title;
   std::string process;
+  std::string localized;  // the localized control type: "video" for Chromium's <video>
 };
 
 // "class | id | name | type".
 std::string element_full_text(std::string_view class_name, std::string_view id, std::string_view name,
                               std::string_view type);
 
-// The eight texts, `full` built from the four before the value.
+// The texts, `full` built from the four before the value.
 NodeTexts make_node_texts(std::string_view class_name, std::string_view id, std::string_view name,
                           std::string_view type, std::string_view value, std::string_view title,
-                          std::string_view process);
+                          std::string_view process, std::string_view localized = {});
 
 // Texts of an element from node_properties (value included), with the given title and process.
 NodeTexts element_texts(const UiaElement& element, std::string_view title, std::string_view process);
@@ -83,9 +84,9 @@ class MatchInput {
   };
   std::vector<Match> matches_;
   const NodeTexts& texts_;
-  std::array<std::optional<std::string>, 8> lowered_;
-  std::uint8_t checked_ = 0;    // a bit per field whose text was looked at
-  std::uint8_t unchanged_ = 0;  // a bit per field whose text is its own lower-cased form
+  std::array<std::optional<std::string>, static_cast<std::size_t>(MatchField::none)> lowered_;
+  std::uint16_t checked_ = 0;    // a bit per field whose text was looked at
+  std::uint16_t unchanged_ = 0;  // a bit per field whose text is its own lower-cased form
 };
 
 // Rule objects given as JSON are compiled against the applied document's

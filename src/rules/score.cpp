@@ -1,6 +1,7 @@
 // Score tokens, the video score, bonus rules and the special seek action score.
 #include "rules/score.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "config/config.h"
 #include "config/state.h"
+#include "rules/layout.h"
 #include "rules/match_json.h"
 #include "base/text.h"
 #include "uia/uia.h"
@@ -51,6 +53,19 @@ bool token_admits(const Json& token, std::int32_t depth) {
     return false;
   const Json* match = json_member(token, "match");
   return match && match->is_object();
+}
+
+// A token with a layout hits only on an element placed as it asks; the first
+// picture it admits is the one the bottom layouts measure against. Its texts
+// are tested without the used-term bookkeeping, for a layout that then fails
+// must not spend a term.
+template <class Record, class ReadRect>
+bool layout_holds(Record& record, TokenLayout layout, ReadRect read_rect) {
+  if (layout == TokenLayout::none) return true;
+  const std::optional<ElementRect> rect = read_rect();
+  if (!layout_admits(layout, rect, record.picture_rect, read_layout_settings())) return false;
+  if (layout == TokenLayout::picture && !record.picture_rect) record.picture_rect = rect;
+  return true;
 }
 
 }  // namespace
@@ -182,10 +197,12 @@ std::string_view token_name_view(const Json& token) {
 
 // The token's "match" group on the element, its detail when it passes: the
 // compiled rule when the bucket carries one, else the rule as written.
+// A token with a layout spends no used term (see layout_holds).
 std::optional<std::string> token_match_hit(const Json& token, const MatchRuleRef& compiled, TokenSubject& subject,
-                                           UsedTermSet& used, std::string_view name) {
-  if (compiled) return match_rule_hit(compiled, subject.input, &used, name);
-  GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), subject.texts, &used, name);
+                                           UsedTermSet& used, std::string_view name, TokenLayout layout) {
+  UsedTermSet* spent = layout == TokenLayout::none ? &used : nullptr;
+  if (compiled) return match_rule_hit(compiled, subject.input, spent, name);
+  GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), subject.texts, spent, name);
   if (!outcome.passed) return std::nullopt;
   return std::move(outcome.detail);
 }
@@ -194,8 +211,14 @@ TokenHit score_live(DetectContext& context, const Json& token, const MatchRuleRe
                     const std::string& key, TokenSubject& subject, std::int32_t depth) {
   if (key_counted(context, key) || !token_admits(token, depth)) return {};
   const std::string_view name = token_name_view(token);
-  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, context.used_terms, name);
+  const TokenLayout layout = token_layout(token);
+  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, context.used_terms, name, layout);
   if (!detail) return {};
+  if (!layout_holds(context, layout, [&]() -> std::optional<ElementRect> {
+        const ElementRect r = cached_element_rect(element);
+        return r.ok ? std::optional(r) : std::nullopt;
+      }))
+    return {};
   if (json_is_true(token, "passonly")) return {true, *detail};
 
   select_control_profile(context, subject.texts);
@@ -229,7 +252,8 @@ TokenHit score_live(DetectContext& context, const Json& token, const MatchRuleRe
 }
 
 TokenHit score_recorded(ReplayScoringRecord& record, const Json& token, const MatchRuleRef& compiled,
-                        std::string_view level_key, TokenSubject& subject, std::int32_t depth) {
+                        std::string_view level_key, const std::optional<ElementRect>& rect, TokenSubject& subject,
+                        std::int32_t depth) {
   if (!token.is_object()) return {};
   if (!level_key.empty()) {
     const auto it = record.counted_elements.find(std::string(level_key));
@@ -237,8 +261,10 @@ TokenHit score_recorded(ReplayScoringRecord& record, const Json& token, const Ma
   }
   if (!token_admits(token, depth)) return {};
   const std::string_view name = token_name_view(token);
-  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, record.used_terms, name);
+  const TokenLayout layout = token_layout(token);
+  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, record.used_terms, name, layout);
   if (!detail) return {};
+  if (!layout_holds(record, layout, [&] { return rect; })) return {};
   if (json_is_true(token, "passonly")) return {true, *detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
@@ -254,7 +280,7 @@ TokenHit score_recorded(ReplayScoringRecord& record, const Json& token, const Ma
 
 NodeTexts level_texts(const LevelSnapshot& level, std::string_view title, std::string_view process) {
   return make_node_texts(level.class_name, level.automation_id, level.name, level.control_type, level.value, title,
-                         process);
+                         process, level.localized);
 }
 
 }  // namespace
@@ -278,7 +304,7 @@ TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, st
                               const LevelSnapshot& level, std::int32_t depth, std::string_view title,
                               std::string_view process) {
   TokenSubject subject(level_texts(level, title, process));
-  return score_recorded(record, token, {}, level_key, subject, depth);
+  return score_recorded(record, token, {}, level_key, level.rect, subject, depth);
 }
 
 BucketHit score_bucket_on_properties(DetectContext& context, const TokenBucket& bucket, const UiaElement& element,
@@ -302,7 +328,7 @@ BucketHit score_bucket_on_level(ReplayScoringRecord& record, const TokenBucket& 
   if (!bucket) return {};
   TokenSubject subject(level_texts(level, title, process));
   for (const CompiledToken& token : *bucket)
-    if (TokenHit hit = score_recorded(record, token.entry, token.match, level_key, subject, depth); hit.hit)
+    if (TokenHit hit = score_recorded(record, token.entry, token.match, level_key, level.rect, subject, depth); hit.hit)
       return {&token, std::move(hit)};
   return {};
 }
@@ -328,8 +354,37 @@ bool video_score_hit(DetectContext& context) {
     threshold = config_get_number(*state, {"VideoScore", "HitThreshold"}, 10);
   }
   if (context.min_hit_score > threshold) threshold = context.min_hit_score;
-  context.video_hit = threshold <= context.video_score;
+  context.video_hit = threshold <= context.video_score && hit_flags_present(context.score_flags);
   return context.video_hit;
+}
+
+std::optional<ElementRect> picture_among(const std::vector<ChainLevel>& levels) {
+  GateTokenBuckets buckets;
+  {
+    auto state = STATE.lock();
+    buckets = state->gate_token_buckets;
+  }
+  const LayoutSettings settings = read_layout_settings();
+  for (const ChainLevel& level : levels) {
+    if (!level.rect || !picture_sized(*level.rect, settings)) continue;
+    const auto bucket = buckets.find(level.texts.type.empty() ? std::string_view("group") : level.texts.type);
+    if (bucket == buckets.end() || !bucket->second) continue;
+    for (const CompiledToken& token : *bucket->second)
+      if (token_layout(token.entry) == TokenLayout::picture && token_admits(token.entry, 0) &&
+          eval_condition_group(*json_member(token.entry, "match"), level.texts, nullptr, token.name).passed)
+        return level.rect;
+  }
+  return std::nullopt;
+}
+
+bool hit_flags_present(const std::set<std::string>& flags) {
+  std::vector<std::string> needed;
+  {
+    auto state = STATE.lock();
+    needed = config_get_string_list(*state, {"VideoScore", "HitNeedsFlags"});
+  }
+  return needed.empty() ||
+         std::any_of(needed.begin(), needed.end(), [&](const std::string& flag) { return flags.count(flag) > 0; });
 }
 
 bool token_is_pass_only(std::string_view token_name) {

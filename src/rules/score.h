@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ struct LevelSnapshot {
   std::string name;
   std::string control_type;
   std::string value;
+  std::string localized;
+  std::optional<ElementRect> rect;
 };
 
 // The gate and scoring fields of the replay's decision record, under the names
@@ -49,6 +52,7 @@ struct ReplayScoringRecord : GateFields {
   std::set<std::string> hit_categories;
   std::set<std::string> dedupe_categories;
   std::set<std::string> score_flags;
+  std::optional<ElementRect> picture_rect;
 };
 
 // ---- Score tokens and the video score -------------------------------------------
@@ -102,6 +106,22 @@ bool element_score_excluded(const DetectContext& context, const UiaElement& elem
 void push_score_category(DetectContext& context, std::string_view category);
 bool depth_profile_admits(std::string_view profile, std::int32_t depth);
 bool video_score_hit(DetectContext& context);
+
+// One level of the chain from the element under the pointer upward.
+struct ChainLevel {
+  NodeTexts texts;
+  std::optional<ElementRect> rect;
+};
+// The picture under the pointer: the nearest level that a token with the
+// "picture" layout admits (the video element, or a layer over it named as the
+// picture). Scoring measures the bottom and centre layouts against it from the
+// start, wherever in the pass their elements come up.
+std::optional<ElementRect> picture_among(const std::vector<ChainLevel>& levels);
+// How many levels above the element that chain reaches.
+inline constexpr int kPictureClimb = 6;
+// Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):
+// the evidence that makes a player a video's and not a sound's or a page's.
+bool hit_flags_present(const std::set<std::string>& flags);
 bool token_is_pass_only(std::string_view token_name);
 
 // ---- Bonus rules and the special seek action ------------------------------------

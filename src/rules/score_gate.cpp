@@ -25,6 +25,7 @@ struct LevelTexts {
   std::string name;
   std::string type;
   std::string value;
+  std::string localized;
 };
 
 struct GateTables {
@@ -45,7 +46,8 @@ std::string or_none(std::string s) { return s.empty() ? std::string("None") : s;
 const char* flag_text(bool b) { return b ? "true" : "false"; }
 
 NodeTexts texts_of(const LevelTexts& l, bool with_value, std::string_view title, std::string_view process) {
-  return make_node_texts(l.class_name, l.id, l.name, l.type, with_value ? l.value : std::string_view(), title, process);
+  return make_node_texts(l.class_name, l.id, l.name, l.type, with_value ? l.value : std::string_view(), title, process,
+                         l.localized);
 }
 
 bool group_passes(const Json& group, const NodeTexts& texts) {
@@ -98,7 +100,7 @@ class ReplayOps {
   std::vector<NodeTexts> recorded_level_texts() const {
     std::vector<NodeTexts> out;
     for (const auto& l : record_.gate_levels)
-      out.push_back(texts_of({l[0], l[1], l[2], l[3], ""}, false, title_, process_));
+      out.push_back(texts_of({l[0], l[1], l[2], l[3], "", ""}, false, title_, process_));
     return out;
   }
   void on_direct_pass(std::int64_t) {}
@@ -140,7 +142,7 @@ class ReplayOps {
  private:
   LevelTexts texts(std::size_t i) const {
     const LevelSnapshot& l = levels_[i];
-    return {l.class_name, l.automation_id, l.name, l.control_type, l.value};
+    return {l.class_name, l.automation_id, l.name, l.control_type, l.value, l.localized};
   }
   ReplayScoringRecord& record_;
   const std::vector<LevelSnapshot>& levels_;
@@ -165,7 +167,8 @@ class LiveOps {
   NodeTexts p0_for_depth() { return p0_eight(); }
   NodeTexts p0_eight() {
     const NodeProperties& p0 = p0_properties();
-    return texts_of({p0.class_name, p0.automation_id, p0.name, p0.control_type_name, p0.value}, true, title_, process_);
+    return texts_of({p0.class_name, p0.automation_id, p0.name, p0.control_type_name, p0.value, p0.localized_type}, true,
+                    title_, process_);
   }
   // Moves to the parent for every level after P0; whether there is an element.
   bool step_to(std::int64_t i) {
@@ -177,8 +180,12 @@ class LiveOps {
   }
   LevelTexts level_texts(std::int64_t i) {
     props_ = i == 0 ? p0_properties() : node_properties(element_);
-    return LevelTexts{text::trim(props_.class_name), text::trim(props_.automation_id), text::trim(props_.name),
-                      props_.control_type_name, props_.value};
+    return LevelTexts{text::trim(props_.class_name),
+                      text::trim(props_.automation_id),
+                      text::trim(props_.name),
+                      props_.control_type_name,
+                      props_.value,
+                      props_.localized_type};
   }
   void perf_enter() {
     if (perf_enabled()) perf_log("gate.ck", 0, "enter|tid=" + std::to_string(platform::current_thread_id()));
@@ -201,7 +208,7 @@ class LiveOps {
     std::vector<NodeTexts> out;
     for (const NodeProperties& p : context_.gate_levels)
       out.push_back(
-          texts_of({p.class_name, p.automation_id, p.name, p.control_type_name, ""}, false, title_, process_));
+          texts_of({p.class_name, p.automation_id, p.name, p.control_type_name, "", ""}, false, title_, process_));
     return out;
   }
   void on_direct_pass(std::int64_t) {

@@ -334,6 +334,12 @@ ElementRect element_rect(const UiaElement& element) {
   return remembered(element, &uia_detail::ElementReads::rect, [&] { return read_element_rect(element); });
 }
 
+ElementRect cached_element_rect(const UiaElement& element) {
+  if (!element) return {};
+  if (const auto r = read_rect(element, true); r && rect_valid(*r)) return {true, r->left, r->top, r->right, r->bottom};
+  return element_rect(element);
+}
+
 std::optional<platform::RectL> current_bounding_rectangle(const UiaElement& element) {
   return read_rect(element, false);
 }

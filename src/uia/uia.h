@@ -94,6 +94,9 @@ std::string node_brief(const UiaElement& element);
 std::string node_match_text(const UiaElement& element);
 std::string runtime_id_key(const UiaElement& element);
 ElementRect element_rect(const UiaElement& element);
+// The rectangle the element was fetched with (FindAll and the parent walk cache
+// it), else element_rect: the geometry of scoring costs no round trip.
+ElementRect cached_element_rect(const UiaElement& element);
 bool is_element_alive(const UiaElement& element, WindowHandle window);
 std::string control_type_name_from_id(std::int32_t id);
 

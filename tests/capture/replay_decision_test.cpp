@@ -10,6 +10,13 @@ class ReplayDecision : public ReplayTest {};
 
 const Json kShell = node("group", "player-shell", "player");
 
+// A player-sized box, and a slider across its bottom.
+const Json kPlayerBox = node("group", "", "", "", {{"rect", rect(100, 100, 600, 420)}});
+Json across_the_player(Json slider) {
+  slider["rect"] = rect(100, 500, 600, 10);
+  return slider;
+}
+
 TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
   KV_NEEDS_REGEX();  // keyword lists match through their compiled patterns
   struct Row {
@@ -19,18 +26,27 @@ TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
     std::optional<std::string> matched;
   };
   const Row rows[] = {
-      {"strict slider reaching the threshold exactly", node("slider", "progress-bar", "", "seek bar"),
-       "self-probe seek slider", "L0"},
-      {"capitals: probed as well", node("SLIDER", "track", "", "seek"), "self-probe seek slider", "L0"},
+      {"strict slider reaching the threshold exactly",
+       across_the_player(node("slider", "progress-bar", "", "seek bar")), "self-probe seek slider", "L0"},
+      {"capitals: probed as well", across_the_player(node("SLIDER", "track", "", "seek")), "self-probe seek slider",
+       "L0"},
       // The live probe takes a slider whose own texts say seek whatever it scores.
-      {"under the threshold", node("slider", "track", "", "seek"), "self-probe seek slider", "L0"},
-      {"a strict class word alone", node("slider", "vp-seekbar", "", ""), "self-probe seek slider", "L0"},
-      {"volume and seek: not probed", node("slider", "track", "", "seek volume"),
+      {"under the threshold", across_the_player(node("slider", "track", "", "seek")), "self-probe seek slider", "L0"},
+      {"a strict class word alone", across_the_player(node("slider", "vp-seekbar", "", "")), "self-probe seek slider",
+       "L0"},
+      {"volume and seek: not probed", across_the_player(node("slider", "track", "", "seek volume")),
+       "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
+      // A range in a panel, whatever it is called, is no player's seek bar.
+      {"a seek range half as wide as the box",
+       node("slider", "track", "", "seek step", {{"rect", rect(100, 500, 300, 10)}}),
+       "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
+      {"a seek range in the middle of the box",
+       node("slider", "track", "", "seek", {{"rect", rect(100, 300, 600, 10)}}),
        "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const ReplayResult r = evaluate(sample_doc({row.p0, node("list")}));
+    const ReplayResult r = evaluate(sample_doc({row.p0, kPlayerBox}));
     EXPECT_EQ(r.reason, row.reason);
     EXPECT_EQ(r.record.matched_seek_slider, row.matched);
   }
@@ -46,7 +62,7 @@ TEST_F(ReplayDecision, SelfProbeRespectsBlocksAndThePointer) {
         {{"Detect",
           {{"DetectBlockRules", {{"match", {{"field", "name"}, {"op", "contains"}, {"value", "audio player"}}}}}}}}},
        {"GateScore", {{"FallbackParentLevels", 1}}}});
-  const Json seek = node("slider", "track", "", "seek", {{"rect", rect(100, 500, 600, 10)}});
+  const Json seek = across_the_player(node("slider", "track", "", "seek"));
   struct Row {
     const char* what;
     std::vector<Json> levels;
@@ -59,10 +75,10 @@ TEST_F(ReplayDecision, SelfProbeRespectsBlocksAndThePointer) {
        505,
        "detect-block:DetectBlock | name contains audio player"},
       {"region beyond the gate's levels",
-       {seek, node("group"), node("group", "", "", "audio player")},
+       {seek, kPlayerBox, node("group", "", "", "audio player")},
        505,
        "self-probe seek slider"},
-      {"pointer below the slider", {seek, node("group")}, 520, "detect-block:slider-spatial-denied | self-probe"},
+      {"pointer below the player", {seek, kPlayerBox}, 560, "detect-block:slider-spatial-denied | self-probe"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

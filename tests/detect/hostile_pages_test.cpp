@@ -245,22 +245,24 @@ class HostilePassTest : public DetectTest {};
 TEST_F(HostilePassTest, RuleDetailsQuotingThePageCannotForgeTheMissLines) {
   KV_NEEDS_REGEX();
   // The match starts at the line break: the rule quotes a forged time stamp.
-  const std::string quoted = "\r\n2020-01-01 00:00:00 =12 play";
+  const std::string quoted = "\r\n2020-01-01 00:00:00 =12 zebra";
   start(page_with(Json::array({{{"type", "group"}, {"name", "x" + quoted}, {"rect", rect(0, 0, 1000, 1000)}}})));
   {
     auto state = STATE.lock();
     state->config = Json::parse(load_rules_json());
-    state->config["Regex"]["Quote"] = "[^a-z]+play";
+    state->config["Regex"]["Quote"] = "[^a-z]+zebra";
     state->config["MatchTokens"]["Quote"] = {
         {"name", "Quote"}, {"score", 1}, {"match", {{"field", "name"}, {"op", "regex"}, {"regexKey", "Quote"}}}};
-    state->config["VideoScore"]["HitThreshold"] = 1000;  // the quoting gate passes, the probe misses
+    state->config["MatchTokens"]["ClickToPlayToken"]["enabled"] = false;  // it would score the name first
+    state->config["VideoScore"]["HitThreshold"] = 1000;                   // the quoting gate passes, the probe misses
     apply_config(*state);
   }
   enable_logs();
   enable_perf();
   tick_at(500, 500);
   ASSERT_FALSE(active());
-  EXPECT_NE(log("kelvorant_miss_diag.log").find("gdetail=name regex Quote -> %0D%0A2020-01-01 00:00:00 =12 play|"), std::string::npos);
+  EXPECT_NE(log("kelvorant_miss_diag.log").find("gdetail=name regex Quote -> %0D%0A2020-01-01 00:00:00 =12 zebra|"),
+            std::string::npos);
   for (const char* name : {"kelvorant_miss_diag.log", "kelvorant_probe_return.log", "perf.log"}) {
     SCOPED_TRACE(name);
     const std::string text = log(name);

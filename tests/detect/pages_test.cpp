@@ -60,11 +60,13 @@ TEST_F(PagesTest, Verdicts) {
       {"foreign_language", "scrubber", "oneshot"},
       {"foreign_language", "fullscreen_button", "oneshot"},
       {"foreign_language", "beside", "miss:slider-spatial-denied"},
-      {"audio_player", "native_scrubber", "miss:DetectBlock"},
+      // No picture, no full-screen button and no player-sized box: sound players miss
+      // without any audio marker on them.
+      {"audio_player", "native_scrubber", "miss"},
       {"audio_player", "native_play", "miss"},
-      {"audio_player", "site_scrubber", "miss:DetectBlock"},
-      {"audio_player", "site_play", "miss:DetectBlock"},
-      {"audio_player", "site_player", "miss:DetectBlock"},
+      {"audio_player", "site_scrubber", "miss"},
+      {"audio_player", "site_play", "miss"},
+      {"audio_player", "site_player", "miss"},
       {"image_carousel", "image", "miss"},
       {"image_carousel", "pause_button", "miss"},
       {"image_carousel", "fullscreen_button", "miss"},

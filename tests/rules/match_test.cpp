@@ -84,7 +84,13 @@ TEST_F(MatchTest, Leaves) {
     std::optional<std::string> detail;
   };
   const NodeTexts ab = texts("", "", "a b", "");
+  const NodeTexts picture = make_node_texts("", "", "", "group", "", "", "", "video");
   const Row rows[] = {
+      // The element's own localized type; the older field name stays the control-type name.
+      {R"({"op":"equals","field":"localized","value":"Video"})", picture, "localized equals video"},
+      {R"({"op":"equals","field":"localizedcontroltype","value":"video"})", picture, std::nullopt},
+      {R"({"op":"equals","field":"localizedcontroltype","value":"group"})", picture,
+       "localizedcontroltype equals group"},
       {R"({"op":"equals","field":"value","value":5})", texts("c", "", "", ""), "value equals "},
       {R"({"op":"CONTAINS","field":"Name","value":"PLAY"})", button_, "Name contains play"},
       {R"({"op":"contains","fields":[1,"class","name"],"value":"video"})", button_, "name contains video"},

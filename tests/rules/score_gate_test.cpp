@@ -9,7 +9,8 @@ namespace {
 
 LevelSnapshot level(std::string key, std::string type, std::string cls = "", std::string id = "", std::string name = "",
                     std::string value = "") {
-  return {std::move(key), std::move(cls), std::move(id), std::move(name), std::move(type), std::move(value)};
+  return {std::move(key), std::move(cls), std::move(id), std::move(name), std::move(type), std::move(value), "",
+          std::nullopt};
 }
 
 std::vector<std::array<std::string, 4>> recorded(const std::vector<LevelSnapshot>& levels, std::size_t n) {
@@ -257,7 +258,8 @@ class LiveGateTest : public GateTest {
     std::vector<LevelSnapshot> out;
     for (const Json& l : doc["levels"]) {
       const Json& n = l["node"];
-      out.push_back({n["rid"], n["class"], n["id"], n["name"], n["type"], n["value"]});
+      out.push_back(
+          {n["rid"], n["class"], n["id"], n["name"], n["type"], n["value"], n.value("localized", ""), std::nullopt});
     }
     return out;
   }

@@ -252,7 +252,7 @@ TEST_F(ScoreTest, TypeBucketScoresTheFirstHittingToken) {
 
 TEST_F(ScoreTest, ReplayLevelScoring) {
   ReplayScoringRecord record;
-  const LevelSnapshot level{"42", "bar", "progress", "seek", "slider", ""};
+  const LevelSnapshot level{"42", "bar", "progress", "seek", "slider", "", "", std::nullopt};
   EXPECT_TRUE(score_token_on_level(record, token("Z", "+0"), "", level, 0, "", "").hit);
   EXPECT_TRUE(record.score_lines.empty());  // a change of 0 writes no line
   EXPECT_TRUE(score_token_on_level(record, token("T", 2.26), "42", level, 0, "", "").hit);

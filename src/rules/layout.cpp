@@ -1,0 +1,94 @@
+#include "rules/layout.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "config/config.h"
+#include "config/state.h"
+#include "rules/match_json.h"
+
+namespace kv {
+
+namespace {
+
+// Edges as 64-bit numbers: rectangles left of or above the primary monitor are negative.
+std::int64_t width_of(const ElementRect& r) { return static_cast<std::int64_t>(r.right) - r.left; }
+std::int64_t height_of(const ElementRect& r) { return static_cast<std::int64_t>(r.bottom) - r.top; }
+
+}  // namespace
+
+LayoutSettings read_layout_settings() {
+  LayoutSettings s;
+  auto state = STATE.lock();
+  s.picture_min_width = config_get_number(*state, {"Rect", "PictureMinWidth"}, s.picture_min_width);
+  s.picture_min_height = config_get_number(*state, {"Rect", "PictureMinHeight"}, s.picture_min_height);
+  s.picture_min_area = config_get_number(*state, {"Rect", "PictureMinArea"}, s.picture_min_area);
+  s.bar_min_span = config_get_number(*state, {"Rect", "BarMinSpan"}, s.bar_min_span);
+  s.bottom_band = config_get_number(*state, {"Rect", "BottomBand"}, s.bottom_band);
+  s.bar_max_height = config_get_number(*state, {"Rect", "BarMaxHeight"}, s.bar_max_height);
+  return s;
+}
+
+bool picture_sized(const ElementRect& rect, const LayoutSettings& settings) {
+  const double w = static_cast<double>(width_of(rect)), h = static_cast<double>(height_of(rect));
+  return rect.ok && w >= settings.picture_min_width && h >= settings.picture_min_height &&
+         w * h >= settings.picture_min_area;
+}
+
+bool across_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+  if (!rect.ok || !picture.ok || width_of(picture) <= 0 || height_of(picture) <= 0) return false;
+  const std::int64_t covered =
+      std::min<std::int64_t>(rect.right, picture.right) - std::max<std::int64_t>(rect.left, picture.left);
+  // It reaches into the band above the picture's bottom edge and ends not far below it.
+  const double band = settings.bottom_band * static_cast<double>(height_of(picture));
+  const double below = static_cast<double>(static_cast<std::int64_t>(rect.bottom) - picture.bottom);
+  return static_cast<double>(covered) > settings.bar_min_span * static_cast<double>(width_of(picture)) &&
+         rect.top < picture.bottom && below > -band && below <= band;
+}
+
+bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+  return across_bottom_band(rect, picture, settings) &&
+         static_cast<double>(height_of(rect)) <= settings.bar_max_height * static_cast<double>(height_of(picture));
+}
+
+bool centred_on(const ElementRect& rect, const ElementRect& picture) {
+  const std::int64_t w = width_of(picture), h = height_of(picture);
+  if (!rect.ok || !picture.ok || w <= 0 || h <= 0) return false;
+  const std::int64_t cx2 = static_cast<std::int64_t>(rect.left) + rect.right;  // twice the centre
+  const std::int64_t cy2 = static_cast<std::int64_t>(rect.top) + rect.bottom;
+  auto in_middle_third = [](std::int64_t centre2, std::int64_t start, std::int64_t extent) {
+    return 3 * (centre2 - 2 * start) > 2 * extent && 3 * (centre2 - 2 * start) < 4 * extent;
+  };
+  return 2 * width_of(rect) < w && 2 * height_of(rect) < h && in_middle_third(cx2, picture.left, w) &&
+         in_middle_third(cy2, picture.top, h);
+}
+
+TokenLayout token_layout(const Json& token) {
+  const std::string* layout = json_text_member(token, "layout");
+  if (!layout) return TokenLayout::none;
+  if (*layout == "picture") return TokenLayout::picture;
+  if (*layout == "bottom-band") return TokenLayout::bottom_band;
+  if (*layout == "bottom-bar") return TokenLayout::bottom_bar;
+  if (*layout == "centre") return TokenLayout::centre;
+  return TokenLayout::none;
+}
+
+bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
+                   const std::optional<ElementRect>& picture, const LayoutSettings& settings) {
+  if (layout == TokenLayout::none) return true;
+  if (!rect) return false;
+  if (layout == TokenLayout::picture) return picture_sized(*rect, settings);
+  if (!picture) return false;
+  if (layout == TokenLayout::centre) return centred_on(*rect, *picture);
+  return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)
+                                            : bar_across_bottom(*rect, *picture, settings);
+}
+
+bool seek_bar_of_player(const ElementRect& slider, const std::vector<ElementRect>& ancestors,
+                        const LayoutSettings& settings) {
+  const auto frame = std::find_if(ancestors.begin(), ancestors.end(),
+                                  [&](const ElementRect& r) { return picture_sized(r, settings); });
+  return frame != ancestors.end() && bar_across_bottom(slider, *frame, settings);
+}
+
+}  // namespace kv

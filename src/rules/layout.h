@@ -1,0 +1,58 @@
+// The geometry of a player, from rectangles the pass already holds: a picture
+// large enough to be a player's, and the bars that lie across its bottom. Pure
+// functions over rectangles, so that the live pass and the replay decide alike.
+//
+// Threads: any. read_layout_settings takes STATE; the rest takes no lock.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "base/json.h"
+#include "platform/uia_types.h"
+
+namespace kv {
+
+// Rect.PictureMinWidth, Rect.PictureMinHeight, Rect.PictureMinArea, Rect.BarMinSpan,
+// Rect.BottomBand, Rect.BarMaxHeight.
+struct LayoutSettings {
+  double picture_min_width = 200;
+  double picture_min_height = 200;
+  double picture_min_area = 100000;  // a 16:9 thumbnail of 420 by 236 is below, a 426 by 240 player above
+
+  double bar_min_span = 0.5;    // a bar covers more than this share of the picture's width
+  double bottom_band = 0.25;    // share of the picture's height above and below its bottom edge
+  double bar_max_height = 0.2;  // share of the picture's height a bar may take
+};
+LayoutSettings read_layout_settings();
+
+// Large enough to be a player's picture (thumbnails and icons are not).
+bool picture_sized(const ElementRect& rect, const LayoutSettings& settings);
+// Covers more than the bar span of the picture's width, reaches into the band
+// above the picture's bottom edge and ends at most that band below it.
+bool across_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
+// The same, no taller than a bar: a seek bar or a control bar.
+bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
+
+// Smaller than half the picture each way, its centre in the picture's middle
+// third each way: where a player puts its big play button.
+bool centred_on(const ElementRect& rect, const ElementRect& picture);
+
+// The "layout" a token asks of its element.
+enum class TokenLayout { none, picture, bottom_band, bottom_bar, centre };
+TokenLayout token_layout(const Json& token);
+// Whether an element with that rectangle fits the layout; the two bottom
+// layouts need the picture the pass found before.
+bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
+                   const std::optional<ElementRect>& picture, const LayoutSettings& settings);
+
+// Whether a slider lies across the bottom of the first picture-sized rectangle
+// among its ancestors' (nearest first): the seek bar of a player, not a range
+// on a page or in a settings panel.
+bool seek_bar_of_player(const ElementRect& slider, const std::vector<ElementRect>& ancestors,
+                        const LayoutSettings& settings);
+// How many ancestors of a slider are looked at for that player: libraries wrap
+// their range in a few layers inside the player.
+inline constexpr int kSeekBarPlayerClimb = 6;
+
+}  // namespace kv

@@ -1,0 +1,276 @@
+// The generality check: every recorded case, in the live pass (the sample as
+// an in-memory desktop) and in the replay, as recorded and with what only its
+// library or its page wrote taken away. Rules that rest on what players share
+// keep finding the videos and missing everything else in every variant.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "capture/replay_run.h"
+#include "capture/sample_variants.h"
+#include "detect/detect_fixture.h"
+#include "detect/hook_flags.h"
+
+namespace kv::test {
+namespace {
+
+// ---- the variants on a tiny sample ----------------------------------------------
+
+Json tiny_sample() {
+  return parse_json(R"({"cursor": {"x": 10, "y": 10}, "levels": [
+      {"depth": 0, "node": {"type": "slider", "ctltype": 50015, "localized": "slider", "class": "vjs-progress-holder vjs-slider",
+                            "id": "vjs-player_seek", "name": "progress bar", "value": "0:05",
+                            "patterns": {"RangeValue": {"value": 5}, "Invoke": {}}},
+       "children": [{"type": "button", "ctltype": 50000, "localized": "toggle button", "class": "reel-like", "id": "",
+                     "name": "like", "value": "", "legacy_value": "x"}]},
+      {"depth": 1, "node": {"type": "group", "class": "video-js  reel-overlay reel", "id": "reel", "name": "video player"}}],
+    "descendants": [{"type": "text", "class": "reelish reel_caption", "id": "reel_caption", "children": [
+      {"type": "button", "class": "plyr__control", "id": "", "name": "play", "children": []}]}]})")
+      .value();
+}
+
+TEST(SampleVariants, LibraryPrefixesBecomeNeutralWhereverTheyStand) {
+  const Json s = with_library_renamed(tiny_sample(), {"vjs-", "video-js", "PLYR"});
+  EXPECT_EQ(s["levels"][0]["node"]["class"], "zq-progress-holder zq-slider");
+  EXPECT_EQ(s["levels"][0]["node"]["id"], "zq-player_seek");
+  EXPECT_EQ(s["levels"][1]["node"]["class"], "zq  reel-overlay reel");
+  EXPECT_EQ(s["levels"][1]["node"]["name"], "video player") << "names are the page's words, kept";
+  EXPECT_EQ(s["descendants"][0]["children"][0]["class"], "zq__control");
+}
+
+TEST(SampleVariants, ControlsLoseTheirRolesAndKeepTheirTexts) {
+  const Json s = without_control_roles(tiny_sample());
+  const Json& slider = s["levels"][0]["node"];
+  EXPECT_EQ(slider["type"], "group");
+  EXPECT_EQ(slider["ctltype"], 50026);
+  EXPECT_EQ(slider["localized"], "group");
+  EXPECT_EQ(slider["value"], "");
+  EXPECT_EQ(slider["patterns"], Json({{"Invoke", Json::object()}}));
+  EXPECT_EQ(slider["class"], "vjs-progress-holder vjs-slider");
+  EXPECT_EQ(slider["name"], "progress bar");
+  const Json& like = s["levels"][0]["children"][0];
+  EXPECT_EQ(like["localized"], "group");
+  EXPECT_FALSE(like.contains("legacy_value"));
+  EXPECT_EQ(s["descendants"][0]["children"][0]["type"], "group");
+  EXPECT_EQ(s["descendants"][0]["type"], "text") << "other types stay";
+  EXPECT_EQ(s["levels"][1]["node"]["type"], "group");
+}
+
+TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeadsOfIds) {
+  const Json s = with_page_renamed(tiny_sample(), {"reel", "reel-overlay"});
+  const std::string cls = s["levels"][1]["node"]["class"].get<std::string>();
+  const std::string reel = s["levels"][1]["node"]["id"].get<std::string>();  // the whole id "reel"
+  EXPECT_EQ(cls.find("reel"), std::string::npos) << cls;
+  EXPECT_TRUE(cls.starts_with("video-js  x")) << "spacing and other words kept: " << cls;
+  EXPECT_EQ(cls.substr(cls.rfind(' ') + 1), reel) << "one name, one renaming";
+  EXPECT_EQ(s["levels"][0]["children"][0]["class"], "reel-like") << "a class word is renamed only whole";
+  EXPECT_EQ(s["descendants"][0]["class"], "reelish reel_caption");
+  EXPECT_EQ(s["descendants"][0]["id"], reel + "_caption") << "an id derived from the page's";
+  EXPECT_EQ(with_page_renamed(tiny_sample(), {"reel"}), with_page_renamed(tiny_sample(), {"reel"}));
+}
+
+// ---- the check ------------------------------------------------------------------------
+
+struct Tally {
+  std::size_t videos = 0, found = 0, others = 0, hits = 0;
+  std::vector<std::string> wrong;
+  std::map<double, std::size_t> hit_scores;  // of the videos found
+  double top_other_score = 0;                // the highest score a non-video case reached
+  std::string top_other;
+};
+
+// "score:count ..." of the videos found, and the margin below the threshold of everything else.
+std::string score_text(const Tally& tally) {
+  std::string out = "hit scores";
+  for (const auto& [score, count] : tally.hit_scores)
+    out += " " + format_score_number(score) + ":" + std::to_string(count);
+  return out + "; highest non-video score " + format_score_number(tally.top_other_score) + " (" + tally.top_other + ")";
+}
+
+struct Variant {
+  const char* name;
+  double min_found;  // share of the videos found
+  std::function<Json(const Json&, const std::vector<std::string>& library, const RecordedMarkup::Case&)> apply;
+};
+
+const Variant kVariants[] = {
+    {"(a) as recorded", 0.95, [](const Json& s, const auto&, const auto&) { return s; }},
+    {"(b) library prefixes renamed", 0.95,
+     [](const Json& s, const auto& lib, const auto&) { return with_library_renamed(s, lib); }},
+    {"(c) (b) and no slider or button roles", 0.90,
+     [](const Json& s, const auto& lib, const auto&) { return without_control_roles(with_library_renamed(s, lib)); }},
+    {"(d) page classes and ids renamed", 0.95,
+     [](const Json& s, const auto&, const auto& c) { return with_page_renamed(s, c.page); }},
+};
+constexpr double kMaxNonVideoHits = 0.02;
+
+std::string percent(std::size_t part, std::size_t whole) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.1f%%", whole ? 100.0 * static_cast<double>(part) / whole : 0.0);
+  return text;
+}
+
+class Generality : public DetectTest {
+ protected:
+  Generality() {
+    auto state = STATE.lock();
+    state->config = parse_json(load_rules_json()).value();
+    apply_config(*state);
+    applied_ = *state;
+  }
+
+  // The live pass on the sample as a desktop, with the pointer where it was
+  // recorded: whether it found a video, and the score its probe reached.
+  std::pair<bool, double> live_pass(const Json& sample) {
+    detect_reset_for_tests();
+    reset_hook_flags();
+    *STATE.lock() = applied_;
+    uia_reset_for_tests();
+    winutil_reset_for_tests();
+    platform::MemoryDesktop& desktop = start(sample);
+    tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
+    const bool hit = active();
+    return {hit, STATE.lock()->last_web_probe_context.video_score};
+  }
+
+  AppState applied_;
+};
+
+struct Case {
+  std::string key;  // the manifest's key: the path below samples/, or "pending/..." below the recorder's folder
+  Json sample;
+  bool video;
+};
+
+// The recorded cases below `root`, keyed with `prefix` as the manifest keys them.
+std::vector<Case> recorded_cases(const std::string& root, const std::string& prefix) {
+  std::vector<Case> cases;
+  for (const char* folder : {"video-cases/recorded", "non-video-cases/recorded"}) {
+    const std::string dir = root + "/" + folder;
+    std::vector<std::string> files;
+    collect_json_files(dir, files);
+    sort_sample_paths(files);
+    for (const std::string& file : files)
+      cases.push_back({prefix + folder + "/" + path_below(file, dir).value(), parse_json(read_text(file)).value(),
+                       std::string_view(folder).starts_with("video")});
+  }
+  return cases;
+}
+
+TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
+  KV_NEEDS_REGEX();
+  const RecordedMarkup markup =
+      read_recorded_markup(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/recorded-markup.json")).value());
+  const std::vector<Case> cases = recorded_cases(KV_SAMPLES_DIR, "");
+  // Cases the rules do not yet decide well: run and shown, never counted.
+  const std::vector<Case> pending =
+      recorded_cases(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", "pending/");
+  ASSERT_GE(cases.size(), 100u);
+
+  auto run = [&](const Variant& variant, const std::vector<Case>& set, Tally& live, Tally& replay) {
+    for (const Case& c : set) {
+      SCOPED_TRACE(c.key);
+      const auto entry = markup.cases.find(c.key);
+      ASSERT_NE(entry, markup.cases.end()) << "not in samples/recorded-markup.json";
+      const auto library = markup.libraries.find(entry->second.library);
+      const std::vector<std::string> prefixes =
+          library == markup.libraries.end() ? std::vector<std::string>{} : library->second;
+      const Json sample = variant.apply(c.sample, prefixes, entry->second);
+      const auto [live_says, live_score] = live_pass(sample);
+      const ReplayTree tree = read_ui_tree_sample(sample);
+      const std::string below_case_folder = c.key.substr(c.key.find("cases/") + 6);
+      const ReplayRow row = replay_row(tree, below_case_folder);
+      for (auto [tally, hit, score] :
+           {std::tuple{&live, live_says, live_score}, std::tuple{&replay, row.hit, row.video_score}}) {
+        (c.video ? tally->videos : tally->others) += 1;
+        (c.video ? tally->found : tally->hits) += hit ? 1 : 0;
+        const std::string name = c.key.substr(c.key.rfind('/') + 1);
+        if (hit != c.video) tally->wrong.push_back(name);
+        if (c.video && hit) ++tally->hit_scores[score];
+        if (!c.video && score > tally->top_other_score) {
+          tally->top_other_score = score;
+          tally->top_other = name;
+        }
+      }
+    }
+  };
+  auto row_text = [](const char* pass, const Tally& tally) {
+    std::string wrong;
+    for (const std::string& name : tally.wrong) wrong += " " + name;
+    std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s\n", pass, tally.found, tally.videos,
+                percent(tally.found, tally.videos).c_str(), tally.hits, tally.others,
+                percent(tally.hits, tally.others).c_str());
+    if (!wrong.empty()) std::printf("          wrong:%s\n", wrong.c_str());
+  };
+
+  std::printf("Generality check over %zu recorded cases; %zu pending cases shown apart, not counted\n", cases.size(),
+              pending.size());
+  for (const Variant& variant : kVariants) {
+    Tally live, replay, pending_live, pending_replay;
+    run(variant, cases, live, replay);
+    run(variant, pending, pending_live, pending_replay);
+    std::printf("\n%s\n  pass     videos found         non-video hits\n", variant.name);
+    for (const auto& [pass, tally] : {std::pair{"live", &live}, std::pair{"replay", &replay}}) {
+      row_text(pass, *tally);
+      std::printf("          %s\n", score_text(*tally).c_str());
+      EXPECT_GE(static_cast<double>(tally->found), variant.min_found * static_cast<double>(tally->videos))
+          << variant.name << ", " << pass << ": videos found";
+      EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
+          << variant.name << ", " << pass << ": non-video hits";
+    }
+    if (!pending.empty()) {
+      std::printf("  pending, not counted:\n");
+      row_text("live", pending_live);
+      row_text("replay", pending_replay);
+    }
+  }
+  std::fflush(stdout);
+}
+
+// Words of sound on what holds a video are no audio player: a content column
+// classed for a podcast, a region named "Now playing", a player box that says
+// it has audio. Only real audio markers block (an <audio> element, a
+// library's --audio or __audio modifier, an audio layout).
+TEST_F(Generality, SoundWordsAroundAVideoDoNotBlockIt) {
+  KV_NEEDS_REGEX();
+  const RecordedMarkup markup =
+      read_recorded_markup(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/recorded-markup.json")).value());
+  // The page's own levels carry class names drawn per recording: the edit goes
+  // to the innermost one (the player's box) or the outermost (a content column).
+  struct Row {
+    const char* sample;  // below samples/video-cases/recorded/
+    bool innermost;
+    const char* key;
+    const char* value;  // a class is added to the level's own
+  };
+  const Row rows[] = {
+      {"videojs-picture.json", false, "class", "podcast-episode"},
+      {"plyr-seekbar.json", false, "class", "video-podcast layout"},
+      {"native-play.json", false, "name", "now playing: night walk through the harbour"},
+      {"mediachrome-picture.json", true, "class", "has-audio"},
+      {"mediaelement-seekbar.json", false, "name", "now playing: lecture 4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sample);
+    const std::string path = std::string("video-cases/recorded/") + row.sample;
+    Json sample = parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/" + path)).value();
+    const std::vector<std::string>& words = markup.cases.at(path).page;
+    Json* page_level = nullptr;
+    for (Json& level : sample["levels"]) {
+      const Json& cls = level["node"]["class"];
+      if (!cls.is_string() || std::find(words.begin(), words.end(), cls.get<std::string>()) == words.end()) continue;
+      page_level = &level["node"];
+      if (row.innermost) break;
+    }
+    ASSERT_NE(page_level, nullptr);
+    Json& field = (*page_level)[row.key];
+    field = std::string(row.key) == "class" ? Json(field.get<std::string>() + " " + row.value) : Json(row.value);
+    EXPECT_TRUE(live_pass(sample).first);
+    EXPECT_TRUE(replay_row(read_ui_tree_sample(sample), std::string("recorded/") + row.sample).hit);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test

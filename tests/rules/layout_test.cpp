@@ -1,0 +1,126 @@
+// The geometry of a player: the picture's size, the bars across its bottom,
+// the big play button in its middle, and the slider across a player.
+#include <gtest/gtest.h>
+
+#include "rules/layout.h"
+
+namespace kv::test {
+namespace {
+
+ElementRect box(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return {true, l, t, r, b}; }
+
+const LayoutSettings
+    kSettings;  // 200 by 200 and 100000 square pixels; bars over half the width, in a quarter, a fifth tall
+const ElementRect kPicture = box(0, 0, 1000, 500);  // band 125 above and below 500; bars up to 100 tall
+
+TEST(Layout, PictureSizedFromThePlayersSmallestSize) {
+  struct Row {
+    ElementRect rect;
+    bool sized;
+  };
+  const Row rows[] = {
+      {box(0, 0, 500, 200), true},  // exactly the area and the height
+      {box(0, 0, 500, 199), false},
+      {box(0, 0, 499, 200), false},
+      {box(0, 0, 200, 500), true},
+      {box(0, 0, 199, 1000), false},          // a reel stands upright
+      {box(0, 0, 420, 236), false},           // a large thumbnail
+      {box(-1500, -900, -1000, -700), true},  // a monitor left of and above the primary one
+      {ElementRect{false, 0, 0, 900, 500}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector{row.rect.left, row.rect.top, row.rect.right, row.rect.bottom}));
+    EXPECT_EQ(picture_sized(row.rect, kSettings), row.sized);
+  }
+}
+
+TEST(Layout, BarsAcrossTheBottomBand) {
+  struct Row {
+    const char* what;
+    ElementRect rect;
+    bool band, bar;
+  };
+  const Row rows[] = {
+      {"a seek bar over the picture's bottom", box(20, 470, 980, 480), true, true},
+      {"exactly half the width", box(0, 470, 500, 480), false, false},
+      {"one pixel more than half", box(0, 470, 501, 480), true, true},
+      {"as wide as the picture, half of it beside it", box(-500, 470, 500, 480), false, false},
+      {"ending a band above the bottom", box(0, 360, 1000, 375), false, false},
+      {"ending just inside the band", box(0, 360, 1000, 376), true, true},
+      {"ending a band below the bottom", box(0, 490, 1000, 625), true, false},
+      {"ending past the band below", box(0, 490, 1000, 626), false, false},
+      {"starting at the picture's bottom edge", box(0, 500, 1000, 540), false, false},
+      {"starting just above it", box(0, 499, 1000, 540), true, true},
+      {"a full overlay", box(0, 0, 1000, 500), true, false},
+      {"a bar a fifth of the height tall", box(0, 400, 1000, 500), true, true},
+      {"one pixel taller", box(0, 399, 1000, 500), true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(across_bottom_band(row.rect, kPicture, kSettings), row.band);
+    EXPECT_EQ(bar_across_bottom(row.rect, kPicture, kSettings), row.bar);
+  }
+  EXPECT_FALSE(across_bottom_band(box(0, 470, 1000, 480), box(0, 0, 1000, 0), kSettings)) << "a picture without height";
+}
+
+TEST(Layout, CentredOnThePicture) {
+  const ElementRect picture = box(0, 0, 900, 600);  // middle third: 300 to 600 across, 200 to 400 down
+  struct Row {
+    const char* what;
+    ElementRect rect;
+    bool centred;
+  };
+  const Row rows[] = {
+      {"a big play button", box(400, 250, 500, 350), true},
+      {"its centre on the first third", box(250, 250, 350, 350), false},
+      {"just inside it", box(251, 251, 351, 351), true},
+      {"its centre on the second third", box(550, 350, 650, 450), false},
+      {"half the picture wide", box(225, 250, 675, 350), false},
+      {"just under half", box(226, 250, 675, 350), true},
+      {"a play button in the control bar", box(10, 560, 50, 590), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(centred_on(row.rect, picture), row.centred);
+  }
+}
+
+TEST(Layout, TokensAskForTheirPlace) {
+  struct Row {
+    const char* token;
+    TokenLayout layout;
+  };
+  const Row rows[] = {{R"({"layout": "picture"})", TokenLayout::picture},
+                      {R"({"layout": "bottom-band"})", TokenLayout::bottom_band},
+                      {R"({"layout": "bottom-bar"})", TokenLayout::bottom_bar},
+                      {R"({"layout": "centre"})", TokenLayout::centre},
+                      {R"({"layout": "Picture"})", TokenLayout::none},
+                      {R"({"layout": 1})", TokenLayout::none},
+                      {R"({})", TokenLayout::none}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.token);
+    EXPECT_EQ(token_layout(Json::parse(row.token)), row.layout);
+  }
+  const ElementRect bar = box(20, 470, 980, 480);
+  EXPECT_TRUE(layout_admits(TokenLayout::none, std::nullopt, std::nullopt, kSettings));
+  EXPECT_FALSE(layout_admits(TokenLayout::picture, std::nullopt, std::nullopt, kSettings)) << "no rectangle";
+  EXPECT_TRUE(layout_admits(TokenLayout::picture, kPicture, std::nullopt, kSettings));
+  EXPECT_FALSE(layout_admits(TokenLayout::bottom_bar, bar, std::nullopt, kSettings)) << "no picture in the pass";
+  EXPECT_TRUE(layout_admits(TokenLayout::bottom_bar, bar, kPicture, kSettings));
+  EXPECT_TRUE(layout_admits(TokenLayout::bottom_band, kPicture, kPicture, kSettings));
+  EXPECT_FALSE(layout_admits(TokenLayout::centre, bar, kPicture, kSettings));
+}
+
+TEST(Layout, TheFirstPlayerSizedAncestorDecidesTheSlider) {
+  const ElementRect slider = box(40, 470, 960, 480);
+  const ElementRect control_bar = box(0, 460, 1000, 500);  // 40 tall: no player
+  const ElementRect column = box(0, 0, 1200, 2000);
+  EXPECT_TRUE(seek_bar_of_player(slider, {control_bar, kPicture, column}, kSettings));
+  EXPECT_FALSE(seek_bar_of_player(slider, {control_bar, column, kPicture}, kSettings)) << "a page column is no player";
+  EXPECT_FALSE(seek_bar_of_player(slider, {control_bar}, kSettings)) << "no player-sized ancestor";
+  EXPECT_FALSE(seek_bar_of_player(box(300, 300, 700, 320), {kPicture}, kSettings)) << "a range in a panel";
+  EXPECT_TRUE(seek_bar_of_player(slider, {ElementRect{}, kPicture}, kSettings)) << "an unreadable level is passed over";
+}
+
+}  // namespace
+}  // namespace kv::test
