@@ -47,6 +47,12 @@ int main(int argc, char** argv) {
   if (!rules_text) return fail("cannot read " + rules_path);
   Json rules = Json::parse(*rules_text, nullptr, false);
   if (rules.is_discarded()) return fail(rules_path + " is not JSON");
+  // The desktop is a still picture of the page: nothing on it moves when the
+  // program sends input, so its check that a notch moved the video would turn
+  // every road down. The first road that sends input is taken at its word, and
+  // the browser, replaying that input, judges whether it moved the video.
+  if (!rules["Timing"].is_object()) rules["Timing"] = Json::object();
+  rules["Timing"]["SeekConfirmMs"] = 0;
 
   // Logs and settings go to a private folder, never to the user's; the clock
   // moves only with the program's own waits.
