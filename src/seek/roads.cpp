@@ -8,7 +8,6 @@
 // remembered for it, so that its later notches go there at once; a player
 // that nothing moved gets its notches handed back to the wheel.
 #include <algorithm>
-#include <limits>
 
 #include "config/config.h"
 #include "config/debug.h"
@@ -64,11 +63,13 @@ struct Gauge {
 };
 
 // Timing.SeekConfirmMs: how long a road's input has to move playback; 0 takes
-// every road that sent input at its word.
+// every road that sent input at its word. A page that never answers holds the
+// wheel flush no longer than the most this allows.
+constexpr std::int64_t kConfirmMaxMs = 500;
 std::uint32_t confirm_ms() {
   auto state = STATE.lock();
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(config_get_int(*state, {"Timing", "SeekConfirmMs"}, 200),
-                                                             0, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(config_get_int(*state, {"Timing", "SeekConfirmMs"}, 200), 0, kConfirmMaxMs));
 }
 
 // False (the batch goes back to the wheel) when the target is no longer the

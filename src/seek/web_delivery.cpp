@@ -142,9 +142,10 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   // The player's own container: one that frames the video, not a page region
   // (a main column, a dialog, a carousel) that would scroll or change slide.
   auto player_takes_keys = [&](const UiaElement& e) {
-    if (!takes_seek_keys(e) || excluded(e)) return false;
-    return same_element(e, c.video_hit_node) || (video && frames_video(element_rect(e), *video));
+    return takes_seek_keys(e) &&
+           (same_element(e, c.video_hit_node) || (video && frames_video(element_rect(e), *video)));
   };
+  // A player that says it is one by its class or id takes them first.
   if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong") && player_takes_keys(c.video_hit_node)) {
     targets.container = c.video_hit_node;
     return targets;
@@ -166,7 +167,8 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   strong.insert(strong.end(), other.begin(), other.end());
   // Last, the player the detection found, for a climb that stopped below it.
   if (c.video_hit_node) strong.push_back(c.video_hit_node);
-  const auto found = std::find_if(strong.begin(), strong.end(), player_takes_keys);
+  const auto found = std::find_if(strong.begin(), strong.end(),
+                                  [&](const UiaElement& e) { return !excluded(e) && player_takes_keys(e); });
   if (found != strong.end()) targets.container = *found;
   return targets;
 }

@@ -3,6 +3,7 @@
 // batches it refuses (false, nothing sent, a warning).
 #include <limits>
 
+#include "config/apply.h"
 #include "detect/routing.h"
 #include "seek/dispatch.h"
 #include "seek/seek_fixture.h"
@@ -563,6 +564,67 @@ TEST_F(WebDispatchTest, ExitLineOnEveryRoad) {
   EXPECT_EQ(count_of(log("perf.log"), "[seek.send_control.exit]"), 1u);
   EXPECT_EQ(count_of(log("perf.log"), "[seek.send_control.blocked] 0ms |reason=video-mode-off|dir=forward|hwnd=0x1000"),
             1u);
+}
+
+// The roads that hang on the built-in document's lists, under that document
+// itself.
+class BuiltInRoadsTest : public WebDispatchTest {
+ protected:
+  void apply_builtin() {
+    auto state = STATE.lock();
+    state->config = Json::parse(load_rules_json());
+    apply_config(*state);
+  }
+};
+
+// A player that says it is one by its class takes the keys before anything
+// nearer the pointer, when it takes the keyboard focus; one that cannot is
+// passed over.
+TEST_F(BuiltInRoadsTest, TheStrongHostTakesTheKeysFirst) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* name;
+    bool focusable;
+    const char* focus;
+  };
+  const Row rows[] = {{"the player", true, "uia set_focus rid=11"},
+                      {"a player that cannot take the focus", false, "uia set_focus rid=12"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json surface = node("group", "12", {{"rect", rect(100, 100, 1000, 540)}});
+    Json host = node("group", "11",
+                     {{"class", "html5-video-player"},
+                      {"rect", rect(100, 100, 1000, 600)},
+                      {"focusable", row.focusable},
+                      {"children", Json::array({surface})}});
+    Json page = browser_page(Json::array({host}));
+    page["media"] = {{"duration", 100}, {"time", 10}, {"keys", {"*"}}};
+    start(page);
+    apply_builtin();
+    publish_hit();
+    STATE.lock()->current_video_context.mouse_element = find("12");
+    EXPECT_TRUE(notch());
+    EXPECT_EQ(actions(), std::vector<std::string>{row.focus} + arrow(true));
+  }
+}
+
+// The Reddit action (its player's class among the strong hosts, its profile
+// from the page's title) runs under the built-in document: one key into the
+// player learns that keys move it.
+TEST_F(BuiltInRoadsTest, TheRedditActionRuns) {
+  KV_SEEK_NEEDS_REGEX();
+  Json player = node("group", "11", {{"class", "shreddit-player"}, {"rect", rect(100, 100, 1000, 600)}});
+  Json time_text = node("text", "13", {{"rect", rect(120, 660, 80, 20)}});
+  Json page = browser_page(Json::array({player, time_text}));
+  page["media"] = {
+      {"duration", 100}, {"time", 10}, {"keys", {"11"}}, {"shows", {{{"rid", "13"}, {"name", "{t} / {d}"}}}}};
+  start(page);
+  apply_builtin();
+  publish_hit({{"controlProfileKey", "reddit-click-seek"}}, "reddit-click-seek");
+  EXPECT_TRUE(notch());
+  EXPECT_EQ(actions(), std::vector<std::string>{"uia set_focus rid=11"} + arrow(true));
+  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::supported);
+  EXPECT_EQ(time(), 15);
 }
 
 class LocalDispatchTest : public SeekTest {
