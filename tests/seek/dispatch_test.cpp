@@ -312,6 +312,52 @@ TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
   }
 }
 
+// Hostile and broken pages: no press lands off its target, nothing loops,
+// and the notch goes back to the wheel with one warning.
+TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
+  struct Row {
+    const char* name;
+    Json slider;
+    Json profile;
+    const char* warning;
+  };
+  const Json engine = {{"specialSeekAction", "progress-click-relative"}, {"noKeyFallback", true}};
+  const Json elsewhere = rect(100, 600, 1000, 10);
+  // Its value cannot be written either: only a click could move it.
+  const Json unwritable = {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}};
+  const Row rows[] = {
+      // It jumps away whenever the pointer lands on it: the location seek's
+      // click and the click fallback's are both held back.
+      {"a bar that moves between the check and the press",
+       {{"shifts", {{"rect", elsewhere}}}, {"patterns", unwritable}},
+       engine,
+       "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
+      {"a bar whose value text is garbage",
+       {{"patterns", {{"Value", {{"value", "n/a"}}}}}},
+       nullptr,
+       "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"},
+      {"a bar of no width",
+       {{"rect", rect(600, 650, 0, 10)}, {"patterns", unwritable}},
+       nullptr,
+       "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The video takes no keys: the bar is all there is.
+    start_page(row.slider, Json::object(), Json::object(), {{"focusable", false}});
+    publish_hit(row.profile, row.profile.is_null() ? "" : "videojs");
+    enable_logs();
+    const std::size_t before = log("error.log").size();
+    EXPECT_FALSE(notch());
+    for (const std::string& line : actions()) EXPECT_EQ(line.find("mouse left_down"), std::string::npos) << line;
+    EXPECT_EQ(time(), 10);
+    EXPECT_TRUE(desktop_->media_paused());
+    const std::string logged = log("error.log").substr(before);
+    EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
+    EXPECT_NE(logged.find(row.warning), std::string::npos) << logged;
+  }
+}
+
 // Before the first play the player stands at its start, where an arrow key
 // would start playback: it gets none, and its bar is clicked instead.
 TEST_F(WebDispatchTest, PosterGetsNoKeys) {
