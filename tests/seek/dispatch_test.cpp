@@ -136,6 +136,28 @@ TEST_F(WebDispatchTest, GroupSliderGetsThePointerBeforeTheKeys) {
   EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11", "cursor 600,655"} + arrow(false)));
 }
 
+// A seek bar that is a group (a site's plain elements) with nothing
+// focusable near it gets no keys: they would reach the page. When the profile
+// knows the bar's class, it is clicked one step from where playback stands.
+TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
+  for (const bool known_class : {false, true}) {
+    SCOPED_TRACE(known_class ? "the bar's class is known" : "no class known");
+    start_page({{"type", "group"}}, Json::object(), Json::object(), {{"focusable", false}});
+    Json defaults = {{"ClickMode", ""}};
+    if (known_class) defaults["ClassHints"] = defaults["PrimaryClasses"] = {"progress"};
+    apply_rules({{"Defaults", defaults}});
+    publish_hit();
+    with_slider();
+    enable_logs();
+    const std::size_t logged = log("error.log").size();
+    EXPECT_EQ(notch(), known_class);
+    EXPECT_EQ(actions(), known_class ? bar_click(230) : std::vector<std::string>{});
+    EXPECT_EQ(
+        count_of(log("error.log").substr(logged), "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"),
+        known_class ? 0u : 1u);
+  }
+}
+
 // The keys' focus goes to what takes arrow keys as seeks, read from the
 // elements: the seek slider, else the video, else the player's container,
 // each only when it can take the keyboard focus. A container must frame the
