@@ -130,7 +130,7 @@ class WebBatch {
   const std::string direction_;
   const bool forward_;
   const WindowHandle window_;
-  std::int64_t step_;
+  const std::int64_t step_;
   const SeekContext seek_;
   const std::string key_;
   const std::string player_;
@@ -196,8 +196,12 @@ void WebBatch::remember(SeekRoad road) const {
 void WebBatch::forget() const { STATE.lock()->seek.roads.erase(player_); }
 
 bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
+  if (known_) {
+    remember(road);  // in use: kept before the players not seen for longer
+    return true;
+  }
   const std::uint32_t wait = confirm_ms();
-  if (known_ || !before.start || wait == 0) return true;
+  if (!before.start || wait == 0) return true;
   auto& clock = platform::clock();
   const std::uint32_t start = clock.tick_ms();
   do {
@@ -302,7 +306,10 @@ bool WebBatch::run() {
     const std::int64_t done = press_seek_buttons(direction_, remaining, seek_, window_);
     if (done == remaining && moved_by(SeekRoad::buttons, before)) return true;
     // The steps already taken are not taken again by the next way.
-    if (done < remaining) remaining -= done, partly_pressed_ = true;
+    if (done > 0 && done < remaining) {
+      remaining -= done;
+      partly_pressed_ = true;
+    }
   }
   const std::optional<platform::Point32> whatsapp =
       remaining == step_ ? road.whatsapp_click : whatsapp_point(direction_, remaining, seek_.context);

@@ -69,7 +69,9 @@ TEST_F(RecordedScenario, NotchesTakeEachRoad) {
     desktop_->reset_counters();
     EXPECT_EQ(notch("backward"), std::make_pair(true, row.notches.backward));
     // The engine found its slider on the first notch and takes it from its cache.
-    if (row.profile.is_object()) EXPECT_EQ(desktop_->uia_calls("walk_first_child"), 0u);
+    if (row.profile.is_object()) {
+      EXPECT_EQ(desktop_->uia_calls("walk_first_child"), 0u);
+    }
   }
 }
 
