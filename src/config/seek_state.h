@@ -1,6 +1,6 @@
 // What seeking keeps in STATE between wheel batches: the seek cache (slider
-// pairs and location-seek history per rule and video element) and the Reddit
-// player's learnt arrow-key support and last posted click.
+// pairs and location-seek history per rule and video element), the road that
+// moved each player, and the Reddit player's learnt arrow-key support.
 //
 // Threads: read and written only under STATE; element references copied out
 // of an entry are used after the lock is released.
@@ -48,11 +48,22 @@ using SeekCache = std::unordered_map<std::string, SeekCacheEntry>;
 // Arrow-key support of the Reddit player, learnt once per process.
 enum class RedditArrowSupport : std::uint8_t { unsupported = 0, supported = 1, unknown = 2 };
 
+// The ways a batch reaches a player, in the order they are tried; `none`:
+// no way moved it.
+enum class SeekRoad : std::uint8_t { engine, reddit, buttons, whatsapp, keys_slider, keys_container, bar, none };
+
+// The road that moved one player, so that its later batches go there at once.
+struct RoadMemory {
+  SeekRoad road = SeekRoad::none;
+  std::uint32_t stamp = 0;  // tick of the batch that found it
+};
+// Keyed by the player's window and runtime id.
+using RoadMemories = std::unordered_map<std::string, RoadMemory>;
+
 struct SeekState {
   SeekCache cache;
+  RoadMemories roads;
   RedditArrowSupport reddit_arrow_support = RedditArrowSupport::unknown;
-  std::int32_t reddit_click_x = 0;
-  std::uint32_t reddit_click_tick = 0;
 };
 
 }  // namespace kv

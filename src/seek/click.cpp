@@ -111,16 +111,33 @@ bool video_has_foreground(WindowHandle video_window) {
   return window_in_video(platform::desktop().foreground_window(), video_window);
 }
 
-void post_click_messages(WindowHandle hwnd, Point32 screen_point) {
+void post_mouse_message(WindowHandle hwnd, std::uint32_t message, Point32 screen_point) {
   auto& desk = platform::desktop();
   const Point32 c = desk.screen_to_client(hwnd, screen_point).value_or(screen_point);
   const std::int64_t lparam = static_cast<std::int64_t>((static_cast<std::uint32_t>(c.y) & 0xFFFF) << 16 |
                                                         (static_cast<std::uint32_t>(c.x) & 0xFFFF));
-  desk.post_message(hwnd, WM_MOUSEMOVE, 0, lparam);
-  platform::clock().sleep_ms(kPostGapMs);
-  desk.post_message(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, lparam);
-  platform::clock().sleep_ms(kPostGapMs);
-  desk.post_message(hwnd, WM_LBUTTONUP, 0, lparam);
+  desk.post_message(hwnd, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, lparam);
+}
+
+bool press_by_messages(const PressAim& aim, WindowHandle video_window, const std::vector<WindowHandle>& windows) {
+  if (windows.empty()) return false;
+  auto click = [](WindowHandle hwnd, Point32 at) {
+    post_mouse_message(hwnd, WM_LBUTTONDOWN, at);
+    platform::clock().sleep_ms(kPostGapMs);
+    post_mouse_message(hwnd, WM_LBUTTONUP, at);
+  };
+  // The first window's move brings the target up; the others get the click
+  // as they always did, the point having been checked.
+  const PressInput input{[&](Point32 at) { post_mouse_message(windows.front(), WM_MOUSEMOVE, at); },
+                         [&](Point32 at) {
+                           click(windows.front(), at);
+                           for (std::size_t i = 1; i < windows.size(); ++i) {
+                             post_mouse_message(windows[i], WM_MOUSEMOVE, at);
+                             platform::clock().sleep_ms(kPostGapMs);
+                             click(windows[i], at);
+                           }
+                         }};
+  return press_where_target_is(aim, video_window, input);
 }
 
 std::optional<WindowHandle> message_target_window(const UiaElement& element, std::string_view word_in) {
@@ -145,25 +162,19 @@ std::optional<WindowHandle> message_target_window(const UiaElement& element, std
 
 bool post_click(const ClickRequest& r) {
   const std::string mode = text::ascii_lower(r.mode);
+  const PressAim aim{r.target, r.point, r.basis};
   if (mode == "controlclick") {
     const auto chosen = r.click_options.is_object() ? option_target(r.click_options) : std::nullopt;
     const WindowHandle hwnd = chosen && *chosen != 0 ? *chosen : platform::desktop().foreground_window();
     if (!window_in_video(hwnd, r.video_window)) return false;
-    post_click_messages(hwnd, r.point);
-    return true;
+    return press_by_messages(aim, r.video_window, {hwnd});
   }
   if (mode == "message") {
-    bool posted = false;
-    for (WindowHandle hwnd : message_windows(r)) {
-      if (!window_in_video(hwnd, r.video_window)) continue;
-      post_click_messages(hwnd, r.point);
-      posted = true;
-    }
-    return posted;
+    std::vector<WindowHandle> windows = message_windows(r);
+    std::erase_if(windows, [&](WindowHandle hwnd) { return !window_in_video(hwnd, r.video_window); });
+    return press_by_messages(aim, r.video_window, windows);
   }
-  if (!point_in_video(r.point, r.video_window)) return false;
-  click_at(r.point.x, r.point.y);
-  return true;
+  return press_by_pointer(aim, r.video_window);
 }
 
 // ---- numbers and texts ----

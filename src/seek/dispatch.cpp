@@ -68,50 +68,6 @@ bool seek_local_player(const std::string& direction, WindowHandle window, std::i
   return sent > 0 || step == 0;
 }
 
-// False (the batch goes back to the wheel) when the target is no longer the
-// video under the pointer.
-bool target_is_safe(const std::string& direction, WindowHandle window, const SeekContext& seek) {
-  const SafeSend safe = can_safely_direct_web_send(window);
-  if (DEBUG_LOGGING) {
-    debug_log(SEEK_DIAG_LOG, "CAN-SAFE|dir=" + direction + "|hwnd=" + hwnd_hex(window) +
-                                 "|safe=" + bool_text(safe.safe) + "|reason=" + safe.reason +
-                                 "|slider=" + bool_text(bool(seek.context.seek_slider)));
-  }
-  if (!safe.safe) {
-    if (perf_enabled()) {
-      perf_log("seek.send_control.blocked", 0,
-               "reason=" + safe.reason + "|dir=" + direction + "|hwnd=" + hwnd_hex(window));
-    }
-    app_log("WheelPassthrough|reason=CanSafelyDirectWebSend|safeReason=" + safe.reason + "|dir=" + direction +
-                "|hwnd=" + std::to_string(static_cast<std::int64_t>(window)),
-            "WARNING");
-    return false;
-  }
-  if (perf_enabled()) perf_log("seek.send_control.safe", 0, "dir=" + direction);
-  return true;
-}
-
-bool seek_web_video(const std::string& direction, WindowHandle window, std::int64_t step) {
-  const SeekContext seek = resolve_seek_context(window);
-  const ProfileAction action = run_profile_action(direction, seek);
-  if (action.outcome != StageOutcome::next) return action.outcome == StageOutcome::handled;
-  // A refusal that does not hang on the activation or the focus is decided
-  // before either: a refused batch leaves the desktop and the page as they were.
-  if (!target_is_safe(direction, window, seek)) return false;
-  const WebRoad road = plan_web_seek(direction, step, seek);
-  if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window)) return false;
-  activate_target(direction, window);
-  scan_hit_texts(direction, seek);
-  if (const StageOutcome reddit = run_reddit_action(direction, window, step, action.key, seek);
-      reddit != StageOutcome::next) {
-    return reddit == StageOutcome::handled;
-  }
-  // Keys go only to the video's window.
-  if (road.keys() && !video_has_foreground(window)) return false;
-  const UiaElement focus = focus_video_element(direction, seek);
-  return deliver_web_seek(direction, step, seek, window, road, focus);
-}
-
 }  // namespace
 
 std::int64_t send_keys_to_video(WindowHandle window, std::int64_t count, std::uint32_t pause_ms,

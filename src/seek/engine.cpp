@@ -13,7 +13,7 @@ bool value_writes_wanted(const std::string& mode) { return mode == "value-first"
 
 }  // namespace
 
-bool native_click_seek(const UiaElement& element, const std::string& direction, const std::string& rule) {
+EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule) {
   const SeekProfile profile = seek_profile_for_rule(rule);
   if (DEBUG_LOGGING) debug_log(SEEK_TARGET_LOG, "NSEEK|enter|rule=" + rule + "|dir=" + direction);
   const SeekEngineSettings s = read_seek_engine_settings(profile, rule, direction);
@@ -36,12 +36,23 @@ bool native_click_seek(const UiaElement& element, const std::string& direction, 
     }
   }
 
-  if (location_seek(element, s, sliders, hit, key)) return true;
-  if (value_writes_wanted(s.mode) && sliders.location()) {
-    if (try_value_writes(sliders.location(), s)) return true;
-    if (!s.allow_click_fallback) return false;
+  EngineRun run{false, sliders.location(), element, std::nullopt};
+  if (!run.slider) return run;
+  // Read once: every means steps from where playback stands, and a later
+  // read of the same source tells whether the seek moved it.
+  run.start = slider_position(rule, run.slider, element);
+  run.delivered = location_seek(element, s, sliders, hit, key, run.start);
+  if (run.delivered) return run;
+  if (value_writes_wanted(s.mode)) {
+    run.delivered = try_value_writes(run.slider, s);
+    if (run.delivered || !s.allow_click_fallback) return run;
   }
-  return click_fallback(sliders, s);
+  run.delivered = click_fallback(element, sliders, s, run);
+  return run;
+}
+
+bool native_click_seek(const UiaElement& element, const std::string& direction, const std::string& rule) {
+  return run_seek_engine(element, direction, rule).delivered;
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,6 +105,23 @@ struct SeekEngineSettings {
 // that is no object gives every default) and Depth.VideoContainerLookup.
 SeekEngineSettings read_seek_engine_settings(const Json& profile, std::string_view rule, std::string_view direction);
 
+// ---- The player around the video ---------------------------------------------------
+
+// The video's rectangle: that of the element, or of the first of its
+// ancestors, as large as a video container (Rect.VideoContainerMinWidth by
+// Rect.VideoContainerMinHeight).
+std::optional<ElementRect> video_box(const UiaElement& from);
+// Holds the video and is at most half as large again: the player around it,
+// not the page region around the player.
+bool frames_video(const ElementRect& box, const ElementRect& video);
+// The outermost element from `from` up that frames the video; none when none does.
+UiaElement player_box(const UiaElement& from, const ElementRect& video);
+// A volume slider, named so or not: its texts say volume, it stands upright,
+// or it is short (under a quarter of the video's width) beside a button.
+bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video);
+// The shape half of that test, for callers that have read the texts.
+bool volume_shaped(const UiaElement& slider, const std::optional<ElementRect>& video);
+
 // ---- Slider search ------------------------------------------------------------------
 
 struct SliderSearchResult {
@@ -129,6 +147,10 @@ std::optional<std::string> pattern_text(const UiaElement& e, platform::PatternRe
 std::optional<SliderPosition> slider_position(std::string_view rule, const UiaElement& slider,
                                               const UiaElement& container);
 std::optional<double> percent_from_text(std::string_view text);
+// The clock times of a text ("1:02", "1:02:03"), in milliseconds: the next
+// one from `pos` (which moves past it), and all of them.
+std::optional<std::uint64_t> next_clock_time(std::string_view text, std::size_t& pos);
+std::vector<std::uint64_t> clock_times(std::string_view text);
 // "(\d{1,3})\s*%", compiled once; none where no regex engine exists.
 const Regex* percent_text_regex();
 bool name_contains_any(std::string_view text, const Json& items);
@@ -161,10 +183,32 @@ struct SeekSliders {
 
 // Width and height below 2^31 - 1 (huge or reversed rectangles fail).
 bool rect_size_in_range(const ElementRect& r);
+// Each steps from `position`, where playback stands on the location slider
+// (read on `element` as the container); none: no click.
 bool location_seek(const UiaElement& element, const SeekEngineSettings& settings, const SeekSliders& sliders,
-                   const std::optional<SeekCacheHit>& hit, const std::optional<std::string>& cache_key);
+                   const std::optional<SeekCacheHit>& hit, const std::optional<std::string>& cache_key,
+                   const std::optional<SliderPosition>& position);
 bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& settings);
-bool click_fallback(const SeekSliders& sliders, const SeekEngineSettings& settings);
+// The slider it clicked and where playback stood on it go to `used`.
+struct EngineRun;
+bool click_fallback(const UiaElement& element, const SeekSliders& sliders, const SeekEngineSettings& settings,
+                    EngineRun& used);
+
+// What one engine call did: whether it delivered, on which slider, and where
+// playback stood on it before (the source a later read must match).
+struct EngineRun {
+  bool delivered = false;
+  UiaElement slider;
+  UiaElement container;
+  std::optional<SliderPosition> start;
+};
+EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
+
+// Whether a click at x moves playback the notch's way from where it stands: a
+// step clamped at the slider's end can land on or behind the playhead.
+inline bool moves_the_notch_way(double x, double playhead_x, bool forward) {
+  return forward ? x > playhead_x : x < playhead_x;
+}
 
 // ---- Click delivery ----------------------------------------------------------------------
 
@@ -177,10 +221,62 @@ struct ClickRequest {
   std::vector<UiaElement> elements;
   Json click_options = Json::object();
   WindowHandle video_window = 0;
+  ElementRect basis;  // the target's rectangle the point was computed on
 };
 
-// Delivers one left click; false when nothing was delivered.
+// Delivers one left click on the target (press_where_target_is); false when
+// nothing was delivered.
 bool post_click(const ClickRequest& request);
+
+// ---- Why input was held back ----------------------------------------------------------------
+
+// While one lives on the thread (the dispatcher's batch), what held input
+// back gathers here and the batch says it in one warning when it hands the
+// notches back; without one, each is a warning of its own.
+class HeldBack {
+ public:
+  HeldBack();
+  ~HeldBack();
+  HeldBack(const HeldBack&) = delete;
+  HeldBack& operator=(const HeldBack&) = delete;
+  // The notes so far, joined by ";".
+  std::string text() const;
+
+ private:
+  std::vector<std::string> notes_;
+  HeldBack* outer_;
+  friend void held_back(std::string_view tag, std::string_view note);
+};
+// `tag` names the warning when it stands alone ("SeekPressRefused").
+void held_back(std::string_view tag, std::string_view note);
+
+// ---- Presses where the target is ---------------------------------------------------------
+
+// A point to press on a target, computed on the target's rectangle `basis`.
+// When the target stands elsewhere by the time of the press, the point keeps
+// its place within the rectangle.
+struct PressAim {
+  UiaElement target;
+  platform::Point32 point;
+  ElementRect basis;  // not ok: the point stays where it is
+};
+
+// How a press reaches the page: `move` sends the pointer's move to a point
+// (it runs again when the point moved with the target), `press` the button
+// down and up there.
+struct PressInput {
+  std::function<void(platform::Point32)> move;
+  std::function<void(platform::Point32)> press;
+};
+
+// Presses only where the target is: the move goes first, so that a player
+// shows its controls; within a bounded wait the target must stand on screen,
+// not offscreen; the point follows the target's rectangle as it then stands;
+// and the element found at the point must be the target or inside it.
+// Otherwise nothing is pressed and one warning says why. True when pressed.
+bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const PressInput& input);
+// The same by real input: the pointer goes there and is put back afterwards.
+bool press_by_pointer(const PressAim& aim, WindowHandle video_window);
 std::optional<WindowHandle> message_target_window(const UiaElement& element, std::string_view word);
 
 // Input goes only to the video's window: these tell whether a window, the
@@ -189,9 +285,12 @@ bool window_in_video(WindowHandle hwnd, WindowHandle video_window);
 bool point_in_video(platform::Point32 point, WindowHandle video_window);
 bool video_has_foreground(WindowHandle video_window);
 
-// WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP at the point in the window's
-// client coordinates, 30 ms apart.
-void post_click_messages(WindowHandle hwnd, platform::Point32 screen_point);
+// WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP at a screen point, in the
+// window's client coordinates.
+void post_mouse_message(WindowHandle hwnd, std::uint32_t message, platform::Point32 screen_point);
+// A click posted to the windows, the first of which has its move checked as
+// press_where_target_is does; false when none was posted.
+bool press_by_messages(const PressAim& aim, WindowHandle video_window, const std::vector<WindowHandle>& windows);
 
 // ---- Numbers and log texts -----------------------------------------------------------------
 

@@ -145,7 +145,8 @@ bool rect_size_in_range(const ElementRect& r) {
 }
 
 bool location_seek(const UiaElement& element, const SeekEngineSettings& s, const SeekSliders& sliders,
-                   const std::optional<SeekCacheHit>& hit, const std::optional<std::string>& cache_key) {
+                   const std::optional<SeekCacheHit>& hit, const std::optional<std::string>& cache_key,
+                   const std::optional<SliderPosition>& position) {
   const UiaElement& slider = sliders.location();
   if (!s.use_location_value_seek || !slider) return false;
   const ElementRect rect = hit && hit->slider_rect.ok ? hit->slider_rect : element_rect(slider);
@@ -155,7 +156,6 @@ bool location_seek(const UiaElement& element, const SeekEngineSettings& s, const
   const double width = static_cast<double>(rect.right) - rect.left + 1;
   const double height = static_cast<double>(rect.bottom) - rect.top + 1;
 
-  const auto position = slider_position(s.rule, slider, element);
   if (!position) return false;
   Target t;
   t.ratio = t.eff = position->ratio;
@@ -179,6 +179,13 @@ bool location_seek(const UiaElement& element, const SeekEngineSettings& s, const
 
   const std::int32_t tx = round_to_int32(t.x);
   const std::int32_t ty = round_to_int32(height * 0.5 + top);
+  if (!moves_the_notch_way(tx, std::round(t.ratio * width + left), is_forward(s.direction))) {
+    if (DEBUG_LOGGING) {
+      debug_log(SEEK_TARGET_LOG, "NSEEK|at-end|dir=" + s.direction + "|rule=" + s.rule +
+                                     "|ratio=" + fixed_text(t.ratio, 4) + "|tx=" + std::to_string(tx));
+    }
+    return false;
+  }
   if (DEBUG_LOGGING) {
     debug_log(SEEK_TARGET_LOG, "NSEEK|target|dir=" + s.direction + "|rule=" + s.rule +
                                    "|ratio=" + fixed_text(t.ratio, 4) + "|eff=" + fixed_text(t.eff, 4) +
@@ -186,8 +193,8 @@ bool location_seek(const UiaElement& element, const SeekEngineSettings& s, const
                                    "|tx=" + std::to_string(tx) + "|ty=" + std::to_string(ty) +
                                    "|lx=" + shortest_text(left) + "|lw=" + shortest_text(width));
   }
-  ClickRequest click{s.click_mode, slider,          {tx, ty},      s.message_target, s.message_fallback_target,
-                     {},           s.click_options, s.video_window};
+  ClickRequest click{s.click_mode,    slider,         {tx, ty}, s.message_target, s.message_fallback_target, {},
+                     s.click_options, s.video_window, rect};
   for (const UiaElement* e : {&sliders.primary, &sliders.alternative, &element})
     if (*e) click.elements.push_back(*e);
   const bool delivered = post_click(click);

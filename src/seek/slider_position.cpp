@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "base/compiled_regex.h"
 #include "base/text.h"
@@ -61,7 +62,48 @@ UiaElement find_viewer_root(const UiaElement& container, const Json& profile) {
   return {};
 }
 
-std::optional<SliderPosition> percent_near(const UiaElement& container, const Json& profile) {
+// Where playback stands in a text: a percentage, or a time followed by the
+// length ("0:18 / 1:00", "0:18 of 1:00").
+std::optional<double> ratio_in_text(std::string_view text) {
+  if (const auto ratio = percent_from_text(text)) return ratio;
+  const std::vector<std::uint64_t> times = clock_times(text);
+  if (times.size() != 2 || times[1] == 0 || times[0] > times[1]) return std::nullopt;
+  return static_cast<double>(times[0]) / static_cast<double>(times[1]);
+}
+
+// The slider's own value text: its Value pattern, else its LegacyIAccessible value.
+std::optional<SliderPosition> own_value_text(const UiaElement& slider) {
+  for (PatternRead what : {PatternRead::value_text, PatternRead::legacy_value}) {
+    if (const auto text = pattern_text(slider, what))
+      if (const auto ratio = ratio_in_text(*text)) return SliderPosition{*ratio, "value-text"};
+  }
+  return std::nullopt;
+}
+
+// The player's time text near the video: one text with the time and the
+// length, else a time and then the length in two texts of their own. A
+// remaining time ("-0:42") is neither.
+std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& candidates) {
+  for (const UiaElement& candidate : candidates) {
+    std::vector<std::uint64_t> lone;  // the single times of the texts so far
+    for (const UiaElement& e : find_all_by_control_type(candidate, "Text").value_or(std::vector<UiaElement>{})) {
+      const NodeProperties p = node_properties(e);
+      for (const std::string& text : {p.name, p.value}) {
+        const std::vector<std::uint64_t> times = clock_times(text);
+        if (times.size() == 2 && times[1] > 0 && times[0] <= times[1])
+          return SliderPosition{static_cast<double>(times[0]) / static_cast<double>(times[1]), "time-text"};
+        if (times.size() != 1 || text::trim(text).starts_with('-')) continue;
+        if (!lone.empty() && lone.back() > 0 && times[0] > lone.back())
+          return SliderPosition{static_cast<double>(lone.back()) / static_cast<double>(times[0]), "time-text"};
+        lone.push_back(times[0]);
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<UiaElement> text_candidates(const UiaElement& container, const Json& profile) {
   std::vector<UiaElement> candidates;
   if (json_is_true(profile, "PreferViewerRoot"))
     if (UiaElement root = find_viewer_root(container, profile)) candidates.push_back(std::move(root));
@@ -72,6 +114,10 @@ std::optional<SliderPosition> percent_near(const UiaElement& container, const Js
     const std::string key = runtime_id_key(candidates[0]);
     if (!key.empty() && key == runtime_id_key(candidates[1])) candidates.pop_back();
   }
+  return candidates;
+}
+
+std::optional<SliderPosition> percent_near(const std::vector<UiaElement>& candidates) {
   for (const UiaElement& candidate : candidates) {
     for (std::string_view type : {"Text", "Slider", "Group"}) {
       for (const UiaElement& e : find_all_by_control_type(candidate, type).value_or(std::vector<UiaElement>{})) {
@@ -98,6 +144,64 @@ std::optional<double> pattern_number(const UiaElement& e, PatternRead what) {
   if (!v) return std::nullopt;
   if (const auto* d = std::get_if<double>(&*v)) return *d;
   return std::nullopt;
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::uint64_t saturating_mul_add(std::uint64_t a, std::uint64_t mul, std::uint64_t add) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  if (a != 0 && mul > kMax / a) return kMax;
+  const std::uint64_t product = a * mul;
+  return product > kMax - add ? kMax : product + add;
+}
+
+// A run of ASCII digits from pos; its value saturates instead of wrapping.
+std::uint64_t read_digits(std::string_view text, std::size_t& pos) {
+  std::uint64_t value = 0;
+  for (; pos < text.size() && is_digit(text[pos]); ++pos)
+    value = saturating_mul_add(value, 10, static_cast<std::uint64_t>(text[pos] - '0'));
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> next_clock_time(std::string_view text, std::size_t& pos) {
+  while (pos < text.size()) {
+    if (!is_digit(text[pos])) {
+      ++pos;
+      continue;
+    }
+    const std::uint64_t a = read_digits(text, pos);
+    if (pos == text.size()) return std::nullopt;
+    if (text[pos] != ':') continue;
+    const std::size_t colon = pos++;
+    const std::size_t b_start = pos;
+    const std::uint64_t b = read_digits(text, pos);
+    if (pos - b_start < 2 || b > 59) {
+      // The digits after the colon may start the next time.
+      pos = colon + 1;
+      continue;
+    }
+    if (pos < text.size() && text[pos] == ':') {
+      std::size_t c_pos = pos + 1;
+      const std::uint64_t c = read_digits(text, c_pos);
+      if (c_pos - pos - 1 >= 2 && c <= 59) {
+        pos = c_pos;
+        return saturating_mul_add(saturating_mul_add(a, 3600, b * 60 + c), 1000, 0);
+      }
+    }
+    return saturating_mul_add(saturating_mul_add(a, 60, b), 1000, 0);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint64_t> clock_times(std::string_view text) {
+  std::vector<std::uint64_t> times;
+  std::size_t pos = 0;
+  while (const auto ms = next_clock_time(text, pos)) times.push_back(*ms);
+  return times;
 }
 
 const Regex* percent_text_regex() {
@@ -138,9 +242,13 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
       if (auto own = own_percent_text(slider)) return own;
     } else if (const auto ratio = range_ratio(slider)) {
       return SliderPosition{*ratio, "range"};
+    } else if (auto own = own_value_text(slider)) {
+      return own;
     }
   }
-  return percent_near(container, profile);
+  const std::vector<UiaElement> candidates = text_candidates(container, profile);
+  if (auto percent = percent_near(candidates)) return percent;
+  return time_text_near(candidates);
 }
 
 }  // namespace kv

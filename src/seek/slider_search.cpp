@@ -65,6 +65,7 @@ bool text_contains_any(std::string_view text, const std::optional<Json>& value) 
 SliderSearchResult find_seek_slider(const UiaElement& element, const SeekEngineSettings& s) {
   SliderSearchResult found;
   std::vector<UiaElement> media_sliders;
+  std::optional<std::optional<ElementRect>> video;  // read at the first slider that needs it
   for (const UiaElement& level : ancestor_chain(element, s.container_lookup_depth)) {
     // One walk for the three types; each type's controls are taken in turn.
     const auto found_by_type = walk_find_by_control_types(level, kSearchedTypes, kWalkDepth);
@@ -83,6 +84,9 @@ SliderSearchResult find_seek_slider(const UiaElement& element, const SeekEngineS
         }
         const bool is_slider_type = p.control_type_name == "slider";
         if (!class_list_matches(s.class_hints, p.class_name, signature) && !is_slider_type) continue;
+        // An unnamed volume slider, or one named in a language the list lacks.
+        if (!video) video = video_box(element);
+        if (volume_shaped(control, *video)) continue;
         const bool media = s.media_slider_class && p.class_name == *s.media_slider_class;
         if (s.prefer_widest_slider && type == "Slider" && media) media_sliders.push_back(control);
         if (!found.primary && (class_list_matches(s.primary_classes, p.class_name, signature) || media)) {

@@ -1,11 +1,11 @@
 // The engine's means after the location seek: moving the slider through its
 // RangeValue, Value or LegacyIAccessible pattern, and a plain click on the
 // slider computed from its rectangle.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "config/debug.h"
-#include "platform/input.h"
 #include "seek/engine.h"
 #include "uia/uia.h"
 
@@ -40,6 +40,8 @@ bool range_value_write(const UiaElement& slider, const SeekEngineSettings& s, st
   const double ratio_step = s.value_step_ratio * range;
   const double step = range >= kWholeUnitRange ? std::max(std::round(ratio_step), 1.0) : ratio_step;
   const double target = std::clamp(is_forward(s.direction) ? *value + step : *value - step, *minimum, *maximum);
+  // At the end already: a write of the same value moves nothing.
+  if (target == *value) return false;
   return pattern_action(slider, PatternAction::range_set_value, target);
 }
 
@@ -88,7 +90,8 @@ bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& s) {
   return legacy_value_write(slider, s, memory);
 }
 
-bool click_fallback(const SeekSliders& sliders, const SeekEngineSettings& s) {
+bool click_fallback(const UiaElement& element, const SeekSliders& sliders, const SeekEngineSettings& s,
+                    EngineRun& used) {
   UiaElement target;
   if (sliders.primary && element_rect(sliders.primary).ok) {
     target = sliders.primary;
@@ -99,23 +102,21 @@ bool click_fallback(const SeekSliders& sliders, const SeekEngineSettings& s) {
   }
   const ElementRect rect = element_rect(target);
   if (!rect.ok || !rect_size_in_range(rect)) return false;
+  // The step starts where playback stands: a click beside the middle or
+  // beside the pointer moves it by an unknown amount, either way.
+  if (!(target == used.slider)) used = EngineRun{false, target, element, slider_position(s.rule, target, element)};
+  if (!used.start) return false;
   const double left = rect.left;
   const double top = rect.top;
   const double width = static_cast<double>(rect.right) - rect.left + 1;
   const double height = static_cast<double>(rect.bottom) - rect.top + 1;
   const double lo = left + s.edge_padding_px;
   const double hi = left + width - s.edge_padding_px;
-  const double middle = left + 0.5 * width;
-
-  double base_x = middle;
-  if (!s.use_location_value_seek) {
-    const double cursor = platform::input().cursor_pos().value_or(platform::Point32{}).x;
-    if (cursor >= lo && cursor <= hi) base_x = cursor;
-  }
+  const double base_x = left + used.start->ratio * width;
   const double delta = s.step_ratio * width;
   double x = is_forward(s.direction) ? base_x + delta : base_x - delta;
   // A slider narrower than its two margins has no room to step: its middle.
-  x = lo <= hi ? std::clamp(x, lo, hi) : middle;
+  x = lo <= hi ? std::clamp(x, lo, hi) : left + 0.5 * width;
   const double y = s.center_y_ratio * height + top;
   if (DEBUG_LOGGING) {
     debug_log(SEEK_TARGET_LOG, "NSEEK|click-fallback|dir=" + s.direction + "|rule=" + s.rule +
@@ -126,14 +127,17 @@ bool click_fallback(const SeekSliders& sliders, const SeekEngineSettings& s) {
                                    "|target_y=" + fixed_text(y, 0) + "|step_ratio=" + shortest_text(s.step_ratio) +
                                    "|center_y_ratio=" + shortest_text(s.center_y_ratio));
   }
+  const platform::Point32 point{truncate_to_int32(x), truncate_to_int32(y)};
+  if (!moves_the_notch_way(point.x, std::trunc(base_x), is_forward(s.direction))) return false;
   return post_click({s.click_mode,
                      target,
-                     {truncate_to_int32(x), truncate_to_int32(y)},
+                     point,
                      s.message_target,
                      s.message_fallback_target,
                      {},
                      s.click_options,
-                     s.video_window});
+                     s.video_window,
+                     rect});
 }
 
 }  // namespace kv

@@ -36,9 +36,15 @@ bool is_group(const UiaElement& e) { return node_properties(e).control_type_name
 // focus. Buttons, texts and links ignore them, the document scrolls, and an
 // element that cannot take the focus leaves the keys to the page body.
 bool takes_seek_keys(const UiaElement& e) {
-  static constexpr std::string_view kTypes[] = {"slider", "group", "pane", "custom"};
+  static constexpr std::string_view kTypes[] = {"group", "pane", "custom"};
   const std::string type = node_properties(e).control_type_name;
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes) && is_keyboard_focusable(e);
+}
+
+bool same_element(const UiaElement& a, const UiaElement& b) {
+  if (!a || !b) return false;
+  const std::string key = runtime_id_key(a);
+  return !key.empty() && key == runtime_id_key(b);
 }
 
 // Timing.WebKeyDelayMs; a negative delay is no delay.
@@ -69,17 +75,20 @@ bool changes_state(const UiaElement& button, PatternRead read, PatternAction act
 }
 
 // One press of a forward or backward button, by the first way that works.
+// A click is made only where the button stands (press_by_pointer): a bar that
+// changed size would otherwise have the click land on a neighbour.
 bool press_button(const UiaElement& button, bool image, WindowHandle window) {
-  auto click_in_video = [&](std::optional<platform::Point32> p) {
-    if (!p || !point_in_video(*p, window)) return false;
-    click_at(p->x, p->y);
-    return true;
+  auto click = [&](std::optional<platform::Point32> p) {
+    if (!p) return false;
+    const auto r = current_bounding_rectangle(button);
+    const ElementRect basis = r ? ElementRect{true, r->left, r->top, r->right, r->bottom} : ElementRect{};
+    return press_by_pointer({button, *p, basis}, window);
   };
   auto rounded = [](const std::optional<platform::PointD>& p) -> std::optional<platform::Point32> {
     if (!p) return std::nullopt;
     return platform::Point32{round_to_int32(p->x), round_to_int32(p->y)};
   };
-  if (image && click_in_video(rounded(clickable_point(button)))) return true;
+  if (image && click(rounded(clickable_point(button)))) return true;
   std::optional<platform::Point32> point = rounded(clickable_point(button));
   if (!point) {
     if (const auto r = current_bounding_rectangle(button)) {
@@ -87,7 +96,7 @@ bool press_button(const UiaElement& button, bool image, WindowHandle window) {
                                 static_cast<std::int32_t>((static_cast<std::int64_t>(r->top) + r->bottom) / 2)};
     }
   }
-  if (click_in_video(point)) return true;
+  if (click(point)) return true;
   if (changes_state(button, PatternRead::toggle_state, PatternAction::toggle, PatternAction::toggle)) return true;
   if (changes_state(button, PatternRead::expand_collapse_state, PatternAction::expand, PatternAction::collapse))
     return true;
@@ -96,9 +105,9 @@ bool press_button(const UiaElement& button, bool image, WindowHandle window) {
   return !image && pattern_action(button, PatternAction::set_focus);
 }
 
-// The WhatsApp click `steps` steps beside the slider's position; none where
-// that way does not apply (another program, no slider or no rectangle).
-std::optional<platform::Point32> whatsapp_click(const std::string& direction, std::int64_t steps,
+}  // namespace
+
+std::optional<platform::Point32> whatsapp_point(const std::string& direction, std::int64_t steps,
                                                 const DetectContext& c) {
   if (!c.seek_slider || text::ascii_lower(c.process_name).find("whatsapp") == std::string::npos) return std::nullopt;
   const ElementRect r = element_rect(c.seek_slider);
@@ -119,54 +128,61 @@ std::optional<platform::Point32> whatsapp_click(const std::string& direction, st
   return platform::Point32{x, y};
 }
 
-}  // namespace
-
-UiaElement focus_video_element(const std::string& direction, const SeekContext& seek) {
+KeyTargets choose_key_targets(const SeekContext& seek) {
   const DetectContext& c = seek.context;
-  UiaElement focus;
-  if (c.seek_slider && !is_group(c.seek_slider) && is_keyboard_focusable(c.seek_slider)) {
-    // Focused by the delivery right before the keys, so that a button pressed
-    // first cannot keep the focus.
-    focus = c.seek_slider;
-  } else if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong")) {
-    focus = c.video_hit_node;
-  } else if (c.mouse_element || c.video_hit_node) {
-    std::uint64_t levels = 0;
-    {
-      auto state = STATE.lock();
-      // Counted unsigned: a negative setting climbs to the top.
-      levels = static_cast<std::uint64_t>(config_get_int(*state, {"Depth", "FocusMaxParentLevels"}, 3));
-    }
-    auto excluded = [](const UiaElement& e) {
-      return is_play_pause_control(e) || matches_list(e, "VideoControlVolume") || matches_list(e, "NoFocusControl");
-    };
-    std::vector<UiaElement> candidates, other;
-    UiaElement at = c.mouse_element;
-    // The climb stays inside the page: above its document lie the browser's
-    // own panes, which take the keys for themselves.
-    for (std::uint64_t i = 0; i < levels && at && node_properties(at).control_type_name != "document";
-         ++i, at = parent(at)) {
-      if (!excluded(at)) (matches_list(at, "VideoHostStrong") ? candidates : other).push_back(at);
-    }
-    candidates.insert(candidates.end(), other.begin(), other.end());
-    // Last, the player the detection found, for a climb that stopped below it.
-    if (c.video_hit_node && !excluded(c.video_hit_node)) candidates.push_back(c.video_hit_node);
-    // Chosen by what the element is, not by whether SetFocus answers success:
-    // a browser accepts the call on an element that ignores arrow keys.
-    const auto target = std::find_if(candidates.begin(), candidates.end(), takes_seek_keys);
-    if (target != candidates.end()) {
-      focus = *target;
-      pattern_action(focus, PatternAction::set_focus);
-    }
+  KeyTargets targets;
+  const std::optional<ElementRect> video = video_box(c.mouse_element ? c.mouse_element : c.video_hit_node);
+  if (c.seek_slider && !is_group(c.seek_slider) && is_keyboard_focusable(c.seek_slider) &&
+      !is_volume_slider(c.seek_slider, video)) {
+    targets.slider = c.seek_slider;
   }
+  auto excluded = [](const UiaElement& e) {
+    return is_play_pause_control(e) || matches_list(e, "VideoControlVolume") || matches_list(e, "NoFocusControl");
+  };
+  // The player's own container: one that frames the video, not a page region
+  // (a main column, a dialog, a carousel) that would scroll or change slide.
+  auto player_takes_keys = [&](const UiaElement& e) {
+    return takes_seek_keys(e) &&
+           (same_element(e, c.video_hit_node) || (video && frames_video(element_rect(e), *video)));
+  };
+  // A player that says it is one by its class or id takes them first.
+  if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong") && player_takes_keys(c.video_hit_node)) {
+    targets.container = c.video_hit_node;
+    return targets;
+  }
+  std::uint64_t levels = 0;
+  {
+    auto state = STATE.lock();
+    // Counted unsigned: a negative setting climbs to the top.
+    levels = static_cast<std::uint64_t>(config_get_int(*state, {"Depth", "FocusMaxParentLevels"}, 3));
+  }
+  std::vector<UiaElement> strong, other;
+  UiaElement at = c.mouse_element;
+  // The climb stays inside the page: above its document lie the browser's
+  // own panes, which take the keys for themselves.
+  for (std::uint64_t i = 0; i < levels && at && node_properties(at).control_type_name != "document";
+       ++i, at = parent(at)) {
+    (matches_list(at, "VideoHostStrong") ? strong : other).push_back(at);
+  }
+  strong.insert(strong.end(), other.begin(), other.end());
+  // Last, the player the detection found, for a climb that stopped below it.
+  if (c.video_hit_node) strong.push_back(c.video_hit_node);
+  const auto found = std::find_if(strong.begin(), strong.end(),
+                                  [&](const UiaElement& e) { return !excluded(e) && player_takes_keys(e); });
+  if (found != strong.end()) targets.container = *found;
+  return targets;
+}
+
+bool focus_video_element(const std::string& direction, const SeekContext& seek, const UiaElement& target) {
+  const bool focused = target && pattern_action(target, PatternAction::set_focus);
   if (DEBUG_LOGGING) {
-    const NodeProperties p = focus ? node_properties(focus) : NodeProperties{};
-    debug_log(SEEK_DIAG_LOG, "FOCUS|dir=" + direction + "|mouse_el=" + bool_text(bool(c.mouse_element)) +
-                                 "|focus_ok=" + bool_text(bool(focus)) + "|class=" + log_field(p.class_name) +
+    const NodeProperties p = focused ? node_properties(target) : NodeProperties{};
+    debug_log(SEEK_DIAG_LOG, "FOCUS|dir=" + direction + "|mouse_el=" + bool_text(bool(seek.context.mouse_element)) +
+                                 "|focus_ok=" + bool_text(focused) + "|class=" + log_field(p.class_name) +
                                  "|id=" + log_field(p.automation_id));
   }
   trace_stage("at=cansafe");
-  return focus;
+  return focused;
 }
 
 SafeSend can_safely_direct_web_send(WindowHandle window) {
@@ -206,75 +222,65 @@ SafeSend can_safely_direct_web_send(WindowHandle window) {
   return {true, "ok:direct"};
 }
 
-WebRoad plan_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek) {
+WebRoad plan_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek,
+                      const std::string& profile_key) {
   const DetectContext& c = seek.context;
   WebRoad road;
   road.button = bool(is_forward(direction) ? c.forward_action : c.backward_action);
-  if (!road.button) road.whatsapp_click = whatsapp_click(direction, std::max<std::int64_t>(step, 0), c);
+  if (!road.button) road.whatsapp_click = whatsapp_point(direction, std::max<std::int64_t>(step, 0), c);
+  road.keys = choose_key_targets(seek);
+  road.reddit = reddit_action_applies(profile_key, seek);
   return road;
 }
 
-bool deliver_web_seek(const std::string& direction, std::int64_t step, const SeekContext& seek, WindowHandle window,
-                      const WebRoad& road, const UiaElement& focus) {
+std::int64_t press_seek_buttons(const std::string& direction, std::int64_t step, const SeekContext& seek,
+                                WindowHandle window) {
   const DetectContext& c = seek.context;
-  const bool forward = is_forward(direction);
-  std::int64_t remaining = std::max<std::int64_t>(step, 0);
-  std::optional<platform::Point32> whatsapp = road.whatsapp_click;
+  const UiaElement& button = is_forward(direction) ? c.forward_action : c.backward_action;
+  if (!button) return 0;
+  const bool image = node_properties(button).control_type_name == "image";
   std::int64_t done = 0;
-
-  if (road.button) {
-    const UiaElement& button = forward ? c.forward_action : c.backward_action;
-    const bool image = node_properties(button).control_type_name == "image";
-    for (; done < remaining && press_button(button, image, window); ++done)
-      platform::clock().sleep_ms(web_key_delay_ms());
-    if (done == remaining) {
-      STATE.lock()->status_message = "triggered forward-back button | dir=" + direction;
-      if (perf_enabled()) perf_log("seek.send_control.triggered", 0, "button");
-      return true;
-    }
-    // The steps already taken are not taken again by the next way.
-    remaining -= done;
-    whatsapp = whatsapp_click(direction, remaining, c);
+  for (; done < step && press_button(button, image, window); ++done) platform::clock().sleep_ms(web_key_delay_ms());
+  if (done == step && done > 0) {
+    STATE.lock()->status_message = "triggered forward-back button | dir=" + direction;
+    if (perf_enabled()) perf_log("seek.send_control.triggered", 0, "button");
   }
+  return done;
+}
 
-  if (whatsapp) {
-    if (!point_in_video(*whatsapp, window)) return done > 0;
-    click_at(whatsapp->x, whatsapp->y);
-    return true;
-  }
+bool click_whatsapp(platform::Point32 point, const SeekContext& seek, WindowHandle window) {
+  const UiaElement& slider = seek.context.seek_slider;
+  return press_by_pointer({slider, point, element_rect(slider)}, window);
+}
 
-  // Keys go only to the video's window.
-  if (!video_has_foreground(window)) return done > 0;
-  // A group slider follows the pointer rather than the keyboard focus. A
-  // slider that cannot take the focus is left alone: the browser would take
-  // the focus off the element that got it for the keys.
-  const ElementRect r = c.seek_slider && is_group(c.seek_slider) ? element_rect(c.seek_slider) : ElementRect{};
-  if (!focus && !r.ok) {
-    // Nothing near the video seeks with arrow keys: sent anyway they would
-    // reach the page and scroll it or toggle something, so the wheel gets
-    // the notches back.
-    app_log("SeekKeysNoTarget|dir=" + direction + "|step=" + std::to_string(remaining) + "|hwnd=" + hwnd_hex(window),
-            "WARNING");
-    return done > 0;
+std::int64_t send_seek_keys(const std::string& direction, std::int64_t step, const SeekContext& seek,
+                            WindowHandle window, const UiaElement& target) {
+  const DetectContext& c = seek.context;
+  // Keys go only to the video's window, and only into the player: sent
+  // anyway they would reach the page and scroll it or toggle something.
+  if (!video_has_foreground(window)) return 0;
+  if (!focus_video_element(direction, seek, target)) {
+    held_back("SeekKeysNoTarget", "dir=" + direction + "|step=" + std::to_string(step) + "|hwnd=" + hwnd_hex(window) +
+                                      "|reason=" + (target ? "focus-refused" : "no-element"));
+    return 0;
   }
-  if (c.seek_slider) {
-    if (r.ok) {
+  // A group slider follows the pointer rather than the keyboard focus.
+  if (c.seek_slider && is_group(c.seek_slider)) {
+    if (const ElementRect r = element_rect(c.seek_slider); r.ok) {
       platform::input().set_cursor_pos(
           {static_cast<std::int32_t>(r.left + (static_cast<std::int64_t>(r.right) - r.left + 1) / 2),
            static_cast<std::int32_t>(r.top + (static_cast<std::int64_t>(r.bottom) - r.top + 1) / 2)});
-    } else if (focus == c.seek_slider) {
-      pattern_action(c.seek_slider, PatternAction::set_focus);
     }
   }
   const std::uint32_t delay = web_key_delay_ms();
   if (DEBUG_LOGGING) {
     debug_log(SEEK_DIAG_LOG,
-              "ARROW|dir=" + direction + "|step=" + std::to_string(remaining) + "|delay=" + std::to_string(delay));
+              "ARROW|dir=" + direction + "|step=" + std::to_string(step) + "|delay=" + std::to_string(delay));
   }
-  const std::int64_t sent = send_keys_to_video(window, remaining, delay, [&] { send_arrow_key(forward); });
-  if (sent == 0 && remaining > 0) return done > 0;
-  if (perf_enabled()) perf_log("seek.send_control.triggered", 0, "arrow");
-  return true;
+  const bool forward = is_forward(direction);
+  const std::int64_t sent = send_keys_to_video(window, step, delay, [&] { send_arrow_key(forward); });
+  if (sent > 0 && perf_enabled()) perf_log("seek.send_control.triggered", 0, "arrow");
+  return sent;
 }
 
 }  // namespace kv

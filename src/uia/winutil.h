@@ -35,7 +35,11 @@ WindowRect window_rect(platform::WindowHandle hwnd);
 std::string window_title(platform::WindowHandle hwnd);
 std::int32_t cursor_x();
 void send_arrow_key(bool forward);
-void click_at(std::int32_t x, std::int32_t y);
+// A left click at a screen point by real input, the cursor put back
+// afterwards. The pointer moves there first; `settle` then runs (it may wait
+// for the page to answer the move, and may move the pointer on) and says
+// whether to press where the pointer then is. True when it pressed.
+bool click_at(std::int32_t x, std::int32_t y, const std::function<bool()>& settle = {});
 
 std::string process_name_for_window(platform::WindowHandle hwnd);
 void proc_name_cache_purge();

@@ -202,7 +202,8 @@ TEST_F(ReplayWalk, SubtreeListsAndTypes) {
   const std::vector<std::string> repeated = collect_subtree_ids(looped, "S#dup1", 200);
   EXPECT_EQ(repeated, std::vector<std::string>(200, "S#dup1"));
   if (HeapMeter::available()) {
-    EXPECT_LT(meter.peak_bytes(), 1 << 20);
+    // About 15 KiB with the bound; what it keeps out grows past 160 KiB.
+    EXPECT_LT(meter.peak_bytes(), 64 << 10);
   }
 
   EXPECT_EQ(findall_descendant_types(), (std::vector<std::string>{"slider", "button", "group"}));

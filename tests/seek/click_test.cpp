@@ -20,8 +20,10 @@ class ClickTest : public SeekTest {
     // Elements whose host is read from the current value only (61), from the
     // cached value only (62), or that report a handle of 0 (63); and one whose
     // handle is no window (60).
+    // The clicks land on rid 20 at (1000, 500), or on rid 60 below it.
     Json doc = browser_page(
-        Json::array({node("slider", "20"), chain, node("slider", "60", {{"hwnd", 0x7777}}),
+        Json::array({node("slider", "20", {{"rect", rect(900, 480, 200, 40)}}), chain,
+                     node("slider", "60", {{"hwnd", 0x7777}, {"rect", rect(900, 560, 200, 20)}}),
                      node("slider", "61", {{"hwnd", kInner}, {"faults", {{"cached_read_fails", {"hwnd"}}}}}),
                      node("slider", "62", {{"hwnd", kInner}, {"faults", {{"current_read_fails", {"hwnd"}}}}}),
                      node("slider", "63", {{"props", {{"30020", 0}}}})}));
@@ -35,7 +37,7 @@ class ClickTest : public SeekTest {
     set_video();
   }
   ClickRequest request(const std::string& mode, const Json& options = Json::object()) {
-    return {mode, find("20"), {1000, 500}, "self", "", {}, options, kBrowser};
+    return {mode, find("20"), {1000, 500}, "self", "", {}, options, kBrowser, {}};
   }
   static std::vector<std::string> posted(WindowHandle hwnd, std::int64_t lparam) {
     const std::string h = "post hwnd=" + hwnd_hex(hwnd);
@@ -173,11 +175,12 @@ TEST_F(ClickTest, OneForcedWindowIsTheFirstRealOne) {
   // The dangling handle has no root and no parent: nothing is listed for it.
   ClickRequest click = request("message", {{"forceSingleHwnd", true}});
   click.target = find("60");
+  click.point = {1000, 565};
   click.target_word = "root";
   click.fallback_word = "parent";
   click.elements = {find("20")};
   EXPECT_TRUE(post_click(click));
-  EXPECT_EQ(actions(), posted(kBrowser, kInBrowser));
+  EXPECT_EQ(actions(), posted(kBrowser, (565 << 16) | 1000));
 }
 
 TEST_F(ClickTest, MessageModeWithoutAnyWindowDeliversNothing) {

@@ -3,6 +3,7 @@
 // batches it refuses (false, nothing sent, a warning).
 #include <limits>
 
+#include "config/apply.h"
 #include "detect/routing.h"
 #include "seek/dispatch.h"
 #include "seek/seek_fixture.h"
@@ -31,12 +32,18 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
+// What a player gets: its element under the pointer clicked by real input.
+std::vector<std::string> bar_click(int x, int y = 655) { return click_lines(x, y); }
+
 class WebDispatchTest : public SeekTest {
  protected:
   // The video (rid 11) over most of the player, the seek slider (rid 20,
-  // RangeValue 100 of 0..1000) below it, backward and forward buttons (rid
-  // 21, 22) beside each other under the slider.
-  void start_page(const Json& slider_more = Json::object(), const Json& buttons_more = Json::object()) {
+  // RangeValue 100 of 0..1000: 10 s of 100 s) below it, backward and forward
+  // buttons (rid 21, 22) beside each other under the slider. The player
+  // seeks on arrow keys wherever the focus lies in it (`keys`), on its bar
+  // and by its buttons, ten seconds a press; `media` adds to or changes that.
+  void start_page(const Json& slider_more = Json::object(), const Json& buttons_more = Json::object(),
+                  const Json& media = Json::object(), const Json& video_more = Json::object()) {
     Json slider = {{"class", "progress"},
                    {"rect", rect(100, 650, 1000, 10)},
                    {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}};
@@ -44,9 +51,15 @@ class WebDispatchTest : public SeekTest {
     Json backward = {{"name", "Back 10 s"}, {"rect", rect(1000, 670, 20, 20)}};
     Json forward = {{"name", "Ahead 10 s"}, {"rect", rect(1030, 670, 20, 20)}};
     for (const auto& [k, v] : buttons_more.items()) backward[k] = v;
-    start(browser_page(
-        Json::array({node("group", "11", {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}}),
-                     node("slider", "20", slider), node("button", "21", backward), node("button", "22", forward)})));
+    Json video = {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}};
+    if (video_more.is_object()) video.update(video_more);
+    Json player = {{"duration", 100}, {"time", 10},  {"shows", {{{"rid", "20"}}}},
+                   {"keys", {"*"}},   {"bar", "20"}, {"buttons", {{"21", -10}, {"22", 10}}},
+                   {"picture", "11"}};
+    if (media.is_object()) player.update(media);
+    start(browser_page(Json::array({node("group", "11", video), node("slider", "20", slider),
+                                    node("button", "21", backward), node("button", "22", forward)}),
+                       {{"media", player}}));
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
   }
   // The current video as detection leaves it after a hit under the pointer.
@@ -68,6 +81,7 @@ class WebDispatchTest : public SeekTest {
     return c;
   }
   bool notch(const std::string& direction = "forward", std::int64_t step = 1) {
+    desktop_->clear_input_log();
     return send_control(direction, false, kBrowser, step);
   }
   void with_buttons() {
@@ -75,20 +89,22 @@ class WebDispatchTest : public SeekTest {
     state->current_video_context.backward_action = find("21");
     state->current_video_context.forward_action = find("22");
   }
+  void with_slider() { STATE.lock()->current_video_context.seek_slider = find("20"); }
+  double time() { return desktop_->media_time(); }
 };
 
 TEST_F(WebDispatchTest, ProfileHandsTheNotchToTheSliderEngine) {
   start_page();
   publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5");
   EXPECT_TRUE(notch());
-  // Position 0.1 of the slider (x 200) plus 3 % of its width.
-  EXPECT_EQ(actions(), click_lines(230, 655));
-  // The next notch finds the slider in the seek cache.
+  // Position 0.1 of the slider (x 200) plus 3 % of its width: 13 s.
+  EXPECT_EQ(actions(), bar_click(230));
+  EXPECT_NEAR(time(), 13, 0.01);
+  // The next notch finds the slider in the seek cache and steps from 13 s.
   desktop_->reset_counters();
-  desktop_->clear_input_log();
   clock_.advance_ms(50);
   EXPECT_TRUE(notch("backward"));
-  EXPECT_EQ(actions(), click_lines(170, 655));
+  EXPECT_EQ(actions(), bar_click(200));
   EXPECT_EQ(desktop_->uia_calls("walk_first_child"), 0u);
 }
 
@@ -97,11 +113,14 @@ TEST_F(WebDispatchTest, ArrowKeysAfterTheFocus) {
   publish_hit();
   const std::uint32_t before = clock_.tick_ms();
   EXPECT_TRUE(notch("forward", 3));
-  // The element under the pointer takes the focus; the slider is focused for the keys.
+  // The element under the pointer is the video, which takes the focus.
   EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11"} + arrow(true, 3)));
-  EXPECT_EQ(clock_.tick_ms() - before, 90u);  // 30 ms after each key
+  // 30 ms after each key, and 30 ms until the slider showed the move.
+  EXPECT_EQ(clock_.tick_ms() - before, 120u);
+  EXPECT_EQ(time(), 25);
 
-  // A negative delay from the document waits nothing rather than for ages.
+  // A negative delay from the document waits nothing rather than for ages;
+  // the keys, known to move this player, go without the wait for the move.
   set_config("Timing", "WebKeyDelayMs", -5);
   publish_hit();
   const std::uint32_t again = clock_.tick_ms();
@@ -111,29 +130,56 @@ TEST_F(WebDispatchTest, ArrowKeysAfterTheFocus) {
 
 TEST_F(WebDispatchTest, GroupSliderGetsThePointerBeforeTheKeys) {
   start_page({{"type", "group"}});
-  DetectContext c = publish_hit();
-  STATE.lock()->current_video_context.seek_slider = find("20");
+  publish_hit();
+  with_slider();
   EXPECT_TRUE(notch("backward"));
   EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11", "cursor 600,655"} + arrow(false)));
 }
 
+// A seek bar that is a group (a site's plain elements) with nothing
+// focusable near it gets no keys: they would reach the page. When the profile
+// knows the bar's class, it is clicked one step from where playback stands.
+TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
+  for (const bool known_class : {false, true}) {
+    SCOPED_TRACE(known_class ? "the bar's class is known" : "no class known");
+    start_page({{"type", "group"}}, Json::object(), Json::object(), {{"focusable", false}});
+    Json defaults = {{"ClickMode", ""}};
+    if (known_class) defaults["ClassHints"] = defaults["PrimaryClasses"] = {"progress"};
+    apply_rules({{"Defaults", defaults}});
+    publish_hit();
+    with_slider();
+    enable_logs();
+    const std::size_t logged = log("error.log").size();
+    EXPECT_EQ(notch(), known_class);
+    EXPECT_EQ(actions(), known_class ? bar_click(230) : std::vector<std::string>{});
+    EXPECT_EQ(
+        count_of(log("error.log").substr(logged), "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"),
+        known_class ? 0u : 1u);
+  }
+}
+
 // The keys' focus goes to what takes arrow keys as seeks, read from the
 // elements: the seek slider, else the video, else the player's container,
-// each only when it can take the keyboard focus. A time button under the
-// pointer takes the focus too but ignores arrows.
+// each only when it can take the keyboard focus. A container must frame the
+// video (at most half as large again), or be the player the detection found.
+// Where nothing takes the keys, the seek bar is clicked from where playback
+// stands; a time button under the pointer takes the focus too but ignores
+// arrows.
 TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
   struct Row {
     const char* name;
-    bool player, video, slider;  // each can take the keyboard focus
-    bool slider_known;           // the detection kept the seek slider
-    std::vector<std::string> actions;
+    bool player, video, slider;        // each can take the keyboard focus
+    bool slider_known;                 // the detection kept the seek slider
+    std::vector<std::string> actions;  // before the keys; none: no keys, the bar is clicked
     Json player_more = Json::object();
     std::int64_t levels = 3;
+    bool region = false;  // a focusable page region around the player
   };
   const Row rows[] = {
       {"focusable seek slider", true, true, true, true, {"uia set_focus rid=20"}},
       {"slider that cannot take the focus", true, true, false, true, {"uia set_focus rid=12"}},
       {"video that cannot take the focus", true, false, true, false, {"uia set_focus rid=11"}},
+      {"a player container that is a pane", true, false, false, false, {"uia set_focus rid=11"}, {{"type", "pane"}}},
       {"nothing but the time button", false, false, false, true, {}},
       // The climb from the button ends below the video; the player the
       // detection found is still asked.
@@ -145,15 +191,26 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
       {"player named like a play button", true, false, false, false, {}, {{"name", "play"}}},
       // Nor the browser's own panes above the page.
       {"nothing in the page, a long climb", false, false, false, true, {}, Json::object(), 8},
+      // Nor a page region around the player: a main column or a carousel
+      // scrolls or changes slide on arrows.
+      {"a focusable region around the player", false, false, false, false, {}, Json::object(), 8, true},
+      // A focus the player refuses leaves the keys unsent.
+      {"a player that refuses the focus",
+       true,
+       false,
+       false,
+       false,
+       {"uia set_focus rid=11 failed"},
+       {{"faults", {{"focus_fails", true}}}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Json time = node("button", "13", {{"name", "0:42 / 3:00"}, {"rect", rect(500, 380, 200, 40)}});
+    Json time_button = node("button", "13", {{"name", "0:42 / 3:00"}, {"rect", rect(500, 380, 200, 40)}});
     Json video = node("group", "12",
                       {{"name", "video"},
                        {"rect", rect(100, 100, 1000, 540)},
                        {"focusable", row.video},
-                       {"children", Json::array({time})}});
+                       {"children", Json::array({time_button})}});
     Json slider = node("slider", "20",
                        {{"class", "progress"},
                         {"rect", rect(100, 650, 1000, 10)},
@@ -165,8 +222,14 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
                         {"focusable", row.player},
                         {"children", Json::array({video, slider})}});
     player.update(row.player_more);
-    start(browser_page(Json::array({player})));
-    apply_rules({}, {{"Depth", {{"FocusMaxParentLevels", row.levels}}}});
+    if (row.region) {
+      player = node("group", "30",
+                    {{"class", "main"}, {"rect", rect(0, 80, 1920, 1000)}, {"children", Json::array({player})}});
+    }
+    Json page = browser_page(Json::array({player}));
+    page["media"] = {{"duration", 100}, {"time", 10}, {"shows", {{{"rid", "20"}}}}, {"keys", {"*"}}, {"bar", "20"}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}}, {{"Depth", {{"FocusMaxParentLevels", row.levels}}}});
     publish_hit();
     enable_logs();
     {
@@ -175,45 +238,207 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
       state->current_video_context.video_hit_node = find("11");
       if (row.slider_known) state->current_video_context.seek_slider = find("20");
     }
-    // With nothing that takes the keys the notch goes back to the wheel
-    // rather than into the page.
-    const bool seeks = !row.actions.empty();
-    const std::size_t warnings = log("error.log").size();
-    EXPECT_EQ(notch("backward"), seeks);
-    EXPECT_EQ(actions(), seeks ? row.actions + arrow(false) : std::vector<std::string>{});
-    EXPECT_EQ(log("error.log").find("SeekKeysNoTarget|dir=backward|step=1|", warnings) != std::string::npos, !seeks);
-    const std::string diag = log(SEEK_DIAG_LOG);
-    const std::string focus_line = diag.substr(std::min(diag.rfind("FOCUS|"), diag.size()));
-    EXPECT_NE(focus_line.find(std::string("|focus_ok=") + bool_text(!row.actions.empty()) + "|"), std::string::npos)
-        << diag;
+    const bool keys = !row.actions.empty() && row.actions.back().find("failed") == std::string::npos;
+    EXPECT_TRUE(notch("backward"));
+    // The bar's click one step (3 % of its width) back from 10 %.
+    EXPECT_EQ(actions(), keys ? row.actions + arrow(false) : row.actions + bar_click(170, 655));
+    EXPECT_NEAR(time(), keys ? 5 : 7, 0.01);
+    EXPECT_EQ(log("error.log").find("Seek"), std::string::npos) << log("error.log");
   }
 }
 
+// A volume slider is never the seek target, named or not: a short one beside
+// a button, or one standing upright, takes neither the keys nor the clicks.
+TEST_F(WebDispatchTest, VolumeSlidersAreNeverTheSeekTarget) {
+  struct Row {
+    const char* name;
+    Json slider;
+  };
+  const Row rows[] = {
+      {"short, beside a button", {{"rect", rect(150, 670, 80, 10)}}},
+      {"upright", {{"rect", rect(1060, 400, 10, 200)}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json slider = {{"patterns", {{"RangeValue", {{"value", 50}, {"min", 0}, {"max", 100}}}}}};
+    slider.update(row.slider);
+    Json page = browser_page(
+        Json::array({node("group", "11", {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}}),
+                     node("button", "12", {{"rect", rect(100, 670, 40, 20)}}), node("slider", "20", slider)}));
+    page["media"] = {{"duration", 100}, {"time", 10}, {"keys", {"11"}}, {"bar", "20"}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    publish_hit();
+    with_slider();
+    EXPECT_TRUE(notch());
+    EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11"} + arrow(true)));
+    EXPECT_EQ(time(), 15);
+  }
+}
+
+// A notch that moved nothing is no success: the next road is tried, and the
+// one that moved the player is remembered for its later notches. A player
+// that nothing moves gets its notches handed back, said once.
+TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
+  struct Row {
+    const char* name;
+    Json media;
+    Json profile;
+    std::vector<std::string> first, later;  // the input of the first notch and of the next one
+    bool moves;
+  };
+  const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
+  const std::vector<std::string> player_keys = std::vector<std::string>{"uia set_focus rid=11"} + arrow(true);
+  const Json engine = {{"specialSeekAction", "progress-click-relative"}};
+  Json refusing = engine;
+  refusing["noKeyFallback"] = true;
+  const Row rows[] = {
+      // The slider has the slider role but the keyboard handler sits on the player.
+      {"a slider that ignores the keys", {{"keys", {"11"}}}, nullptr, slider_keys + player_keys, player_keys, true},
+      {"a player that takes no keys",
+       {{"keys", Json::array()}},
+       nullptr,
+       slider_keys + player_keys + bar_click(230),
+       bar_click(230 + 30),
+       true},
+      {"a bar click that moves nothing",
+       {{"bar", ""}, {"keys", {"11"}}},
+       engine,
+       bar_click(230) + slider_keys + player_keys,
+       player_keys,
+       true},
+      {"a player that swallows every input",
+       {{"keys", Json::array()}, {"bar", ""}},
+       nullptr,
+       slider_keys + player_keys + bar_click(230),
+       {},
+       false},
+      {"a bar click that moves nothing, no keys after it", {{"bar", ""}}, refusing, bar_click(230), {}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page({}, {}, row.media);
+    publish_hit(row.profile, row.profile.is_null() ? "" : "html5");
+    with_slider();
+    enable_logs();
+    const std::size_t logged = log("error.log").size();
+    EXPECT_EQ(notch(), row.moves);
+    EXPECT_EQ(actions(), row.first);
+    publish_hit(row.profile, row.profile.is_null() ? "" : "html5");
+    with_slider();
+    clock_.advance_ms(400);
+    EXPECT_EQ(notch(), row.moves);
+    EXPECT_EQ(actions(), row.later);
+    EXPECT_EQ(count_of(log("error.log").substr(logged), "SeekNothingMoved|dir=forward|"), row.moves ? 0u : 1u)
+        << log("error.log");
+  }
+}
+
+// Hostile and broken pages: no press lands off its target, nothing loops,
+// and the notch goes back to the wheel with one warning.
+TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
+  struct Row {
+    const char* name;
+    Json slider;
+    Json profile;
+    const char* warning;
+  };
+  const Json engine = {{"specialSeekAction", "progress-click-relative"}, {"noKeyFallback", true}};
+  const Json elsewhere = rect(100, 600, 1000, 10);
+  // Its value cannot be written either: only a click could move it.
+  const Json unwritable = {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}};
+  const Row rows[] = {
+      // It jumps away whenever the pointer lands on it: the location seek's
+      // click and the click fallback's are both held back.
+      {"a bar that moves between the check and the press",
+       {{"shifts", {{"rect", elsewhere}}}, {"patterns", unwritable}},
+       engine,
+       "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
+      {"a bar whose value text is garbage",
+       {{"patterns", {{"Value", {{"value", "n/a"}}}}}},
+       nullptr,
+       "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"},
+      {"a bar of no width",
+       {{"rect", rect(600, 650, 0, 10)}, {"patterns", unwritable}},
+       nullptr,
+       "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The video takes no keys: the bar is all there is.
+    start_page(row.slider, Json::object(), Json::object(), {{"focusable", false}});
+    publish_hit(row.profile, row.profile.is_null() ? "" : "videojs");
+    enable_logs();
+    const std::size_t before = log("error.log").size();
+    EXPECT_FALSE(notch());
+    for (const std::string& line : actions()) EXPECT_EQ(line.find("mouse left_down"), std::string::npos) << line;
+    EXPECT_EQ(time(), 10);
+    EXPECT_TRUE(desktop_->media_paused());
+    const std::string logged = log("error.log").substr(before);
+    EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
+    EXPECT_NE(logged.find(row.warning), std::string::npos) << logged;
+  }
+}
+
+// Before the first play the player stands at its start, where an arrow key
+// would start playback: it gets none, and its bar is clicked instead.
+TEST_F(WebDispatchTest, PosterGetsNoKeys) {
+  start_page({}, {}, {{"time", 0}, {"started", false}, {"paused", true}});
+  publish_hit();
+  with_slider();
+  EXPECT_TRUE(notch());
+  EXPECT_EQ(actions(), bar_click(130));
+  EXPECT_TRUE(desktop_->media_paused());
+  EXPECT_NEAR(time(), 3, 0.01);
+  // Backward from the start there is nowhere to go: the wheel has the notch.
+  start_page({}, {}, {{"time", 0}});
+  publish_hit();
+  EXPECT_FALSE(notch("backward"));
+  EXPECT_TRUE(actions().empty());
+}
+
 TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
-  start_page();
+  start_page({}, {}, {{"time", 50}});
   publish_hit();
   with_buttons();
   const std::uint32_t before = clock_.tick_ms();
   EXPECT_TRUE(notch("backward", 2));
   // The element click lands in the middle of the backward button.
-  EXPECT_EQ(actions(),
-            std::vector<std::string>{"uia set_focus rid=11"} + click_lines(1009, 679) + click_lines(1009, 679));
-  EXPECT_EQ(clock_.tick_ms() - before, 60u);
+  EXPECT_EQ(actions(), click_lines(1009, 679) + click_lines(1009, 679));
+  // Per press 30 ms for the page to answer the pointer's move and 30 ms after it.
+  EXPECT_EQ(clock_.tick_ms() - before, 150u);
+  EXPECT_EQ(time(), 30);
   EXPECT_EQ(STATE.lock()->status_message, "triggered forward-back button | dir=backward");
+}
+
+// The buttons are clicked also when the browser cannot come to the front: a
+// click goes to the window under the point, only keys to the one in front.
+TEST_F(WebDispatchTest, ButtonsAreClickedWhenTheBrowserStaysBehind) {
+  start_page({}, {}, {{"time", 50}});
+  publish_hit();
+  with_buttons();
+  desktop_->set_foreground_window(kOtherApp);
+  desktop_->set_foreground_locked(true);
+  EXPECT_TRUE(notch("backward"));
+  EXPECT_EQ(actions(), std::vector<std::string>{"foreground hwnd=0x1000 failed"} + click_lines(1009, 679));
+  EXPECT_EQ(time(), 40);
 }
 
 TEST_F(WebDispatchTest, ButtonThatStopsHandsOnlyTheRemainingSteps) {
   // No point to click: the backward button selects once, then nothing works.
-  start_page({}, {{"rect", nullptr},
-                  {"patterns", {{"SelectionItem", {{"selected", false}}}}},
-                  {"faults", {{"focus_fails", true}}}});
+  start_page({},
+             {{"rect", nullptr},
+              {"patterns", {{"SelectionItem", {{"selected", false}}}}},
+              {"faults", {{"focus_fails", true}}}},
+             {{"time", 50}});
   publish_hit();
   with_buttons();
   EXPECT_TRUE(notch("backward", 3));
-  EXPECT_EQ(actions(),
-            (std::vector<std::string>{"uia set_focus rid=11", "uia select rid=21", "uia select rid=21",
-                                      "uia legacy_default_action rid=21 failed", "uia set_focus rid=21 failed"} +
-             arrow(false, 2)));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"uia select rid=21", "uia select rid=21",
+                                                 "uia legacy_default_action rid=21 failed",
+                                                 "uia set_focus rid=21 failed", "uia set_focus rid=11"} +
+                        arrow(false, 2)));
+  EXPECT_EQ(time(), 30);
 }
 
 // A button without a point to click is pressed through its expand state:
@@ -221,18 +446,19 @@ TEST_F(WebDispatchTest, ButtonThatStopsHandsOnlyTheRemainingSteps) {
 TEST_F(WebDispatchTest, ExpandCollapseButtonFlipsItsState) {
   for (const auto& [state, action] : {std::pair{0, "expand"}, std::pair{1, "collapse"}, std::pair{2, "collapse"}}) {
     SCOPED_TRACE(state);
-    start_page({}, {{"rect", nullptr}, {"patterns", {{"ExpandCollapse", {{"state", state}}}}}});
+    start_page({}, {{"rect", nullptr}, {"patterns", {{"ExpandCollapse", {{"state", state}}}}}}, {{"time", 50}});
     publish_hit();
     with_buttons();
     EXPECT_TRUE(notch("backward"));
-    EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11", std::string("uia ") + action + " rid=21"}));
+    EXPECT_EQ(actions(), (std::vector<std::string>{std::string("uia ") + action + " rid=21"}));
   }
 }
 
 TEST_F(WebDispatchTest, WhatsAppClicksBesideThePosition) {
   // Slider 100..599 at position 0.5; two steps back: 0.44, x 320.
   start_page(
-      {{"rect", rect(100, 650, 500, 10)}, {"patterns", {{"RangeValue", {{"value", 50}, {"min", 0}, {"max", 100}}}}}});
+      {{"rect", rect(100, 650, 500, 10)}, {"patterns", {{"RangeValue", {{"value", 50}, {"min", 0}, {"max", 100}}}}}},
+      {}, {{"time", 50}});
   publish_hit();
   {
     auto state = STATE.lock();
@@ -242,6 +468,7 @@ TEST_F(WebDispatchTest, WhatsAppClicksBesideThePosition) {
   EXPECT_TRUE(notch("backward", 2));
   // The slider would take the keys' focus; the click needs none.
   EXPECT_EQ(actions(), click_lines(320, 655));
+  EXPECT_NEAR(time(), 44, 0.01);
 }
 
 TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {
@@ -277,7 +504,6 @@ TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {
     enable_logs();
     row.change();
     desktop_->set_foreground_window(kOtherApp);  // activation would show in the log
-    desktop_->clear_input_log();
     EXPECT_FALSE(notch());
     EXPECT_TRUE(actions().empty());
     EXPECT_NE(log("error.log")
@@ -290,39 +516,58 @@ TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {
 // A refusal that needs neither the activation nor the focus comes before
 // both, and keys are refused before anything on the page is focused.
 TEST_F(WebDispatchTest, RefusedDeliveryLeavesThePageUntouched) {
+  // The slider shows no position: its bar cannot be clicked one step from it.
+  const Json no_position = {{"patterns", Json::object()}};
   struct Row {
     const char* name;
     std::function<void()> setup;
     std::vector<std::string> actions;
+    const char* warning;
   };
   const Row rows[] = {
       {"keys while the browser is kept behind",
        [&] {
-         start_page();
+         start_page(no_position);
          publish_hit();
          desktop_->set_foreground_window(kOtherApp);
          desktop_->set_foreground_locked(true);
        },
-       {"foreground hwnd=0x1000 failed"}},
+       {"foreground hwnd=0x1000 failed"},
+       nullptr},
+      // Nothing takes the keys and the bar cannot be clicked: decided from
+      // reads alone, before the browser is brought to the front.
+      {"nothing takes the keys",
+       [&] {
+         start_page(no_position, {}, {}, {{"focusable", false}});
+         publish_hit();
+         desktop_->set_foreground_window(kOtherApp);
+       },
+       {},
+       "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"},
       {"WhatsApp click on another program",
        [&] {
          // Position 0.5 plus 3 %: x 2012, on the window beside the browser.
          start_page({{"rect", rect(1800, 300, 400, 10)},
-                     {"patterns", {{"RangeValue", {{"value", 50}, {"min", 0}, {"max", 100}}}}}});
+                     {"patterns", {{"RangeValue", {{"value", 50}, {"min", 0}, {"max", 100}}}}}},
+                    {}, {{"time", 50}});
          publish_hit();
          auto state = STATE.lock();
          state->current_video_context.process_name = "whatsapp.exe";
          state->current_video_context.seek_slider = find("20");
          desktop_->set_foreground_window(kOtherApp);
        },
-       {}},
+       {},
+       nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     row.setup();
-    desktop_->clear_input_log();
+    enable_logs();
     EXPECT_FALSE(notch());
     EXPECT_EQ(actions(), row.actions);
+    if (row.warning) {
+      EXPECT_EQ(count_of(log("error.log"), row.warning), 1u) << log("error.log");
+    }
   }
 }
 
@@ -339,17 +584,18 @@ TEST_F(WebDispatchTest, KeysStopWhenAnotherProgramComesToTheFront) {
        std::vector<std::string>{"uia set_focus rid=11"} + arrow(false) +
            std::vector<std::string>{"foreground hwnd=0x2000"}},
       // The button selects once, then works no more; the keys that would
-      // take the other steps find the browser behind.
+      // take the other steps find the browser behind, and the bar, already
+      // past the button's step, is not clicked either.
       {"button, then keys",
        {{"rect", nullptr},
         {"patterns", {{"SelectionItem", {{"selected", false}}}}},
         {"faults", {{"focus_fails", true}}}},
-       {"uia set_focus rid=11", "uia select rid=21", "foreground hwnd=0x2000", "uia select rid=21",
-        "uia legacy_default_action rid=21 failed", "uia set_focus rid=21 failed"}},
+       {"uia select rid=21", "foreground hwnd=0x2000", "uia select rid=21", "uia legacy_default_action rid=21 failed",
+        "uia set_focus rid=21 failed"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_page({}, row.buttons.is_null() ? Json::object() : row.buttons);
+    start_page({{"patterns", Json::object()}}, row.buttons.is_null() ? Json::object() : row.buttons, {{"time", 50}});
     publish_hit();
     if (!row.buttons.is_null()) with_buttons();
     ForegroundThief thief(clock_, *desktop_, 1);
@@ -386,6 +632,67 @@ TEST_F(WebDispatchTest, ExitLineOnEveryRoad) {
   EXPECT_EQ(count_of(log("perf.log"), "[seek.send_control.exit]"), 1u);
   EXPECT_EQ(count_of(log("perf.log"), "[seek.send_control.blocked] 0ms |reason=video-mode-off|dir=forward|hwnd=0x1000"),
             1u);
+}
+
+// The roads that hang on the built-in document's lists, under that document
+// itself.
+class BuiltInRoadsTest : public WebDispatchTest {
+ protected:
+  void apply_builtin() {
+    auto state = STATE.lock();
+    state->config = Json::parse(load_rules_json());
+    apply_config(*state);
+  }
+};
+
+// A player that says it is one by its class takes the keys before anything
+// nearer the pointer, when it takes the keyboard focus; one that cannot is
+// passed over.
+TEST_F(BuiltInRoadsTest, TheStrongHostTakesTheKeysFirst) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* name;
+    bool focusable;
+    const char* focus;
+  };
+  const Row rows[] = {{"the player", true, "uia set_focus rid=11"},
+                      {"a player that cannot take the focus", false, "uia set_focus rid=12"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json surface = node("group", "12", {{"rect", rect(100, 100, 1000, 540)}});
+    Json host = node("group", "11",
+                     {{"class", "html5-video-player"},
+                      {"rect", rect(100, 100, 1000, 600)},
+                      {"focusable", row.focusable},
+                      {"children", Json::array({surface})}});
+    Json page = browser_page(Json::array({host}));
+    page["media"] = {{"duration", 100}, {"time", 10}, {"keys", {"*"}}};
+    start(page);
+    apply_builtin();
+    publish_hit();
+    STATE.lock()->current_video_context.mouse_element = find("12");
+    EXPECT_TRUE(notch());
+    EXPECT_EQ(actions(), std::vector<std::string>{row.focus} + arrow(true));
+  }
+}
+
+// The Reddit action (its player's class among the strong hosts, its profile
+// from the page's title) runs under the built-in document: one key into the
+// player learns that keys move it.
+TEST_F(BuiltInRoadsTest, TheRedditActionRuns) {
+  KV_SEEK_NEEDS_REGEX();
+  Json player = node("group", "11", {{"class", "shreddit-player"}, {"rect", rect(100, 100, 1000, 600)}});
+  Json time_text = node("text", "13", {{"rect", rect(120, 660, 80, 20)}});
+  Json page = browser_page(Json::array({player, time_text}));
+  page["media"] = {
+      {"duration", 100}, {"time", 10}, {"keys", {"11"}}, {"shows", {{{"rid", "13"}, {"name", "{t} / {d}"}}}}};
+  start(page);
+  apply_builtin();
+  publish_hit({{"controlProfileKey", "reddit-click-seek"}}, "reddit-click-seek");
+  EXPECT_TRUE(notch());
+  EXPECT_EQ(actions(), std::vector<std::string>{"uia set_focus rid=11"} + arrow(true));
+  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::supported);
+  EXPECT_EQ(time(), 15);
 }
 
 class LocalDispatchTest : public SeekTest {

@@ -36,7 +36,7 @@ TEST_F(SeekEngineTest, LocationSeekComesFirst) {
 }
 
 TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
-  // No position can be read (no RangeValue, no percentage): the location seek fails.
+  // The location seek is switched off, or no position can be read.
   struct Row {
     const char* name;
     Json slider;
@@ -44,27 +44,35 @@ TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
     bool result;
     std::vector<std::string> log;
   };
+  // From the middle (x 600) one step of 5 %.
   const std::vector<std::string> click = {"cursor 650,655", "mouse left_down at=650,655 extra=0x0",
                                           "mouse left_up at=650,655 extra=0x0", "cursor 600,400"};
+  const std::string failed_write = "uia range_set_value rid=20 arg=520 failed";
+  Json stuck = range(500);
+  stuck["patterns"]["RangeValue"]["write_fails"] = true;
   const Json legacy = {{"patterns", {{"LegacyIAccessible", {{"value", "50"}}}}}};
+  const Json no_location = {{"UseLocationValueSeek", false}};
+  auto with = [&](Json profile) {
+    profile.update(no_location);
+    return profile;
+  };
   const Row rows[] = {
-      {"other mode: click fallback without asking",
-       Json::object(),
-       {{"Mode", "click"}, {"AllowClickFallback", false}},
-       true,
-       click},
+      {"other mode: click fallback without asking", range(500),
+       with({{"Mode", "click"}, {"AllowClickFallback", false}}), true, click},
       {"value writes fail, no click fallback",
-       Json::object(),
-       {{"Mode", "value-first"}, {"AllowClickFallback", false}},
+       stuck,
+       with({{"Mode", "value-first"}, {"AllowClickFallback", false}}),
        false,
-       {}},
-      {"value writes fail, click fallback", Json::object(), {{"Mode", "value-first"}}, true, click},
+       {failed_write}},
+      {"value writes fail, click fallback", stuck, with({{"Mode", "value-first"}}), true,
+       std::vector<std::string>{failed_write, click[0], click[1], click[2], click[3]}},
       {"value write succeeds",
        legacy,
        {{"Mode", "location-value-first"}},
        true,
        {"uia legacy_set_value rid=20 arg=\"50\"", "uia legacy_set_value rid=20 arg=\"51\""}},
-      {"case matters", legacy, {{"Mode", "Value-First"}}, true, click},
+      // No value writes; the click fallback has no position to step from.
+      {"case matters", legacy, {{"Mode", "Value-First"}}, false, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -9,13 +9,15 @@ constexpr const char* kTracking = "weixin-native-tracking-seek";
 
 class LocationSeekTest : public SeekTest {
  protected:
-  // Slider rid 20: left 0, width 1000, top 650, height 10; its RangeValue
-  // reports `value` of 0..100.
+  // Slider rid 20: left 0, width 1000, top 650, height 10, on top of the
+  // page; its RangeValue reports `value` of 0..100.
   void start_slider(double value, int width = 1000) {
-    start(browser_page(
-        Json::array({node("slider", "20",
-                          {{"rect", rect(0, 650, width, 10)},
-                           {"patterns", {{"RangeValue", {{"value", value}, {"min", 0}, {"max", 100}}}}}})})));
+    Json page = browser_page(Json::array());
+    page["tree"]["children"][0]["children"][0]["children"].push_back(
+        node("slider", "20",
+             {{"rect", rect(0, 650, width, 10)},
+              {"patterns", {{"RangeValue", {{"value", value}, {"min", 0}, {"max", 100}}}}}}));
+    start(page);
     set_video();
   }
   void use_profile(const Json& profile) {
@@ -29,7 +31,8 @@ class LocationSeekTest : public SeekTest {
                                    const std::optional<std::string>& cache_key = std::nullopt) {
     desktop_->clear_input_log();
     const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(rule), rule, direction);
-    if (!location_seek(find("10"), s, {find("20"), {}}, hit, cache_key)) return std::nullopt;
+    const auto position = slider_position(rule, find("20"), find("10"));
+    if (!location_seek(find("10"), s, {find("20"), {}}, hit, cache_key, position)) return std::nullopt;
     const std::string first = actions().at(0);  // "cursor x,y"
     return std::stoi(first.substr(7, first.find(',') - 7));
   }
@@ -136,8 +139,8 @@ TEST_F(LocationSeekTest, DeliveredSeekIsStoredWithItsHistory) {
   h.last_eff_ratio = 0.05, h.last_eff_tick = ago(100);
   h.bwd_regress_ratio = 0.9, h.bwd_regress_tick = ago(100);
   h.recent_min_ratio = 0.9, h.recent_min_tick = ago(100);
+  const std::uint32_t now = clock_.tick_ms();  // the seek's tick, before its press waits
   ASSERT_EQ(seek(kTracking, "forward", h, key), 125);
-  const std::uint32_t now = clock_.tick_ms();
   SeekCacheEntry stored = STATE.lock()->seek.cache.at(key);
   EXPECT_EQ(key_of(stored.primary), "20");
   EXPECT_TRUE(stored.slider_rect.ok);
@@ -158,11 +161,42 @@ TEST_F(LocationSeekTest, DeliveredSeekIsStoredWithItsHistory) {
   EXPECT_EQ(seek("r", "forward", next), 120);  // 0.03 x 2000 + 60
 }
 
-TEST_F(LocationSeekTest, NarrowSliderClicksItsInnerEnd) {
-  start_slider(50, 10);  // padding 6 on both sides leaves no room
+// Padding 6 on both sides leaves no room: the target is the inner end, which
+// from the middle (x 5) lies behind: a forward notch there would seek back.
+TEST_F(LocationSeekTest, NarrowSliderClicksItsInnerEndOnlyTheNotchesWay) {
+  start_slider(50, 10);
   use_profile(Json::object());
-  EXPECT_EQ(seek("r", "forward"), 4);
+  EXPECT_EQ(seek("r", "forward"), std::nullopt);
   EXPECT_EQ(seek("r", "backward"), 4);
+}
+
+// A step clamped at the slider's end never lands on the far side of the
+// playhead, and a position that cannot be read clicks nothing.
+TEST_F(LocationSeekTest, ClicksOnlyTheNotchesWayFromAKnownPosition) {
+  struct Row {
+    const char* name;
+    double value;
+    const char* direction;
+    std::optional<std::int32_t> x;
+  };
+  const Row rows[] = {
+      {"forward near the end", 99.5, "forward", std::nullopt},     // playhead x 995, the inner end 994
+      {"forward just before the end", 99.3, "forward", 994},       // playhead 993
+      {"backward near the start", 0.5, "backward", std::nullopt},  // playhead 5, the inner end 6
+      {"backward just after the start", 0.7, "backward", 6},       // playhead 7
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_slider(row.value);
+    use_profile(Json::object());
+    EXPECT_EQ(seek("r", row.direction), row.x);
+  }
+  start_slider(50);
+  use_profile(Json::object());
+  desktop_->clear_input_log();
+  const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule("r"), "r", "forward");
+  EXPECT_FALSE(location_seek(find("10"), s, {find("20"), {}}, std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_TRUE(actions().empty());
 }
 
 TEST_F(LocationSeekTest, UndeliveredClickStoresNothing) {
@@ -170,7 +204,8 @@ TEST_F(LocationSeekTest, UndeliveredClickStoresNothing) {
   set_video(kOtherApp);  // every window of the page is refused
   apply_rules({{"Defaults", {{"ClickMode", "message"}}}});
   const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule("r"), "r", "forward");
-  EXPECT_FALSE(location_seek(find("10"), s, {find("20"), {}}, std::nullopt, "r|10"));
+  EXPECT_FALSE(location_seek(find("10"), s, {find("20"), {}}, std::nullopt, "r|10",
+                             slider_position("r", find("20"), find("10"))));
   EXPECT_TRUE(STATE.lock()->seek.cache.empty());
 }
 

@@ -53,12 +53,20 @@ class SeekScenario : public SeekTest {
   }
   void detect_with(const std::string& desktop, const Json& rules, const std::string& point) {
     page_ = Json::parse(std::ifstream(std::string(KV_FIXTURES_DIR) + "/desktops/" + desktop + ".json"));
+    // A page recorded in a browser paints its later elements over the
+    // earlier ones (a control bar over its video): where a press lands is
+    // decided so.
+    if (desktop.starts_with("recorded/")) page_["later_siblings_on_top"] = true;
     detect_reset_for_tests();
     reset_hook_flags();
     start(page_);
     {
       auto state = STATE.lock();
       state->config = rules;
+      // These pages are still pictures: nothing on them moves when a notch
+      // arrives, so the first road that sends input is taken at its word
+      // (the seek check in a real browser judges what it did).
+      state->config["Timing"]["SeekConfirmMs"] = 0;
       apply_config(*state);
     }
     move_to(point);

@@ -13,6 +13,7 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
     std::vector<std::string> activation;  // before the first notch's own input
     Notches notches;
     const char* away;  // a point off the video on the same page, or none
+    bool handled = true;
   };
   const Row rows[] = {
       {"pages/native_controls", "", "picture", {}, keys(focus({"7,8"})), "below"},
@@ -23,7 +24,9 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
       {"pages/article_video", "", "scrubber", {}, keys(focus({"7,13"})), "beside"},
       {"pages/short_feed", "", "picture", {}, keys(focus({"7,9"})), "like_button"},
       {"pages/short_feed", "", "scrubber", {}, keys(focus({"7,9"})), "beside"},
-      {"pages/live_stream", "", "picture", {}, keys(focus({"7,4"})), "chat"},
+      // Nothing of the player takes the keys (the page's channel column
+      // around it would scroll) and it shows no seek bar: the wheel has them.
+      {"pages/live_stream", "", "picture", {}, {}, "chat", false},
       {"pages/foreign_language", "", "picture", {}, keys(focus({"7,9"})), "beside"},
       {"pages/foreign_language", "", "scrubber", {}, keys(focus({"7,9"})), "beside"},
       // The browser is not in front yet: the first notch brings it there.
@@ -48,8 +51,8 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
     DEBUG_LOGGING = false;
     detect_at(row.desktop, row.rules, row.point);
     ASSERT_TRUE(hook_flags().under.load());
-    EXPECT_EQ(notch("forward"), std::make_pair(true, row.activation + row.notches.forward));
-    EXPECT_EQ(notch("backward"), std::make_pair(true, row.notches.backward));
+    EXPECT_EQ(notch("forward"), std::make_pair(row.handled, row.activation + row.notches.forward));
+    EXPECT_EQ(notch("backward"), std::make_pair(row.handled, row.notches.backward));
     if (!row.away) continue;
     // The pointer left the video before the next detection pass: the notch is
     // handed back to the wheel and nothing reaches the page.

@@ -57,7 +57,13 @@ class SeekTest : public UiaTest {
   // elements stays in the caches.
   platform::MemoryDesktop& start(const Json& doc) {
     *STATE.lock() = AppState{};
-    return UiaTest::start(doc);
+    platform::MemoryDesktop& d = UiaTest::start(doc);
+    // The detection pass has met the browser before any seek: the one-time
+    // wake-up of its page's accessibility is behind.
+    (void)element_from_point(600, 400);
+    d.clear_input_log();
+    d.reset_counters();
+    return d;
   }
 
   // A rules document with the control-type names and keyword lists seeking
@@ -101,6 +107,7 @@ class SeekTest : public UiaTest {
     Json window = node("window", "2",
                        {{"hwnd", kBrowser}, {"rect", rect(0, 0, 1920, 1080)}, {"children", Json::array({document})}});
     Json doc = {{"cursor", {{"x", 600}, {"y", 400}}},
+                {"later_siblings_on_top", true},
                 {"foreground", kBrowser},
                 {"windows", Json::array({browser, other})},
                 {"tree", node("pane", "1", {{"rect", rect(0, 0, 4000, 2000)}, {"children", Json::array({window})}})}};

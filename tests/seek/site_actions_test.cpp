@@ -110,34 +110,41 @@ TEST_F(SiteActionsTest, ProfileActionHandsTheBatchToTheEngine) {
 
 class RedditTest : public SeekTest {
  protected:
-  // The Reddit player node (rid 11): left 100, width `width`, top 100, height
-  // 300; a control row (rid 12) 370..389 below its middle; then `more`.
-  void start_reddit(int width = 500, const Json& extra = Json::object(), const Json& more = Json::array()) {
-    Json player =
-        Json::array({node("group", "11", {{"name", "Reddit video player"}, {"rect", rect(100, 100, width, 300)}}),
-                     node("button", "12", {{"name", "Settings"}, {"rect", rect(120, 370, 20, 20)}})});
-    for (const Json& n : more) player.push_back(n);
-    start(browser_page(player, extra));
+  // The Reddit player node (rid 11, 500 x 300 at 100, 100) with its seek bar
+  // (rid 14, 100..599 x 380..389, at 30 s of 100 s) and its time text (rid 15).
+  // The player seeks on arrow keys while it holds the focus when `keys`.
+  void start_reddit(bool keys, const Json& player_more = Json::object()) {
+    Json video = node("group", "11", {{"name", "Reddit video player"}, {"rect", rect(100, 100, 500, 300)}});
+    video.update(player_more);
+    Json player = Json::array({video,
+                               node("slider", "14",
+                                    {{"rect", rect(100, 380, 500, 10)},
+                                     {"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 100}}}}}}),
+                               node("text", "15", {{"rect", rect(110, 360, 80, 10)}})});
+    Json page = browser_page(player);
+    page["media"] = {{"duration", 100},
+                     {"time", 30},
+                     {"shows", {{{"rid", "14"}}, {{"rid", "15"}, {"name", "{t} / {d}"}}}},
+                     {"keys", keys ? Json::array({"11"}) : Json::array()},
+                     {"bar", "14"}};
+    start(page);
     apply_rules();
     set_video();
-    desktop_->set_cursor({300, 250});
   }
-  StageOutcome act(const std::string& direction = "forward", std::int64_t step = 1) {
+  StageOutcome act(const std::string& direction = "forward", bool with_keys = true) {
     SeekContext c;
     c.context.video_hit_node = find("11");
     desktop_->clear_input_log();
-    return run_reddit_action(direction, kBrowser, step, "reddit-click-seek", c);
+    return run_reddit_action(direction, kBrowser, "reddit-click-seek", c, with_keys ? find("11") : UiaElement());
   }
   void set_support(RedditArrowSupport s) { STATE.lock()->seek.reddit_arrow_support = s; }
-  // The posted click at screen x on the row (y 380), in the render widget's coordinates.
-  static std::vector<std::string> row_click(std::int32_t x, std::int32_t y = 380) {
-    const std::string l = " lparam=" + std::to_string(((y - 80) << 16) | x);
-    return {"post hwnd=0x1002 msg=0x200 wparam=0" + l, "post hwnd=0x1002 msg=0x201 wparam=1" + l,
-            "post hwnd=0x1002 msg=0x202 wparam=0" + l};
-  }
-  static std::vector<std::string> probe_click() {
-    return {"cursor 350,250", "mouse left_down at=350,250 extra=0x0", "mouse left_up at=350,250 extra=0x0",
-            "cursor 300,250"};
+  RedditArrowSupport support() { return STATE.lock()->seek.reddit_arrow_support; }
+  // The engine's click on the bar, posted to the browser (the profile's
+  // "controlclick"), 3 % of its width beside 30 %: x 265 forward, 235 backward.
+  static std::vector<std::string> bar_click(std::int32_t x) {
+    const std::string l = " lparam=" + std::to_string((385 << 16) | x);
+    return {"post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x201 wparam=1" + l,
+            "post hwnd=0x1000 msg=0x202 wparam=0" + l};
   }
   static std::vector<std::string> arrow(bool forward) {
     return forward ? std::vector<std::string>{"key down vk=0x27 scan=0x4d ext extra=0x0",
@@ -145,128 +152,79 @@ class RedditTest : public SeekTest {
                    : std::vector<std::string>{"key down vk=0x25 scan=0x4b ext extra=0x0",
                                               "key up vk=0x25 scan=0x4b ext extra=0x0"};
   }
+  static std::vector<std::string> with_focus(const std::vector<std::string>& keys) {
+    std::vector<std::string> out{"uia set_focus rid=11"};
+    out.insert(out.end(), keys.begin(), keys.end());
+    return out;
+  }
 };
 
-TEST_F(RedditTest, FirstSeekProbesTheKeysThenClicksTheRow) {
-  start_reddit();
+// The probe learns from the player's time text whether one arrow key, sent
+// into the player, moved it; the player is never clicked to take the keys
+// (its middle is the picture). Once known, a seek is one key.
+TEST_F(RedditTest, ProbeSendsOneKeyIntoThePlayerAndLearnsFromTheTimeText) {
+  start_reddit(true);
   EXPECT_EQ(act(), StageOutcome::handled);
-  std::vector<std::string> expected = probe_click();
-  for (const auto& line : arrow(true)) expected.push_back(line);
-  for (const auto& line : row_click(306)) expected.push_back(line);  // cursor 300 + 6 px
+  EXPECT_EQ(actions(), with_focus(arrow(true)));
+  EXPECT_EQ(support(), RedditArrowSupport::supported);
+  EXPECT_EQ(desktop_->media_time(), 35);
+  EXPECT_EQ(act("backward"), StageOutcome::handled);
+  EXPECT_EQ(actions(), with_focus(arrow(false)));
+  EXPECT_EQ(desktop_->media_time(), 30);
+}
+
+// Without working keys the seek bar is clicked one step from where playback
+// stands, only where the bar is.
+TEST_F(RedditTest, PlayerThatIgnoresTheKeysHasItsBarClicked) {
+  start_reddit(false);
+  EXPECT_EQ(act(), StageOutcome::handled);
+  std::vector<std::string> expected = with_focus(arrow(true));
+  for (const auto& line : bar_click(265)) expected.push_back(line);
   EXPECT_EQ(actions(), expected);
-  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::unsupported);
-
-  // Within 2 s the next click continues from the last one, not from the cursor.
-  clock_.advance_ms(1000);
+  EXPECT_EQ(support(), RedditArrowSupport::unsupported);
+  EXPECT_NEAR(desktop_->media_time(), 33, 0.01);
+  // Later seeks go to the bar at once, from where playback now stands.
   EXPECT_EQ(act("backward"), StageOutcome::handled);
-  EXPECT_EQ(actions(), row_click(300));
-  clock_.advance_ms(2001);
-  EXPECT_EQ(act("backward"), StageOutcome::handled);
-  EXPECT_EQ(actions(), row_click(294));  // from the cursor again
+  EXPECT_EQ(actions(), bar_click(250));
+  EXPECT_NEAR(desktop_->media_time(), 30, 0.01);
 }
 
-// The last click is reused below 2001 ms, when the cursor has moved away
-// meanwhile. The click's time is taken before its 60 ms of posts.
-TEST_F(RedditTest, LastClickIsReusedForUnderTwoSeconds) {
-  for (const auto& [elapsed, x] : {std::pair{2000u, 300}, std::pair{2001u, 394}}) {
-    SCOPED_TRACE(elapsed);
-    start_reddit();
-    set_support(RedditArrowSupport::unsupported);
-    EXPECT_EQ(act(), StageOutcome::handled);
-    EXPECT_EQ(actions(), row_click(306));
-    desktop_->set_cursor({400, 250});
-    clock_.advance_ms(elapsed - 60);
-    EXPECT_EQ(act("backward"), StageOutcome::handled);
-    EXPECT_EQ(actions(), row_click(x));
-  }
-}
-
-// The row is the lowest control that ends at most 20 px below the node
-// (whose bottom is y 399).
-TEST_F(RedditTest, RowReachesTwentyPixelsBelowTheNode) {
+TEST_F(RedditTest, WithoutAnElementForTheKeysTheBarIsClickedAndNothingLearnt) {
   struct Row {
     const char* name;
-    int top;
-    std::int32_t y;
+    bool with_keys;
+    Json player;
+    std::vector<std::string> focus;
   };
-  for (const Row& row : {Row{"20 px below", 410, 415}, Row{"21 px below", 411, 380}}) {
+  const Row rows[] = {
+      {"no element for the keys", false, Json::object(), {}},
+      {"the player refuses the focus", true, {{"faults", {{"focus_fails", true}}}}, {"uia set_focus rid=11 failed"}}};
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_reddit(500, Json::object(),
-                 Json::array({node("button", "13", {{"name", "Mute"}, {"rect", rect(150, row.top, 20, 10)}})}));
-    set_support(RedditArrowSupport::unsupported);
-    EXPECT_EQ(act(), StageOutcome::handled);
-    EXPECT_EQ(actions(), row_click(306, row.y));
+    start_reddit(true, row.player);
+    EXPECT_EQ(act("forward", row.with_keys), StageOutcome::handled);
+    std::vector<std::string> expected = row.focus;
+    for (const auto& line : bar_click(265)) expected.push_back(line);
+    EXPECT_EQ(actions(), expected);
+    EXPECT_EQ(support(), RedditArrowSupport::unknown);
   }
 }
 
-TEST_F(RedditTest, StepGrowsWithTheNodeAndTheBatch) {
-  struct Row {
-    int width;
-    std::int64_t step;
-    std::int32_t x;
-  };
-  for (const Row& row : {Row{500, 1, 206}, Row{500, 5, 212}, Row{200, 1, 204}, Row{200, 2, 208}}) {
-    SCOPED_TRACE(std::to_string(row.width) + " px, step " + std::to_string(row.step));
-    start_reddit(row.width);
-    set_support(RedditArrowSupport::unsupported);
-    clock_.advance_ms(3000);  // the last row's click is no longer reused
-    desktop_->set_cursor({200, 250});
-    EXPECT_EQ(act("forward", row.step), StageOutcome::handled);
-    EXPECT_EQ(actions(), row_click(row.x));
-  }
-}
-
-TEST_F(RedditTest, NarrowNodeIsClickedInItsMiddle) {
-  start_reddit(10);
-  set_support(RedditArrowSupport::unsupported);
-  EXPECT_EQ(act(), StageOutcome::handled);
-  EXPECT_EQ(actions(), row_click(105));
-}
-
-TEST_F(RedditTest, KnownSupportSendsOneKey) {
-  start_reddit();
-  set_support(RedditArrowSupport::supported);
-  EXPECT_EQ(act("backward", 4), StageOutcome::handled);
-  EXPECT_EQ(actions(), arrow(false));
-}
-
-TEST_F(RedditTest, InputOutsideTheVideoWindowIsNotSent) {
-  // Keys only while the browser is in the foreground.
-  start_reddit();
+TEST_F(RedditTest, KeysOnlyWhileTheBrowserIsInFront) {
+  start_reddit(true);
   desktop_->set_foreground_window(kOtherApp);
   EXPECT_EQ(act(), StageOutcome::refused);
-  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::unknown);
+  EXPECT_EQ(support(), RedditArrowSupport::unknown);
   EXPECT_EQ(actions(), std::vector<std::string>{});
-  // A row click beyond the window's right edge is not posted, yet the batch
-  // is handled: the probe's key may already have reached the page.
-  const Json narrow = {{"windows", Json::array({{{"hwnd", kBrowser}, {"rect", rect(0, 0, 200, 1080)}}})}};
-  start_reddit(500, narrow);
-  EXPECT_EQ(act(), StageOutcome::handled);
-  EXPECT_EQ(actions(), arrow(true));  // the probe's centre click lies outside too
-  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::unsupported);
-  EXPECT_EQ(act(), StageOutcome::handled);
-  EXPECT_TRUE(actions().empty());
-}
-
-// The probe's key follows its click after a pause: it goes out only while
-// the browser is still in front, and the probe is tried again next time.
-TEST_F(RedditTest, ProbeStopsWhenAnotherProgramComesToTheFront) {
-  start_reddit();
-  ForegroundThief thief(clock_, *desktop_, 1);
-  EXPECT_EQ(act(), StageOutcome::handled);
-  std::vector<std::string> expected = probe_click();
-  expected.push_back("foreground hwnd=0x2000");
-  EXPECT_EQ(actions(), expected);
-  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::unknown);
 }
 
 TEST_F(RedditTest, OtherPlayersAreLeftToTheNextStages) {
-  start_reddit();
+  start_reddit(true);
   SeekContext c;
   c.context.video_hit_node = find("11");
-  EXPECT_EQ(run_reddit_action("forward", kBrowser, 1, "youtube", c), StageOutcome::next);
-  c.context.seek_slider = find("12");
-  EXPECT_EQ(run_reddit_action("forward", kBrowser, 1, "reddit-click-seek", c), StageOutcome::next);
+  EXPECT_EQ(run_reddit_action("forward", kBrowser, "youtube", c, find("11")), StageOutcome::next);
+  c.context.seek_slider = find("14");
+  EXPECT_EQ(run_reddit_action("forward", kBrowser, "reddit-click-seek", c, find("11")), StageOutcome::next);
   EXPECT_TRUE(actions().empty());
 }
 

@@ -36,6 +36,57 @@ TEST_F(SliderPositionTest, RangeValueGivesTheShareOfTheRange) {
   }
 }
 
+// Without a RangeValue the slider's own value text, and then the player's
+// time text, say where playback stands; a text that says nothing of the kind
+// gives no position rather than a guess.
+TEST_F(SliderPositionTest, ValueTextAndTimeTextWithoutARange) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* name;
+    Json slider;
+    Json others;
+    const char* expected;
+  };
+  const Json value_text = {{"patterns", {{"Value", {{"value", "0:18 of 1:00"}}}}}};
+  const Row rows[] = {
+      {"its value text", value_text, Json::array(), "0.3 value-text"},
+      {"its legacy value",
+       {{"patterns", {{"LegacyIAccessible", {{"value", "1:30 / 6:00"}}}}}},
+       Json::array(),
+       "0.25 value-text"},
+      {"a percentage in its value", {{"patterns", {{"Value", {{"value", "40%"}}}}}}, Json::array(), "0.4 value-text"},
+      // A range that can be read wins over the text.
+      {"the range first",
+       {{"patterns",
+         {{"Value", {{"value", "0:18 of 1:00"}}}, {"RangeValue", {{"value", 9}, {"min", 0}, {"max", 10}}}}}},
+       Json::array(),
+       "0.9 range"},
+      {"garbage in the value", {{"patterns", {{"Value", {{"value", "n/a"}}}}}}, Json::array(), "none"},
+      {"a time without the length", {{"patterns", {{"Value", {{"value", "0:18"}}}}}}, Json::array(), "none"},
+      {"the time past the length", {{"patterns", {{"Value", {{"value", "2:00 of 1:00"}}}}}}, Json::array(), "none"},
+      {"the player's time text", Json::object(), Json::array({node("text", "31", {{"name", "1:00 / 4:00"}})}),
+       "0.25 time-text"},
+      {"the time and the length apart", Json::object(),
+       Json::array({node("text", "31", {{"name", "1:30"}}), node("text", "32", {{"name", "6:00"}})}), "0.25 time-text"},
+      // A remaining time says nothing of where playback stands.
+      {"a remaining time", Json::object(),
+       Json::array({node("text", "31", {{"name", "-0:42"}}), node("text", "32", {{"name", "6:00"}})}), "none"},
+      {"no time at all", Json::object(), Json::array({node("text", "31", {{"name", "Live"}})}), "none"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_player(row.slider, row.others);
+    EXPECT_EQ(position(), row.expected);
+  }
+}
+
+TEST(ClockTimesTest, EveryClockTimeOfAText) {
+  EXPECT_EQ(clock_times("0:18 / 1:00"), (std::vector<std::uint64_t>{18000, 60000}));
+  EXPECT_EQ(clock_times("1:02:03 of 2:00:00"), (std::vector<std::uint64_t>{3723000, 7200000}));
+  EXPECT_EQ(clock_times("12:345 9:15"), std::vector<std::uint64_t>{555000});
+  EXPECT_TRUE(clock_times("live").empty());
+}
+
 TEST(PercentFromTextTest, LeftmostMatchOfUpToThreeDigits) {
   KV_SEEK_NEEDS_REGEX();
   struct Row {

@@ -119,50 +119,76 @@ TEST_F(ValueWritesTest, SameTextWritesAndTheLegacySwitch) {
 
 class ClickFallbackTest : public ValueWritesTest {
  protected:
+  // Slider rid 20 (left 100, width `width`) with playback at `ratio` of it;
+  // the alternative rid 21 at half of it.
+  void start_sliders(double ratio, const Json& profile = Json::object(), int width = 400) {
+    start_slider(range(ratio * 100, 0, 100), profile, width);
+  }
   std::string click(const std::string& direction, bool with_primary = true) {
     desktop_->clear_input_log();
     SeekSliders sliders{with_primary ? find("20") : UiaElement(), find("21")};
-    if (!click_fallback(sliders, settings(direction))) return "none";
+    EngineRun used;
+    if (!click_fallback(find("10"), sliders, settings(direction), used)) return "none";
     return actions().at(0);
   }
 };
 
-TEST_F(ClickFallbackTest, PointFromTheSliderOrTheCursor) {
+// The click steps from where playback stands, never from the slider's middle
+// or the pointer, which may lie either side of it.
+TEST_F(ClickFallbackTest, PointStepsFromThePlayhead) {
   struct Row {
     const char* name;
+    double ratio;
     Json profile;
-    std::int32_t cursor_x;
     const char* direction;
     const char* expected;
   };
   const Row rows[] = {
-      {"middle forward", Json::object(), 600, "forward", "cursor 320,505"},
-      {"middle backward", Json::object(), 600, "backward", "cursor 280,505"},
-      {"height ratio", {{"CenterYRatio", 0.8}}, 600, "forward", "cursor 320,508"},
-      {"cursor inside", {{"UseLocationValueSeek", false}}, 150, "forward", "cursor 170,505"},
-      {"cursor on the margin", {{"UseLocationValueSeek", false}}, 106, "forward", "cursor 126,505"},
-      {"cursor in the margin", {{"UseLocationValueSeek", false}}, 105, "forward", "cursor 320,505"},
-      {"clamped", {{"StepRatio", 0.9}}, 600, "forward", "cursor 494,505"},
+      {"forward", 0.5, Json::object(), "forward", "cursor 320,505"},
+      {"backward", 0.5, Json::object(), "backward", "cursor 280,505"},
+      {"from a quarter", 0.25, Json::object(), "forward", "cursor 220,505"},
+      {"height ratio", 0.5, {{"CenterYRatio", 0.8}}, "forward", "cursor 320,508"},
+      {"the pointer plays no part", 0.25, {{"UseLocationValueSeek", false}}, "forward", "cursor 220,505"},
+      {"clamped", 0.5, {{"StepRatio", 0.9}}, "forward", "cursor 494,505"},
+      // Clamped at the end, the step would land behind the playhead.
+      {"at the end", 0.999, Json::object(), "forward", "none"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_slider(Json::object(), row.profile);
-    desktop_->set_cursor({row.cursor_x, 505});
+    start_sliders(row.ratio, row.profile);
+    desktop_->set_cursor({150, 505});
     EXPECT_EQ(click(row.direction), row.expected);
   }
 }
 
+TEST_F(ClickFallbackTest, NoPositionNoClick) {
+  // The value text is no position: "1:05" alone has no length, "x" nothing.
+  for (const Json& patterns :
+       {Json::object(), Json{{"Value", {{"value", "1:05"}}}}, Json{{"Value", {{"value", "x"}}}}}) {
+    SCOPED_TRACE(patterns.dump());
+    start_slider(patterns);
+    EXPECT_EQ(click("forward"), "none");
+    EXPECT_TRUE(actions().empty());
+  }
+}
+
 TEST_F(ClickFallbackTest, AlternativeOnlyWithSeekFallback) {
-  start_slider(Json::object());
+  start(browser_page(
+      Json::array({node("slider", "20"),
+                   node("slider", "21", {{"rect", rect(100, 600, 400, 10)}, {"patterns", range(50, 0, 100)}})})));
+  apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+  set_video();
   EXPECT_EQ(click("forward", false), "cursor 320,605");
-  start_slider(Json::object(), {{"AllowSeekFallback", false}});
+  apply_rules({{"Defaults", {{"ClickMode", ""}, {"AllowSeekFallback", false}}}});
   EXPECT_EQ(click("forward", false), "none");
 }
 
 TEST_F(ClickFallbackTest, SliderClassCannotForgeTheLogLine) {
-  start(browser_page(Json::array(
-      {node("slider", "20", {{"class", "a|b\r\n2020-01-01 00:00:00 nseek|forged"}, {"rect", rect(100, 500, 400, 10)}}),
-       node("slider", "21")})));
+  start(browser_page(Json::array({node("slider", "20",
+                                       {{"class", "a|b\r\n2020-01-01 00:00:00 nseek|forged"},
+                                        {"rect", rect(100, 500, 400, 10)},
+                                        {"patterns", range(50, 0, 100)}}),
+                                  node("slider", "21")})));
   apply_rules({{"Defaults", {{"ClickMode", ""}}}});
   set_video();
   enable_logs();
@@ -172,7 +198,7 @@ TEST_F(ClickFallbackTest, SliderClassCannotForgeTheLogLine) {
 }
 
 TEST_F(ClickFallbackTest, NarrowSliderIsClickedInItsMiddle) {
-  start_slider(Json::object(), Json::object(), 10);
+  start_sliders(0.2, Json::object(), 10);
   EXPECT_EQ(click("forward"), "cursor 105,505");
 }
 

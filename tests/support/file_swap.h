@@ -20,6 +20,9 @@ class SwapOnRead {
   bool available() const;
   // The other file now stands at the path.
   bool swapped() const;
+  // It came while the reader still held the file it had opened: the reader
+  // was still at it (a swap after the reader let go tests nothing).
+  bool swapped_while_held() const;
 
  private:
   struct Impl;

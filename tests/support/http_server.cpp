@@ -6,6 +6,7 @@
 #include <boost/beast/http/status.hpp>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -56,7 +57,8 @@ std::string reason_phrase(int status) {
 void write_text(ServerConnection& connection, const std::string& text) { connection.write(text.data(), text.size()); }
 
 // The body as the reply frames it; a cut reply stops half-way without its end.
-void write_body(ServerConnection& connection, const HttpReply& reply) {
+// `wrote` hears of each piece of the body written.
+void write_body(ServerConnection& connection, const HttpReply& reply, const std::function<void(std::uint64_t)>& wrote) {
   const std::uint64_t length = reply.generated_bytes ? reply.generated_bytes : reply.body.size();
   const std::uint64_t sent_bytes = reply.cut_short ? length / 2 : length;
   const std::string filler(reply.generated_bytes ? 65536 : 0, 'x');
@@ -70,6 +72,7 @@ void write_body(ServerConnection& connection, const HttpReply& reply) {
       write_text(connection, size_line);
     }
     connection.write(data, n);
+    wrote(n);
     if (chunked) write_text(connection, "\r\n");
     sent += n;
   }
@@ -88,8 +91,9 @@ struct HttpServer::Impl {
   mutable std::mutex lock;
   std::condition_variable stopping;
   bool stop = false;
-  std::map<std::string, HttpReply> routes;
+  std::map<std::string, std::vector<HttpReply>> routes;  // taken in turn, the last one kept
   std::map<std::string, int> hits;
+  std::map<std::string, std::uint64_t> body_bytes;
   std::vector<std::thread> connections;  // each answered on its own thread, so a slow one holds up no other
   std::thread thread{[this] { run(); }};
 
@@ -130,7 +134,12 @@ struct HttpServer::Impl {
       std::lock_guard g(lock);
       ++hits[path];
       const auto it = routes.find(path);
-      reply = it != routes.end() ? it->second : HttpReply{404, "no such route"};
+      if (it == routes.end() || it->second.empty()) {
+        reply = HttpReply{404, "no such route"};
+      } else {
+        reply = it->second.front();
+        if (it->second.size() > 1) it->second.erase(it->second.begin());
+      }
     }
     if (reply.delay.count() > 0 && !wait(reply.delay)) return;
 
@@ -141,7 +150,10 @@ struct HttpServer::Impl {
     if (reply.framing == BodyFraming::chunked) head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n\r\n";
     write_text(connection, head);
-    write_body(connection, reply);
+    write_body(connection, reply, [&](std::uint64_t n) {
+      std::lock_guard g(lock);
+      body_bytes[path] += n;
+    });
     connection.close();
   }
 };
@@ -171,9 +183,17 @@ std::string HttpServer::url() const {
   return (impl_->identity ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(impl_->port);
 }
 
-void HttpServer::route(const std::string& path, HttpReply reply) {
+void HttpServer::route(const std::string& path, HttpReply reply) { route_in_turn(path, {std::move(reply)}); }
+
+void HttpServer::route_in_turn(const std::string& path, std::vector<HttpReply> replies) {
   std::lock_guard g(impl_->lock);
-  impl_->routes[path] = std::move(reply);
+  impl_->routes[path] = std::move(replies);
+}
+
+std::uint64_t HttpServer::body_bytes_sent(const std::string& path) const {
+  std::lock_guard g(impl_->lock);
+  const auto it = impl_->body_bytes.find(path);
+  return it == impl_->body_bytes.end() ? 0 : it->second;
 }
 
 int HttpServer::hits(const std::string& path) const {

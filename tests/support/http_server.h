@@ -55,8 +55,13 @@ class HttpServer {
   // "http://127.0.0.1:<port>", or "https://..." with an identity.
   std::string url() const;
   void route(const std::string& path, HttpReply reply);
+  // One reply per request, in turn; the last one answers every later request.
+  void route_in_turn(const std::string& path, std::vector<HttpReply> replies);
   // Requests of the path (the query left out) so far.
   int hits(const std::string& path) const;
+  // Body bytes written for the path so far (a client that stops reading
+  // stops them).
+  std::uint64_t body_bytes_sent(const std::string& path) const;
 
  private:
   struct Impl;

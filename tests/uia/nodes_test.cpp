@@ -22,6 +22,8 @@ TEST_F(UiaNodesTest, TextsAreLowerCasedAndValueFallsBack) {
     std::string value;
   } cases[] = {
       {{{"value", "  12:30  "}}, "12:30"},
+      // The Value pattern's text wins over the LegacyIAccessible one.
+      {{{"value", "0:18 of 1:00"}, {"legacy_value", "30"}}, "0:18 of 1:00"},
       {{{"value", 42}, {"legacy_value", " 45 % "}}, "45 %"},
       {{{"value", " \t "}, {"legacy_value", "7"}}, "7"},
       {{{"legacy_value", 7}}, ""},

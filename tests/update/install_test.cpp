@@ -127,6 +127,15 @@ TEST_F(InstallUpdate, AFailedStepIsLoggedCleanedUpAndOffersTheManualDownload) {
        "Failed to download and verify after 1 attempt: SHA-256 mismatch: expected " + wrong + " actual " +
            sha256_hex("document"),
        1, 1},
+      // The program's limit: an announced excess is refused unread.
+      {"an oversized program",
+       [&](VersionInfo&) {
+         HttpReply huge;
+         huge.generated_bytes = kMaxDownloadBytes + 1;
+         server_.route("/Kelvorant.exe", huge);
+       },
+       "Failed to download and verify after 1 attempt: Download failed: response body larger than 268435456 bytes", 1,
+       0},
       {"no updater offered", [](VersionInfo& i) { i.updaterSha256.clear(); }, "Missing updater", 1, 1},
       {"updater refused to start", [&](VersionInfo&) { desktop_->set_start_fails(true); },
        "updater spawn failed (ShellExecuteW returned error)", 1, 1},

@@ -114,6 +114,35 @@ TEST_F(RuntimeConfig, TheVerifiedBytesAreLoadedAndStoredNotWhatLaterStandsAtTheN
   if (!swap.available()) GTEST_SKIP() << "no file watch in this build";
   ASSERT_TRUE(update_runtime_config(info));
   ASSERT_TRUE(wait_until([&] { return swap.swapped(); }));
+  // A rival that came after the verification let the file go proves nothing.
+  ASSERT_TRUE(swap.swapped_while_held());
+  EXPECT_EQ(config_version(), "2.3.0-4");
+  EXPECT_EQ(read_text(path_in_app_data("runtime.dat")), served_);
+}
+
+// The document's download has the program's limit: an announced excess is
+// refused without its body being read.
+TEST_F(RuntimeConfig, AnOversizedDocumentIsNotRead) {
+  load("2.3.0", "2.3.0-3");
+  set_retries(1, 0);
+  const VersionInfo info = offer("2.3.0-4");
+  HttpReply huge;
+  huge.generated_bytes = kMaxDownloadBytes + 1;
+  server_.route("/runtime.dat", huge);
+  EXPECT_FALSE(update_runtime_config(info));
+  EXPECT_LT(server_.body_bytes_sent("/runtime.dat"), kMaxDownloadBytes / 8);
+  EXPECT_EQ(config_version(), "2.3.0-3");
+}
+
+// An attempt whose bytes failed their digest leaves none of them behind: the
+// next attempt's bytes alone are the document.
+TEST_F(RuntimeConfig, ARetryLoadsOnlyItsOwnBytes) {
+  load("2.3.0", "2.3.0-3");
+  set_retries(2, 0);
+  const VersionInfo info = offer("2.3.0-4");
+  server_.route_in_turn("/runtime.dat", {{200, "not the document"}, {200, served_}});
+  ASSERT_TRUE(update_runtime_config(info));
+  EXPECT_EQ(server_.hits("/runtime.dat"), 2);
   EXPECT_EQ(config_version(), "2.3.0-4");
   EXPECT_EQ(read_text(path_in_app_data("runtime.dat")), served_);
 }

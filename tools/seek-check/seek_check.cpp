@@ -47,6 +47,12 @@ int main(int argc, char** argv) {
   if (!rules_text) return fail("cannot read " + rules_path);
   Json rules = Json::parse(*rules_text, nullptr, false);
   if (rules.is_discarded()) return fail(rules_path + " is not JSON");
+  // The desktop is a still picture of the page: nothing on it moves when the
+  // program sends input, so its check that a notch moved the video would turn
+  // every road down. The first road that sends input is taken at its word, and
+  // the browser, replaying that input, judges whether it moved the video.
+  if (!rules["Timing"].is_object()) rules["Timing"] = Json::object();
+  rules["Timing"]["SeekConfirmMs"] = 0;
 
   // Logs and settings go to a private folder, never to the user's; the clock
   // moves only with the program's own waits.
@@ -58,7 +64,14 @@ int main(int argc, char** argv) {
   platform::ManualClock clock;
   platform::ScopedClock clock_scope(clock);
 
-  auto loaded = platform::MemoryDesktop::from_file(argv[1]);
+  const auto desktop_text = read_file(argv[1]);
+  if (!desktop_text) return fail(std::string("cannot read ") + argv[1]);
+  Json page = Json::parse(*desktop_text, nullptr, false);
+  if (page.is_discarded() || !page.is_object()) return fail(std::string(argv[1]) + " is not a JSON object");
+  // The browser paints a page's later elements over the earlier ones (a
+  // control bar over its video): where a press lands is decided so.
+  page["later_siblings_on_top"] = true;
+  auto loaded = platform::MemoryDesktop::from_json(page);
   if (!loaded.ok()) return fail(std::string(argv[1]) + ": " + loaded.error());
   std::unique_ptr<platform::MemoryDesktop> desktop = std::move(loaded.value());
   Json out = Json::object();

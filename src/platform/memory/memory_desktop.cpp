@@ -126,6 +126,11 @@ struct PropFaults {
   bool hits(int id) const { return all || ids.count(id) != 0; }
 };
 
+constexpr std::uint32_t kWmMouseMove = 0x0200;
+constexpr std::uint32_t kWmLButtonDown = 0x0201;
+constexpr std::uint16_t kVkLeft = 0x25;
+constexpr std::uint16_t kVkRight = 0x27;
+
 std::string hex(std::uint64_t v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
@@ -141,6 +146,39 @@ std::string number_text(double v) {
 }  // namespace
 
 // ---- model -----------------------------------------------------------------------
+
+// Seeking's model (README, "Seeking's model"): controls that come up only
+// once the pointer is on the player, a bar that jumps when the pointer lands
+// on it, and a player whose position follows the input it takes.
+struct MemReveal {
+  std::string area;  // rid of the element the pointer comes onto; empty: the node itself
+  std::uint32_t after_ms = 0;
+  std::optional<RectL> rect;           // where the node stands once shown
+  std::optional<std::uint32_t> woken;  // when the pointer came onto the area
+};
+
+struct MemShift {
+  RectL rect{};
+  bool once = false;
+};
+
+// One place the position shows: a RangeValue, or a Value or name text made
+// from a format with {t} (the time as m:ss), {d} (the length) and {p} (percent).
+struct MemDisplay {
+  std::string rid;
+  enum class Kind { range, value, name } kind = Kind::range;
+  std::string format;
+};
+
+struct MemMedia {
+  double duration = 60, time = 0;
+  bool paused = true, started = true;
+  std::vector<MemDisplay> displays;
+  std::vector<std::string> keys;  // rids that seek on arrow keys while focused; "*": any
+  double key_step = 5;
+  std::string bar, picture;
+  std::map<std::string, double> buttons;  // rid -> seconds a press (or its pattern action) moves
+};
 
 struct MemNode {
   int parent = -1;
@@ -159,6 +197,8 @@ struct MemNode {
   std::uint32_t read_ms = 0;
   Json patterns = Json::object();
   std::optional<PointD> clickable;
+  std::optional<MemReveal> reveal;
+  std::optional<MemShift> shift;
 };
 
 struct MemWindow {
@@ -224,6 +264,25 @@ struct MemoryDesktop::Impl {
   std::map<std::string, std::uint64_t> calls;
   std::uint64_t total_calls = 0;
 
+  // seeking's model (defined with the desktop's input below)
+  bool later_on_top = false;  // "later_siblings_on_top": the hit test's painting order
+  int focused = -1;
+  std::vector<int> revealing, shifting;  // nodes with "reveal" and with "shifts"
+  std::optional<MemMedia> media;
+  void load_seek_model(MemNode& n, int i, const Json& j);
+  void load_media(const Json& doc);
+  int index_of_rid(const std::string& rid) const;
+  bool within(int i, const std::string& rid) const;
+  bool shown(int i) const;
+  std::optional<RectL> rect_of(int i) const;
+  int node_at(Point32 p);
+  void pointer_moved(Point32 p);
+  void media_keys(std::span<const KeyInput> keys);
+  void media_press(Point32 p);
+  void media_written(int i);
+  void media_acted(int i);
+  void media_seek_to(double time);
+
   void count(const char* kind) {
     ++calls[kind];
     ++total_calls;
@@ -246,6 +305,9 @@ struct MemoryDesktop::Impl {
   int index_of(const UiaNode& node) const { return static_cast<const MemElement&>(node).index; }
 
   PropValue current(int i, int id) const {
+    if (id == prop::kBoundingRectangle && nodes[i].reveal && nodes[i].reveal->rect && shown(i))
+      return *nodes[i].reveal->rect;
+    if (id == prop::kIsOffscreen && !shown(i)) return true;
     const auto& props = nodes[i].props;
     auto it = props.find(id);
     return it == props.end() ? PropValue{} : it->second;
@@ -383,6 +445,7 @@ struct MemoryDesktop::Impl {
     n.focus_fails = json_is_true(f, "focus_fails");
     n.find_all_ms = static_cast<std::uint32_t>(u64_at(f, "find_all_ms"));
     n.read_ms = static_cast<std::uint32_t>(u64_at(f, "read_ms"));
+    load_seek_model(n, i, j);
     return i;
   }
 
@@ -647,6 +710,8 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc)
   m.dpi = static_cast<std::uint32_t>(u64_at(doc, "dpi", 96));
   m.foreground = u64_at(doc, "foreground");
   m.foreground_locked = json_is_true(doc, "foreground_locked");
+  m.later_on_top = json_is_true(doc, "later_siblings_on_top");
+  m.load_media(doc);
   return d;
 }
 
@@ -746,6 +811,14 @@ void MemoryDesktop::set_working_set_mb(std::uint64_t mb) {
   std::lock_guard g(impl_->lock);
   impl_->working_set = mb * 1024 * 1024;
 }
+double MemoryDesktop::media_time() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->media ? impl_->media->time : 0;
+}
+bool MemoryDesktop::media_paused() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->media && impl_->media->paused;
+}
 Point32 MemoryDesktop::sample_cursor() const {
   std::lock_guard g(impl_->lock);
   return impl_->sample_cursor;
@@ -814,24 +887,7 @@ Ref<UiaNode> MemoryDesktop::element_from_point(UiaClient&, std::int32_t x, std::
   Impl& m = *impl_;
   m.count("element_from_point");
   if (m.efp_fails || m.root < 0) return {};
-  if (m.pointer_node >= 0 && x == m.sample_cursor.x && y == m.sample_cursor.y && m.alive(m.pointer_node)) {
-    return m.make(m.pointer_node, &request);
-  }
-  // Deepest element whose rectangle holds the point; an element without a
-  // rectangle is passed through to its children only at the root.
-  int at = m.root;
-  for (bool deeper = true; deeper;) {
-    deeper = false;
-    for (int c : m.nodes[at].children) {
-      const PropValue rect = m.current(c, prop::kBoundingRectangle);
-      const auto* r = std::get_if<RectL>(&rect);
-      if (!m.nodes[c].dead && !m.hidden(c) && r && contains(*r, x, y)) {
-        at = c;
-        deeper = true;
-        break;
-      }
-    }
-  }
+  const int at = m.node_at({x, y});
   if (!m.alive(at)) return {};
   return m.make(at, &request);
 }
@@ -1058,6 +1114,7 @@ bool MemoryDesktop::act(const UiaNode& node, PatternAction action, const PropVal
     return false;
   }
   MemNode& n = m.nodes[i];
+  const Json patterns_before = n.patterns;
   bool ok = true;
   auto with = [&](const char* pattern, const auto& change) {
     if (!n.patterns.contains(pattern)) return false;
@@ -1100,9 +1157,14 @@ bool MemoryDesktop::act(const UiaNode& node, PatternAction action, const PropVal
       // As the system does, an element that cannot take the keyboard focus refuses it.
       const auto* focusable = std::get_if<bool>(&n.props[prop::kIsKeyboardFocusable]);
       ok = !n.focus_fails && (!focusable || *focusable);
+      if (ok) m.focused = i;
       break;
     }
   }
+  if (ok && action == PatternAction::range_set_value) m.media_written(i);
+  // A button's action reaches the player when it did something: a default
+  // action, or a state that changed.
+  if (ok && (action == PatternAction::legacy_default_action || n.patterns != patterns_before)) m.media_acted(i);
   m.log.push_back(ok ? line : line + " failed");
   return ok;
 }
@@ -1264,7 +1326,15 @@ bool MemoryDesktop::post_message(WindowHandle hwnd, std::uint32_t msg, std::uint
   std::lock_guard g(impl_->lock);
   impl_->log.push_back("post hwnd=" + hex(hwnd) + " msg=" + hex(msg) + " wparam=" + std::to_string(wparam) +
                        " lparam=" + std::to_string(lparam));
-  return impl_->windows.count(hwnd) != 0;
+  const auto it = impl_->windows.find(hwnd);
+  if (it == impl_->windows.end()) return false;
+  if (it->second.rect && (msg == kWmMouseMove || msg == kWmLButtonDown)) {
+    const Point32 at{it->second.rect->left + static_cast<std::int16_t>(lparam & 0xFFFF),
+                     it->second.rect->top + static_cast<std::int16_t>((lparam >> 16) & 0xFFFF)};
+    if (msg == kWmMouseMove) impl_->pointer_moved(at);
+    if (msg == kWmLButtonDown) impl_->media_press(at);
+  }
+  return true;
 }
 
 std::uint32_t MemoryDesktop::system_dpi() {
@@ -1283,6 +1353,7 @@ bool MemoryDesktop::set_cursor_pos(Point32 p) {
   std::lock_guard g(impl_->lock);
   impl_->log.push_back("cursor " + std::to_string(p.x) + "," + std::to_string(p.y));
   impl_->cursor = p;
+  impl_->pointer_moved(p);
   return true;
 }
 
@@ -1303,6 +1374,7 @@ std::uint32_t MemoryDesktop::send_keys(std::span<const KeyInput> keys) {
     impl_->log.push_back(std::string("key ") + (k.up ? "up" : "down") + " vk=" + hex(k.vk) + " scan=" + hex(k.scan) +
                          (k.extended ? " ext" : "") + " extra=" + hex(k.extra_info));
   }
+  impl_->media_keys(keys);
   return static_cast<std::uint32_t>(keys.size());
 }
 
@@ -1314,6 +1386,7 @@ std::uint32_t MemoryDesktop::send_mouse(std::span<const MouseInput> events) {
     switch (e.kind) {
       case MouseInput::Kind::left_down:
         impl_->log.push_back("mouse left_down" + where + " extra=" + hex(e.extra_info));
+        impl_->media_press(at);
         break;
       case MouseInput::Kind::left_up:
         impl_->log.push_back("mouse left_up" + where + " extra=" + hex(e.extra_info));
@@ -1333,6 +1406,234 @@ bool MemoryDesktop::key_down(int vk) {
 }
 
 bool MemoryDesktop::async_key_down(int vk) { return key_down(vk); }
+
+// ---- seeking's model ----------------------------------------------------------------------------
+
+namespace {
+
+std::optional<RectL> rect_at(const Json& j, const char* key) {
+  const Json& r = member(j, key);
+  if (!r.is_object()) return std::nullopt;
+  return node_rect(Json{{"rect", r}});
+}
+
+// m:ss, or h:mm:ss from an hour on.
+std::string clock_text(double seconds) {
+  const auto total = static_cast<long long>(std::max(0.0, seconds));
+  char buf[32];
+  if (total >= 3600) {
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", total / 60, total % 60);
+  }
+  return buf;
+}
+
+double json_number_or(const Json& obj, const char* key, double fallback) {
+  const Json& v = member(obj, key);
+  return v.is_number() ? v.get<double>() : fallback;
+}
+
+std::string display_text(std::string format, const MemMedia& media) {
+  const std::pair<const char*, std::string> fields[] = {
+      {"{t}", clock_text(media.time)},
+      {"{d}", clock_text(media.duration)},
+      {"{p}", std::to_string(static_cast<int>(media.duration > 0 ? media.time / media.duration * 100 : 0))}};
+  for (const auto& [field, text] : fields) {
+    for (auto at = format.find(field); at != std::string::npos; at = format.find(field, at + text.size()))
+      format.replace(at, 3, text);
+  }
+  return format;
+}
+
+}  // namespace
+
+void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
+  if (const Json& r = member(j, "reveal"); r.is_object()) {
+    n.reveal = MemReveal{text_at(r, "area"), static_cast<std::uint32_t>(u64_at(r, "after_ms")), rect_at(r, "rect"),
+                         std::nullopt};
+    if (json_is_true(r, "shown")) n.reveal->woken = clock().tick_ms() - n.reveal->after_ms;
+    revealing.push_back(i);
+  }
+  if (const Json& sh = member(j, "shifts"); sh.is_object()) {
+    if (auto r = rect_at(sh, "rect")) {
+      n.shift = MemShift{*r, json_is_true(sh, "once")};
+      shifting.push_back(i);
+    }
+  }
+}
+
+void MemoryDesktop::Impl::load_media(const Json& doc) {
+  const Json& j = member(doc, "media");
+  if (!j.is_object()) return;
+  MemMedia m;
+  m.duration = json_number_or(j, "duration", 60);
+  m.time = json_number_or(j, "time", 0);
+  m.paused = !json_is_false(j, "paused");
+  m.started = !json_is_false(j, "started");
+  m.key_step = json_number_or(j, "key_step", 5);
+  m.bar = text_at(j, "bar");
+  m.picture = text_at(j, "picture");
+  for (const Json& k : array_at(j, "keys"))
+    if (k.is_string()) m.keys.push_back(k.get<std::string>());
+  if (const Json& b = member(j, "buttons"); b.is_object())
+    for (auto it = b.begin(); it != b.end(); ++it) m.buttons[it.key()] = json_number_or(b, it.key().c_str(), 0);
+  for (const Json& d : array_at(j, "shows")) {
+    MemDisplay display{text_at(d, "rid"), MemDisplay::Kind::range, ""};
+    if (d.contains("value")) display = {display.rid, MemDisplay::Kind::value, text_at(d, "value")};
+    if (d.contains("name")) display = {display.rid, MemDisplay::Kind::name, text_at(d, "name")};
+    m.displays.push_back(std::move(display));
+  }
+  media = std::move(m);
+  media_seek_to(media->time);
+}
+
+int MemoryDesktop::Impl::index_of_rid(const std::string& rid) const {
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].key == rid) return static_cast<int>(i);
+  return -1;
+}
+
+bool MemoryDesktop::Impl::within(int i, const std::string& rid) const {
+  for (; i >= 0 && !rid.empty(); i = nodes[i].parent)
+    if (nodes[i].key == rid) return true;
+  return false;
+}
+
+// Shown unless the node or one above it waits for the pointer.
+bool MemoryDesktop::Impl::shown(int i) const {
+  if (revealing.empty()) return true;
+  const std::uint32_t now = clock().tick_ms();
+  for (; i >= 0; i = nodes[i].parent) {
+    const auto& r = nodes[i].reveal;
+    if (r && !(r->woken && ticks_since(now, *r->woken) >= r->after_ms)) return false;
+  }
+  return true;
+}
+
+std::optional<RectL> MemoryDesktop::Impl::rect_of(int i) const {
+  const PropValue rect = current(i, prop::kBoundingRectangle);
+  const auto* r = std::get_if<RectL>(&rect);
+  return r ? std::optional(*r) : std::nullopt;
+}
+
+// The deepest shown element whose rectangle holds the point; an element
+// without a rectangle is passed through to its children only at the root.
+// Of overlapping siblings the first one wins, unless the desktop says that
+// later ones lie on top, as a page paints them (a control bar over its video).
+int MemoryDesktop::Impl::node_at(Point32 p) {
+  if (pointer_node >= 0 && p == sample_cursor && shown(pointer_node)) return pointer_node;
+  auto holds = [&](int c) {
+    const auto r = rect_of(c);
+    return !nodes[c].dead && !hidden(c) && shown(c) && r && contains(*r, p.x, p.y);
+  };
+  int at = root;
+  for (bool deeper = at >= 0; deeper;) {
+    const std::vector<int>& children = nodes[at].children;
+    int hit = -1;
+    if (later_on_top) {
+      const auto it = std::find_if(children.rbegin(), children.rend(), holds);
+      if (it != children.rend()) hit = *it;
+    } else {
+      const auto it = std::find_if(children.begin(), children.end(), holds);
+      if (it != children.end()) hit = *it;
+    }
+    deeper = hit >= 0;
+    if (deeper) at = hit;
+  }
+  return at;
+}
+
+void MemoryDesktop::Impl::pointer_moved(Point32 p) {
+  for (int i : revealing) {
+    MemReveal& r = *nodes[i].reveal;
+    if (r.woken) continue;
+    // The node's own area is where it stands while hidden.
+    const int area = r.area.empty() ? i : index_of_rid(r.area);
+    if (area < 0) continue;
+    const auto box = nodes[area].props.find(prop::kBoundingRectangle);
+    const auto* b = box == nodes[area].props.end() ? nullptr : std::get_if<RectL>(&box->second);
+    if (b && contains(*b, p.x, p.y)) r.woken = clock().tick_ms();
+  }
+  for (int i : shifting) {
+    MemNode& n = nodes[i];
+    const auto box = rect_of(i);
+    if (!n.shift || !box || !contains(*box, p.x, p.y)) continue;
+    n.props[prop::kBoundingRectangle] = std::exchange(n.shift->rect, *box);
+    if (n.shift->once) n.shift.reset();
+  }
+}
+
+void MemoryDesktop::Impl::media_keys(std::span<const KeyInput> keys) {
+  if (!media || focused < 0) return;
+  const bool takes = std::any_of(media->keys.begin(), media->keys.end(),
+                                 [&](const std::string& rid) { return rid == "*" || nodes[focused].key == rid; });
+  if (!takes) return;
+  for (const KeyInput& k : keys) {
+    if (k.up || (k.vk != kVkLeft && k.vk != kVkRight)) continue;
+    // A player on its poster starts playing on its first key.
+    if (!media->started) media->started = true, media->paused = false;
+    media_seek_to(media->time + (k.vk == kVkRight ? media->key_step : -media->key_step));
+  }
+}
+
+void MemoryDesktop::Impl::media_press(Point32 p) {
+  if (!media) return;
+  const int at = node_at(p);
+  if (at < 0) return;
+  for (const auto& [rid, seconds] : media->buttons) {
+    if (within(at, rid)) return media_seek_to(media->time + seconds);
+  }
+  const int bar = index_of_rid(media->bar);
+  if (bar >= 0 && within(at, media->bar)) {
+    if (const auto r = rect_of(bar)) {
+      const double width = static_cast<double>(r->right) - r->left + 1;
+      media_seek_to((p.x - r->left) / width * media->duration);
+    }
+  } else if (within(at, media->picture)) {
+    media->paused = !media->paused;
+  }
+}
+
+void MemoryDesktop::Impl::media_acted(int i) {
+  if (!media) return;
+  // Blink carries out a button's pattern action as a click on it.
+  if (const auto b = media->buttons.find(nodes[i].key); b != media->buttons.end())
+    media_seek_to(media->time + b->second);
+}
+
+void MemoryDesktop::Impl::media_written(int i) {
+  if (!media || nodes[i].key != media->bar) return;
+  const Json& p = member(nodes[i].patterns, "RangeValue");
+  const double value = json_number_or(p, "value", 0), lo = json_number_or(p, "min", 0),
+               hi = json_number_or(p, "max", 0);
+  if (hi > lo) media_seek_to((value - lo) / (hi - lo) * media->duration);
+}
+
+void MemoryDesktop::Impl::media_seek_to(double time) {
+  MemMedia& m = *media;
+  m.time = std::clamp(time, 0.0, m.duration);
+  for (const MemDisplay& d : m.displays) {
+    const int i = index_of_rid(d.rid);
+    if (i < 0) continue;
+    MemNode& n = nodes[i];
+    switch (d.kind) {
+      case MemDisplay::Kind::range:
+        if (auto r = n.patterns.find("RangeValue"); r != n.patterns.end() && r->is_object()) {
+          const double lo = json_number_or(*r, "min", 0), hi = json_number_or(*r, "max", 0);
+          (*r)["value"] = lo + (hi - lo) * (m.duration > 0 ? m.time / m.duration : 0);
+        }
+        break;
+      case MemDisplay::Kind::value:
+        n.props[prop::kValueValue] = display_text(d.format, m);
+        if (n.patterns.contains("Value")) n.patterns["Value"]["value"] = display_text(d.format, m);
+        break;
+      case MemDisplay::Kind::name:
+        n.props[prop::kName] = display_text(d.format, m);
+        break;
+    }
+  }
+}
 
 // ---- Processes --------------------------------------------------------------------------------
 

@@ -63,6 +63,9 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   void set_working_set_mb(std::uint64_t mb);
   // The sample's "cursor" (0,0 without one).
   Point32 sample_cursor() const;
+  // The "media" player's position in seconds and whether it is paused.
+  double media_time() const;
+  bool media_paused() const;
 
   // ---- UiaBackend ------------------------------------------------------------
   std::int32_t init_thread() override;

@@ -311,11 +311,13 @@ TEST_F(UiaComTest, BackendCallsAgainstTheStandIn) {
        "Play"},
 
       // FindAll and FindFirst with conditions.
+      // The cache request searches the control view, as on Windows: the
+      // layout group outside it is left out and its child stands in its place.
       {"subtree, true condition", [](Session& s) { return show(s, s.find_all(kWindow, UiaCondition::truth())); },
-       "[Player,Video,Seek,Play,Speed,1080p,Time,Layout,Volume]"},
+       "[Player,Video,Seek,Play,Speed,1080p,Time,Volume]"},
       {"children only",
        [](Session& s) { return show(s, s.find_all(kWindow, UiaCondition::truth(), TreeScope::children)); },
-       "[Video,Seek,Play,Speed,1080p,Time,Layout]"},
+       "[Video,Seek,Play,Speed,1080p,Time,Volume]"},
       {"number equals", [](Session& s) { return show(s, s.find_all(kWindow, of_type(50000))); }, "[Play,Volume]"},
       {"text, ignore case and substring",
        [](Session& s) {
@@ -325,7 +327,7 @@ TEST_F(UiaComTest, BackendCallsAgainstTheStandIn) {
       {"text differs in case only", [](Session& s) { return show(s, s.find_all(kWindow, named("seek"))); }, "[]"},
       {"bool equals",
        [](Session& s) { return show(s, s.find_all(kWindow, UiaCondition::property(prop::kIsControlElement, false))); },
-       "[Layout]"},
+       "[]"},
       {"and, not",
        [](Session& s) {
          return show(s, s.find_all(kWindow, all_of({of_type(50000), negate(named("Play"))})));
@@ -431,34 +433,18 @@ TEST_F(UiaComTest, BackendCallsAgainstTheStandIn) {
        },
        "0 fail 0 none"},
 
-      // A hung program: the call fails within the client's time-out.
-      {"hung: element from point",
-       [](Session& s) {
-         s.hang(kSeek);
-         return words({show(s, s.at(400, 510)), s.waited()});
-       },
-       "none bounded"},
-      {"hung: current read",
-       [](Session& s) {
-         auto n = s.get(kSeek);
-         s.hang(kSeek);
-         return words({show(s.read(n, prop::kName, false)), s.waited()});
-       },
-       "fail bounded"},
-      {"hung: find all",
+      // A hung program: every call into it fails within the client's time-out.
+      {"hung: every call fails in time",
        [](Session& s) {
          auto window = s.get(kWindow);
-         s.hang(kWindow);
-         return words({show(s, s.find_all(*window, TreeScope::subtree)), s.waited()});
-       },
-       "fail bounded"},
-      {"hung: pattern action",
-       [](Session& s) {
          auto n = s.get(kSeek);
+         s.hang(kWindow);
          s.hang(kSeek);
-         return words({std::to_string(s.b.act(*n, PA::range_set_value, 1.0)), s.waited()});
+         return words({show(s, s.at(400, 510)), show(s.read(n, prop::kName, false)),
+                       show(s, s.find_all(*window, TreeScope::subtree)),
+                       std::to_string(s.b.act(*n, PA::range_set_value, 1.0)), s.waited()});
        },
-       "0 bounded"},
+       "none fail fail 0 bounded"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -306,8 +306,26 @@ T* own(typename T::Iface* p) {
   return p && p->lpVtbl == T::vtable() ? from<T>(p) : nullptr;
 }
 
+// The children of an element in a view (none: the raw view): a child outside
+// the view is replaced by its own children in it.
+std::vector<int> children_in_view(const World& w, const Condition* view, int i) {
+  std::vector<int> out;
+  for (int c : raw_children(w, i)) {
+    if (!view || view->matches(w, c)) {
+      out.push_back(c);
+    } else {
+      const auto deeper = children_in_view(w, view, c);
+      out.insert(out.end(), deeper.begin(), deeper.end());
+    }
+  }
+  return out;
+}
+
 struct Request : Object<IUIAutomationCacheRequest> {
   std::vector<int> properties;
+  // The view FindAll and FindFirst search, as TreeFilter: the control view
+  // unless the request is given another one, as on Windows.
+  Condition* view = nullptr;  // held
 
   static bool answers(REFIID iid) { return IsEqualIID(iid, IID_IUIAutomationCacheRequest); }
   static const IUIAutomationCacheRequestVtbl* vtable() {
@@ -323,10 +341,23 @@ struct Request : Object<IUIAutomationCacheRequest> {
         // Caching of children is not served here; the backend asks for none.
         return scope == TreeScope_Element ? S_OK : E_INVALIDARG;
       };
+      v.put_TreeFilter = [](IUIAutomationCacheRequest* self, IUIAutomationCondition* filter) -> HRESULT {
+        Request* r = from<Request>(self);
+        Condition* view = own<Condition>(filter);
+        if (!view) return E_INVALIDARG;
+        let_go(std::exchange(r->view, hold(view)));
+        return S_OK;
+      };
+      v.get_TreeFilter = [](IUIAutomationCacheRequest* self, IUIAutomationCondition** out) -> HRESULT {
+        *out = &hold(from<Request>(self)->view)->iface;
+        return S_OK;
+      };
       return v;
     }();
     return &v;
   }
+  void drop() { let_go(view); }
+  bool in_view(const World& w, int i) const { return view->matches(w, i); }
 };
 
 struct Elem : Object<IUIAutomationElement> {
@@ -382,19 +413,7 @@ struct Walker : Object<IUIAutomationTreeWalker> {
   void drop() { let_go(view); }
 
   bool in_view(int i) const { return !view || view->matches(*world, i); }
-  // Children in this walker's view: a child outside it is replaced by its own.
-  std::vector<int> children(int i) const {
-    std::vector<int> out;
-    for (int c : raw_children(*world, i)) {
-      if (in_view(c)) {
-        out.push_back(c);
-      } else {
-        const auto deeper = children(c);
-        out.insert(out.end(), deeper.begin(), deeper.end());
-      }
-    }
-    return out;
-  }
+  std::vector<int> children(int i) const { return children_in_view(*world, view, i); }
   int parent(int i) const {
     int p = world->elements[i].parent;
     while (p > 0 && !in_view(p)) p = world->elements[p].parent;
@@ -618,16 +637,17 @@ HRESULT find(IUIAutomationElement* self, TreeScope scope, IUIAutomationCondition
   if (!c || !r) return E_INVALIDARG;
   if (const HRESULT hr = reach(w, e->node); FAILED(hr)) return hr;
   std::vector<int> candidates;
-  if (scope & TreeScope_Element) candidates.push_back(e->node);
-  // Pre-order below the element: its children, or all its descendants.
-  std::vector<int> todo = raw_children(w, e->node);
+  if ((scope & TreeScope_Element) && r->in_view(w, e->node)) candidates.push_back(e->node);
+  // Pre-order below the element in the request's view: its children, or all
+  // its descendants.
+  std::vector<int> todo = children_in_view(w, r->view, e->node);
   std::reverse(todo.begin(), todo.end());
   while (!todo.empty() && (scope & (TreeScope_Children | TreeScope_Descendants))) {
     const int i = todo.back();
     todo.pop_back();
     candidates.push_back(i);
     if (scope & TreeScope_Descendants) {
-      auto kids = raw_children(w, i);
+      auto kids = children_in_view(w, r->view, i);
       todo.insert(todo.end(), kids.rbegin(), kids.rend());
     }
   }
@@ -812,7 +832,14 @@ const IUIAutomation2Vtbl* Automation::vtable() {
   static const auto v = [] {
     auto v = vtable_of<Automation, IUIAutomation2Vtbl>();
     v.CreateCacheRequest = [](IUIAutomation2* self, IUIAutomationCacheRequest** out) -> HRESULT {
-      *out = &make<Request>(*from<Automation>(self)->world)->iface;
+      World& w = *from<Automation>(self)->world;
+      Request* r = make<Request>(w);
+      IUIAutomationCondition* control_view = nullptr;
+      new_condition(w, Condition::property, {}, &control_view);
+      r->view = from<Condition>(control_view);
+      r->view->property_id = UIA_IsControlElementPropertyId;
+      r->view->value = true;
+      *out = &r->iface;
       return S_OK;
     };
     v.get_RawViewWalker = [](IUIAutomation2* self, IUIAutomationTreeWalker** out) -> HRESULT {

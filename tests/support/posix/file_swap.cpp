@@ -18,6 +18,21 @@ struct SwapOnRead::Impl {
   int watch = -1;
   int wake[2] = {-1, -1};
   std::atomic<bool> swapped{false};
+  std::atomic<bool> held{false};
+
+  // A descriptor of this process still open on the file that was at the path
+  // (the kernel names it "(deleted)" once another file took the name).
+  bool still_held() const {
+    std::error_code canonical_ec;
+    const std::string gone =
+        (std::filesystem::weakly_canonical(path.parent_path(), canonical_ec) / path.filename()).string() + " (deleted)";
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      std::error_code link_ec;
+      if (std::filesystem::read_symlink(fd.path(), link_ec).string() == gone) return true;
+    }
+    return false;
+  }
   std::thread thread;
 
   // The first open after a write is the reader's.
@@ -36,6 +51,7 @@ struct SwapOnRead::Impl {
         if ((event->mask & IN_OPEN) && written) {
           std::error_code ec;
           std::filesystem::rename(planted, path, ec);
+          held = !ec && still_held();
           swapped = !ec;
           return;
         }
@@ -70,5 +86,7 @@ SwapOnRead::~SwapOnRead() {
 bool SwapOnRead::available() const { return impl_->thread.joinable(); }
 
 bool SwapOnRead::swapped() const { return impl_->swapped; }
+
+bool SwapOnRead::swapped_while_held() const { return impl_->held; }
 
 }  // namespace kv::test

@@ -9,5 +9,6 @@ SwapOnRead::SwapOnRead(std::string, std::string_view) : impl_(std::make_unique<I
 SwapOnRead::~SwapOnRead() = default;
 bool SwapOnRead::available() const { return false; }
 bool SwapOnRead::swapped() const { return false; }
+bool SwapOnRead::swapped_while_held() const { return false; }
 
 }  // namespace kv::test

@@ -1,0 +1,96 @@
+// The player around a video, told by geometry rather than by names: the
+// video's own rectangle, the containers that frame it (and so take its keys)
+// and the volume sliders that sit among its controls.
+#include <algorithm>
+
+#include "base/text.h"
+#include "config/config.h"
+#include "rules/match.h"
+#include "seek/engine.h"
+#include "uia/uia.h"
+
+namespace kv {
+namespace {
+
+// Climbs stay below the page's document: above it lie the browser's own panes.
+constexpr int kClimbLimit = 12;
+// A container at most this much larger than the video is the player; a page
+// region around a player (a main column, a dialog, a feed item) is larger.
+constexpr double kPlayerAreaRatio = 1.5;
+// A slider shorter than this share of the video's width is no seek bar...
+constexpr double kShortSliderShare = 0.25;
+// ...when a button sits this close beside it on its row: a mute button.
+constexpr std::int64_t kBesideButtonPx = 48;
+constexpr std::uint64_t kButtonSearchDepth = 3;
+constexpr int kButtonSearchLevels = 3;
+
+double width_of(const ElementRect& r) { return static_cast<double>(r.right) - r.left + 1; }
+double height_of(const ElementRect& r) { return static_cast<double>(r.bottom) - r.top + 1; }
+
+bool is_document(const UiaElement& e) { return node_properties(e).control_type_name == "document"; }
+
+bool beside_a_button(const UiaElement& slider, const ElementRect& s) {
+  UiaElement level = parent(slider);
+  for (int k = 0; level && k < kButtonSearchLevels && !is_document(level); ++k, level = parent(level)) {
+    for (const UiaElement& button : walk_find_by_control_type(level, "Button", kButtonSearchDepth)) {
+      const ElementRect b = element_rect(button);
+      if (!b.ok) continue;
+      const bool same_row = b.top <= s.bottom && b.bottom >= s.top;
+      const std::int64_t gap = std::max<std::int64_t>(static_cast<std::int64_t>(b.left) - s.right,
+                                                      static_cast<std::int64_t>(s.left) - b.right);
+      if (same_row && gap <= kBesideButtonPx) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<ElementRect> video_box(const UiaElement& from) {
+  double min_width = 200, min_height = 200;
+  {
+    auto state = STATE.lock();
+    min_width = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, 200);
+    min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
+  }
+  UiaElement at = from;
+  for (int k = 0; at && k < kClimbLimit && !is_document(at); ++k, at = parent(at)) {
+    const ElementRect r = element_rect(at);
+    if (r.ok && rect_size_in_range(r) && width_of(r) >= min_width && height_of(r) >= min_height) return r;
+  }
+  return std::nullopt;
+}
+
+bool frames_video(const ElementRect& box, const ElementRect& video) {
+  if (!box.ok || !video.ok || !rect_size_in_range(box) || !rect_size_in_range(video)) return false;
+  const bool holds =
+      box.left <= video.left && box.top <= video.top && box.right >= video.right && box.bottom >= video.bottom;
+  return holds && width_of(box) * height_of(box) <= kPlayerAreaRatio * width_of(video) * height_of(video);
+}
+
+UiaElement player_box(const UiaElement& from, const ElementRect& video) {
+  UiaElement found;
+  UiaElement at = from;
+  for (int k = 0; at && k < kClimbLimit && !is_document(at); ++k, at = parent(at)) {
+    if (frames_video(element_rect(at), video)) {
+      found = at;
+    } else if (found) {
+      break;
+    }
+  }
+  return found;
+}
+
+bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video) {
+  return keyword_list_matches(text::unicode_lower(node_match_text(slider)), "VideoControlVolume") ||
+         volume_shaped(slider, video);
+}
+
+bool volume_shaped(const UiaElement& slider, const std::optional<ElementRect>& video) {
+  const ElementRect s = element_rect(slider);
+  if (!s.ok || !rect_size_in_range(s)) return false;
+  if (height_of(s) > width_of(s)) return true;
+  return video && width_of(s) < kShortSliderShare * width_of(*video) && beside_a_button(slider, s);
+}
+
+}  // namespace kv

@@ -1,0 +1,173 @@
+// Presses only where their target is. A player's controls may be hidden while
+// the pointer rests, may come up only once it moves onto the player, and may
+// move or change size as they come up; a press made the instant the pointer
+// arrives lands on whatever lay there before, often the picture, where it
+// toggles play and pause. So the move goes first, the press waits (bounded,
+// polling the platform clock) for the target to stand on screen, the point
+// follows the target's rectangle as it then stands, and the element found at
+// the point must be the target or inside it.
+#include <algorithm>
+#include <cmath>
+
+#include "config/debug.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "seek/engine.h"
+#include "uia/uia.h"
+#include "uia/winutil.h"
+
+namespace kv {
+namespace {
+
+using platform::Point32;
+
+// The page's answer to the move: its handlers run and its accessibility tree
+// follows within a frame or two.
+constexpr std::uint32_t kSettleMs = 30;
+constexpr std::uint32_t kPollMs = 30;
+// Controls that are not up by then will not come: a hung page cannot hold the
+// wheel flush for longer.
+constexpr std::uint32_t kWaitMaxMs = 150;
+// How far below the target the element found at the point may lie (a bar's
+// played part, its handle, a button's icon).
+constexpr int kInsideDepth = 8;
+
+bool same_rect(const ElementRect& a, const ElementRect& b) {
+  return a.ok == b.ok && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The target's rectangle while it stands on screen: readable, not empty and
+// not offscreen.
+std::optional<ElementRect> standing_rect(const UiaElement& target) {
+  const auto r = current_bounding_rectangle(target);
+  if (!r || r->right <= r->left || r->bottom <= r->top) return std::nullopt;
+  const auto offscreen = platform::uia_backend().read_property(*target, platform::prop::kIsOffscreen, false);
+  if (offscreen && std::holds_alternative<bool>(*offscreen) && std::get<bool>(*offscreen)) return std::nullopt;
+  return ElementRect{true, r->left, r->top, r->right, r->bottom};
+}
+
+// The point at the same place within the rectangle `now` as it had in `basis`.
+Point32 follow(Point32 p, const ElementRect& basis, const ElementRect& now) {
+  if (!basis.ok || same_rect(basis, now)) return p;
+  auto along = [](double v, double from_lo, double from_hi, double to_lo, double to_hi) {
+    const double from = from_hi - from_lo + 1, to = to_hi - to_lo + 1;
+    return round_to_int32(to_lo + (v - from_lo) * (from > 0 ? to / from : 0));
+  };
+  return {along(p.x, basis.left, basis.right, now.left, now.right),
+          along(p.y, basis.top, basis.bottom, now.top, now.bottom)};
+}
+
+bool is_or_inside(const UiaElement& found, const UiaElement& target) {
+  const std::string want = runtime_id_key(target);
+  if (want.empty()) return false;
+  UiaElement at = found;
+  for (int k = 0; at && k <= kInsideDepth; ++k, at = parent(at)) {
+    if (runtime_id_key(at) == want) return true;
+  }
+  return false;
+}
+
+std::string element_text(const UiaElement& e) {
+  if (!e) return "none";
+  const NodeProperties p = node_properties(e);
+  return log_field(p.control_type_name + ":" + p.class_name + ":" + runtime_id_key(e));
+}
+
+void refuse(std::string_view reason, const UiaElement& target, Point32 at, const UiaElement& found = {}) {
+  held_back("SeekPressRefused", "reason=" + std::string(reason) + "|x=" + std::to_string(at.x) +
+                                    "|y=" + std::to_string(at.y) + "|target=" + element_text(target) +
+                                    "|found=" + element_text(found));
+}
+
+thread_local HeldBack* t_held_back = nullptr;
+
+// Between the move and the press: the wait for the target, the point as the
+// target then stands (moved to when it changed) and the hit test there.
+bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& input, Point32& at) {
+  auto& clock = platform::clock();
+  const std::uint32_t start = clock.tick_ms();
+  ElementRect seen = aim.basis;
+  std::optional<ElementRect> stands;
+  clock.sleep_ms(kSettleMs);
+  for (;;) {
+    stands = standing_rect(aim.target);
+    // Where the point was taken, or where it was seen last: it has settled (a
+    // bar that slides in is pressed once it stops). A point taken on no
+    // rectangle has nothing to settle on.
+    if (stands && (!aim.basis.ok || same_rect(*stands, seen))) break;
+    if (stands) seen = *stands;
+    if (platform::ticks_since(clock.tick_ms(), start) + kPollMs > kWaitMaxMs) {
+      // Up but still moving: it is pressed where it stands now, if the hit
+      // test below finds it there.
+      if (stands) break;
+      refuse("target-not-shown", aim.target, at);
+      return false;
+    }
+    clock.sleep_ms(kPollMs);
+  }
+  const Point32 now = follow(aim.point, aim.basis, *stands);
+  if (!(now == at)) {
+    if (!point_in_video(now, video_window)) {
+      refuse("point-outside-video-window", aim.target, now);
+      return false;
+    }
+    at = now;
+    input.move(at);
+  }
+  const UiaElement found = element_from_point(at.x, at.y);
+  if (!found || !is_or_inside(found, aim.target)) {
+    refuse("other-element-at-point", aim.target, at, found);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HeldBack::HeldBack() : outer_(t_held_back) { t_held_back = this; }
+HeldBack::~HeldBack() { t_held_back = outer_; }
+
+std::string HeldBack::text() const {
+  std::string out;
+  for (const std::string& note : notes_) out += (out.empty() ? "" : ";") + note;
+  return out;
+}
+
+void held_back(std::string_view tag, std::string_view note) {
+  if (t_held_back) {
+    // Fields of the note become one field of the batch's line.
+    std::string joined = std::string(tag) + ":" + std::string(note);
+    std::replace(joined.begin(), joined.end(), '|', ',');
+    t_held_back->notes_.push_back(std::move(joined));
+  } else {
+    app_log(std::string(tag) + "|" + std::string(note), "WARNING");
+  }
+}
+
+bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const PressInput& input) {
+  Point32 at = aim.point;
+  if (!aim.target) {
+    refuse("no-target", aim.target, at);
+    return false;
+  }
+  if (!point_in_video(at, video_window)) {
+    refuse("point-outside-video-window", aim.target, at);
+    return false;
+  }
+  input.move(at);
+  if (!settle(aim, video_window, input, at)) return false;
+  input.press(at);
+  return true;
+}
+
+bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
+  Point32 at = aim.point;
+  if (!aim.target || !point_in_video(at, video_window)) {
+    refuse(aim.target ? "point-outside-video-window" : "no-target", aim.target, at);
+    return false;
+  }
+  const PressInput input{[](Point32 p) { platform::input().set_cursor_pos(p); }, [](Point32) {}};
+  return click_at(at.x, at.y, [&] { return settle(aim, video_window, input, at); });
+}
+
+}  // namespace kv

@@ -1,0 +1,344 @@
+// The web and native road of send_control. A batch can reach a player in
+// several ways: the profile's site action (the slider engine), the Reddit
+// action, the player's buttons, the WhatsApp click, arrow keys into the seek
+// slider or into the player's container, and a click on the seek bar one step
+// from where playback stands. They are tried in that order; a way that sent
+// input counts only once playback moved the notch's way, since a player may
+// swallow keys or clicks without moving. The way that moved a player is
+// remembered for it, so that its later notches go there at once; a player
+// that nothing moved gets its notches handed back to the wheel.
+#include <algorithm>
+
+#include "config/config.h"
+#include "config/debug.h"
+#include "config/profiles.h"
+#include "platform/clock.h"
+#include "seek/dispatch.h"
+#include "seek/engine.h"
+#include "uia/uia.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint32_t kConfirmPollMs = 30;
+constexpr std::size_t kRememberedPlayers = 64;
+
+const char* road_name(SeekRoad road) {
+  switch (road) {
+    case SeekRoad::engine:
+      return "engine";
+    case SeekRoad::reddit:
+      return "reddit";
+    case SeekRoad::buttons:
+      return "buttons";
+    case SeekRoad::whatsapp:
+      return "whatsapp";
+    case SeekRoad::keys_slider:
+      return "keys-slider";
+    case SeekRoad::keys_container:
+      return "keys-container";
+    case SeekRoad::bar:
+      return "bar";
+    case SeekRoad::none:
+      break;
+  }
+  return "none";
+}
+
+// Where playback stands, read before a road and again after it, from the
+// same slider and texts.
+struct Gauge {
+  std::string rule;
+  UiaElement slider;
+  UiaElement container;
+  std::optional<SliderPosition> start;
+
+  std::optional<SliderPosition> read() const { return slider_position(rule, slider, container); }
+  // Moved the notch's way since the start, by the same source.
+  bool moved(bool forward) const {
+    if (!start) return false;
+    const auto now = read();
+    return now && now->source == start->source && (forward ? now->ratio > start->ratio : now->ratio < start->ratio);
+  }
+};
+
+// Timing.SeekConfirmMs: how long a road's input has to move playback; 0 takes
+// every road that sent input at its word. A page that never answers holds the
+// wheel flush no longer than the most this allows.
+constexpr std::int64_t kConfirmMaxMs = 500;
+std::uint32_t confirm_ms() {
+  auto state = STATE.lock();
+  return static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(config_get_int(*state, {"Timing", "SeekConfirmMs"}, 200), 0, kConfirmMaxMs));
+}
+
+// False (the batch goes back to the wheel) when the target is no longer the
+// video under the pointer.
+bool target_is_safe(const std::string& direction, WindowHandle window, const SeekContext& seek) {
+  const SafeSend safe = can_safely_direct_web_send(window);
+  if (DEBUG_LOGGING) {
+    debug_log(SEEK_DIAG_LOG, "CAN-SAFE|dir=" + direction + "|hwnd=" + hwnd_hex(window) +
+                                 "|safe=" + bool_text(safe.safe) + "|reason=" + safe.reason +
+                                 "|slider=" + bool_text(bool(seek.context.seek_slider)));
+  }
+  if (!safe.safe) {
+    if (perf_enabled()) {
+      perf_log("seek.send_control.blocked", 0,
+               "reason=" + safe.reason + "|dir=" + direction + "|hwnd=" + hwnd_hex(window));
+    }
+    app_log("WheelPassthrough|reason=CanSafelyDirectWebSend|safeReason=" + safe.reason + "|dir=" + direction +
+                "|hwnd=" + std::to_string(static_cast<std::int64_t>(window)),
+            "WARNING");
+    return false;
+  }
+  if (perf_enabled()) perf_log("seek.send_control.safe", 0, "dir=" + direction);
+  return true;
+}
+
+class WebBatch {
+ public:
+  WebBatch(const std::string& direction, WindowHandle window, std::int64_t step)
+      : direction_(direction),
+        forward_(is_forward(direction)),
+        window_(window),
+        step_(step),
+        seek_(resolve_seek_context(window)),
+        key_(profile_key(seek_)),
+        player_(player_key()) {}
+
+  bool run();
+
+ private:
+  std::string player_key() const;
+  Gauge player_gauge();
+  // The gauge a road is checked by; a remembered road is taken at its word.
+  Gauge before_road() { return known_ ? Gauge{} : player_gauge(); }
+  std::optional<SeekRoad> recall() const;
+  void remember(SeekRoad road) const;
+  void forget() const;
+  // Whether the road may run: any road on a first batch, else the one remembered.
+  bool open(SeekRoad road) const { return !known_ || *known_ == road; }
+  // After a road sent its input: true when playback moved the notch's way, or
+  // when nothing can tell (no position to read, no time to wait, a road
+  // remembered). Otherwise the road is noted and the next one tried.
+  bool moved_by(SeekRoad road, const Gauge& before);
+  // A road noted as having moved nothing may have moved it late.
+  bool moved_late();
+  bool bar();
+  bool give_back(std::string_view why);
+
+  const std::string direction_;
+  const bool forward_;
+  const WindowHandle window_;
+  const std::int64_t step_;
+  const SeekContext seek_;
+  const std::string key_;
+  const std::string player_;
+  std::optional<SeekRoad> known_;
+  bool at_start_ = false;  // playback stands at the very start
+  bool engine_ran_ = false;
+  bool partly_pressed_ = false;       // some steps went by the buttons
+  std::vector<std::string> unmoved_;  // the roads that sent input and moved nothing
+  std::optional<std::pair<SeekRoad, Gauge>> last_unmoved_;
+  std::optional<Gauge> where_;  // the player gauge's slider and texts, without a reading
+  HeldBack held_back_;
+};
+
+std::string WebBatch::player_key() const {
+  const UiaElement& player = seek_.context.video_hit_node ? seek_.context.video_hit_node : seek_.context.mouse_element;
+  const std::string id = player ? runtime_id_key(player) : std::string();
+  return id.empty() ? std::string() : hwnd_hex(window_) + "|" + id;
+}
+
+// The player's own position: its seek slider (never a volume slider), else
+// the bar the engine would click, else the percentages and time texts of the
+// player around the video. Where to read is found once per batch.
+Gauge WebBatch::player_gauge() {
+  if (!where_) {
+    const DetectContext& c = seek_.context;
+    const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
+    const std::optional<ElementRect> video = video_box(from);
+    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt});
+    if (c.seek_slider && !is_volume_slider(c.seek_slider, video)) {
+      g.slider = c.seek_slider;
+    } else if (seek_.reference) {
+      const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(key_), key_, direction_);
+      const SliderSearchResult found = find_seek_slider(seek_.reference, s);
+      g.slider = found.alternative ? found.alternative : found.primary;
+    }
+    if (video) g.container = player_box(from, *video);
+    if (!g.container) g.container = seek_.reference;
+  }
+  Gauge g = *where_;
+  g.start = g.read();
+  return g;
+}
+
+std::optional<SeekRoad> WebBatch::recall() const {
+  if (player_.empty()) return std::nullopt;
+  auto state = STATE.lock();
+  const auto it = state->seek.roads.find(player_);
+  return it == state->seek.roads.end() ? std::nullopt : std::optional(it->second.road);
+}
+
+void WebBatch::remember(SeekRoad road) const {
+  if (player_.empty()) return;
+  const std::uint32_t now = platform::clock().tick_ms();
+  auto state = STATE.lock();
+  RoadMemories& roads = state->seek.roads;
+  if (!roads.count(player_) && roads.size() >= kRememberedPlayers) {
+    roads.erase(std::min_element(roads.begin(), roads.end(),
+                                 [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; }));
+  }
+  roads[player_] = RoadMemory{road, now};
+}
+
+void WebBatch::forget() const { STATE.lock()->seek.roads.erase(player_); }
+
+bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
+  if (known_) {
+    remember(road);  // in use: kept before the players not seen for longer
+    return true;
+  }
+  const std::uint32_t wait = confirm_ms();
+  if (!before.start || wait == 0) return true;
+  auto& clock = platform::clock();
+  const std::uint32_t start = clock.tick_ms();
+  do {
+    clock.sleep_ms(kConfirmPollMs);
+    if (before.moved(forward_)) {
+      remember(road);
+      return true;
+    }
+  } while (platform::ticks_since(clock.tick_ms(), start) < wait);
+  unmoved_.push_back(road_name(road));
+  last_unmoved_.emplace(road, before);
+  return false;
+}
+
+bool WebBatch::moved_late() {
+  if (!last_unmoved_ || !last_unmoved_->second.moved(forward_)) return false;
+  unmoved_.pop_back();
+  remember(last_unmoved_->first);
+  return true;
+}
+
+// A click on the seek bar one step from where playback stands, by the engine
+// under the hit's profile (its defaults when there is none).
+bool WebBatch::bar() {
+  if (moved_late()) return true;
+  if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference) return false;
+  trace_stage("at=bar_click");
+  const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
+  return run.delivered && moved_by(SeekRoad::bar, Gauge{key_, run.slider, run.container, run.start});
+}
+
+bool WebBatch::give_back(std::string_view why) {
+  if (known_) forget();
+  const std::string notes = held_back_.text();
+  if (!unmoved_.empty()) {
+    // Said once: the player's later notches go to the wheel at once.
+    remember(SeekRoad::none);
+    std::string roads;
+    for (const std::string& r : unmoved_) roads += (roads.empty() ? "" : ",") + r;
+    app_log("SeekNothingMoved|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|roads=" + roads +
+                (notes.empty() ? "" : "|why=" + notes),
+            "WARNING");
+  } else if (!why.empty() || !notes.empty()) {
+    // Nothing was sent, or what would have been sent was held back.
+    app_log(std::string(why == "no-element" ? "SeekKeysNoTarget" : "SeekHandedBack") + "|dir=" + direction_ +
+                "|step=" + std::to_string(step_) + "|hwnd=" + hwnd_hex(window_) +
+                (why.empty() ? "" : "|reason=" + std::string(why)) + (notes.empty() ? "" : "|why=" + notes),
+            "WARNING");
+  }
+  // Steps that went by the buttons have been taken: the wheel does not get them again.
+  return partly_pressed_;
+}
+
+bool WebBatch::run() {
+  known_ = recall();
+  // Nothing moved this player before: the wheel has its notches.
+  if (known_ == SeekRoad::none) return false;
+  if (!known_) {
+    const Gauge at_start = player_gauge();
+    if (at_start.start && (forward_ ? at_start.start->ratio >= 1 : at_start.start->ratio <= 0)) {
+      // Nowhere to go this way: the input would only do harm.
+      if (DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "AT-END|dir=" + direction_ + "|source=" + at_start.start->source);
+      return false;
+    }
+    at_start_ = at_start.start && at_start.start->ratio <= 0;
+  }
+
+  if (open(SeekRoad::engine)) {
+    const ProfileAction action = run_profile_action(direction_, seek_);
+    engine_ran_ = action.engine.has_value();
+    if (action.outcome == StageOutcome::handled &&
+        moved_by(SeekRoad::engine, Gauge{key_, action.engine->slider, action.engine->container, action.engine->start}))
+      return true;
+    if (action.outcome == StageOutcome::refused ||
+        (action.outcome == StageOutcome::handled && action.no_key_fallback)) {
+      return give_back("");
+    }
+  }
+  // A refusal that does not hang on the activation or the focus is decided
+  // before either: a refused batch leaves the desktop and the page as they were.
+  if (!target_is_safe(direction_, window_, seek_)) return false;
+  const WebRoad road = plan_web_seek(direction_, step_, seek_, key_);
+  if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window_)) return false;
+  if (road.bar_only()) {
+    // Nothing takes keys here: a click needs no window brought to the front.
+    if (bar()) return true;
+    return give_back("no-element");
+  }
+  activate_target(direction_, window_);
+  scan_hit_texts(direction_, seek_);
+
+  if (road.reddit && open(SeekRoad::reddit)) {
+    const Gauge before = before_road();
+    const StageOutcome reddit = run_reddit_action(direction_, window_, key_, seek_, road.keys.container);
+    if (reddit == StageOutcome::refused) return false;
+    if (reddit == StageOutcome::handled && moved_by(SeekRoad::reddit, before)) return true;
+  }
+  std::int64_t remaining = step_;
+  if (moved_late()) return true;
+  if (road.button && open(SeekRoad::buttons)) {
+    const Gauge before = before_road();
+    const std::int64_t done = press_seek_buttons(direction_, remaining, seek_, window_);
+    if (done == remaining && moved_by(SeekRoad::buttons, before)) return true;
+    // The steps already taken are not taken again by the next way.
+    if (done > 0 && done < remaining) {
+      remaining -= done;
+      partly_pressed_ = true;
+    }
+  }
+  const std::optional<platform::Point32> whatsapp =
+      remaining == step_ ? road.whatsapp_click : whatsapp_point(direction_, remaining, seek_.context);
+  if (moved_late()) return true;
+  if (whatsapp && open(SeekRoad::whatsapp)) {
+    const Gauge before = before_road();
+    if (!point_in_video(*whatsapp, window_)) return give_back("whatsapp-click-outside-window");
+    if (click_whatsapp(*whatsapp, seek_, window_) && moved_by(SeekRoad::whatsapp, before)) return true;
+  }
+  for (const auto& [target, way] :
+       {std::pair{road.keys.slider, SeekRoad::keys_slider}, std::pair{road.keys.container, SeekRoad::keys_container}}) {
+    if (moved_late()) return true;
+    if (!target || !open(way)) continue;
+    // A player on its poster, before its first play, starts playing on an arrow key.
+    if (at_start_) {
+      held_back("SeekKeysHeld", "reason=at-start");
+      continue;
+    }
+    const Gauge before = before_road();
+    if (send_seek_keys(direction_, remaining, seek_, window_, target) > 0 && moved_by(way, before)) return true;
+  }
+  if (bar()) return true;
+  return give_back(road.keys.slider || road.keys.container ? "" : "no-element");
+}
+
+}  // namespace
+
+bool seek_web_video(const std::string& direction, WindowHandle window, std::int64_t step) {
+  return WebBatch(direction, window, step).run();
+}
+
+}  // namespace kv
