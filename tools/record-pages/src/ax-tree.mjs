@@ -46,7 +46,7 @@ function pageSession(client) {
 // once per tab (Target.setAutoAttach attaches the frames there are and those
 // that come).
 const frameSessions = new WeakMap();
-async function outOfProcessFrames(client) {
+export async function outOfProcessFrames(client) {
   if (!frameSessions.has(client)) {
     const sessions = new Map();
     frameSessions.set(client, sessions);

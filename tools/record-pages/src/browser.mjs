@@ -169,8 +169,9 @@ export async function pointFor(client, at) {
 
 // Rests the pointer on a case's point as a user would: a first move wakes
 // controls that hide while the pointer is away (they may move as they show),
-// then the point is measured again once they stopped moving.
-export async function restPointer(client, at) {
+// then the point is measured again once they stopped moving. `rest`, when
+// given, waits with the pointer still in place of `at.idle`.
+export async function restPointer(client, at, rest) {
   const { wake } = await pointFor(client, at);
   for (const step of [0, 8]) {
     await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x + step, y: wake.y + step });
@@ -183,7 +184,9 @@ export async function restPointer(client, at) {
   // Hover effects: a seek bar that grows under the pointer, a tooltip.
   await settled(client, 2000);
   // `idle`: the pointer stays still long enough for controls that hide to hide.
-  if (at.idle) {
+  if (rest) {
+    await rest();
+  } else if (at.idle) {
     await sleep(at.idle);
     await settled(client, 2000);
   }
@@ -207,9 +210,9 @@ export async function closeBrowser(browser) {
 }
 
 // Rests the pointer on a case's point and reads the page there: the tree in
-// the browser's frame and the element under the pointer.
-export async function readCase(client, item, page, index) {
-  const point = await restPointer(client, item.at);
+// the browser's frame and the element under the pointer (`rest`: as in restPointer).
+export async function readCase(client, item, page, index, rest) {
+  const point = await restPointer(client, item.at, rest);
   const hwnd = 0x20000 + index * 0x40;
   const tree = await readPageTree(client, point, { siteUrl: page.url, renderHwnd: hwnd + 2 });
   const framed = wrapInBrowser({ documentNode: tree.root, title: tree.title, url: page.url,

@@ -282,11 +282,6 @@ function sitePlayer(n, { aria }) {
 PLAYERS['site-player'] = (n) => sitePlayer(n, { aria: false });
 PLAYERS['site-aria-player'] = (n) => sitePlayer(n, { aria: true });
 
-// The libraries recorded before, and those added with them, that the seek
-// check does not cover yet.
-const NEW_PLAYERS = new Set(['xgplayer', 'artplayer', 'nplayer', 'flowplayer', 'dplayer', 'mux-player', 'openplayerjs',
-  'site-player', 'site-aria-player']);
-
 // Video pages: one watch page per player.
 const WATCH_TITLES = {
   native: ['Night walk through the harbour', 'Harbourlight'],
@@ -315,8 +310,7 @@ const NO_SEEK_BEFORE_PLAY = { videojs: 'no seek bar and no seek keys before the 
 
 export const PAGES = {};
 
-// Adds the page `name`, built by `make(n)` with the page's namer. A page the
-// seek check leaves out for now says `seekCheck: false`; `library` names the
+// Adds the page `name`, built by `make(n)` with the page's namer; `library` names the
 // player library whose markup it holds ("native" for the browser's own
 // controls, "site" for a player the site wrote, "none" without a player).
 function define(name, make) {
@@ -334,12 +328,11 @@ function watch(lib, n, { play }) {
 const watchUrl = (lib, k) => `https://${host(WATCH_TITLES[lib][1])}.example/watch/${lib.length * k}`;
 
 for (const lib of Object.keys(PLAYERS)) {
-  const seekCheck = NEW_PLAYERS.has(lib) ? { seekCheck: false } : {};
-  define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 137), library: libraryOf(lib), ...seekCheck,
+  define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 137), library: libraryOf(lib),
     html: watch(lib, n, { play: true }) }));
   // The same player before it starts: the poster and the big play button cover the picture.
   define(`${lib}-poster`, (n) => ({
-    url: watchUrl(lib, 139), library: libraryOf(lib), ...seekCheck,
+    url: watchUrl(lib, 139), library: libraryOf(lib),
     play: false,
     noSeek: NO_SEEK_BEFORE_PLAY[lib],
     html: watch(lib, n, { play: false }),
@@ -348,9 +341,9 @@ for (const lib of Object.keys(PLAYERS)) {
 
 // Watch pages in a browser window moved to a monitor left of the primary one
 // and to one above it: `screen` moves the window (and all it holds) there.
-define('plyr-watch-left-monitor', (n) => ({ url: watchUrl('plyr', 137), library: 'plyr', seekCheck: false, screen: { dx: -1920, dy: 0 },
+define('plyr-watch-left-monitor', (n) => ({ url: watchUrl('plyr', 137), library: 'plyr', screen: { dx: -1920, dy: 0 },
   html: watch('plyr', n, { play: true }) }));
-define('videojs-watch-upper-monitor', (n) => ({ url: watchUrl('videojs', 137), library: 'videojs', seekCheck: false, screen: { dx: 0, dy: -1080 },
+define('videojs-watch-upper-monitor', (n) => ({ url: watchUrl('videojs', 137), library: 'videojs', screen: { dx: 0, dy: -1080 },
   html: watch('videojs', n, { play: true }) }));
 
 // A news or blog article around a figure.
@@ -373,7 +366,6 @@ function article(n, { site, title, lede, figure, more = '', head = '', script = 
 const EMBEDS = { videojs: '', plyr: '', native: '', mediaelement: '', dplayer: SECOND_ORIGIN, 'site-player': SECOND_ORIGIN };
 for (const [lib, origin] of Object.entries(EMBEDS)) {
   const [title, site] = WATCH_TITLES[lib];
-  const seekCheck = NEW_PLAYERS.has(lib) || origin ? { seekCheck: false } : {};
   define(`${lib}-embedded`, (n) => {
     const p = PLAYERS[lib](n, { play: true });
     return {
@@ -383,7 +375,7 @@ for (const [lib, origin] of Object.entries(EMBEDS)) {
     };
   });
   define(`${lib}-iframe`, (n) => ({
-    url: `https://blog.example/posts/${lib}-walkthrough`, library: libraryOf(lib), ...seekCheck,
+    url: `https://blog.example/posts/${lib}-walkthrough`, library: libraryOf(lib),
     html: article(n, { site: 'Field Notes', title: `Walkthrough: ${title}`,
       lede: 'The full video is below; the notes after it list every step with its time.',
       figure: `<iframe class="${n('video-embed')}" id="${n('embed-frame')}" title="${title}" width="976" height="556"
@@ -478,7 +470,7 @@ const CHAT = [['kayak_kim', 'the view from the bridge is unreal'], ['Tomasz', 'g
   ['mira', 'what camera is this?'], ['host_bot', 'Welcome! Be kind in chat.'], ['sunny_d', 'is the ferry running today?'],
   ['Leo', 'sound is great now'], ['ana.b', 'clip that!'], ['Rui', 'first time here, love it']];
 define('live-chat', (n) => ({
-  noSeek: 'a live stream without a seek bar or seek keys', seekCheck: false, library: 'site',
+  noSeek: 'a live stream without a seek bar or seek keys', library: 'site',
   url: 'https://streamhall.example/live/bridge-cam',
   html: watchPage(n, { site: 'Stream Hall', title: 'LIVE: Bridge cam and chat', description: 'Live from the old bridge.',
     player: `<div class="${n('live-stage')}" data-player style="position:relative;width:960px;height:540px;background:#000">

@@ -43,7 +43,11 @@ const SET_RANGE_VALUE = `function (value) {
   return true;
 }`;
 
-export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd }) {
+// `offset`: how far the browser window was moved onto another monitor; the
+// logged screen points are taken back by it to the page's viewport.
+export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, offset }) {
+  const left = CONTENT.l + (offset?.dx ?? 0);
+  const top = CONTENT.t + (offset?.dy ?? 0);
   const { DOM, Input, Runtime } = client;
   const notReplayable = [];
   let modifiers = 0;
@@ -80,11 +84,11 @@ export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd }
       await Input.dispatchKeyEvent({ type: down ? (text ? 'keyDown' : 'rawKeyDown') : 'keyUp', key: key[0],
         code: key[1], windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, text, unmodifiedText: text, modifiers });
     } else if ((m = line.match(/^cursor (-?\d+),(-?\d+)$/))) {
-      cursor.x = Number(m[1]) - CONTENT.l;
-      cursor.y = Number(m[2]) - CONTENT.t;
+      cursor.x = Number(m[1]) - left;
+      cursor.y = Number(m[2]) - top;
       await mouse('mouseMoved', cursor.x, cursor.y);
     } else if ((m = line.match(/^mouse left_(down|up) at=(-?\d+),(-?\d+)/))) {
-      await mouse(m[1] === 'down' ? 'mousePressed' : 'mouseReleased', Number(m[2]) - CONTENT.l, Number(m[3]) - CONTENT.t);
+      await mouse(m[1] === 'down' ? 'mousePressed' : 'mouseReleased', Number(m[2]) - left, Number(m[3]) - top);
     } else if ((m = line.match(/^post hwnd=0x([0-9a-f]+) msg=0x([0-9a-f]+) wparam=\d+ lparam=(-?\d+)$/))) {
       const origin = clientOrigin(parseInt(m[1], 16), renderHwnd, windowHwnd);
       const type = POSTED_MOUSE[parseInt(m[2], 16)];

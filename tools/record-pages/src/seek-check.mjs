@@ -15,11 +15,13 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { CASES } from './cases.mjs';
-import { PAGES } from './pages.mjs';
+import { PAGES, PLAYERS } from './pages.mjs';
 import { PENDING_DIR } from './manifest.mjs';
-import { CAPTURE_PID } from './frame.mjs';
+import { CAPTURE_PID, moveWindow } from './frame.mjs';
 import { buildDesktop } from './desktop.mjs';
-import { pointFor, readCase, resumePage, runPages, desktopFile, withTimeout } from './browser.mjs';
+import { outOfProcessFrames } from './ax-tree.mjs';
+import { PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readCase, resumePage, runPages, desktopFile, sleep,
+  withTimeout } from './browser.mjs';
 import { replayNotch } from './replay.mjs';
 
 const run = promisify(execFile);
@@ -30,31 +32,49 @@ if (!driver || !fs.existsSync(driver)) {
   process.exit(2);
 }
 
-const LIBRARIES = ['clappr', 'mediachrome', 'mediaelement', 'plyr', 'shaka', 'videojs', 'native'];
-
+// The player a case is about (the longest player name its file starts with)
+// and where the pointer rests.
 function label(file) {
   const name = path.basename(file, '.json');
-  const library = LIBRARIES.find((l) => name.split('-').includes(l)) ?? name.split('-').slice(0, 2).join('-');
-  const place = name.split('-').filter((p) => p !== library).join('-');
-  return { library, place };
+  const library = Object.keys(PLAYERS).filter((l) => name.startsWith(`${l}-`)).sort((a, b) => b.length - a.length)[0];
+  if (!library) return { library: name.split('-')[0], place: name.split('-').slice(1).join('-') };
+  return { library, place: name.slice(library.length + 1) };
 }
 
+// Every element below `root`, through open shadow trees (players such as
+// mux-player keep their video and controls there).
+const DEEP = `function deep(root) {
+  const out = [];
+  const visit = (node) => {
+    for (const el of node.children ?? []) {
+      out.push(el);
+      if (el.shadowRoot) visit(el.shadowRoot);
+      visit(el);
+    }
+  };
+  visit(root);
+  return out;
+}`;
+
 // The video the case is about: the one under the pointer, else the nearest,
-// in the page or a same-origin frame. Paused at 30 %, so that a notch can move
-// it either way and playback does not move it meanwhile; not at the middle,
-// where a click on the middle of a seek bar would pass for a step either way.
-async function holdVideo(client, point) {
+// in the page or a same-origin frame, through shadow trees; else the largest
+// in an out-of-process frame of another site (a session of its own). Gives
+// `call(fn, ...args)`, which runs `fn` on the video in its renderer.
+async function findVideo(client, point) {
   const { result } = await client.Runtime.evaluate({
     expression: `(() => {
+      ${DEEP}
       const docs = [[document, 0, 0]];
       for (const f of document.querySelectorAll('iframe')) {
-        if (!f.contentDocument) continue;
+        let doc = null;
+        try { doc = f.contentDocument; } catch {}
+        if (!doc) continue;
         const r = f.getBoundingClientRect();
-        docs.push([f.contentDocument, r.left + f.clientLeft, r.top + f.clientTop]);
+        docs.push([doc, r.left + f.clientLeft, r.top + f.clientTop]);
       }
       let best = null, bestDistance = Infinity;
       for (const [doc, ox, oy] of docs) {
-        for (const v of doc.querySelectorAll('video')) {
+        for (const v of deep(doc).filter((e) => e.localName === 'video')) {
           const r = v.getBoundingClientRect();
           const dx = Math.max(ox + r.left - ${point.x}, 0, ${point.x} - ox - r.right);
           const dy = Math.max(oy + r.top - ${point.y}, 0, ${point.y} - oy - r.bottom);
@@ -62,51 +82,148 @@ async function holdVideo(client, point) {
           if (d < bestDistance) { best = v; bestDistance = d; }
         }
       }
-      if (best) { best.pause(); best.currentTime = (best.duration || 10) * 0.3; }
       return best;
     })()`,
   });
-  if (!result.objectId) throw new Error('no video on the page');
-  // Until the seek landed and the player showed it (a frame drawn after it).
-  await client.Runtime.callFunctionOn({
-    objectId: result.objectId, awaitPromise: true,
-    functionDeclaration: `async function () {
-      const until = Date.now() + 3000;
-      while (this.seeking && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 20));
-      for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
-    }`,
+  const inSession = (send, objectId) => ({
+    call: async (fn, ...args) => (await send('Runtime.callFunctionOn', { objectId, functionDeclaration: fn,
+      arguments: args.map((value) => ({ value })), returnByValue: true, awaitPromise: true })).result.value,
   });
-  return result.objectId;
+  if (result.objectId) return inSession((m, p) => client.send(m, p), result.objectId);
+  for (const frame of (await outOfProcessFrames(client)).values()) {
+    const found = await frame.send('Runtime.evaluate', { expression: `(() => { ${DEEP}
+      const all = deep(document).filter((e) => e.localName === 'video');
+      return all.sort((a, b) => b.clientWidth * b.clientHeight - a.clientWidth * a.clientHeight)[0] ?? null; })()` });
+    if (found.result.objectId) return inSession(frame.send, found.result.objectId);
+  }
+  throw new Error('no video on the page');
 }
 
-// After a notch: until the video's time moved and the seek settled (no seek
-// under way and the same time twice in a row), at most `limit` ms. A notch that
-// does not move the video waits the whole bound.
-async function settledAfterNotch(client, video, before, limit = 2000) {
-  await client.Runtime.callFunctionOn({
-    objectId: video, awaitPromise: true,
-    functionDeclaration: `async function () {
-      const until = Date.now() + ${limit};
-      let last = NaN;
-      while (Date.now() < until) {
-        const time = this.currentTime;
-        if (time !== ${before.time} && !this.seeking && time === last) return;
-        last = time;
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
-    }`,
-  });
+// Puts the video at 30 % of its length, paused (the controls stay up while a
+// video is paused) or playing on, until the seek landed and a frame showed
+// it. At 30 % a notch can move it either way; not at the middle, where a click
+// on the middle of a seek bar would pass for a step either way.
+const HOLD = `async function (play) {
+  this.muted = true;
+  if (play) await this.play().catch(() => {}); else this.pause();
+  this.currentTime = (this.duration || 10) * 0.3;
+  const until = Date.now() + 3000;
+  while (this.seeking && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 20));
+  for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
+  // Seeks from here on are counted, so that the wait after a notch sees them.
+  if (!this.kvSeeks) {
+    this.kvSeeks = { count: 0, at: 0 };
+    this.addEventListener('seeking', () => { ++this.kvSeeks.count; this.kvSeeks.at = performance.now(); });
+    this.addEventListener('seeked', () => { this.kvSeeks.at = performance.now(); });
+  }
+}`;
+
+// The player around the video: the outer element of a library's player or
+// the page's, across shadow-tree borders.
+const PLAYER_OF = `function playerOf(video) {
+  for (let el = video; el; el = el.parentElement ?? el.getRootNode().host) {
+    if (el.matches(${JSON.stringify(PLAYER_ROOTS)})) return el;
+  }
+  return video.parentElement;
+}`;
+
+// How many of the player's elements are on show: a box, visible, and not
+// faded out along the way up to the player.
+const SHOWN = `function () {
+  ${DEEP}
+  ${PLAYER_OF}
+  const player = playerOf(this);
+  const view = this.ownerDocument.defaultView;
+  const opacity = (el) => {
+    let o = 1;
+    for (let e = el; e && e !== player; e = e.parentElement ?? e.getRootNode().host) o *= Number(view.getComputedStyle(e).opacity);
+    return o;
+  };
+  return deep(player).filter((el) => {
+    const r = el.getBoundingClientRect();
+    const s = view.getComputedStyle(el);
+    return r.width > 0 && r.height > 0 && s.visibility === 'visible' && opacity(el) > 0.05;
+  }).length;
+}`;
+
+// With the pointer resting on a playing video: until some of the player's
+// elements went out of sight and the page stopped animating, at most `limit`
+// ms. False when nothing faded: that player keeps its controls up.
+async function untilFaded(video, limit = 7000) {
+  const shown = await video.call(SHOWN);
+  const until = Date.now() + limit;
+  while (Date.now() < until) {
+    await sleep(200);
+    if ((await video.call(SHOWN)) < shown) {
+      await sleep(400);  // the fade's transition
+      return true;
+    }
+  }
+  return false;
 }
 
-async function videoState(client, video) {
-  const { result } = await client.Runtime.callFunctionOn({
-    objectId: video, returnByValue: true,
-    functionDeclaration: `function () {
-      const win = this.ownerDocument.defaultView;
-      return { time: this.currentTime, paused: this.paused, scroll: [scrollX, scrollY, win.scrollX, win.scrollY] };
-    }`,
+// After a notch: until the video's seeks (if any) ended and none followed for
+// 150 ms, at most `limit` ms. A notch that does not seek waits the whole bound.
+const SETTLED_AFTER_NOTCH = `async function (seeksBefore, limit) {
+  const until = Date.now() + limit;
+  while (Date.now() < until) {
+    if (this.kvSeeks.count > seeksBefore && !this.seeking && performance.now() - this.kvSeeks.at > 150) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}`;
+
+// The scroll of each window and of each element that can scroll (any
+// overflow but visible), by a name kept on the element across two looks.
+const SCROLLS = `function scrolls(docs) {
+  const out = {};
+  docs.forEach((d, i) => {
+    const win = d.defaultView;
+    out['window ' + i] = win.scrollX + ',' + win.scrollY;
+    for (const el of d.querySelectorAll('*')) {
+      const s = win.getComputedStyle(el);
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      el.kvScroll ??= el.localName + (el.id ? '#' + el.id : el.classList[0] ? '.' + el.classList[0] : '') +
+        ' ' + (win.kvScrollers = (win.kvScrollers ?? 0) + 1);
+      out[el.kvScroll] = el.scrollLeft + ',' + el.scrollTop;
+    }
   });
-  return result.value;
+  return out;
+}`;
+
+// What a notch may change only by the position: the video's play state,
+// rate, volume, its position (with the page's clock, to take playback off)
+// and the scroll of the video's document and of the page around it.
+const VIDEO_STATE = `function () {
+  ${SCROLLS}
+  return { time: this.currentTime, now: performance.now(), duration: this.duration, paused: this.paused,
+    rate: this.playbackRate, volume: this.volume, muted: this.muted, seeks: this.kvSeeks.count,
+    scroll: scrolls([this.ownerDocument]) };
+}`;
+
+async function notchState(client, video) {
+  const state = await video.call(VIDEO_STATE);
+  const { result } = await client.Runtime.evaluate({ expression: `(${SCROLLS})(${PAGE_DOCUMENTS})`, returnByValue: true });
+  state.scroll = { ...result.value, ...Object.fromEntries(Object.entries(state.scroll).map(([k, v]) => [`video's ${k}`, v])) };
+  return state;
+}
+
+// What a notch did besides moving the video: the changes a user would not
+// want, each named. `moved` is the position's change less playback meanwhile.
+function harm(before, after) {
+  const changes = [];
+  if (after.paused !== before.paused) changes.push(after.paused ? 'paused' : 'started playing');
+  if (after.rate !== before.rate) changes.push(`rate ${before.rate} -> ${after.rate}`);
+  if (after.volume !== before.volume) changes.push(`volume ${before.volume} -> ${after.volume}`);
+  if (after.muted !== before.muted) changes.push(after.muted ? 'muted' : 'unmuted');
+  for (const [where, at] of Object.entries(before.scroll)) {
+    if (after.scroll[where] !== undefined && after.scroll[where] !== at) changes.push(`scrolled ${where} ${at} -> ${after.scroll[where]}`);
+  }
+  return changes;
+}
+
+function movedBy(before, after) {
+  const playing = !before.paused && !after.paused;
+  return after.time - before.time - (playing ? ((after.now - before.now) / 1000) * before.rate : 0);
 }
 
 // What the program sent, by road: keys, clicks, posted clicks, value writes
@@ -129,51 +246,74 @@ function roadOf(input, detect) {
 
 let index = 0;
 
-// One case: the page read at the pointer, the driver's notches over it, each
-// replayed on the page. Returns the case's rows.
-async function checkCase(client, item, page, first) {
+// One run of a case: the page read at the pointer, the driver's notches over
+// it, each replayed on the page. `faded`: the video plays on and the pointer
+// rests until the player's controls fade (players hide them only while
+// playing); otherwise it is paused with its controls up. Gives the rows.
+async function checkRun(client, item, page, first, faded) {
   const { library, place } = label(item.file);
+  const controls = faded ? 'faded' : 'shown';
   const rows = [];
-  const row = (direction, road, result, detail) => rows.push({ library, place, direction, road, result, detail, file: item.file });
+  const row = (direction, road, result, detail) => rows.push({ library, place, controls, direction, road, result, detail,
+    file: item.file });
   try {
     if (!first) await resumePage(client);
     // The video is held before the page is read: the program reads where
     // playback stands from the tree, as it would at the moment of the notch.
-    const video = await holdVideo(client, await pointFor(client, item.at));
-    const { tree, framed, cursor } = await readCase(client, item, page, ++index);
+    const video = await findVideo(client, await pointFor(client, item.at));
+    await video.call(HOLD, faded);
+    let fadedOut = true;
+    const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
+      faded ? async () => { fadedOut = await untilFaded(video); } : async () => {});
+    if (!fadedOut) {
+      row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
+      return rows;
+    }
+    // A window on another monitor: the page's rectangles and the cursor move with it.
+    let cursor = seen;
+    if (page.screen) {
+      moveWindow(framed, page.screen);
+      cursor = { x: seen.x + page.screen.dx, y: seen.y + page.screen.dy };
+    }
     const desktop = buildDesktop({ framed, pointed: tree.pointed, cursor, pid: CAPTURE_PID, url: page.url });
-    const file = desktopFile(item);
+    const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, JSON.stringify(desktop) + '\n');
     // Run apart from the browser work of the other tabs; a driver that hangs is stopped.
     const { stdout } = await run(driver, [file], { encoding: 'utf8', maxBuffer: 64 << 20, timeout: 120000 });
     const driven = JSON.parse(stdout);
     fs.writeFileSync(file.replace(/\.json$/, '.input.json'), JSON.stringify(driven, null, 2) + '\n');
-    for (const notch of driven.notches) {
+    for (const [i, notch] of driven.notches.entries()) {
       const road = roadOf(notch.input, driven.detect);
+      if (faded && i > 0) {
+        // The pointer back where it rests, until the controls faded again.
+        await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
+        await untilFaded(video);
+      }
       if (!notch.handled) {
         // Handed back to the wheel: right only where nothing on the page can seek.
         if (page.noSeek) row(notch.direction, road, 'refused', `as it should: ${page.noSeek}`);
         else row(notch.direction, road, 'does not seek', `refused (${driven.detect.result} ${driven.detect.reason})`);
         continue;
       }
-      const before = await videoState(client, video);
+      const before = await notchState(client, video);
       const replay = await replayNotch(client, notch.input, desktop.dom,
-        { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd });
-      await settledAfterNotch(client, video, before);
-      const after = await videoState(client, video);
-      const moved = after.time - before.time;
+        { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen });
+      await video.call(SETTLED_AFTER_NOTCH, before.seeks, 1500);
+      const after = await notchState(client, video);
+      const moved = movedBy(before, after);
       const problems = [];
       if (replay.notReplayable.length) problems.push(`not replayable: ${replay.notReplayable.join('; ')}`);
       if (notch.direction === 'forward' ? !(moved > 0.05) : !(moved < -0.05)) problems.push(`moved ${moved.toFixed(2)} s`);
-      if (after.scroll.some((v, i) => v !== before.scroll[i])) problems.push('page scrolled');
-      if (after.paused !== before.paused) problems.push(after.paused ? 'paused' : 'started playing');
+      else if (Math.abs(moved) > before.duration / 4) problems.push(`moved ${moved.toFixed(2)} s, over a quarter of the clip`);
+      const changes = harm(before, after);
+      problems.push(...changes);
       if (problems.length && page.noSeek) problems.push(`nothing here seeks (${page.noSeek}): the notch should be refused`);
-      const result = problems.length === 0 ? 'seeks'
+      const result = problems.length === 0 ? 'seeks' : changes.length ? 'harm'
         : replay.notReplayable.length ? 'not replayable' : 'does not seek';
       row(notch.direction, road, result, problems.join(', ') || `moved ${moved.toFixed(2)} s`);
-      // The next notch starts from a paused video, as this one did.
-      await client.Runtime.callFunctionOn({ objectId: video, functionDeclaration: 'function () { this.pause(); }' });
+      // The next notch starts as this one did.
+      if (changes.length) await video.call(HOLD, faded);
     }
   } catch (error) {
     row('both', '-', 'error', error.message.split('\n')[0]);
@@ -181,8 +321,17 @@ async function checkCase(client, item, page, first) {
   return rows;
 }
 
-const passed = (rows) => rows.every((r) => r.result === 'seeks' || r.result === 'refused');
-const errorRows = (item, error) => [{ ...label(item.file), direction: 'both', road: '-', result: 'error',
+// The runs of a case: with the controls shown; a picture case also once the
+// controls faded, and a case recorded with the pointer resting (`idle`) only so.
+const fadedToo = (item) => /-picture\.json$/.test(item.file) && PAGES[item.page].play !== false;
+async function checkCase(client, item, page, first) {
+  const rows = item.at.idle ? [] : await checkRun(client, item, page, first, false);
+  if (item.at.idle || fadedToo(item)) rows.push(...(await checkRun(client, item, page, first && item.at.idle, true)));
+  return rows;
+}
+
+const passed = (rows) => rows.every((r) => ['seeks', 'refused', 'not run'].includes(r.result));
+const errorRows = (item, error) => [{ ...label(item.file), controls: '-', direction: 'both', road: '-', result: 'error',
   detail: error.message.split('\n')[0], file: item.file }];
 
 // Runs `cases` in tabs of one browser; gives each case's rows by its file.
@@ -204,9 +353,9 @@ async function runCases(cases, jobs) {
   return byFile;
 }
 
-// Pages marked `seekCheck: false` and cases still in pending/ wait for a later check.
+// Cases still in pending/ wait until detection takes them.
 const cases = CASES.filter((c) => c.file.startsWith('video-cases/'))
-  .filter((c) => PAGES[c.page].seekCheck !== false && !fs.existsSync(path.join(PENDING_DIR, c.file)))
+  .filter((c) => !fs.existsSync(path.join(PENDING_DIR, c.file)))
   .filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)));
 const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.floor(os.availableParallelism() / 2));
 const started = Date.now();
@@ -231,7 +380,7 @@ if (failed.length) {
 }
 const rows = cases.flatMap((c) => results.get(c.file) ?? []);
 
-const cols = ['library', 'place', 'direction', 'road', 'result', 'detail'];
+const cols = ['library', 'place', 'controls', 'direction', 'road', 'result', 'detail'];
 const width = Object.fromEntries(cols.map((c) => [c, Math.max(c.length, ...rows.map((r) => String(r[c]).length))]));
 const line = (r) => '| ' + cols.map((c) => String(r[c]).padEnd(width[c])).join(' | ') + ' |';
 console.log(line(Object.fromEntries(cols.map((c) => [c, c]))));
@@ -239,7 +388,7 @@ console.log('|' + cols.map((c) => '-'.repeat(width[c] + 2)).join('|') + '|');
 for (const r of rows) console.log(line(r));
 const count = (what) => rows.filter((r) => r.result === what).length;
 console.log(`\n${rows.length} notches on ${cases.length} cases: ${count('seeks')} seek, ` +
-  `${count('refused')} refused where nothing seeks, ${count('does not seek')} do not, ` +
-  `${count('not replayable')} not replayable, ${count('error')} errors; ` +
+  `${count('refused')} refused where nothing seeks, ${count('does not seek')} do not, ${count('harm')} harm, ` +
+  `${count('not replayable')} not replayable, ${count('error')} errors, ${count('not run')} faded runs not run; ` +
   `${retriesPassed} case(s) passed only on their second run; ${jobs} tab(s), ${((Date.now() - started) / 1000).toFixed(0)} s`);
 if (!passed(rows)) process.exitCode = 1;
