@@ -136,21 +136,14 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
       !is_volume_slider(c.seek_slider, video)) {
     targets.slider = c.seek_slider;
   }
+  auto excluded = [](const UiaElement& e) {
+    return is_play_pause_control(e) || matches_list(e, "VideoControlVolume") || matches_list(e, "NoFocusControl");
+  };
   // The player's own container: one that frames the video, not a page region
   // (a main column, a dialog, a carousel) that would scroll or change slide.
-  auto frames = [&](const UiaElement& e) { return video && frames_video(element_rect(e), *video); };
   auto player_takes_keys = [&](const UiaElement& e) {
-    return takes_seek_keys(e) && (same_element(e, c.video_hit_node) || frames(e));
-  };
-  // A play button takes the keys instead of seeking; a container framing the
-  // video whose class only holds the word ("nplayer", "video-player") is the
-  // player, unless its name says play.
-  auto play_button = [&](const UiaElement& e) {
-    return is_play_pause_control(e) &&
-           !(frames(e) && !keyword_list_matches(text::unicode_lower(node_properties(e).name), "VideoControlPlayPause"));
-  };
-  auto excluded = [&](const UiaElement& e) {
-    return play_button(e) || matches_list(e, "VideoControlVolume") || matches_list(e, "NoFocusControl");
+    return takes_seek_keys(e) &&
+           (same_element(e, c.video_hit_node) || (video && frames_video(element_rect(e), *video)));
   };
   // A player that says it is one by its class or id takes them first.
   if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong") && player_takes_keys(c.video_hit_node)) {

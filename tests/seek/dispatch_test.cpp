@@ -189,8 +189,6 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
       {"player named like a comment box", true, false, false, false, {}, {{"name", "comment"}}},
       {"player named like a volume control", true, false, false, false, {}, {{"name", "mute"}}},
       {"player named like a play button", true, false, false, false, {}, {{"name", "play"}}},
-      // A class that only holds the word is the player's own.
-      {"player whose class holds play", true, false, false, false, {"uia set_focus rid=11"}, {{"class", "nplayer"}}},
       // Nor the browser's own panes above the page.
       {"nothing in the page, a long climb", false, false, false, true, {}, Json::object(), 8},
       // Nor a page region around the player: a main column or a carousel
