@@ -245,7 +245,12 @@ class HeldBack {
  private:
   std::vector<std::string> notes_;
   HeldBack* outer_;
+  // A press of this batch found the player's controls awake: its later
+  // presses need not wait for them again.
+  bool woke_ = false;
   friend void held_back(std::string_view tag, std::string_view note);
+  friend bool press_is_first_of_batch();
+  friend void press_woke_controls();
 };
 // `tag` names the warning when it stands alone ("SeekPressRefused").
 void held_back(std::string_view tag, std::string_view note);

@@ -24,6 +24,11 @@ using platform::Point32;
 // The page's answer to the move: its handlers run and its accessibility tree
 // follows within a frame or two.
 constexpr std::uint32_t kSettleMs = 30;
+// A pointer that arrived from elsewhere: players look for pointer activity on
+// a timer (every quarter second in common libraries) before controls that
+// faded out take presses again; pressed sooner, the press falls through them
+// onto the picture, whatever the accessibility tree shows meanwhile.
+constexpr std::uint32_t kWakeMs = 270;
 constexpr std::uint32_t kPollMs = 30;
 // Controls that are not up by then will not come: a hung page cannot hold the
 // wheel flush for longer.
@@ -81,14 +86,23 @@ void refuse(std::string_view reason, const UiaElement& target, Point32 at, const
 
 thread_local HeldBack* t_held_back = nullptr;
 
+}  // namespace
+
+bool press_is_first_of_batch() { return !t_held_back || !t_held_back->woke_; }
+void press_woke_controls() {
+  if (t_held_back) t_held_back->woke_ = true;
+}
+
+namespace {
+
 // Between the move and the press: the wait for the target, the point as the
 // target then stands (moved to when it changed) and the hit test there.
-bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& input, Point32& at) {
+bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& input, Point32& at, bool arrived) {
   auto& clock = platform::clock();
+  clock.sleep_ms(arrived ? kWakeMs : kSettleMs);
   const std::uint32_t start = clock.tick_ms();
   ElementRect seen = aim.basis;
   std::optional<ElementRect> stands;
-  clock.sleep_ms(kSettleMs);
   for (;;) {
     stands = standing_rect(aim.target);
     // Where the point was taken, or where it was seen last: it has settled (a
@@ -96,7 +110,7 @@ bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& in
     // rectangle has nothing to settle on.
     if (stands && (!aim.basis.ok || same_rect(*stands, seen))) break;
     if (stands) seen = *stands;
-    if (platform::ticks_since(clock.tick_ms(), start) + kPollMs > kWaitMaxMs) {
+    if (platform::ticks_since(clock.tick_ms(), start) + kPollMs + kSettleMs > kWaitMaxMs) {
       // Up but still moving: it is pressed where it stands now, if the hit
       // test below finds it there.
       if (stands) break;
@@ -119,6 +133,7 @@ bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& in
     refuse("other-element-at-point", aim.target, at, found);
     return false;
   }
+  press_woke_controls();
   return true;
 }
 
@@ -155,7 +170,7 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
     return false;
   }
   input.move(at);
-  if (!settle(aim, video_window, input, at)) return false;
+  if (!settle(aim, video_window, input, at, press_is_first_of_batch())) return false;
   input.press(at);
   return true;
 }
@@ -167,7 +182,8 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     return false;
   }
   const PressInput input{[](Point32 p) { platform::input().set_cursor_pos(p); }, [](Point32) {}};
-  return click_at(at.x, at.y, [&] { return settle(aim, video_window, input, at); });
+  const bool arrived = press_is_first_of_batch() && platform::input().cursor_pos() != std::optional(at);
+  return click_at(at.x, at.y, [&] { return settle(aim, video_window, input, at, arrived); });
 }
 
 }  // namespace kv

@@ -74,7 +74,7 @@ TEST_F(ClickTest, ControlClickPostsToTheForegroundOrTheGivenWindow) {
     const std::uint32_t before = clock_.tick_ms();
     EXPECT_TRUE(post_click(request("ControlClick", row.options)));
     EXPECT_EQ(actions(), row.expected);
-    EXPECT_EQ(clock_.tick_ms() - before, 60u);  // 30 ms after the first and the second message
+    EXPECT_EQ(clock_.tick_ms() - before, 300u);  // 270 ms after the move for the controls to wake, 30 after the press
   }
 }
 

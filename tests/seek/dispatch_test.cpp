@@ -95,6 +95,8 @@ class WebDispatchTest : public SeekTest {
 
 TEST_F(WebDispatchTest, ProfileHandsTheNotchToTheSliderEngine) {
   start_page();
+  // The cache outlives the batch's wait for the player's controls.
+  apply_rules({{"Defaults", {{"ClickMode", ""}, {"SeekCacheTtlMs", 1000}}}});
   publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5");
   EXPECT_TRUE(notch());
   // Position 0.1 of the slider (x 200) plus 3 % of its width: 13 s.
@@ -405,8 +407,9 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   EXPECT_TRUE(notch("backward", 2));
   // The element click lands in the middle of the backward button.
   EXPECT_EQ(actions(), click_lines(1009, 679) + click_lines(1009, 679));
-  // Per press 30 ms for the page to answer the pointer's move and 30 ms after it.
-  EXPECT_EQ(clock_.tick_ms() - before, 150u);
+  // The first press waits 270 ms for the player's controls to wake, the
+  // second 30 ms for the page to answer the move; each 30 ms after it.
+  EXPECT_EQ(clock_.tick_ms() - before, 390u);
   EXPECT_EQ(time(), 30);
   EXPECT_EQ(STATE.lock()->status_message, "triggered forward-back button | dir=backward");
 }

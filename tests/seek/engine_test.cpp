@@ -82,8 +82,9 @@ TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
   }
 }
 
+// Within the entry's life (each press waits for the player's controls first).
 TEST_F(SeekEngineTest, SecondNotchReusesTheCachedSlider) {
-  start_player(range(100), Json::object());
+  start_player(range(100), {{"SeekCacheTtlMs", 1000}});
   ASSERT_TRUE(seek());
   EXPECT_EQ(cache_size(), 1u);
   desktop_->reset_counters();

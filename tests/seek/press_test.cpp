@@ -53,54 +53,54 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
   };
   const Json raised = rect(100, 600, 1000, 10);
   const Row rows[] = {
-      {"controls up", Json::object(), false, moved_and_pressed({"600,655"}, "600,655"), 30, nullptr},
-      // The pointer's arrival brings them up 60 ms later.
+      {"controls up", Json::object(), false, moved_and_pressed({"600,655"}, "600,655"), 270, nullptr},
+      // The pointer's arrival brings them up 60 ms later, within the wait for them.
       {"controls that come up",
        {{"reveal", {{"area", "10"}, {"after_ms", 60}}}},
        false,
        moved_and_pressed({"600,655"}, "600,655"),
-       60,
+       270,
        nullptr},
       {"controls that stay hidden",
        {{"reveal", {{"area", "10"}, {"after_ms", 1000}}}},
        false,
        moved_back({"600,655"}),
-       150,
+       390,
        "target-not-shown"},
       // The bar rises as the controls come up: the point keeps its place on it.
       {"a bar that moves as it comes up",
        {{"reveal", {{"area", "10"}, {"rect", raised}}}},
        false,
        moved_and_pressed({"600,655", "600,605"}, "600,605"),
-       60,
+       300,
        nullptr},
       {"a bar that jumps once under the pointer",
        {{"shifts", {{"rect", raised}, {"once", true}}}},
        false,
        moved_and_pressed({"600,655", "600,605"}, "600,605"),
-       60,
+       300,
        nullptr},
       // It jumps back between the check and the press: the picture would get it.
       {"a bar that flees the pointer",
        {{"shifts", {{"rect", raised}}}},
        false,
        moved_back({"600,655", "600,605"}),
-       60,
+       300,
        "other-element-at-point"},
-      {"the picture painted over the bar", Json::object(), true, moved_back({"600,655"}), 30, "other-element-at-point"},
+      {"the picture painted over the bar", Json::object(), true, moved_back({"600,655"}), 270, "other-element-at-point"},
       {"a bar reported offscreen",
        {{"props", {{"30022", true}}}},
        false,
        moved_back({"600,655"}),
-       150,
+       390,
        "target-not-shown"},
-      {"a bar of no width", {{"rect", rect(600, 650, 0, 10)}}, false, moved_back({"600,655"}), 150, "target-not-shown"},
+      {"a bar of no width", {{"rect", rect(600, 650, 0, 10)}}, false, moved_back({"600,655"}), 390, "target-not-shown"},
       // What lies inside the bar (its played part) is the bar.
       {"the bar's played part",
        {{"children", Json::array({node("group", "21", {{"rect", rect(100, 650, 600, 10)}})})}},
        false,
        moved_and_pressed({"600,655"}, "600,655"),
-       30,
+       270,
        nullptr},
   };
   for (const Row& row : rows) {
@@ -140,7 +140,8 @@ TEST_F(PressTest, PostedMoveBringsTheControlsUpBeforeThePostedPress) {
   EXPECT_EQ(actions(), (std::vector<std::string>{"post hwnd=0x1000 msg=0x200 wparam=0" + l,
                                                  "post hwnd=0x1000 msg=0x201 wparam=1" + l,
                                                  "post hwnd=0x1000 msg=0x202 wparam=0" + l}));
-  EXPECT_EQ(clock_.tick_ms() - before, 90u);  // 60 ms until they stand, 30 ms between down and up
+  // 270 ms for the controls to wake (they stand after 60), 30 ms between down and up.
+  EXPECT_EQ(clock_.tick_ms() - before, 300u);
 }
 
 }  // namespace

@@ -48,15 +48,16 @@ if [[ ! -d $packages ]]; then
 fi
 link_to "$packages" node_modules
 
-# The test media: a one-minute picture with a counter and a tone, a song-length
+# The test media: a three-minute picture with a counter and a tone, a song-length
 # tone for the audio players, and a poster. The clip is as long as a short real
 # video: players round or scale their seek steps by the length (a 5 % step of a
-# ten-second clip is lost to a player that seeks to whole seconds), and the seek
-# check must see them as on real pages.
+# ten-second clip is lost to a player that seeks to whole seconds), and their
+# seek buttons jump fixed times (30 s in media-chrome) that the seek check
+# must see as a step, not a leap across the clip.
 media="$cache/media-$(sha256sum setup.sh | cut -c1-16)"
 if [[ ! -s $media/poster.png ]]; then
   scratch="$(mktemp -d "$cache/media.XXXXXX")"
-  clip_seconds=60
+  clip_seconds=180
   timeout 300 ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=$clip_seconds \
     -f lavfi -i sine=frequency=440:duration=$clip_seconds -c:v libvpx-vp9 -b:v 400k -deadline realtime \
     -cpu-used 8 -c:a libopus -shortest "$scratch/clip.webm" &&

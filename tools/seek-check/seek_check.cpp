@@ -16,6 +16,7 @@
 #include "detect/detect.h"
 #include "detect/hook_flags.h"
 #include "platform/memory/fake_system.h"
+#include "platform/clock.h"
 #include "platform/memory/manual_clock.h"
 #include "platform/memory/memory_desktop.h"
 #include "seek/seek.h"
@@ -31,6 +32,48 @@ std::optional<std::string> read_file(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+// The manual clock, also noting where in the desktop's input log the program
+// waited: the replay waits as long there, since what the page does meanwhile
+// (controls that wake on a timer) decides where the next input lands.
+class PacedClock final : public kv::platform::Clock {
+ public:
+  std::uint32_t tick_ms() override { return clock_.tick_ms(); }
+  std::uint64_t monotonic_us() override { return clock_.monotonic_us(); }
+  std::int64_t system_time_us() override { return clock_.system_time_us(); }
+  void sleep_ms(std::uint32_t ms) override {
+    clock_.advance_ms(ms);
+    if (!desktop_) return;
+    const std::size_t at = desktop_->input_log().size();
+    if (!waits_.empty() && waits_.back().first == at) {
+      waits_.back().second += ms;
+    } else {
+      waits_.emplace_back(at, ms);
+    }
+  }
+  void advance_ms(std::uint32_t ms) { clock_.advance_ms(ms); }
+  void watch(const kv::platform::MemoryDesktop* desktop) { desktop_ = desktop; }
+
+  // The input log with a "sleep <ms>" line where the program waited between
+  // two of its lines; the waits are then forgotten.
+  std::vector<std::string> paced(const std::vector<std::string>& input) {
+    std::vector<std::string> out;
+    auto wait = waits_.begin();
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      for (; wait != waits_.end() && wait->first <= i; ++wait) {
+        if (wait->first == i && i > 0) out.push_back("sleep " + std::to_string(wait->second));
+      }
+      out.push_back(input[i]);
+    }
+    waits_.clear();
+    return out;
+  }
+
+ private:
+  kv::platform::ManualClock clock_;
+  const kv::platform::MemoryDesktop* desktop_ = nullptr;
+  std::vector<std::pair<std::size_t, std::uint32_t>> waits_;
+};
 
 int fail(const std::string& what) {
   std::cerr << "kelvorant_seek_check: " << what << "\n";
@@ -61,7 +104,7 @@ int main(int argc, char** argv) {
   platform::FakeSystem system((home / "bin" / "Kelvorant.exe").string());
   system.set_env("APPDATA", (home / "appdata").string());
   platform::ScopedSystem system_scope(system);
-  platform::ManualClock clock;
+  PacedClock clock;
   platform::ScopedClock clock_scope(clock);
 
   const auto desktop_text = read_file(argv[1]);
@@ -74,6 +117,7 @@ int main(int argc, char** argv) {
   auto loaded = platform::MemoryDesktop::from_json(page);
   if (!loaded.ok()) return fail(std::string(argv[1]) + ": " + loaded.error());
   std::unique_ptr<platform::MemoryDesktop> desktop = std::move(loaded.value());
+  clock.watch(desktop.get());
   Json out = Json::object();
   {
     platform::ScopedDesktop desktop_scope(*desktop);
@@ -109,10 +153,13 @@ int main(int argc, char** argv) {
     for (const char* direction : {"forward", "backward"}) {
       const VideoState video = STATE.lock()->video;
       desktop->clear_input_log();
+      clock.paced({});
       const bool handled = send_control(direction, video.is_local, video.target_window, step);
-      out["notches"].push_back({{"direction", direction}, {"handled", handled}, {"input", desktop->input_log()}});
+      out["notches"].push_back(
+          {{"direction", direction}, {"handled", handled}, {"input", clock.paced(desktop->input_log())}});
       clock.advance_ms(400);  // the user's next notch
     }
+    clock.watch(nullptr);
     *STATE.lock() = AppState{};
     uia_reset_for_tests();
     winutil_reset_for_tests();

@@ -63,6 +63,11 @@ export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, 
   for (const line of input) {
     let m;
     if (NO_PAGE_EFFECT.test(line)) continue;
+    if ((m = line.match(/^sleep (\d+)$/))) {
+      // The program waited here (for the page to answer its pointer's move).
+      await new Promise((resolve) => setTimeout(resolve, Math.min(Number(m[1]), 2000)));
+      continue;
+    }
     if ((m = line.match(/^uia set_focus rid=(\S+)( failed)?$/))) {
       if (m[2]) continue;
       const backendNodeId = node(m[1]);

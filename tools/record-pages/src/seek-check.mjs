@@ -99,14 +99,15 @@ async function findVideo(client, point) {
   throw new Error('no video on the page');
 }
 
-// Puts the video at 30 % of its length, paused (the controls stay up while a
+// Puts the video at `at` of its length, paused (the controls stay up while a
 // video is paused) or playing on, until the seek landed and a frame showed
 // it. At 30 % a notch can move it either way; not at the middle, where a click
-// on the middle of a seek bar would pass for a step either way.
-const HOLD = `async function (play) {
+// on the middle of a seek bar would pass for a step either way. A video on its
+// poster stays at its start, as before a first play.
+const HOLD = `async function (play, at) {
   this.muted = true;
   if (play) await this.play().catch(() => {}); else this.pause();
-  this.currentTime = (this.duration || 10) * 0.3;
+  this.currentTime = (this.duration || 10) * at;
   const until = Date.now() + 3000;
   while (this.seeking && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 20));
   for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -261,7 +262,8 @@ async function checkRun(client, item, page, first, faded) {
     // The video is held before the page is read: the program reads where
     // playback stands from the tree, as it would at the moment of the notch.
     const video = await findVideo(client, await pointFor(client, item.at));
-    await video.call(HOLD, faded);
+    const start = page.play === false ? 0 : 0.3;
+    await video.call(HOLD, faded, start);
     let fadedOut = true;
     const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
       faded ? async () => { fadedOut = await untilFaded(video); } : async () => {});
@@ -291,8 +293,10 @@ async function checkRun(client, item, page, first, faded) {
         await untilFaded(video);
       }
       if (!notch.handled) {
-        // Handed back to the wheel: right only where nothing on the page can seek.
+        // Handed back to the wheel: right only where nothing on the page can
+        // seek, or nothing lies that way.
         if (page.noSeek) row(notch.direction, road, 'refused', `as it should: ${page.noSeek}`);
+        else if (start === 0 && notch.direction === 'backward') row(notch.direction, road, 'refused', 'as it should: at the start');
         else row(notch.direction, road, 'does not seek', `refused (${driven.detect.result} ${driven.detect.reason})`);
         continue;
       }
@@ -313,7 +317,7 @@ async function checkRun(client, item, page, first, faded) {
         : replay.notReplayable.length ? 'not replayable' : 'does not seek';
       row(notch.direction, road, result, problems.join(', ') || `moved ${moved.toFixed(2)} s`);
       // The next notch starts as this one did.
-      if (changes.length) await video.call(HOLD, faded);
+      if (changes.length) await video.call(HOLD, faded, start);
     }
   } catch (error) {
     row('both', '-', 'error', error.message.split('\n')[0]);
