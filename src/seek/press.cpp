@@ -182,7 +182,7 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     return false;
   }
   const PressInput input{[](Point32 p) { platform::input().set_cursor_pos(p); }, [](Point32) {}};
-  const bool arrived = press_is_first_of_batch() && platform::input().cursor_pos() == std::optional(at);
+  const bool arrived = press_is_first_of_batch() && platform::input().cursor_pos() != std::optional(at);
   return click_at(at.x, at.y, [&] { return settle(aim, video_window, input, at, arrived); });
 }
 
