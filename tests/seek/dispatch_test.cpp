@@ -412,6 +412,10 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   EXPECT_EQ(clock_.tick_ms() - before, 390u);
   EXPECT_EQ(time(), 30);
   EXPECT_EQ(STATE.lock()->status_message, "triggered forward-back button | dir=backward");
+  // The next batch's one press waits for the controls again.
+  const std::uint32_t next = clock_.tick_ms();
+  EXPECT_TRUE(notch("backward", 1));
+  EXPECT_EQ(clock_.tick_ms() - next, 300u);
 }
 
 // The buttons are clicked also when the browser cannot come to the front: a
