@@ -334,7 +334,11 @@ async function checkCase(client, item, page, first) {
   return rows;
 }
 
-const passed = (rows) => rows.every((r) => ['seeks', 'refused', 'not run'].includes(r.result));
+// Runs whose fault is known and not yet mended (seek-known-faults.json: "<case file> <shown|faded>"
+// to the reason): their rows are shown as they come out, and do not fail the check.
+const KNOWN = JSON.parse(fs.readFileSync(new URL('../seek-known-faults.json', import.meta.url), 'utf8'));
+const knownFault = (r) => KNOWN[`${r.file} ${r.controls}`];
+const passed = (rows) => rows.every((r) => ['seeks', 'refused', 'not run'].includes(r.result) || knownFault(r));
 const errorRows = (item, error) => [{ ...label(item.file), controls: '-', direction: 'both', road: '-', result: 'error',
   detail: error.message.split('\n')[0], file: item.file }];
 
@@ -383,6 +387,12 @@ if (failed.length) {
   }
 }
 const rows = cases.flatMap((c) => results.get(c.file) ?? []);
+for (const r of rows) if (knownFault(r) && !['seeks', 'refused', 'not run'].includes(r.result)) r.detail += ` (known: ${knownFault(r)})`;
+for (const key of Object.keys(KNOWN)) {
+  const runs = rows.filter((r) => `${r.file} ${r.controls}` === key);
+  if (runs.length && runs.every((r) => ['seeks', 'refused', 'not run'].includes(r.result)))
+    console.error(`${key}: listed as a known fault but passed; take it off seek-known-faults.json`);
+}
 
 const cols = ['library', 'place', 'controls', 'direction', 'road', 'result', 'detail'];
 const width = Object.fromEntries(cols.map((c) => [c, Math.max(c.length, ...rows.map((r) => String(r[c]).length))]));
@@ -394,5 +404,6 @@ const count = (what) => rows.filter((r) => r.result === what).length;
 console.log(`\n${rows.length} notches on ${cases.length} cases: ${count('seeks')} seek, ` +
   `${count('refused')} refused where nothing seeks, ${count('does not seek')} do not, ${count('harm')} harm, ` +
   `${count('not replayable')} not replayable, ${count('error')} errors, ${count('not run')} faded runs not run; ` +
+  `${rows.filter((r) => knownFault(r) && !['seeks', 'refused', 'not run'].includes(r.result)).length} of them known faults; ` +
   `${retriesPassed} case(s) passed only on their second run; ${jobs} tab(s), ${((Date.now() - started) / 1000).toFixed(0)} s`);
 if (!passed(rows)) process.exitCode = 1;
