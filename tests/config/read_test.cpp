@@ -133,6 +133,11 @@ TEST(RegexText, TheQuickWordTestFindsWhatTheEngineFinds) {
       {"straße", "STRASSE", "STRASSE"},  // full folding: ß is ss
       {"K", "k", "k"},                   // the Kelvin sign folds to k
       {"ﬁle", "FILE", "FILE"},
+      {"ﬀ", "FF", "FF"},        // the first ligature of the folding range
+      {"ﬆop", "STOP", "STOP"},  // and its last
+      {"ſip", "SIP", "SIP"},
+      {"ẞ", "SS", "SS"},
+      {"x?yz", "YZ", "YZ"},  // an optional first character is no required text
       {"s)Play", "play", nullptr},
       {"(?i)play|pause", "PAUSE", "PAUSE"},
       {"(?x) p l a y", "PLAY", "PLAY"},
