@@ -163,6 +163,8 @@ std::optional<std::vector<std::string>> required_words(std::string_view p) {
   for (std::size_t i = p.find("(?"); i != std::string_view::npos; i = p.find("(?", i + 1))
     if (i + 2 < p.size() && std::string_view(":=!<").find(p[i + 2]) == std::string_view::npos) return std::nullopt;
   if (p.find("\\Q") != std::string_view::npos) return std::nullopt;
+  // The first part found stands only once no alternative at the top follows.
+  std::optional<std::vector<std::string>> words;
   for (std::size_t i = 0; i < p.size(); ++i) {
     const char c = p[i];
     if (c == '|') return std::nullopt;
@@ -184,15 +186,16 @@ std::optional<std::vector<std::string>> required_words(std::string_view p) {
       std::string_view inner = p.substr(i + 1, end - i - 1);
       const bool plain_group = !inner.starts_with("?") || inner.starts_with("?:");
       if (inner.starts_with("?:")) inner.remove_prefix(2);
-      if (required && plain_group)
-        if (auto words = alternative_words(inner)) return words;
+      if (required && plain_group && !words) words = alternative_words(inner);
       i = end;
-    } else if (is_plain(c)) {
-      const std::string_view run = leading_literal(p.substr(i));
-      if (!run.empty()) return alternative_words(run);
+    } else if (is_plain(c) && !words) {
+      if (const std::string_view run = leading_literal(p.substr(i)); !run.empty()) {
+        words = alternative_words(run);
+        i += run.size() - 1;
+      }
     }
   }
-  return std::nullopt;
+  return words;
 }
 
 // Whether an ASCII text holds none of the words, so that no match is possible.

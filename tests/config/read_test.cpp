@@ -140,6 +140,9 @@ TEST(RegexText, TheQuickWordTestFindsWhatTheEngineFinds) {
       {"x?yz", "YZ", "YZ"},  // an optional first character is no required text
       {"s)Play", "play", nullptr},
       {"(?i)play|pause", "PAUSE", "PAUSE"},
+      {"play|pause", "PAUSE", "PAUSE"},
+      {"(volume|mute)|play", "PLAY", "PLAY"},
+      {"x(ab|cd)y|z", "Z", "Z"},
       {"(?x) p l a y", "PLAY", "PLAY"},
   };
   auto agree = [](const std::string& pattern, const std::string& text) {
