@@ -1,6 +1,8 @@
 // Offline replay throughput on full-size samples (1,400 descendants, the most a
 // capture keeps), with the built-in rules document: reading (parse and tree)
 // apart from deciding, and both together. Items per second = samples per second.
+// Also one hostile sample of millions of children, read and decided: its
+// bytes per second stay the same whatever its size.
 #include <benchmark/benchmark.h>
 
 #include "base/json.h"
@@ -141,5 +143,23 @@ void BM_ReplayReadAndDecide(benchmark::State& state) {
   set_counters(state);
 }
 BENCHMARK(BM_ReplayReadAndDecide);
+
+// A level whose "children" are arg 0 small groups, 17 bytes each: 3.5
+// million make a 58 MB file, below the file cap, far above what is read.
+void BM_ReplayWideSample(benchmark::State& state) {
+  apply_builtin_rules();
+  std::string text =
+      R"({"cursor": {"x": 10, "y": 10}, "window": {"title": "Wide - Browser", "process": "chrome.exe", "hwnd": 1},)"
+      R"( "levels": [{"depth": 0, "node": {"type": "group", "rid": "1,0"}, "children": [)";
+  for (std::int64_t i = 0; i < state.range(0); ++i) text += i ? R"(,{"type":"group"})" : R"({"type":"group"})";
+  text += "]}]}";
+  for (auto _ : state) {
+    const kv::ReplayTree tree = kv::read_ui_tree_sample(kv::parse_sample_text(text).value().document);
+    benchmark::DoNotOptimize(kv::evaluate_sample(tree, tree.title, "chrome.exe").hit);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.counters["file_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReplayWideSample)->Arg(875000)->Arg(1750000)->Arg(3500000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "base/compiled_regex.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 
 #include "platform/icu.h"
 #include "base/text.h"
@@ -16,6 +18,9 @@ constexpr std::int32_t kMatchTimeLimit = 100;
 
 struct Regex::Impl {
   const icu::Api* api = nullptr;
+  // Words, lower-cased, one of which every match holds when the text is
+  // ASCII (see required_words); none when the pattern is not that simple.
+  std::optional<std::vector<std::string>> required;
   icu::URegularExpression* prototype = nullptr;
   // One idle matcher kept for reuse; a concurrent user clones another.
   mutable std::atomic<icu::URegularExpression*> spare{nullptr};
@@ -58,6 +63,149 @@ auto with_matcher(const Regex::Impl& impl, const std::u16string& text, F&& f) ->
   return result;
 }
 
+// Characters whose case folding is ASCII (CaseFolding.txt): a pattern that
+// writes one may match an ASCII text, case-insensitively, without it.
+bool folds_to_ascii(char32_t c) {
+  return c == 0xDF || c == 0x17F || c == 0x1E9E || c == 0x212A || (c >= 0xFB00 && c <= 0xFB06);
+}
+
+bool is_plain(char c) { return std::string_view("\\^$.|?*+()[]{}").find(c) == std::string_view::npos; }
+bool is_optional_quantifier(char c) { return c == '?' || c == '*' || c == '{'; }
+
+// The index of the "]" that closes the character class opening at `i`, or
+// npos; also npos for a class that starts with a bracket, which is left alone.
+std::size_t class_end(std::string_view p, std::size_t i) {
+  if (++i < p.size() && p[i] == '^') ++i;
+  if (i < p.size() && p[i] == ']') return std::string_view::npos;
+  for (; i < p.size(); ++i) {
+    if (p[i] == '\\') {
+      ++i;
+    } else if (p[i] == '[') {
+      if ((i = class_end(p, i)) == std::string_view::npos) return i;
+    } else if (p[i] == ']') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The index of the ")" that closes the group opening at `i`, or npos.
+std::size_t group_end(std::string_view p, std::size_t i) {
+  int depth = 0;
+  for (; i < p.size(); ++i) {
+    if (p[i] == '\\') {
+      ++i;
+    } else if (p[i] == '[') {
+      if ((i = class_end(p, i)) == std::string_view::npos) return i;
+    } else if (p[i] == '(') {
+      ++depth;
+    } else if (p[i] == ')' && --depth == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The plain text an alternative starts with, less a last character that a
+// quantifier makes optional; empty when it starts otherwise.
+std::string_view leading_literal(std::string_view alternative) {
+  std::size_t n = 0;
+  while (n < alternative.size() && is_plain(alternative[n])) ++n;
+  if (n < alternative.size() && is_optional_quantifier(alternative[n]) && n > 0) {
+    --n;
+    while (n > 0 && (static_cast<unsigned char>(alternative[n]) & 0xC0) == 0x80) --n;  // the whole code point
+  }
+  return alternative.substr(0, n);
+}
+
+// The words of a group's alternatives that an ASCII text can hold, or none
+// when some alternative starts with no plain text or with a character that
+// folds to ASCII.
+std::optional<std::vector<std::string>> alternative_words(std::string_view group) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= group.size(); ++i) {
+    if (i < group.size() && group[i] != '|') {
+      if (group[i] == '\\')
+        ++i;
+      else if (group[i] == '(')
+        i = group_end(group, i);
+      else if (group[i] == '[')
+        i = class_end(group, i);
+      if (i == std::string_view::npos) return std::nullopt;
+      continue;
+    }
+    const std::string_view word = leading_literal(group.substr(start, i - start));
+    if (word.empty()) return std::nullopt;
+    bool ascii = true;
+    for (std::size_t at = 0; at < word.size();) {
+      const char32_t c = text::decode_utf8(word, at);
+      if (folds_to_ascii(c)) return std::nullopt;
+      ascii = ascii && c < 0x80;
+    }
+    // Any other character folds to a character outside ASCII, which an ASCII text lacks.
+    if (ascii) words.push_back(text::ascii_lower(word));
+    start = i + 1;
+  }
+  return words;
+}
+
+// Words of which every match holds one, when the text is ASCII: those of the
+// first group of plain alternatives, or the first plain run, that the pattern
+// cannot skip. None when the pattern has other alternatives, other inline
+// options or quoting, or no such part.
+std::optional<std::vector<std::string>> required_words(std::string_view p) {
+  for (const std::string_view options : {"(?i)", "(?m)", "(?s)", "(?im)", "(?mi)"})
+    if (p.starts_with(options)) {
+      p.remove_prefix(options.size());
+      break;
+    }
+  for (std::size_t i = p.find("(?"); i != std::string_view::npos; i = p.find("(?", i + 1))
+    if (i + 2 < p.size() && std::string_view(":=!<").find(p[i + 2]) == std::string_view::npos) return std::nullopt;
+  if (p.find("\\Q") != std::string_view::npos) return std::nullopt;
+  // The first part found stands only once no alternative at the top follows.
+  std::optional<std::vector<std::string>> words;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '|') return std::nullopt;
+    if (c == '\\') {
+      // Escapes that stand for a character (\x41, \u0041, \101, \cA) or a
+      // back reference would be read as text after them.
+      if (++i == p.size() || (std::isalnum(static_cast<unsigned char>(p[i])) &&
+                              std::string_view("bBdDsSwW").find(p[i]) == std::string_view::npos))
+        return std::nullopt;
+    } else if (c == '[') {
+      if ((i = class_end(p, i)) == std::string_view::npos) return std::nullopt;
+    } else if (c == '{') {
+      // A quantifier's bounds are no text.
+      if ((i = p.find('}', i)) == std::string_view::npos) return std::nullopt;
+    } else if (c == '(') {
+      const std::size_t end = group_end(p, i);
+      if (end == std::string_view::npos) return std::nullopt;
+      const bool required = end + 1 == p.size() || !is_optional_quantifier(p[end + 1]);
+      std::string_view inner = p.substr(i + 1, end - i - 1);
+      const bool plain_group = !inner.starts_with("?") || inner.starts_with("?:");
+      if (inner.starts_with("?:")) inner.remove_prefix(2);
+      if (required && plain_group && !words) words = alternative_words(inner);
+      i = end;
+    } else if (is_plain(c) && !words) {
+      if (const std::string_view run = leading_literal(p.substr(i)); !run.empty()) {
+        words = alternative_words(run);
+        i += run.size() - 1;
+      }
+    }
+  }
+  return words;
+}
+
+// Whether an ASCII text holds none of the words, so that no match is possible.
+bool lacks_required(const Regex::Impl& impl, std::string_view text) {
+  if (!impl.required || std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) return false;
+  const std::string lowered = text::ascii_lower(text);
+  return std::none_of(impl.required->begin(), impl.required->end(),
+                      [&](const std::string& word) { return lowered.find(word) != std::string::npos; });
+}
+
 }  // namespace
 
 bool Regex::engine_available() { return icu::api() != nullptr; }
@@ -77,12 +225,14 @@ std::optional<Regex> Regex::compile(std::string_view pattern) {
   impl->api = api;
   impl->prototype = re;
   impl->pattern = std::string(pattern);
+  impl->required = required_words(pattern);
   return Regex(std::move(impl));
 }
 
 const std::string& Regex::pattern() const { return impl_->pattern; }
 
 bool Regex::is_match(std::string_view s) const {
+  if (lacks_required(*impl_, s)) return false;
   const std::u16string wide = text::utf8_to_utf16(s);
   return with_matcher(*impl_, wide, [&](icu::URegularExpression* m) {
     icu::UErrorCode status = icu::U_ZERO_ERROR;
@@ -92,6 +242,7 @@ bool Regex::is_match(std::string_view s) const {
 }
 
 std::optional<Regex::Groups> Regex::captures(std::string_view s) const {
+  if (lacks_required(*impl_, s)) return std::nullopt;
   const std::u16string wide = text::utf8_to_utf16(s);
   return with_matcher(*impl_, wide, [&](icu::URegularExpression* m) -> std::optional<Groups> {
     const auto* api = impl_->api;
@@ -115,6 +266,7 @@ std::optional<Regex::Groups> Regex::captures(std::string_view s) const {
 }
 
 std::vector<std::string> Regex::find_all(std::string_view s) const {
+  if (lacks_required(*impl_, s)) return {};
   const std::u16string wide = text::utf8_to_utf16(s);
   return with_matcher(*impl_, wide, [&](icu::URegularExpression* m) {
     const auto* api = impl_->api;

@@ -2,6 +2,7 @@
 
 #include "base/compiled_regex.h"
 #include "config/config.h"
+#include "support/sandbox.h"
 
 namespace kv {
 namespace {
@@ -99,6 +100,91 @@ TEST(RegexText, RunawayBacktrackingIsStoppedByTheTimeLimit) {
   EXPECT_FALSE(re->is_match(std::string(40, 'a') + "!"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(re->is_match("aaaa"));  // the matcher is usable again
+}
+
+// A pattern skips the engine on an ASCII text that holds none of the words
+// every match needs. Each row, and every pattern of the built-in document,
+// finds on every text exactly what the same pattern finds when it has an
+// alternative that never matches (which turns the quick test off).
+TEST(RegexText, TheQuickWordTestFindsWhatTheEngineFinds) {
+  if (!Regex::engine_available()) GTEST_SKIP() << "no regex engine on this system";
+  struct Row {
+    const char* pattern;
+    const char* text;
+    const char* found;  // nullptr: no match
+  };
+  const Row rows[] = {
+      {"(volume|mute)", "Mute (m)", "Mute"},
+      {"(volume|mute)", "play button", nullptr},
+      {"(^|[^a-z])(controls?|control[ _-]?bar)([^a-z]|$)", "vjs-CONTROL-bar", "-CONTROL-"},
+      {"music(?![ _-]?video)", "Music video", nullptr},
+      {"music(?![ _-]?video)", "MUSIC player", "MUSIC"},
+      {"(ab)?cd", "xCD", "CD"},
+      {"a{2}b", "AAB", "AAB"},
+      {"x(ab|cd)*y", "XY", "XY"},
+      {"(ab|cd)+", "ABAB", "ABAB"},
+      {"\\x41bc", "abc", "abc"},
+      {"\\cAb", "\001b", "\001b"},
+      {"[]a]b", "]b", "]b"},
+      {"[a-z|]x", "|x", "|x"},
+      {"(?:sound|音量)", "SOUND", "SOUND"},
+      {"(音量|静音)", "mute", nullptr},
+      {"(音量|静音)", "音量", "音量"},
+      {"straße", "STRASSE", "STRASSE"},  // full folding: ß is ss
+      {"K", "k", "k"},                   // the Kelvin sign folds to k
+      {"ﬁle", "FILE", "FILE"},
+      {"ﬀ", "FF", "FF"},        // the first ligature of the folding range
+      {"ﬆop", "STOP", "STOP"},  // and its last
+      {"ſip", "SIP", "SIP"},
+      {"ẞ", "SS", "SS"},
+      {"x?yz", "YZ", "YZ"},  // an optional first character is no required text
+      {"s)Play", "play", nullptr},
+      {"(?i)play|pause", "PAUSE", "PAUSE"},
+      {"play|pause", "PAUSE", "PAUSE"},
+      {"(volume|mute)|play", "PLAY", "PLAY"},
+      {"x(ab|cd)y|z", "Z", "Z"},
+      {"(?x) p l a y", "PLAY", "PLAY"},
+  };
+  auto agree = [](const std::string& pattern, const std::string& text) {
+    const auto quick = Regex::compile(pattern);
+    const auto plain = Regex::compile(pattern + "|(?!)");
+    ASSERT_TRUE(quick && plain) << pattern;
+    const auto found = quick->captures(text);
+    const auto expected = plain->captures(text);
+    EXPECT_EQ(found.has_value(), expected.has_value()) << pattern << " on " << text;
+    if (found && expected) {
+      EXPECT_EQ((*found)[0], (*expected)[0]) << pattern << " on " << text;
+    }
+    EXPECT_EQ(quick->is_match(text), plain->is_match(text)) << pattern << " on " << text;
+    EXPECT_EQ(quick->find_all(text), plain->find_all(text)) << pattern << " on " << text;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.pattern) + " on " + row.text);
+    const auto re = compile_document_regex(row.pattern);
+    ASSERT_TRUE(re);
+    const auto groups = re->captures(row.text);
+    EXPECT_EQ(groups.has_value(), row.found != nullptr);
+    if (groups && row.found) {
+      EXPECT_EQ((*groups)[0], row.found);
+    }
+    agree(regex_with_option_prefix(row.pattern), row.text);
+  }
+  const char* texts[] = {"ytp-progress-bar | progress | Seek slider | slider",
+                         "vjs-play-control |  | Pause | button",
+                         "VIDEO-PLAYER__poster | player | Watch 3:12 / 14:05 | group",
+                         "plyr__controls | | Mute, Volume | toolbar",
+                         "Fast forward 10 seconds",
+                         "Photo gallery slide 2 of 9",
+                         "podcast-episode | | Now playing | region",
+                         "audio player",
+                         "Lautstärke | | Ton aus | button",
+                         "音量"};
+  const Json document = Json::parse(test::load_rules_json());
+  for (const auto& [name, pattern] : document["Regex"].items()) {
+    if (!pattern.is_string() || name == "RegexEscapeChars") continue;
+    SCOPED_TRACE(name);
+    for (const char* text : texts) agree(regex_with_option_prefix(pattern.get<std::string>()), text);
+  }
 }
 
 }  // namespace
