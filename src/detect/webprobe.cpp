@@ -297,9 +297,13 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
 PictureUnderPointer picture_under_pointer(const UiaElement& element, const ProbeInput& in) {
   std::vector<ChainLevel> levels;
   UiaElement at = element;
-  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at))
-    if (const ElementRect rect = cached_element_rect(at); rect.ok)
-      levels.push_back({node_texts_from(node_properties(at), in.title, in.process), rect});
+  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+    const ElementRect rect = cached_element_rect(at);
+    if (!rect.ok) continue;
+    levels.push_back({node_texts_from(node_properties(at), in.title, in.process), rect});
+    // An admitted picture ends the climb: the levels above it are not read.
+    if (PictureUnderPointer found = picture_among({levels.back()}); found.rect && !found.frame) return found;
+  }
   return picture_among(levels);
 }
 
