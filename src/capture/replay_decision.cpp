@@ -526,7 +526,9 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
                                        node.value, title, process, node.localized_type),
                        live_rect_of(node)});
     }
-    record.picture_rect = picture_among(chain);
+    const PictureUnderPointer picture = picture_among(chain);
+    record.picture_rect = picture.rect;
+    record.picture_is_frame = picture.frame;
   }
 
   // A slider under the pointer whose own texts say seek decides at once, as

@@ -107,6 +107,7 @@ struct DetectContext : GateFields {
   UiaElement forward_action;
   UiaElement backward_action;
   std::optional<ElementRect> picture_rect;  // the first player-sized picture the pass scored
+  bool picture_is_frame = false;            // picture_rect is only a player-shaped group so far
 
   // Control profile.
   std::optional<Json> control_profile_meta;  // always an object when present

@@ -80,7 +80,10 @@ void merge_probe_context(DetectContext& ctx, DetectContext& probe, bool oneshot_
     ctx.loose_slider_token = std::move(probe.loose_slider_token);
   }
   if (probe.spatial_verdict) ctx.spatial_verdict = std::move(probe.spatial_verdict);
-  if (probe.picture_rect) ctx.picture_rect = probe.picture_rect;
+  if (probe.picture_rect) {
+    ctx.picture_rect = probe.picture_rect;
+    ctx.picture_is_frame = probe.picture_is_frame;
+  }
   if (probe.blocked) {
     ctx.blocked = true;
     ctx.block_rule = std::move(probe.block_rule);
@@ -291,14 +294,17 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
 }
 
 // The picture under the pointer, from the element and its parents, nearest first.
-std::optional<ElementRect> picture_under_pointer(const UiaElement& element, const ProbeInput& in) {
+PictureUnderPointer picture_under_pointer(const UiaElement& element, const ProbeInput& in) {
+  std::vector<ChainLevel> levels;
   UiaElement at = element;
   for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
     const ElementRect rect = cached_element_rect(at);
     if (!rect.ok) continue;
-    if (auto found = picture_among({{node_texts_from(node_properties(at), in.title, in.process), rect}})) return found;
+    levels.push_back({node_texts_from(node_properties(at), in.title, in.process), rect});
+    // An admitted picture ends the climb: the levels above it are not read.
+    if (PictureUnderPointer found = picture_among({levels.back()}); found.rect && !found.frame) return found;
   }
-  return std::nullopt;
+  return picture_among(levels);
 }
 
 }  // namespace
@@ -315,7 +321,9 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
   const ProbeSettings settings = read_probe_settings();
   perf_stage("stage=post_cfg|tid=" + tid_text());
   const ProbeInput in{element, title, process, settings};
-  ctx.picture_rect = picture_under_pointer(element, in);
+  const PictureUnderPointer picture = picture_under_pointer(element, in);
+  ctx.picture_rect = picture.rect;
+  ctx.picture_is_frame = picture.frame;
 
   if (auto result = run_self_probe(ctx, in)) return *result;
   if (auto result = run_gate_stage(ctx, in)) return *result;

@@ -89,6 +89,7 @@ void reset_probe_caches(DetectContext& ctx) {
   ctx.forward_action.reset();
   ctx.backward_action.reset();
   ctx.picture_rect.reset();
+  ctx.picture_is_frame = false;
   ctx.seek_slider_reason = "None";
   ctx.seek_slider_token = "None";
   ctx.control_profile_meta.reset();

@@ -64,7 +64,10 @@ bool layout_holds(Record& record, TokenLayout layout, ReadRect read_rect) {
   if (layout == TokenLayout::none) return true;
   const std::optional<ElementRect> rect = read_rect();
   if (!layout_admits(layout, rect, record.picture_rect, read_layout_settings())) return false;
-  if (layout == TokenLayout::picture && !record.picture_rect) record.picture_rect = rect;
+  if (layout == TokenLayout::picture && (!record.picture_rect || record.picture_is_frame)) {
+    record.picture_rect = rect;
+    record.picture_is_frame = false;
+  }
   return true;
 }
 
@@ -358,23 +361,34 @@ bool video_score_hit(DetectContext& context) {
   return context.video_hit;
 }
 
-std::optional<ElementRect> picture_among(const std::vector<ChainLevel>& levels) {
+namespace {
+// A video's shape, 4:3 to 21:9 with room: a page column is taller, a page's
+// body is as wide as the window and as tall as its content.
+bool player_shaped(const ElementRect& rect) {
+  const double w = static_cast<double>(rect.right) - rect.left, h = static_cast<double>(rect.bottom) - rect.top;
+  return h > 0 && w >= 1.2 * h && w <= 2.5 * h;
+}
+}  // namespace
+
+PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels) {
   GateTokenBuckets buckets;
   {
     auto state = STATE.lock();
     buckets = state->gate_token_buckets;
   }
   const LayoutSettings settings = read_layout_settings();
+  std::optional<ElementRect> frame;
   for (const ChainLevel& level : levels) {
     if (!level.rect || !picture_sized(*level.rect, settings)) continue;
+    if (!frame && level.texts.type == "group" && player_shaped(*level.rect)) frame = level.rect;
     const auto bucket = buckets.find(level.texts.type.empty() ? std::string_view("group") : level.texts.type);
     if (bucket == buckets.end() || !bucket->second) continue;
     for (const CompiledToken& token : *bucket->second)
       if (token_layout(token.entry) == TokenLayout::picture && token_admits(token.entry, 0) &&
           eval_condition_group(*json_member(token.entry, "match"), level.texts, nullptr, token.name).passed)
-        return level.rect;
+        return {level.rect, false};
   }
-  return std::nullopt;
+  return {frame, frame.has_value()};
 }
 
 bool hit_flags_present(const std::set<std::string>& flags) {

@@ -53,6 +53,7 @@ struct ReplayScoringRecord : GateFields {
   std::set<std::string> dedupe_categories;
   std::set<std::string> score_flags;
   std::optional<ElementRect> picture_rect;
+  bool picture_is_frame = false;
 };
 
 // ---- Score tokens and the video score -------------------------------------------
@@ -115,8 +116,16 @@ struct ChainLevel {
 // The picture under the pointer: the nearest level that a token with the
 // "picture" layout admits (the video element, or a layer over it named as the
 // picture). Scoring measures the bottom and centre layouts against it from the
-// start, wherever in the pass their elements come up.
-std::optional<ElementRect> picture_among(const std::vector<ChainLevel>& levels);
+// start, wherever in the pass their elements come up. When no level is
+// admitted, the nearest player-shaped group (player-sized, 1.2 to 2.5 times as
+// wide as tall: no page column, no page) frames those layouts instead, until
+// the pass admits a picture: a player whose picture carries no word of its own
+// still has its bar across the bottom.
+struct PictureUnderPointer {
+  std::optional<ElementRect> rect;
+  bool frame = false;  // a player-shaped group, not an admitted picture
+};
+PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
 // How many levels above the element that chain reaches.
 inline constexpr int kPictureClimb = 6;
 // Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):

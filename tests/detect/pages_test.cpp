@@ -43,7 +43,7 @@ TEST_F(PagesTest, Verdicts) {
       {"site_player", "play_button", "oneshot"},
       {"site_player", "time_display", "oneshot"},
       {"site_player", "beside", "miss"},
-      {"site_player", "below", "miss"},
+      {"site_player", "below", "miss:slider-spatial-denied"},  // the player scores; the pointer is off it
       {"article_video", "picture", "oneshot"},
       {"article_video", "scrubber", "self-strict-slider"},
       {"article_video", "fullscreen_button", "oneshot"},

@@ -431,5 +431,46 @@ TEST_F(ScoreTest, SeekControls) {
   EXPECT_FALSE(strict_first.loose_slider);
 }
 
+// The picture under the pointer is the nearest level a picture token admits;
+// without one, the nearest player-shaped group frames the bottom layouts.
+TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
+  KV_NEEDS_REGEX();
+  apply_doc(std::string_view(R"({"MatchTokens": {"Poster": {"name": "Poster", "score": 5, "layout": "picture",
+      "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "group"},
+                                              {"field": "class", "op": "contains", "value": "poster"}]}}}})"));
+  auto level = [](std::string_view cls, std::string_view type, std::int32_t w, std::int32_t h) {
+    return ChainLevel{texts(cls, "", "", type), ElementRect{true, 0, 0, w, h}};
+  };
+  struct Row {
+    const char* what;
+    std::vector<ChainLevel> levels;
+    std::optional<std::int32_t> width;  // of the level chosen
+    bool frame;
+  };
+  const Row rows[] = {
+      {"an admitted picture above a frame",
+       {level("bar", "group", 960, 40), level("x", "group", 960, 540), level("poster", "group", 961, 541)},
+       961,
+       false},
+      {"the nearest player-shaped group",
+       {level("bar", "group", 960, 40), level("x", "group", 960, 540), level("y", "group", 1000, 560)},
+       960,
+       true},
+      {"exactly 1.2 times as wide", {level("x", "group", 600, 500)}, 600, true},
+      {"a little taller", {level("x", "group", 599, 500)}, std::nullopt, false},
+      {"exactly 2.5 times as wide", {level("x", "group", 1000, 400)}, 1000, true},
+      {"a little wider", {level("x", "group", 1001, 400)}, std::nullopt, false},
+      {"a page column", {level("main", "group", 1001, 1184)}, std::nullopt, false},
+      {"a page", {level("", "document", 1920, 960)}, std::nullopt, false},
+      {"too small", {level("x", "group", 380, 220)}, std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const PictureUnderPointer picture = picture_among(row.levels);
+    EXPECT_EQ(picture.rect ? std::optional(picture.rect->right) : std::nullopt, row.width);
+    EXPECT_EQ(picture.frame, row.frame);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test
