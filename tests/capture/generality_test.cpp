@@ -124,15 +124,21 @@ class Generality : public DetectTest {
   // The live pass on the sample as a desktop, with the pointer where it was
   // recorded: whether it found a video, and the score its probe reached.
   std::pair<bool, double> live_pass(const Json& sample) {
+    fresh();
+    platform::MemoryDesktop& desktop = start(sample);
+    tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
+    const bool hit = active();
+    return {hit, STATE.lock()->last_web_probe_context.video_score};
+  }
+
+  // The program as it starts: the rules applied, nothing detected yet. The
+  // replay too starts so, or it would decide on what the last pass left.
+  void fresh() {
     detect_reset_for_tests();
     reset_hook_flags();
     *STATE.lock() = applied_;
     uia_reset_for_tests();
     winutil_reset_for_tests();
-    platform::MemoryDesktop& desktop = start(sample);
-    tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
-    const bool hit = active();
-    return {hit, STATE.lock()->last_web_probe_context.video_score};
   }
 
   AppState applied_;
@@ -178,10 +184,10 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
       const std::vector<std::string> prefixes =
           library == markup.libraries.end() ? std::vector<std::string>{} : library->second;
       const Json sample = variant.apply(c.sample, prefixes, entry->second);
-      const auto [live_says, live_score] = live_pass(sample);
-      const ReplayTree tree = read_ui_tree_sample(sample);
+      fresh();
       const std::string below_case_folder = c.key.substr(c.key.find("cases/") + 6);
-      const ReplayRow row = replay_row(tree, below_case_folder);
+      const ReplayRow row = replay_row(read_ui_tree_sample(sample), below_case_folder);
+      const auto [live_says, live_score] = live_pass(sample);
       for (auto [tally, hit, score] :
            {std::tuple{&live, live_says, live_score}, std::tuple{&replay, row.hit, row.video_score}}) {
         (c.video ? tally->videos : tally->others) += 1;
@@ -267,8 +273,9 @@ TEST_F(Generality, SoundWordsAroundAVideoDoNotBlockIt) {
     ASSERT_NE(page_level, nullptr);
     Json& field = (*page_level)[row.key];
     field = std::string(row.key) == "class" ? Json(field.get<std::string>() + " " + row.value) : Json(row.value);
-    EXPECT_TRUE(live_pass(sample).first);
+    fresh();
     EXPECT_TRUE(replay_row(read_ui_tree_sample(sample), std::string("recorded/") + row.sample).hit);
+    EXPECT_TRUE(live_pass(sample).first);
   }
 }
 
