@@ -105,10 +105,11 @@ void BM_RecordedGateWalk30Levels(benchmark::State& state) {
   kv::platform::ScopedClock clock_scope{clock};
   apply_builtin_rules();
   std::vector<kv::LevelSnapshot> levels;
-  levels.push_back({"5,0", "icon-button", "", "share", "custom", ""});
+  levels.push_back({"5,0", "icon-button", "", "share", "custom", "", "", std::nullopt});
   for (int i = 1; i < kLevels; ++i)
     levels.push_back({"5," + std::to_string(i), "layout-row col-" + std::to_string(i),
-                      i % 3 == 0 ? "section" + std::to_string(i) : "", "", i % 5 == 0 ? "pane" : "group", ""});
+                      i % 3 == 0 ? "section" + std::to_string(i) : "", "", i % 5 == 0 ? "pane" : "group", "", "",
+                      std::nullopt});
   std::size_t walked = 0;
   for (auto _ : state) {
     kv::ReplayScoringRecord record;
