@@ -261,6 +261,24 @@ TEST_F(ScoreTest, ReplayLevelScoring) {
   EXPECT_EQ(record.scored_token, "T");
 }
 
+// A picture admitted after the pass only had the player's frame takes the
+// frame's place for the bottom layouts; the first admitted picture then stays.
+TEST_F(ScoreTest, AnAdmittedPictureReplacesOnlyAFrame) {
+  Json poster = token("Poster", 5, Json::parse(R"({"op":"equals","field":"type","value":"group"})"));
+  poster["layout"] = "picture";
+  auto group_of = [](std::int32_t w, std::int32_t h) {
+    return LevelSnapshot{"", "", "", "", "group", "", "", ElementRect{true, 0, 0, w, h}};
+  };
+  ReplayScoringRecord record;
+  record.picture_rect = ElementRect{true, 0, 0, 960, 540};
+  record.picture_is_frame = true;
+  ASSERT_TRUE(score_token_on_level(record, poster, "a", group_of(961, 541), 0, "", "").hit);
+  EXPECT_EQ(record.picture_rect->right, 961);
+  EXPECT_FALSE(record.picture_is_frame);
+  ASSERT_TRUE(score_token_on_level(record, poster, "b", group_of(962, 542), 0, "", "").hit);
+  EXPECT_EQ(record.picture_rect->right, 961);
+}
+
 class BonusTest : public ScoreTest {
  protected:
   void rules(const Json& list) {
