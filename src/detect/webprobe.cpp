@@ -295,16 +295,15 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
 
 // The picture under the pointer, from the element and its parents, nearest first.
 PictureUnderPointer picture_under_pointer(const UiaElement& element, const ProbeInput& in) {
-  std::vector<ChainLevel> levels;
+  PictureSearch search;
   UiaElement at = element;
   for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
     const ElementRect rect = cached_element_rect(at);
     if (!rect.ok) continue;
-    levels.push_back({node_texts_from(node_properties(at), in.title, in.process), rect});
     // An admitted picture ends the climb: the levels above it are not read.
-    if (PictureUnderPointer found = picture_among({levels.back()}); found.rect && !found.frame) return found;
+    if (search.add({node_texts_from(node_properties(at), in.title, in.process), rect})) break;
   }
-  return picture_among(levels);
+  return search.result();
 }
 
 }  // namespace

@@ -370,25 +370,41 @@ bool player_shaped(const ElementRect& rect) {
 }
 }  // namespace
 
+PictureSearch::PictureSearch() : settings_(read_layout_settings()) {
+  auto state = STATE.lock();
+  buckets_ = state->gate_token_buckets;
+}
+
+bool PictureSearch::add(const ChainLevel& level) {
+  if (picture_) return true;
+  if (!level.rect || !picture_sized(*level.rect, settings_)) return false;
+  if (!frame_ && level.texts.type == "group" && player_shaped(*level.rect)) frame_ = level.rect;
+  const auto bucket = buckets_.find(level.texts.type.empty() ? std::string_view("group") : level.texts.type);
+  if (bucket == buckets_.end() || !bucket->second) return false;
+  MatchInput input(level.texts);
+  for (const CompiledToken& token : *bucket->second) {
+    if (token_layout(token.entry) != TokenLayout::picture || !token_admits(token.entry, 0)) continue;
+    const bool admitted =
+        token.match ? match_rule_hit(token.match, input, nullptr, token.name).has_value()
+                    : eval_condition_group(*json_member(token.entry, "match"), level.texts, nullptr, token.name).passed;
+    if (admitted) {
+      picture_ = level.rect;
+      return true;
+    }
+  }
+  return false;
+}
+
+PictureUnderPointer PictureSearch::result() const {
+  if (picture_) return {picture_, false};
+  return {frame_, frame_.has_value()};
+}
+
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels) {
-  GateTokenBuckets buckets;
-  {
-    auto state = STATE.lock();
-    buckets = state->gate_token_buckets;
-  }
-  const LayoutSettings settings = read_layout_settings();
-  std::optional<ElementRect> frame;
-  for (const ChainLevel& level : levels) {
-    if (!level.rect || !picture_sized(*level.rect, settings)) continue;
-    if (!frame && level.texts.type == "group" && player_shaped(*level.rect)) frame = level.rect;
-    const auto bucket = buckets.find(level.texts.type.empty() ? std::string_view("group") : level.texts.type);
-    if (bucket == buckets.end() || !bucket->second) continue;
-    for (const CompiledToken& token : *bucket->second)
-      if (token_layout(token.entry) == TokenLayout::picture && token_admits(token.entry, 0) &&
-          eval_condition_group(*json_member(token.entry, "match"), level.texts, nullptr, token.name).passed)
-        return {level.rect, false};
-  }
-  return {frame, frame.has_value()};
+  PictureSearch search;
+  for (const ChainLevel& level : levels)
+    if (search.add(level)) break;
+  return search.result();
 }
 
 bool hit_flags_present(const std::set<std::string>& flags) {

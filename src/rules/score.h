@@ -20,6 +20,7 @@
 #include "config/detect_context.h"
 #include "config/tokens.h"
 #include "base/json.h"
+#include "rules/layout.h"
 #include "rules/match.h"
 #include "platform/uia_types.h"
 
@@ -124,6 +125,21 @@ struct ChainLevel {
 struct PictureUnderPointer {
   std::optional<ElementRect> rect;
   bool frame = false;  // a player-shaped group, not an admitted picture
+};
+// The search level by level, nearest first, so that a climb reading the page
+// stops at the first admitted picture. Takes STATE once, when made.
+class PictureSearch {
+ public:
+  PictureSearch();
+  // Adds the next level up; true once a picture token admitted it (nothing above counts).
+  bool add(const ChainLevel& level);
+  PictureUnderPointer result() const;
+
+ private:
+  GateTokenBuckets buckets_;
+  LayoutSettings settings_;
+  std::optional<ElementRect> picture_;
+  std::optional<ElementRect> frame_;
 };
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
 // How many levels above the element that chain reaches.
