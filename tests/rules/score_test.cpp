@@ -455,7 +455,9 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
   KV_NEEDS_REGEX();
   apply_doc(std::string_view(R"({"MatchTokens": {"Poster": {"name": "Poster", "score": 5, "layout": "picture",
       "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "group"},
-                                              {"field": "class", "op": "contains", "value": "poster"}]}}}})"));
+                                              {"field": "class", "op": "contains", "value": "poster"}]}},
+      "Plain": {"name": "Plain", "score": 5,
+      "match": {"field": "class", "op": "contains", "value": "plain"}}}})"));
   auto level = [](std::string_view cls, std::string_view type, std::int32_t w, std::int32_t h) {
     return ChainLevel{texts(cls, "", "", type), ElementRect{true, 0, 0, w, h}};
   };
@@ -481,6 +483,7 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
       {"a page column", {level("main", "group", 1001, 1184)}, std::nullopt, false},
       {"a page", {level("", "document", 1920, 960)}, std::nullopt, false},
       {"too small", {level("x", "group", 380, 220)}, std::nullopt, false},
+      {"a token without the picture layout", {level("plain", "group", 961, 541)}, 961, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -488,6 +491,14 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
     EXPECT_EQ(picture.rect ? std::optional(picture.rect->right) : std::nullopt, row.width);
     EXPECT_EQ(picture.frame, row.frame);
   }
+
+  // Level by level: a type no token tests goes on, the first admitted picture ends it and stays.
+  PictureSearch search;
+  EXPECT_FALSE(search.add(level("x", "pane", 960, 540)));
+  EXPECT_TRUE(search.add(level("poster", "group", 961, 541)));
+  EXPECT_TRUE(search.add(level("poster", "group", 1000, 560)));
+  EXPECT_EQ(search.result().rect->right, 961);
+  EXPECT_FALSE(search.result().frame);
 }
 
 }  // namespace
