@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "config/config.h"
 #include "config/json_util.h"
 #include "config/state.h"
 #include "base/text.h"
@@ -168,6 +169,46 @@ class TypeWalk {
 
 }  // namespace
 
+TokenLayout token_layout(const Json& token) {
+  const std::string* layout = json_text_member(token, "layout");
+  if (!layout) return TokenLayout::none;
+  if (*layout == "picture") return TokenLayout::picture;
+  if (*layout == "bottom-band") return TokenLayout::bottom_band;
+  if (*layout == "bottom-bar") return TokenLayout::bottom_bar;
+  if (*layout == "centre") return TokenLayout::centre;
+  return TokenLayout::none;
+}
+
+DepthBounds depth_profile_bounds(const Json& document, std::string_view profile) {
+  DepthBounds bounds;
+  const Json* profiles = config_lookup(document, {"VideoScore", "DepthProfiles"});
+  if (const Json* entry = profiles ? json_member(*profiles, profile) : nullptr) {
+    if (const Json* lo = json_member(*entry, "DepthMin")) bounds.min = json_int64(*lo).value_or(bounds.min);
+    if (const Json* hi = json_member(*entry, "DepthMax")) bounds.max = json_int64(*hi).value_or(bounds.max);
+  }
+  return bounds;
+}
+
+TokenFields token_fields(const Json& entry, const Json& document) {
+  TokenFields f;
+  if (!entry.is_object()) return f;
+  if (const std::string* name = json_text_member(entry, "name")) f.name = *name;
+  const Json* match = json_member(entry, "match");
+  if (const std::string* referred = match ? json_text_member(*match, "token") : nullptr) f.referred = *referred;
+  if (const Json* score = json_member(entry, "score")) f.score = *score;
+  if (const std::string* category = json_text_member(entry, "categoryKey")) f.category = *category;
+  if (const Json* flags = json_array_member(entry, "setFlags"))
+    for (const Json& flag : *flags)
+      if (flag.is_string()) f.set_flags.push_back(flag.get<std::string>());
+  if (const std::string* profile = json_text_member(entry, "DepthProfile"))
+    f.depth = depth_profile_bounds(document, *profile);
+  f.layout = token_layout(entry);
+  f.tried = !json_is_false(entry, "enabled") && match && match->is_object();
+  f.pass_only = json_is_true(entry, "passonly");
+  f.dedupe_by_category = json_is_true(entry, "dedupeByCategory");
+  return f;
+}
+
 const Json* match_token_rule(const Json& entry) {
   if (!entry.is_object()) return nullptr;
   if (const auto match = entry.find("match"); match != entry.end()) return &*match;
@@ -222,6 +263,7 @@ void compile_match_tokens(AppState& state) {
     if (const auto score = entry.find("score"); score != entry.end()) token.score = parse_token_score(*score);
     if (token.control_types.empty()) token.control_types.emplace_back("group");
     token.entry = entry;
+    token.fields = token_fields(entry, state.config);
     compiled.push_back(std::move(token));
   }
   std::stable_sort(compiled.begin(), compiled.end(),

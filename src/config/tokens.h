@@ -2,7 +2,9 @@
 // rules test so that the gate evaluates only one bucket per ancestor level.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,11 +19,42 @@ namespace kv {
 
 struct AppState;
 
+// The "layout" a token asks of its element.
+enum class TokenLayout { none, picture, bottom_band, bottom_bar, centre };
+TokenLayout token_layout(const Json& token);
+
+// The depths a "DepthProfile" of VideoScore.DepthProfiles admits: DepthMin to
+// DepthMax, each -9999 or 9999 when absent (or the profile is unknown).
+struct DepthBounds {
+  std::int64_t min = -9999;
+  std::int64_t max = 9999;
+  bool admits(std::int64_t depth) const { return min <= depth && depth <= max; }
+};
+DepthBounds depth_profile_bounds(const Json& document, std::string_view profile);
+
+// What scoring reads of an entry besides its rule, read once with the
+// document: scoring an element then looks nothing up.
+struct TokenFields {
+  std::string name = "unnamed-token";  // "name": score lines, used terms and logs carry it
+  std::string referred;                // the "token" text of its "match"
+  Json score;                          // "score" as written; null when absent
+  std::string category;                // "categoryKey"
+  std::vector<std::string> set_flags;  // the texts of "setFlags"
+  DepthBounds depth{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  TokenLayout layout = TokenLayout::none;
+  bool tried = false;  // an object, not disabled, whose "match" is an object
+  bool pass_only = false;
+  bool dedupe_by_category = false;
+};
+// The fields of an entry of MatchTokens; the document gives the depth profiles.
+TokenFields token_fields(const Json& entry, const Json& document);
+
 struct CompiledToken {
   std::string name;                        // member name in MatchTokens
   std::vector<std::string> control_types;  // as written, no repeats; ["group"] when none
   Json entry;                              // the whole entry object
   double score = 0;
+  TokenFields fields;
   // The entry's "match" member compiled; none until the document's rules are
   // compiled (compile_match_program), or when the entry has none.
   MatchRuleRef match;

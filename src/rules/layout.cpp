@@ -5,7 +5,6 @@
 
 #include "config/config.h"
 #include "config/state.h"
-#include "rules/match_json.h"
 
 namespace kv {
 
@@ -61,16 +60,6 @@ bool centred_on(const ElementRect& rect, const ElementRect& picture) {
   };
   return 2 * width_of(rect) < w && 2 * height_of(rect) < h && in_middle_third(cx2, picture.left, w) &&
          in_middle_third(cy2, picture.top, h);
-}
-
-TokenLayout token_layout(const Json& token) {
-  const std::string* layout = json_text_member(token, "layout");
-  if (!layout) return TokenLayout::none;
-  if (*layout == "picture") return TokenLayout::picture;
-  if (*layout == "bottom-band") return TokenLayout::bottom_band;
-  if (*layout == "bottom-bar") return TokenLayout::bottom_bar;
-  if (*layout == "centre") return TokenLayout::centre;
-  return TokenLayout::none;
 }
 
 bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,

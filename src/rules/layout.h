@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "config/tokens.h"
 #include "platform/uia_types.h"
 
 namespace kv {
@@ -38,9 +39,6 @@ bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, cons
 // third each way: where a player puts its big play button.
 bool centred_on(const ElementRect& rect, const ElementRect& picture);
 
-// The "layout" a token asks of its element.
-enum class TokenLayout { none, picture, bottom_band, bottom_bar, centre };
-TokenLayout token_layout(const Json& token);
 // Whether an element with that rectangle fits the layout; the two bottom
 // layouts need the picture the pass found before.
 bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,

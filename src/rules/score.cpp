@@ -18,42 +18,30 @@ namespace kv {
 
 namespace {
 
-std::string token_score_text(const Json& token) {
-  const Json* score = json_member(token, "score");
-  if (!score) return "0";
-  if (score->is_string()) return score->get<std::string>();
-  if (auto i = json_int64(*score)) return std::to_string(*i);
-  if (score->is_number_unsigned()) return std::to_string(score->get<std::uint64_t>());
-  if (score->is_number_float()) return format_score_number(score->get<double>());
+std::string token_score_text(const Json& score) {
+  if (score.is_string()) return score.get<std::string>();
+  if (auto i = json_int64(score)) return std::to_string(*i);
+  if (score.is_number_unsigned()) return std::to_string(score.get<std::uint64_t>());
+  if (score.is_number_float()) return format_score_number(score.get<double>());
   return "0";
 }
 
 // Category, flags and the dedupe test shared by the live and the replay form;
 // false when the token's category already scored.
 template <class Record>
-bool record_token_sets(Record& record, const Json& token) {
-  const std::string* category = json_text_member(token, "categoryKey");
-  if (category && !category->empty()) record.hit_categories.insert(*category);
-  if (const Json* flags = json_member(token, "setFlags"); flags && flags->is_array())
-    for (const Json& flag : *flags)
-      if (flag.is_string()) record.score_flags.insert(flag.get<std::string>());
-  if (json_is_true(token, "dedupeByCategory") && category && !category->empty()) {
-    if (record.dedupe_categories.count(*category)) return false;
-    record.dedupe_categories.insert(*category);
+bool record_token_sets(Record& record, const TokenFields& token) {
+  const std::string& category = token.category;
+  if (!category.empty()) record.hit_categories.insert(category);
+  record.score_flags.insert(token.set_flags.begin(), token.set_flags.end());
+  if (token.dedupe_by_category && !category.empty()) {
+    if (record.dedupe_categories.count(category)) return false;
+    record.dedupe_categories.insert(category);
   }
   return true;
 }
 
 // Steps 1 to 3 of both token forms: whether the token may be tried at all.
-bool token_admits(const Json& token, std::int32_t depth) {
-  if (!token.is_object()) return false;
-  if (json_is_false(token, "enabled")) return false;
-  if (const std::string* profile = json_text_member(token, "DepthProfile");
-      profile && !depth_profile_admits(*profile, depth))
-    return false;
-  const Json* match = json_member(token, "match");
-  return match && match->is_object();
-}
+bool token_admits(const TokenFields& token, std::int32_t depth) { return token.tried && token.depth.admits(depth); }
 
 // A token with a layout hits only on an element placed as it asks; the first
 // picture it admits is the one the bottom layouts measure against. Its texts
@@ -167,18 +155,8 @@ void push_score_category(DetectContext& context, std::string_view category) {
 }
 
 bool depth_profile_admits(std::string_view profile, std::int32_t depth) {
-  // Only the two bounds are read; the profile object is not copied out of the document.
-  std::int64_t min = -9999;
-  std::int64_t max = 9999;
-  {
-    auto state = STATE.lock();
-    const Json* profiles = config_lookup(state->config, {"VideoScore", "DepthProfiles"});
-    if (const Json* entry = profiles ? json_member(*profiles, profile) : nullptr) {
-      if (const Json* lo = json_member(*entry, "DepthMin")) min = json_int64(*lo).value_or(min);
-      if (const Json* hi = json_member(*entry, "DepthMax")) max = json_int64(*hi).value_or(max);
-    }
-  }
-  return min <= depth && depth <= max;
+  auto state = STATE.lock();
+  return depth_profile_bounds(state->config, profile).admits(depth);
 }
 
 namespace {
@@ -193,43 +171,44 @@ struct TokenSubject {
   MatchInput input{texts};
 };
 
-std::string_view token_name_view(const Json& token) {
-  const std::string* name = json_text_member(token, "name");
-  return name ? std::string_view(*name) : std::string_view("unnamed-token");
+// A token given as JSON, read as the document's own tokens are.
+CompiledToken token_from_json(const Json& entry) {
+  CompiledToken token;
+  token.entry = entry;
+  auto state = STATE.lock();
+  token.fields = token_fields(entry, state->config);
+  return token;
 }
 
 // The token's "match" group on the element, its detail when it passes: the
 // compiled rule when the bucket carries one, else the rule as written.
 // A token with a layout spends no used term (see layout_holds).
-std::optional<std::string> token_match_hit(const Json& token, const MatchRuleRef& compiled, TokenSubject& subject,
-                                           UsedTermSet& used, std::string_view name, TokenLayout layout) {
-  UsedTermSet* spent = layout == TokenLayout::none ? &used : nullptr;
-  if (compiled) return match_rule_hit(compiled, subject.input, spent, name);
-  GroupOutcome outcome = eval_condition_group(*json_member(token, "match"), subject.texts, spent, name);
+std::optional<std::string> token_match_hit(const CompiledToken& token, TokenSubject& subject, UsedTermSet& used) {
+  const std::string& name = token.fields.name;
+  UsedTermSet* spent = token.fields.layout == TokenLayout::none ? &used : nullptr;
+  if (token.match) return match_rule_hit(token.match, subject.input, spent, name);
+  GroupOutcome outcome = eval_condition_group(*json_member(token.entry, "match"), subject.texts, spent, name);
   if (!outcome.passed) return std::nullopt;
   return std::move(outcome.detail);
 }
 
-TokenHit score_live(DetectContext& context, const Json& token, const MatchRuleRef& compiled, const UiaElement& element,
+TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const UiaElement& element,
                     const std::string& key, TokenSubject& subject, std::int32_t depth) {
+  const TokenFields& token = compiled.fields;
   if (key_counted(context, key) || !token_admits(token, depth)) return {};
-  const std::string_view name = token_name_view(token);
-  const TokenLayout layout = token_layout(token);
-  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, context.used_terms, name, layout);
+  const std::string_view name = token.name;
+  const std::optional<std::string> detail = token_match_hit(compiled, subject, context.used_terms);
   if (!detail) return {};
-  if (!layout_holds(context, layout, [&]() -> std::optional<ElementRect> {
+  if (!layout_holds(context, token.layout, [&]() -> std::optional<ElementRect> {
         const ElementRect r = cached_element_rect(element);
         return r.ok ? std::optional(r) : std::nullopt;
       }))
     return {};
-  if (json_is_true(token, "passonly")) return {true, *detail};
+  if (token.pass_only) return {true, *detail};
 
   select_control_profile(context, subject.texts);
 
-  const Json& match = *json_member(token, "match");
-  const std::string* ref = json_text_member(match, "token");
-  const std::string_view referred = ref ? std::string_view(*ref) : std::string_view();
-  auto named = [&](std::string_view n) { return name == n || referred == n; };
+  auto named = [&](std::string_view n) { return name == n || token.referred == n; };
   if (named("SeekForwardTokens")) {
     set_seek_action_slot(context, element, "forward");
   } else if (named("SeekBackwardTokens")) {
@@ -250,29 +229,27 @@ TokenHit score_live(DetectContext& context, const Json& token, const MatchRuleRe
     context.scored_token = name;
   }
   if (!record_token_sets(context, token)) return {true, *detail};
-  apply_keyed_score_line(context, name, token_score_text(token), *detail, key);
+  apply_keyed_score_line(context, name, token_score_text(token.score), *detail, key);
   return {true, *detail};
 }
 
-TokenHit score_recorded(ReplayScoringRecord& record, const Json& token, const MatchRuleRef& compiled,
-                        std::string_view level_key, const std::optional<ElementRect>& rect, TokenSubject& subject,
-                        std::int32_t depth) {
-  if (!token.is_object()) return {};
+TokenHit score_recorded(ReplayScoringRecord& record, const CompiledToken& compiled, std::string_view level_key,
+                        const std::optional<ElementRect>& rect, TokenSubject& subject, std::int32_t depth) {
+  const TokenFields& token = compiled.fields;
   if (!level_key.empty()) {
     const auto it = record.counted_elements.find(std::string(level_key));
     if (it != record.counted_elements.end() && it->second) return {};
   }
   if (!token_admits(token, depth)) return {};
-  const std::string_view name = token_name_view(token);
-  const TokenLayout layout = token_layout(token);
-  const std::optional<std::string> detail = token_match_hit(token, compiled, subject, record.used_terms, name, layout);
+  const std::string_view name = token.name;
+  const std::optional<std::string> detail = token_match_hit(compiled, subject, record.used_terms);
   if (!detail) return {};
-  if (!layout_holds(record, layout, [&] { return rect; })) return {};
-  if (json_is_true(token, "passonly")) return {true, *detail};
+  if (!layout_holds(record, token.layout, [&] { return rect; })) return {};
+  if (token.pass_only) return {true, *detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
   if (!record_token_sets(record, token)) return {true, *detail};
-  const ScoreDelta r = parse_score_expr(token_score_text(token), record.video_score);
+  const ScoreDelta r = parse_score_expr(token_score_text(token.score), record.video_score);
   if (r.delta != 0) {
     record.video_score = r.total;
     record.score_lines.push_back(std::string(name) + " | score=" + one_decimal(r.delta) +
@@ -300,14 +277,14 @@ TokenHit score_token_on_properties(DetectContext& context, const Json& token, co
                                    std::string_view process) {
   if (!token.is_object()) return {};
   TokenSubject subject(node_texts_from(props, title, process));
-  return score_live(context, token, {}, element, score_key_of(props, element), subject, depth);
+  return score_live(context, token_from_json(token), element, score_key_of(props, element), subject, depth);
 }
 
 TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, std::string_view level_key,
                               const LevelSnapshot& level, std::int32_t depth, std::string_view title,
                               std::string_view process) {
   TokenSubject subject(level_texts(level, title, process));
-  return score_recorded(record, token, {}, level_key, level.rect, subject, depth);
+  return score_recorded(record, token_from_json(token), level_key, level.rect, subject, depth);
 }
 
 BucketHit score_bucket_on_properties(DetectContext& context, const TokenBucket& bucket, const UiaElement& element,
@@ -318,7 +295,7 @@ BucketHit score_bucket_on_properties(DetectContext& context, const TokenBucket& 
   const std::string key = score_key_of(props, element);
   for (const CompiledToken& token : *bucket) {
     if (!token.entry.is_object()) continue;
-    TokenHit hit = score_live(context, token.entry, token.match, element, key, subject, depth);
+    TokenHit hit = score_live(context, token, element, key, subject, depth);
     if (tried) tried(token, hit);
     if (hit.hit) return {&token, std::move(hit)};
   }
@@ -331,7 +308,7 @@ BucketHit score_bucket_on_level(ReplayScoringRecord& record, const TokenBucket& 
   if (!bucket) return {};
   TokenSubject subject(level_texts(level, title, process));
   for (const CompiledToken& token : *bucket)
-    if (TokenHit hit = score_recorded(record, token.entry, token.match, level_key, level.rect, subject, depth); hit.hit)
+    if (TokenHit hit = score_recorded(record, token, level_key, level.rect, subject, depth); hit.hit)
       return {&token, std::move(hit)};
   return {};
 }
@@ -383,7 +360,7 @@ bool PictureSearch::add(const ChainLevel& level) {
   if (bucket == buckets_.end() || !bucket->second) return false;
   MatchInput input(level.texts);
   for (const CompiledToken& token : *bucket->second) {
-    if (token_layout(token.entry) != TokenLayout::picture || !token_admits(token.entry, 0)) continue;
+    if (token.fields.layout != TokenLayout::picture || !token_admits(token.fields, 0)) continue;
     const bool admitted =
         token.match ? match_rule_hit(token.match, input, nullptr, token.name).has_value()
                     : eval_condition_group(*json_member(token.entry, "match"), level.texts, nullptr, token.name).passed;
