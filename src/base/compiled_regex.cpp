@@ -201,9 +201,20 @@ std::optional<std::vector<std::string>> required_words(std::string_view p) {
 // Whether an ASCII text holds none of the words, so that no match is possible.
 bool lacks_required(const Regex::Impl& impl, std::string_view text) {
   if (!impl.required || std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) return false;
-  const std::string lowered = text::ascii_lower(text);
+  // Most texts are element names and classes: lower-cased on the stack, they cost no allocation.
+  char small[256];
+  std::string large;
+  std::string_view lowered;
+  if (text.size() <= sizeof small) {
+    std::transform(text.begin(), text.end(), small,
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    lowered = std::string_view(small, text.size());
+  } else {
+    large = text::ascii_lower(text);
+    lowered = large;
+  }
   return std::none_of(impl.required->begin(), impl.required->end(),
-                      [&](const std::string& word) { return lowered.find(word) != std::string::npos; });
+                      [&](const std::string& word) { return lowered.find(word) != std::string_view::npos; });
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ class Compiler {
     if (!value.is_object()) return r;
     const std::string* mode = json_text_member(value, "mode");
     r.mode = lower(mode ? *mode : std::string("all"));
+    r.combine = match_mode(r.mode);
     if (const auto conditions = value.find("conditions"); conditions != value.end()) {
       r.shape = MatchRule::Shape::conditions;
       r.conditions_array = conditions->is_array();
@@ -365,6 +366,12 @@ void attach_token_matches(AppState& state, const SharedMatchProgram& program) {
 }
 
 }  // namespace
+
+MatchRule::Mode match_mode(std::string_view mode) {
+  if (mode == "all") return MatchRule::Mode::all;
+  if (mode == "deny") return MatchRule::Mode::deny;
+  return MatchRule::Mode::any;
+}
 
 MatchTokenRef token_ref(const MatchProgram& program, std::string_view name) {
   const auto it = program.token_index.find(name);

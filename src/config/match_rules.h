@@ -103,8 +103,12 @@ struct MatchRule {
     op,          // else has "op"
     other,       // an object with none of them
   };
+  // How a group's conditions combine: every one hits, none hits, or (any
+  // other mode) one hits.
+  enum class Mode : std::uint8_t { all, deny, any };
   Shape shape = Shape::not_object;
-  std::string mode;                    // "mode" lower-cased, "all" when absent
+  std::string mode;                    // "mode" lower-cased, "all" when absent; details show it
+  Mode combine = Mode::all;            // what the mode means
   bool conditions_array = false;       // conditions: whether "conditions" is an array
   bool deeper_than_evaluated = false;  // nested too deep to be evaluated; children left out
   std::vector<MatchRule> conditions;
@@ -160,6 +164,9 @@ struct MatchProgram {
 };
 
 using SharedMatchProgram = std::shared_ptr<const MatchProgram>;
+
+// The meaning of a lower-cased "mode".
+MatchRule::Mode match_mode(std::string_view lowered_mode);
 
 // A compiled rule with the program whose tokens its references name.
 struct MatchRuleRef {

@@ -62,12 +62,13 @@ std::string join_capped(const std::vector<std::string>& parts, std::string_view 
 }
 
 // The caller's used-term set, or none. Keys are "scope|middle|term"; a test
-// builds its key in one reused buffer, so that a rule that misses allocates
-// nothing. The operators test a term against the text first: whether its key
-// is used matters only for a term that would hit.
+// builds its key in the input's reused buffer, so that a rule that misses
+// allocates nothing. The operators test a term against the text first: whether
+// its key is used matters only for a term that would hit.
 class UsedTerms {
  public:
-  UsedTerms(UsedTermSet* set, std::string_view scope) : set_(set), scope_(scope) {}
+  UsedTerms(UsedTermSet* set, std::string_view scope, std::string& buffer)
+      : set_(set), scope_(scope), buffer_(buffer) {}
 
   bool has(std::string_view middle, std::string_view term) {
     if (!set_) return false;
@@ -87,20 +88,75 @@ class UsedTerms {
   }
   UsedTermSet* set_;
   std::string_view scope_;
-  std::string buffer_;
+  std::string& buffer_;
 };
 
 // ---- leaf operators ----------------------------------------------------------
 
-// Each returns the hit detail for one field, or none.
-using FieldHit = std::optional<std::string>;
 using Field = MatchLeaf::Field;
+
+// A leaf that hit, as what it found: its detail is written only where an
+// outcome shows it, since most leaves that hit stand in groups that then fail.
+struct LeafHit {
+  LeafHit(const MatchLeaf& leaf, const Field& field, const MatchTerm* term = nullptr,
+          const std::vector<MatchTerm>* group = nullptr, std::size_t match = 0)
+      : leaf(&leaf), field(&field), term(term), group(group), match(match) {}
+
+  const MatchLeaf* leaf;
+  const Field* field;
+  const MatchTerm* term;                // equalsAny, containsAny by one term
+  const std::vector<MatchTerm>* group;  // containsAny by an AND-group, the pair
+  std::size_t match;                    // regex: the input's remembered match
+  std::string written;  // contains by items, containsAll: the detail itself, for it names the terms then free
+};
+
+std::string leaf_detail(const LeafHit& hit, const MatchInput& input) {
+  if (!hit.written.empty()) return hit.written;
+  const MatchLeaf& leaf = *hit.leaf;
+  std::string out = hit.field->written;
+  switch (leaf.op) {
+    case MatchOp::equals:
+      out.append(" equals ").append(leaf.value);
+      break;
+    case MatchOp::contains:
+      out.append(" contains ").append(leaf.value);
+      break;
+    case MatchOp::equals_any:
+      out.append(" equalsAny ").append(leaf.list->label).append(" -> ").append(hit.term->written);
+      break;
+    case MatchOp::contains_any:
+      out.append(" containsAny ").append(leaf.list->label).append(" -> ");
+      if (hit.group) {
+        for (std::size_t i = 0; i < hit.group->size(); ++i) out.append(i ? " + " : "").append((*hit.group)[i].written);
+      } else {
+        out.append(hit.term->written);
+      }
+      break;
+    case MatchOp::all_from_any_pair:
+      out.append(" containsAllFromAnyPair ").append(leaf.list_name).append(" -> ").append((*hit.group)[0].written);
+      out.append(" + ").append((*hit.group)[1].written);
+      break;
+    case MatchOp::regex:
+      out.append(" regex ").append(leaf.list_name).append(" -> ").append(input.match_text(hit.match));
+      break;
+    case MatchOp::regex_any:
+      out.append(" regexAny values -> ").append(input.match_text(hit.match));
+      break;
+    case MatchOp::contains_all:
+    case MatchOp::never:
+      break;
+  }
+  return out;
+}
+
+// Each tells whether the leaf hits on one field, and what it found.
+using FieldHit = std::optional<LeafHit>;
 
 FieldHit op_equals(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
   if (text != leaf.value) return std::nullopt;
   if (field.bookkeeping && used.has("equals", leaf.value)) return std::nullopt;
   if (field.bookkeeping) used.mark("equals", leaf.value);
-  return field.written + " equals " + leaf.value;
+  return LeafHit(leaf, field);
 }
 
 FieldHit op_contains(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
@@ -112,29 +168,32 @@ FieldHit op_contains(const MatchLeaf& leaf, const Field& field, const std::strin
       found.push_back(&item);
     }
     if (found.empty()) return std::nullopt;
-    std::string detail = field.written + " contains ";
+    LeafHit hit(leaf, field);
+    hit.written = field.written + " contains ";
     for (std::size_t i = 0; i < found.size(); ++i) {
       used.mark("contains", found[i]->lower);
-      detail.append(i ? " + " : "").append(found[i]->written);
+      hit.written.append(i ? " + " : "").append(found[i]->written);
     }
-    return detail;
+    return hit;
   }
   if (!contains(text, leaf.value)) return std::nullopt;
   used.mark("contains", leaf.value);
-  return field.written + " contains " + leaf.value;
+  return LeafHit(leaf, field);
 }
 
-FieldHit op_equals_any(const MatchTermList& list, const Field& field, const std::string& text, UsedTerms& used) {
+FieldHit op_equals_any(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
+  const MatchTermList& list = *leaf.list;
   for (const MatchTerm& term : list.terms) {
     if (text != term.lower) continue;
     if (field.bookkeeping && used.has(list.label, term.lower)) continue;
     if (field.bookkeeping) used.mark(list.label, term.lower);
-    return field.written + " equalsAny " + list.label + " -> " + term.written;
+    return LeafHit(leaf, field, &term);
   }
   return std::nullopt;
 }
 
-FieldHit op_contains_all(const MatchTermList& list, const Field& field, const std::string& text, UsedTerms& used) {
+FieldHit op_contains_all(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
+  const MatchTermList& list = *leaf.list;
   std::vector<const MatchTerm*> present;
   for (const MatchTerm& term : list.terms) {
     if (term.written.empty()) continue;
@@ -142,12 +201,13 @@ FieldHit op_contains_all(const MatchTermList& list, const Field& field, const st
     present.push_back(&term);
   }
   if (present.empty()) return std::nullopt;
-  std::string detail = field.written + " containsAll " + list.label + " -> ";
+  LeafHit hit(leaf, field);
+  hit.written = field.written + " containsAll " + list.label + " -> ";
   for (std::size_t i = 0; i < present.size(); ++i) {
     used.mark(list.label, present[i]->lower);
-    detail.append(i ? " + " : "").append(present[i]->written);
+    hit.written.append(i ? " + " : "").append(present[i]->written);
   }
-  return detail;
+  return hit;
 }
 
 FieldHit op_contains_any(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
@@ -159,19 +219,15 @@ FieldHit op_contains_any(const MatchLeaf& leaf, const Field& field, const std::s
         return !t.lower.empty() && contains(text, t.lower) && !used.has(list.label, t.lower);
       });
       if (!all) continue;
-      std::string detail = field.written + " containsAny " + list.label + " -> ";
-      for (std::size_t i = 0; i < group.size(); ++i) {
-        used.mark(list.label, group[i].lower);
-        detail.append(i ? " + " : "").append(group[i].written);
-      }
-      return detail;
+      for (const MatchTerm& term : group) used.mark(list.label, term.lower);
+      return LeafHit(leaf, field, nullptr, &group);
     }
   }
   for (const MatchTerm& term : list.terms) {
     if (term.written.empty()) continue;
     if (!contains(text, term.lower) || used.has(list.label, term.lower)) continue;
     used.mark(list.label, term.lower);
-    return field.written + " containsAny " + list.label + " -> " + term.written;
+    return LeafHit(leaf, field, &term);
   }
   return std::nullopt;
 }
@@ -185,24 +241,21 @@ FieldHit op_pairs(const MatchLeaf& leaf, const Field& field, const std::string& 
     if (used.has(leaf.list_name, first) || used.has(leaf.list_name, second)) continue;
     used.mark(leaf.list_name, first);
     used.mark(leaf.list_name, second);
-    return field.written + " containsAllFromAnyPair " + leaf.list_name + " -> " + first + " + " + second;
+    return LeafHit(leaf, field, nullptr, &pair);
   }
   return std::nullopt;
 }
 
 FieldHit op_patterns(const MatchLeaf& leaf, const Field& field, MatchInput& input) {
-  for (const auto& pattern : leaf.patterns) {
-    if (const std::optional<std::string> found = input.first_match(pattern, field.text)) {
-      return leaf.op == MatchOp::regex ? field.written + " regex " + leaf.list_name + " -> " + *found
-                                       : field.written + " regexAny values -> " + *found;
-    }
-  }
+  for (const auto& pattern : leaf.patterns)
+    if (const std::optional<std::size_t> match = input.first_match(pattern, field.text))
+      return LeafHit(leaf, field, nullptr, nullptr, *match);
   return std::nullopt;
 }
 
 // The first field that hits gives the detail. The patterns see a text with its
 // case; every other operator its lower-cased form.
-std::optional<std::string> eval_leaf(const MatchLeaf* leaf, MatchInput& input, UsedTerms& used) {
+std::optional<LeafHit> eval_leaf(const MatchLeaf* leaf, MatchInput& input, UsedTerms& used) {
   if (!leaf || leaf->op == MatchOp::never) return std::nullopt;
   const bool keep_case = leaf->op == MatchOp::regex || leaf->op == MatchOp::regex_any;
   for (const Field& field : leaf->fields) {
@@ -216,10 +269,10 @@ std::optional<std::string> eval_leaf(const MatchLeaf* leaf, MatchInput& input, U
         hit = op_contains(*leaf, field, text, used);
         break;
       case MatchOp::equals_any:
-        hit = op_equals_any(*leaf->list, field, text, used);
+        hit = op_equals_any(*leaf, field, text, used);
         break;
       case MatchOp::contains_all:
-        hit = op_contains_all(*leaf->list, field, text, used);
+        hit = op_contains_all(*leaf, field, text, used);
         break;
       case MatchOp::contains_any:
         hit = op_contains_any(*leaf, field, text, used);
@@ -256,6 +309,9 @@ struct EvalRun {
     return true;
   }
   bool has_met(std::string_view name) const { return std::find(met.begin(), met.end(), name) != met.end(); }
+  UsedTerms used_terms(UsedTermSet* used, std::string_view scope) const {
+    return UsedTerms(used, scope, input.key_buffer());
+  }
 };
 
 GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
@@ -273,7 +329,8 @@ TokenRefsOutcome eval_token_refs_at(const MatchRule& group, UsedTermSet* used, i
   const std::vector<MatchTokenRef>* refs = refs_of(group);
   if (!refs || depth > kMaxEvalDepth) return {};
   const std::string& mode = refs_mode(group);
-  bool flag = mode == "all";
+  const bool all = group.shape == Shape::token || group.combine == MatchRule::Mode::all;
+  bool flag = all;
 
   // Names this evaluation has not met yet; each is a step, so a huge list
   // cannot run long.
@@ -299,15 +356,15 @@ TokenRefsOutcome eval_token_refs_at(const MatchRule& group, UsedTermSet* used, i
       passed = outcome.passed;
       detail = std::move(outcome.detail);
     } else {
-      UsedTerms terms(used, ref.name);
+      UsedTerms terms = run.used_terms(used, ref.name);
       if (auto hit = eval_leaf(token->rule->leaf.get(), run.input, terms)) {
         passed = true;
-        detail = std::move(*hit);
+        detail = leaf_detail(*hit, run.input);
       }
     }
     if (!detail.empty()) label += " -> " + detail;
     (passed ? hits : misses).push_back(std::move(label));
-    if (mode == "all") {
+    if (all) {
       if (!passed) {
         flag = false;
         break;
@@ -326,12 +383,18 @@ TokenRefsOutcome eval_token_refs_at(const MatchRule& group, UsedTermSet* used, i
 
 // What one condition of a group gave: enough to write its label later.
 struct ConditionResult {
-  const MatchRule* condition;
-  bool passed;
-  std::string detail;
+  const MatchRule* condition = nullptr;
+  bool passed = false;
+  std::optional<LeafHit> leaf;  // a leaf condition that hit
+  std::string detail;           // a nested group's or token list's detail
 };
 
-std::string condition_label(const ConditionResult& c) {
+// A condition's own detail (a leaf's written now).
+std::string detail_of(ConditionResult& c, const MatchInput& input) {
+  return c.leaf ? leaf_detail(*c.leaf, input) : std::move(c.detail);
+}
+
+std::string condition_label(ConditionResult& c, const MatchInput& input) {
   switch (c.condition->shape) {
     case Shape::not_object:
       return {};
@@ -343,10 +406,30 @@ std::string condition_label(const ConditionResult& c) {
       return c.detail.empty() ? "token:" + c.condition->tokens->front().name : c.detail;
     case Shape::op:
     case Shape::other:
-      return c.condition->leaf_label + (c.passed ? " -> " + c.detail : std::string());
+      return c.condition->leaf_label + (c.passed ? " -> " + detail_of(c, input) : std::string());
   }
   return {};
 }
+
+// The results of one group's conditions, in place for the few a group
+// usually has, so that evaluating a group allocates nothing for them.
+class ConditionResults {
+ public:
+  // The new result; valid until the next add.
+  ConditionResult& add(const MatchRule& condition) {
+    ConditionResult& result = size_ < head_.size() ? head_[size_] : tail_.emplace_back();
+    ++size_;
+    result.condition = &condition;
+    return result;
+  }
+  std::size_t size() const { return size_; }
+  ConditionResult& operator[](std::size_t i) { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
+
+ private:
+  std::array<ConditionResult, 4> head_;
+  std::vector<ConditionResult> tail_;
+  std::size_t size_ = 0;
+};
 
 // A group's conditions. The summary of labels is written only where the
 // outcome shows it: always when the group passes, on a failure only when the
@@ -354,19 +437,18 @@ std::string condition_label(const ConditionResult& c) {
 // already failed passes over the conditions that could not change a used-term set.
 GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
                              bool failure_detail) {
-  const std::string& mode = group.mode;
-  const bool all = mode == "all";
-  const bool deny = mode == "deny";
+  const bool all = group.combine == MatchRule::Mode::all;
+  const bool deny = group.combine == MatchRule::Mode::deny;
   // A "deny" group that passes lists every condition that missed.
   const bool child_failure_detail = failure_detail || deny;
   bool flag = all || deny;
-  std::vector<ConditionResult> results;
+  ConditionResults results;
   std::size_t passed_count = 0;
   std::size_t last_passed = 0;
   for (const MatchRule& condition : group.conditions) {
     if (all && !flag && !failure_detail && condition.pure) continue;
     run.take_step();
-    ConditionResult& result = results.emplace_back(ConditionResult{&condition, false, {}});
+    ConditionResult& result = results.add(condition);
     switch (condition.shape) {
       case Shape::not_object:
         break;  // evaluated as a leaf: never hits and has no label
@@ -385,11 +467,9 @@ GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::str
       }
       case Shape::op:
       case Shape::other: {
-        UsedTerms terms(used, scope);
-        if (std::optional<std::string> hit = eval_leaf(condition.leaf.get(), run.input, terms)) {
-          result.passed = true;
-          result.detail = std::move(*hit);
-        }
+        UsedTerms terms = run.used_terms(used, scope);
+        result.leaf = eval_leaf(condition.leaf.get(), run.input, terms);
+        result.passed = result.leaf.has_value();
         break;
       }
     }
@@ -407,14 +487,14 @@ GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::str
   GroupOutcome out;
   out.passed = flag;
   if (flag && passed_count == 1) {
-    out.detail = std::move(results[last_passed].detail);
+    out.detail = detail_of(results[last_passed], run.input);
   } else if (flag || failure_detail) {
     std::vector<std::string> hits;
     std::vector<std::string> misses;
-    for (const ConditionResult& result : results)
-      if (std::string label = condition_label(result); !label.empty())
-        (result.passed ? hits : misses).push_back(std::move(label));
-    out.detail = "mode=" + mode + " | hit=" + (hits.empty() ? std::string("none") : join_capped(hits, " && ")) +
+    for (std::size_t i = 0; i < results.size(); ++i)
+      if (std::string label = condition_label(results[i], run.input); !label.empty())
+        (results[i].passed ? hits : misses).push_back(std::move(label));
+    out.detail = "mode=" + group.mode + " | hit=" + (hits.empty() ? std::string("none") : join_capped(hits, " && ")) +
                  " | miss=" + (misses.empty() ? std::string("none") : join_capped(misses, " && "));
     cap_detail(out.detail);
   }
@@ -439,8 +519,8 @@ GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::strin
       return {std::move(refs.detail), refs.passed, refs.passed ? 2u : 0u};
     }
     case Shape::op: {
-      UsedTerms terms(used, scope);
-      if (auto hit = eval_leaf(group.leaf.get(), run.input, terms)) return {std::move(*hit), true, 2};
+      UsedTerms terms = run.used_terms(used, scope);
+      if (auto hit = eval_leaf(group.leaf.get(), run.input, terms)) return {leaf_detail(*hit, run.input), true, 2};
       return {};
     }
     case Shape::not_object:
@@ -454,31 +534,19 @@ SharedMatchProgram current_program() { return STATE.lock()->match_program; }
 
 }  // namespace
 
-const std::string& MatchInput::text(MatchField field) const {
+MatchInput::MatchInput(const NodeTexts& texts) {
   static const std::string kEmpty;
-  switch (field) {
-    case MatchField::full:
-      return texts_.full;
-    case MatchField::class_name:
-      return texts_.class_name;
-    case MatchField::id:
-      return texts_.id;
-    case MatchField::name:
-      return texts_.name;
-    case MatchField::type:
-      return texts_.type;
-    case MatchField::value:
-      return texts_.value;
-    case MatchField::title:
-      return texts_.title;
-    case MatchField::process:
-      return texts_.process;
-    case MatchField::localized:
-      return texts_.localized;
-    case MatchField::none:
-      break;
-  }
-  return kEmpty;
+  const auto at = [&](MatchField field) -> const std::string*& { return texts_[static_cast<std::size_t>(field)]; };
+  at(MatchField::full) = &texts.full;
+  at(MatchField::class_name) = &texts.class_name;
+  at(MatchField::id) = &texts.id;
+  at(MatchField::name) = &texts.name;
+  at(MatchField::type) = &texts.type;
+  at(MatchField::value) = &texts.value;
+  at(MatchField::title) = &texts.title;
+  at(MatchField::process) = &texts.process;
+  at(MatchField::localized) = &texts.localized;
+  at(MatchField::none) = &kEmpty;
 }
 
 const std::string& MatchInput::lowered(MatchField field) {
@@ -497,17 +565,25 @@ const std::string& MatchInput::lowered(MatchField field) {
   return (unchanged_ & bit) ? raw : *lowered_[i];
 }
 
-std::optional<std::string> MatchInput::first_match(const std::shared_ptr<const MatchPattern>& pattern,
+std::optional<std::size_t> MatchInput::first_match(const std::shared_ptr<const MatchPattern>& pattern,
                                                    MatchField field) {
-  for (const Match& m : matches_)
-    if (m.pattern == pattern && m.field == field) return m.found;
-  const std::string& subject = text(field);
-  const Regex& regex = pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
-  std::optional<std::string> found;
-  if (auto groups = regex.captures(subject); groups && !groups->empty() && (*groups)[0])
-    found = std::move(*(*groups)[0]);
-  return matches_.emplace_back(Match{pattern, field, std::move(found)}).found;
+  std::size_t index = 0;
+  for (; index < matches_.size(); ++index)
+    if (matches_[index].pattern == pattern && matches_[index].field == field) break;
+  if (index == matches_.size()) {
+    const std::string& subject = text(field);
+    const Regex& regex =
+        pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
+    std::optional<std::string> found;
+    if (auto groups = regex.captures(subject); groups && !groups->empty() && (*groups)[0])
+      found = std::move(*(*groups)[0]);
+    matches_.push_back(Match{pattern, field, std::move(found)});
+  }
+  if (!matches_[index].found) return std::nullopt;
+  return index;
 }
+
+const std::string& MatchInput::match_text(std::size_t index) const { return *matches_[index].found; }
 
 std::string element_full_text(std::string_view class_name, std::string_view id, std::string_view name,
                               std::string_view type) {
@@ -573,6 +649,7 @@ TokenRefsOutcome eval_token_refs(const Json& group, const NodeTexts& texts, Used
   rule.shape = Shape::tokens;
   const std::string* mode = json_text_member(group, "mode");
   rule.mode = lower(mode ? *mode : std::string("all"));
+  rule.combine = match_mode(rule.mode);
   rule.tokens = token_refs(*program, *tokens);
   MatchInput input(texts);
   EvalRun run{*program, input};
@@ -584,6 +661,7 @@ TokenRefsOutcome eval_token(std::string_view token_name, const NodeTexts& texts,
   MatchRule rule;
   rule.shape = Shape::tokens;
   rule.mode = "any";
+  rule.combine = MatchRule::Mode::any;
   rule.tokens.emplace(1, token_ref(*program, token_name));
   MatchInput input(texts);
   EvalRun run{*program, input};
@@ -595,8 +673,9 @@ std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts
   const SharedMatchProgram program = current_program();
   const MatchRule rule = compile_match_rule(*program, leaf);
   MatchInput input(texts);
-  UsedTerms terms(used, scope);
-  return eval_leaf(rule.leaf.get(), input, terms);
+  UsedTerms terms(used, scope, input.key_buffer());
+  if (std::optional<LeafHit> hit = eval_leaf(rule.leaf.get(), input, terms)) return leaf_detail(*hit, input);
+  return std::nullopt;
 }
 
 bool keyword_list_matches(std::string_view text_in, std::string_view list_name) {

@@ -66,15 +66,19 @@ struct TokenRefsOutcome {
 // most once, however many leaves read it. Refers to the texts it was made from.
 class MatchInput {
  public:
-  explicit MatchInput(const NodeTexts& texts) : texts_(texts) {}
+  explicit MatchInput(const NodeTexts& texts);
   MatchInput(const MatchInput&) = delete;
   MatchInput& operator=(const MatchInput&) = delete;
 
-  const std::string& text(MatchField field) const;
+  const std::string& text(MatchField field) const { return *texts_[static_cast<std::size_t>(field)]; }
   const std::string& lowered(MatchField field);
-  // The first match of the pattern in the text (case kept), remembered: rules
-  // test the same few patterns on the same text again and again.
-  std::optional<std::string> first_match(const std::shared_ptr<const MatchPattern>& pattern, MatchField field);
+  // Whether the pattern matches the text (case kept): the index of its first
+  // match, remembered, since rules test the same few patterns on the same text
+  // again and again; none when it does not match.
+  std::optional<std::size_t> first_match(const std::shared_ptr<const MatchPattern>& pattern, MatchField field);
+  const std::string& match_text(std::size_t index) const;
+  // A buffer that evaluations on this input reuse for the keys of used terms.
+  std::string& key_buffer() { return key_buffer_; }
 
  private:
   struct Match {
@@ -83,8 +87,10 @@ class MatchInput {
     std::optional<std::string> found;
   };
   std::vector<Match> matches_;
-  const NodeTexts& texts_;
-  std::array<std::optional<std::string>, static_cast<std::size_t>(MatchField::none)> lowered_;
+  std::string key_buffer_;
+  static constexpr std::size_t kFields = static_cast<std::size_t>(MatchField::none);
+  std::array<const std::string*, kFields + 1> texts_;  // by field; "none" selects an empty text
+  std::array<std::optional<std::string>, kFields> lowered_;
   std::uint16_t checked_ = 0;    // a bit per field whose text was looked at
   std::uint16_t unchanged_ = 0;  // a bit per field whose text is its own lower-cased form
 };
