@@ -2,7 +2,7 @@
 // typical element texts, one gate walk (gate tokens scored on every level)
 // over a 30-level ancestor chain, live on the in-memory desktop and over the
 // same chain as recorded levels, and the scoring of the controls a one-shot
-// FindAll collects on a news page, per element. Also the two hostile token
+// FindAll collects on a news page, per element (counter "per_element"). Also the two hostile token
 // documents: one evaluation of a token that lists itself many times, and the
 // apply of tokens that all list each other.
 #include <benchmark/benchmark.h>
@@ -144,6 +144,10 @@ void BM_ScoreElement(benchmark::State& state) {
     score = context.video_score;
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(elements.size()));
+  // Seconds per scored element, the figure the goal is set in.
+  state.counters["per_element"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(elements.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["elements"] = static_cast<double>(elements.size());
   state.counters["score"] = score;
 }

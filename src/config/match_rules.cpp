@@ -109,7 +109,8 @@ std::shared_ptr<const MatchPattern> compile_pattern(std::string full) {
   std::optional<Regex> twin;
   if (std::string_view body = full; body.starts_with(kFold) && folding_is_idle(body.substr(kFold.size())))
     twin = Regex::compile(body.substr(kFold.size()));
-  return std::make_shared<const MatchPattern>(MatchPattern{std::move(*regex), std::move(twin)});
+  const bool matches_empty = regex->is_match("");
+  return std::make_shared<const MatchPattern>(MatchPattern{std::move(*regex), std::move(twin), matches_empty});
 }
 
 std::shared_ptr<const MatchPattern> loose_pattern(const std::string& full) {

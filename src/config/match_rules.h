@@ -63,6 +63,9 @@ struct MatchPattern {
   // there it finds what the case-insensitive pattern finds, without folding
   // every character. None when the pattern could tell the difference.
   std::optional<Regex> for_lower_ascii;
+  // Whether it matches an empty text (with an empty match): many elements
+  // leave a field empty, and the answer never changes.
+  bool matches_empty = false;
 };
 
 struct MatchLeaf {

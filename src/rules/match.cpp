@@ -97,6 +97,8 @@ using Field = MatchLeaf::Field;
 
 // A leaf that hit, as what it found: its detail is written only where an
 // outcome shows it, since most leaves that hit stand in groups that then fail.
+// The operators that name several terms write theirs at once (the terms were
+// free only then) into a text beside it.
 struct LeafHit {
   LeafHit(const MatchLeaf& leaf, const Field& field, const MatchTerm* term = nullptr,
           const std::vector<MatchTerm>* group = nullptr, std::size_t match = 0)
@@ -107,11 +109,11 @@ struct LeafHit {
   const MatchTerm* term;                // equalsAny, containsAny by one term
   const std::vector<MatchTerm>* group;  // containsAny by an AND-group, the pair
   std::size_t match;                    // regex: the input's remembered match
-  std::string written;  // contains by items, containsAll: the detail itself, for it names the terms then free
 };
 
-std::string leaf_detail(const LeafHit& hit, const MatchInput& input) {
-  if (!hit.written.empty()) return hit.written;
+// The detail of a leaf that hit, and `written` the text its operator wrote, if any.
+std::string leaf_detail(const LeafHit& hit, std::string&& written, const MatchInput& input) {
+  if (!written.empty()) return std::move(written);
   const MatchLeaf& leaf = *hit.leaf;
   std::string out = hit.field->written;
   switch (leaf.op) {
@@ -159,7 +161,8 @@ FieldHit op_equals(const MatchLeaf& leaf, const Field& field, const std::string&
   return LeafHit(leaf, field);
 }
 
-FieldHit op_contains(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
+FieldHit op_contains(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used,
+                     std::string& written) {
   if (leaf.items) {
     std::vector<const MatchTerm*> found;
     for (const MatchTerm& item : *leaf.items) {
@@ -168,13 +171,12 @@ FieldHit op_contains(const MatchLeaf& leaf, const Field& field, const std::strin
       found.push_back(&item);
     }
     if (found.empty()) return std::nullopt;
-    LeafHit hit(leaf, field);
-    hit.written = field.written + " contains ";
+    written = field.written + " contains ";
     for (std::size_t i = 0; i < found.size(); ++i) {
       used.mark("contains", found[i]->lower);
-      hit.written.append(i ? " + " : "").append(found[i]->written);
+      written.append(i ? " + " : "").append(found[i]->written);
     }
-    return hit;
+    return LeafHit(leaf, field);
   }
   if (!contains(text, leaf.value)) return std::nullopt;
   used.mark("contains", leaf.value);
@@ -192,7 +194,8 @@ FieldHit op_equals_any(const MatchLeaf& leaf, const Field& field, const std::str
   return std::nullopt;
 }
 
-FieldHit op_contains_all(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
+FieldHit op_contains_all(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used,
+                         std::string& written) {
   const MatchTermList& list = *leaf.list;
   std::vector<const MatchTerm*> present;
   for (const MatchTerm& term : list.terms) {
@@ -201,13 +204,12 @@ FieldHit op_contains_all(const MatchLeaf& leaf, const Field& field, const std::s
     present.push_back(&term);
   }
   if (present.empty()) return std::nullopt;
-  LeafHit hit(leaf, field);
-  hit.written = field.written + " containsAll " + list.label + " -> ";
+  written = field.written + " containsAll " + list.label + " -> ";
   for (std::size_t i = 0; i < present.size(); ++i) {
     used.mark(list.label, present[i]->lower);
-    hit.written.append(i ? " + " : "").append(present[i]->written);
+    written.append(i ? " + " : "").append(present[i]->written);
   }
-  return hit;
+  return LeafHit(leaf, field);
 }
 
 FieldHit op_contains_any(const MatchLeaf& leaf, const Field& field, const std::string& text, UsedTerms& used) {
@@ -253,9 +255,9 @@ FieldHit op_patterns(const MatchLeaf& leaf, const Field& field, MatchInput& inpu
   return std::nullopt;
 }
 
-// The first field that hits gives the detail. The patterns see a text with its
-// case; every other operator its lower-cased form.
-std::optional<LeafHit> eval_leaf(const MatchLeaf* leaf, MatchInput& input, UsedTerms& used) {
+// The first field that hits gives the detail (see leaf_detail for `written`).
+// The patterns see a text with its case; every other operator its lower-cased form.
+std::optional<LeafHit> eval_leaf(const MatchLeaf* leaf, MatchInput& input, UsedTerms& used, std::string& written) {
   if (!leaf || leaf->op == MatchOp::never) return std::nullopt;
   const bool keep_case = leaf->op == MatchOp::regex || leaf->op == MatchOp::regex_any;
   for (const Field& field : leaf->fields) {
@@ -266,13 +268,13 @@ std::optional<LeafHit> eval_leaf(const MatchLeaf* leaf, MatchInput& input, UsedT
         hit = op_equals(*leaf, field, text, used);
         break;
       case MatchOp::contains:
-        hit = op_contains(*leaf, field, text, used);
+        hit = op_contains(*leaf, field, text, used, written);
         break;
       case MatchOp::equals_any:
         hit = op_equals_any(*leaf, field, text, used);
         break;
       case MatchOp::contains_all:
-        hit = op_contains_all(*leaf, field, text, used);
+        hit = op_contains_all(*leaf, field, text, used, written);
         break;
       case MatchOp::contains_any:
         hit = op_contains_any(*leaf, field, text, used);
@@ -357,9 +359,10 @@ TokenRefsOutcome eval_token_refs_at(const MatchRule& group, UsedTermSet* used, i
       detail = std::move(outcome.detail);
     } else {
       UsedTerms terms = run.used_terms(used, ref.name);
-      if (auto hit = eval_leaf(token->rule->leaf.get(), run.input, terms)) {
+      std::string written;
+      if (auto hit = eval_leaf(token->rule->leaf.get(), run.input, terms, written)) {
         passed = true;
-        detail = leaf_detail(*hit, run.input);
+        detail = leaf_detail(*hit, std::move(written), run.input);
       }
     }
     if (!detail.empty()) label += " -> " + detail;
@@ -386,12 +389,12 @@ struct ConditionResult {
   const MatchRule* condition = nullptr;
   bool passed = false;
   std::optional<LeafHit> leaf;  // a leaf condition that hit
-  std::string detail;           // a nested group's or token list's detail
+  std::string detail;           // a nested group's or token list's detail; what a leaf's operator wrote
 };
 
 // A condition's own detail (a leaf's written now).
 std::string detail_of(ConditionResult& c, const MatchInput& input) {
-  return c.leaf ? leaf_detail(*c.leaf, input) : std::move(c.detail);
+  return c.leaf ? leaf_detail(*c.leaf, std::move(c.detail), input) : std::move(c.detail);
 }
 
 std::string condition_label(ConditionResult& c, const MatchInput& input) {
@@ -434,7 +437,8 @@ class ConditionResults {
 // A group's conditions. The summary of labels is written only where the
 // outcome shows it: always when the group passes, on a failure only when the
 // caller asks for it (`failure_detail`). Without it, an "all" group that has
-// already failed passes over the conditions that could not change a used-term set.
+// already failed passes over the conditions that could not change a used-term
+// set (every one, when no set is kept).
 GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::string_view scope, int depth, EvalRun& run,
                              bool failure_detail) {
   const bool all = group.combine == MatchRule::Mode::all;
@@ -446,7 +450,7 @@ GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::str
   std::size_t passed_count = 0;
   std::size_t last_passed = 0;
   for (const MatchRule& condition : group.conditions) {
-    if (all && !flag && !failure_detail && condition.pure) continue;
+    if (all && !flag && !failure_detail && (condition.pure || !used)) continue;
     run.take_step();
     ConditionResult& result = results.add(condition);
     switch (condition.shape) {
@@ -468,7 +472,7 @@ GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::str
       case Shape::op:
       case Shape::other: {
         UsedTerms terms = run.used_terms(used, scope);
-        result.leaf = eval_leaf(condition.leaf.get(), run.input, terms);
+        result.leaf = eval_leaf(condition.leaf.get(), run.input, terms, result.detail);
         result.passed = result.leaf.has_value();
         break;
       }
@@ -520,7 +524,9 @@ GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::strin
     }
     case Shape::op: {
       UsedTerms terms = run.used_terms(used, scope);
-      if (auto hit = eval_leaf(group.leaf.get(), run.input, terms)) return {leaf_detail(*hit, run.input), true, 2};
+      std::string written;
+      if (auto hit = eval_leaf(group.leaf.get(), run.input, terms, written))
+        return {leaf_detail(*hit, std::move(written), run.input), true, 2};
       return {};
     }
     case Shape::not_object:
@@ -572,11 +578,17 @@ std::optional<std::size_t> MatchInput::first_match(const std::shared_ptr<const M
     if (matches_[index].pattern == pattern && matches_[index].field == field) break;
   if (index == matches_.size()) {
     const std::string& subject = text(field);
-    const Regex& regex =
-        pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
     std::optional<std::string> found;
-    if (auto groups = regex.captures(subject); groups && !groups->empty() && (*groups)[0])
-      found = std::move(*(*groups)[0]);
+    if (subject.empty()) {
+      if (pattern->matches_empty) found.emplace();
+    } else {
+      const Regex& regex =
+          pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
+      if (auto groups = regex.captures(subject); groups && !groups->empty() && (*groups)[0])
+        found = std::move(*(*groups)[0]);
+    }
+    // Elements meet a handful of patterns each: room for them at the first.
+    if (matches_.empty()) matches_.reserve(16);
     matches_.push_back(Match{pattern, field, std::move(found)});
   }
   if (!matches_[index].found) return std::nullopt;
@@ -674,7 +686,9 @@ std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts
   const MatchRule rule = compile_match_rule(*program, leaf);
   MatchInput input(texts);
   UsedTerms terms(used, scope, input.key_buffer());
-  if (std::optional<LeafHit> hit = eval_leaf(rule.leaf.get(), input, terms)) return leaf_detail(*hit, input);
+  std::string written;
+  if (std::optional<LeafHit> hit = eval_leaf(rule.leaf.get(), input, terms, written))
+    return leaf_detail(*hit, std::move(written), input);
   return std::nullopt;
 }
 

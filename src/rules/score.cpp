@@ -192,10 +192,11 @@ std::optional<std::string> token_match_hit(const CompiledToken& token, TokenSubj
   return std::move(outcome.detail);
 }
 
+// The caller has made sure that the element has not scored yet.
 TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const UiaElement& element,
                     const std::string& key, TokenSubject& subject, std::int32_t depth) {
   const TokenFields& token = compiled.fields;
-  if (key_counted(context, key) || !token_admits(token, depth)) return {};
+  if (!token_admits(token, depth)) return {};
   const std::string_view name = token.name;
   const std::optional<std::string> detail = token_match_hit(compiled, subject, context.used_terms);
   if (!detail) return {};
@@ -276,8 +277,10 @@ TokenHit score_token_on_properties(DetectContext& context, const Json& token, co
                                    const NodeProperties& props, std::int32_t depth, std::string_view title,
                                    std::string_view process) {
   if (!token.is_object()) return {};
+  const std::string key = score_key_of(props, element);
+  if (key_counted(context, key)) return {};
   TokenSubject subject(node_texts_from(props, title, process));
-  return score_live(context, token_from_json(token), element, score_key_of(props, element), subject, depth);
+  return score_live(context, token_from_json(token), element, key, subject, depth);
 }
 
 TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, std::string_view level_key,
@@ -293,9 +296,11 @@ BucketHit score_bucket_on_properties(DetectContext& context, const TokenBucket& 
   if (!bucket) return {};
   TokenSubject subject(node_texts_from(props, title, process));
   const std::string key = score_key_of(props, element);
+  // Only a hit, which ends the loop, counts the element.
+  const bool counted = key_counted(context, key);
   for (const CompiledToken& token : *bucket) {
     if (!token.entry.is_object()) continue;
-    TokenHit hit = score_live(context, token, element, key, subject, depth);
+    TokenHit hit = counted ? TokenHit{} : score_live(context, token, element, key, subject, depth);
     if (tried) tried(token, hit);
     if (hit.hit) return {&token, std::move(hit)};
   }
