@@ -376,7 +376,11 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
     const ReplayNode& node = lookup_node(tree, id);
     if (!root_types.empty() && std::find(root_types.begin(), root_types.end(),
                                          text::unicode_lower(node.control_type_name)) != root_types.end()) {
+      // The picture under the pointer is the sample's, not the record's: the
+      // root's own gate measures its bars against it as the live pass does.
       ReplayRecord sub;
+      sub.picture_rect = record.picture_rect;
+      sub.picture_is_frame = record.picture_is_frame;
       const bool passed = replay_gate_chain(tree, sub, title, process, id);
       if (sub.blocked) {
         record.blocked = true;
