@@ -120,6 +120,8 @@ TEST(Layout, TokensAskForTheirPlace) {
   EXPECT_TRUE(layout_admits(TokenLayout::picture_box, box(0, 0, 1000, 600), kPicture, kSettings)) << "with its strip";
   EXPECT_FALSE(layout_admits(TokenLayout::picture_box, box(0, 0, 1000, 601), kPicture, kSettings));
   EXPECT_FALSE(layout_admits(TokenLayout::picture_box, kPicture, std::nullopt, kSettings)) << "no picture";
+  EXPECT_FALSE(layout_admits(TokenLayout::picture_box, ElementRect{false, 0, 0, 1000, 600}, kPicture, kSettings))
+      << "an unreadable box";
 }
 
 TEST(Layout, SmallThingsInsideTheBottomBand) {
@@ -146,6 +148,7 @@ TEST(Layout, SmallThingsInsideTheBottomBand) {
     EXPECT_EQ(inside_bottom_band(row.rect, kPicture, kSettings), row.inside);
   }
   EXPECT_FALSE(inside_bottom_band(box(0, 460, 10, 480), box(0, 0, 1000, 0), kSettings)) << "a picture without height";
+  EXPECT_FALSE(inside_bottom_band(ElementRect{false, 120, 460, 170, 480}, kPicture, kSettings)) << "unreadable";
 }
 
 TEST(Layout, TheFirstPlayerSizedAncestorDecidesTheSlider) {
