@@ -243,15 +243,20 @@ std::vector<std::string> unique_ids(std::vector<std::string> ids) {
 }
 
 // The nodes of the FindAll types in the order the live FindAll scores them:
-// type by type, each in document order, at most kFindAllScoreBudget.
+// entry by entry (the types of one entry together), each in document order,
+// at most kFindAllScoreBudget.
 std::vector<std::string> findall_scoring_order(const ReplayTree& tree, const std::vector<std::string>& ids) {
   std::vector<std::string> ordered;
   const std::vector<std::string> types = findall_type_order();
-  for (auto type = types.begin(); type != types.end(); ++type) {
-    if (std::find(types.begin(), type, *type) != type) continue;  // listed again: nothing new
+  for (auto entry = types.begin(); entry != types.end(); ++entry) {
+    if (std::find(types.begin(), entry, *entry) != entry) continue;  // listed again: nothing new
+    const std::vector<std::string> members = findall_entry_types(*entry);
     for (const std::string& id : ids) {
       if (ordered.size() == kFindAllScoreBudget) return ordered;
-      if (equals_ascii_nocase(lookup_node(tree, id).control_type_name, *type)) ordered.push_back(id);
+      const std::string& type = lookup_node(tree, id).control_type_name;
+      if (std::any_of(members.begin(), members.end(),
+                      [&](const std::string& m) { return equals_ascii_nocase(type, m); }))
+        ordered.push_back(id);
     }
   }
   return ordered;
@@ -376,7 +381,11 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
     const ReplayNode& node = lookup_node(tree, id);
     if (!root_types.empty() && std::find(root_types.begin(), root_types.end(),
                                          text::unicode_lower(node.control_type_name)) != root_types.end()) {
+      // The picture under the pointer is the sample's, not the record's: the
+      // root's own gate measures its bars against it as the live pass does.
       ReplayRecord sub;
+      sub.picture_rect = record.picture_rect;
+      sub.picture_is_frame = record.picture_is_frame;
       const bool passed = replay_gate_chain(tree, sub, title, process, id);
       if (sub.blocked) {
         record.blocked = true;

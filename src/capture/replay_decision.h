@@ -92,7 +92,7 @@ std::pair<bool, std::optional<std::string>> first_scoring_candidate(const Replay
 // The subtree in pre-order, root first, at most `limit` ids.
 std::vector<std::string> collect_subtree_ids(const ReplayTree& tree, const std::string& root_id, std::size_t limit);
 void replay_apply_bonus_rules(ReplayRecord& record);
-// WebProbe.FindAllDescendantTypes without empty items; slider, button, group when none remain.
+// The types of WebProbe.FindAllDescendantTypes, each entry's in its order; slider, button, group when none remain.
 std::vector<std::string> findall_descendant_types();
 
 // ---- token scoring and slider classes --------------------------------------------------

@@ -45,8 +45,8 @@ Role element_role(Role array) {
 }
 
 bool is_node_text(std::string_view key) {
-  return key == "type" || key == "class" || key == "id" || key == "name" || key == "value" || key == "ctltype" ||
-         key == "rid";
+  return key == "type" || key == "localized" || key == "class" || key == "id" || key == "name" || key == "value" ||
+         key == "ctltype" || key == "rid";
 }
 
 Role member_role(Role object, std::string_view key) {

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "capture/replay_decision.h"
+#include "detect/webprobe_rules.h"
 #include "rules/match.h"
 
 namespace kv {
@@ -78,9 +79,11 @@ std::vector<std::string> findall_descendant_types() {
     auto state = STATE.lock();
     types = config_get_string_list(*state, {"WebProbe", "FindAllDescendantTypes"});
   }
-  std::erase_if(types, [](const std::string& type) { return type.empty(); });
-  if (types.empty()) types = {"slider", "button", "group"};
-  return types;
+  std::vector<std::string> members;
+  for (const std::string& entry : types)
+    for (std::string& type : findall_entry_types(entry)) members.push_back(std::move(type));
+  if (members.empty()) members = {"slider", "button", "group"};
+  return members;
 }
 
 std::vector<std::string> collect_subtree_ids(const ReplayTree& tree, const std::string& root_id, std::size_t limit) {

@@ -173,8 +173,11 @@ TokenLayout token_layout(const Json& token) {
   const std::string* layout = json_text_member(token, "layout");
   if (!layout) return TokenLayout::none;
   if (*layout == "picture") return TokenLayout::picture;
+  if (*layout == "frame") return TokenLayout::frame;
+  if (*layout == "picture-box") return TokenLayout::picture_box;
   if (*layout == "bottom-band") return TokenLayout::bottom_band;
   if (*layout == "bottom-bar") return TokenLayout::bottom_bar;
+  if (*layout == "in-bottom-band") return TokenLayout::in_bottom_band;
   if (*layout == "centre") return TokenLayout::centre;
   return TokenLayout::none;
 }

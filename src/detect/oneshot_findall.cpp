@@ -31,14 +31,19 @@ std::string types_text(const std::vector<std::string>& types) {
   return out + "]";
 }
 
-// One condition per wanted control type, in the order of the list; a type
-// whose condition cannot be built is passed over.
+// One condition per entry of the list, in its order (an entry of several
+// types finds any of them); an entry whose condition cannot be built is passed over.
 std::vector<UiaCondition> type_conditions(const std::vector<std::string>& types) {
   ConditionMaker make(uia_automation());
   std::vector<UiaCondition> conditions;
   for (auto type = types.begin(); type != types.end(); ++type) {
     if (std::find(types.begin(), type, *type) != type) continue;  // a type listed again finds nothing new
-    UiaCondition one = UiaCondition::property(platform::prop::kControlType, control_type_id_from_name(*type));
+    std::vector<UiaCondition> each;
+    for (const std::string& member : findall_entry_types(*type))
+      each.push_back(UiaCondition::property(platform::prop::kControlType, control_type_id_from_name(member)));
+    if (each.empty()) continue;
+    UiaCondition one =
+        each.size() == 1 ? std::move(each.front()) : UiaCondition::combine(UiaCondition::Kind::any_of, std::move(each));
     if (make.makeable(one)) conditions.push_back(std::move(one));
   }
   return conditions;

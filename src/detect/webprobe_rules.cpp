@@ -147,12 +147,25 @@ std::vector<std::string> findall_type_order() {
   }
   std::vector<std::string> types;
   for (const std::string& entry : listed) {
-    std::string type = text::unicode_lower(text::trim(entry));
+    std::string type;
+    for (const std::string& member : findall_entry_types(text::unicode_lower(entry)))
+      type += (type.empty() ? "" : "|") + member;
     if (type.empty() || (!types.empty() && types.back() == type)) continue;
     types.push_back(std::move(type));
   }
   if (types.empty()) types = {"slider", "button", "group"};
   return types;
+}
+
+std::vector<std::string> findall_entry_types(std::string_view entry) {
+  std::vector<std::string> members;
+  for (std::string_view rest = entry; !rest.empty();) {
+    const std::size_t bar = rest.find('|');
+    const std::string_view member = text::trim_view(rest.substr(0, bar));
+    if (!member.empty()) members.emplace_back(member);
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+  }
+  return members;
 }
 
 std::optional<RegionBlock> blocked_region(const std::function<std::optional<NodeProperties>(std::int64_t)>& level,

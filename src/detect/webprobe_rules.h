@@ -43,8 +43,12 @@ bool title_matches_findall_keywords(std::string_view title);
 // The control types the one-shot FindAll scores, in the order it scores them:
 // WebProbe.FindAllDescendantTypes trimmed and lower-cased, a repeat of the
 // type before merged; slider, button and group when none is listed. A type
-// listed again further on finds nothing new. Takes STATE itself.
+// listed again further on finds nothing new. An entry may join several types
+// with "|" ("group|text"): one FindAll fetches them all, scored in document
+// order. Takes STATE itself.
 std::vector<std::string> findall_type_order();
+// The types of one entry of findall_type_order, in its order.
+std::vector<std::string> findall_entry_types(std::string_view entry);
 
 // Where the detect-block rule holds on an element or a level above it, as far
 // as the gate looks (GateScore.FallbackParentLevels): a slider under the

@@ -50,6 +50,43 @@ bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, cons
          static_cast<double>(height_of(rect)) <= settings.bar_max_height * static_cast<double>(height_of(picture));
 }
 
+bool player_shaped(const ElementRect& rect) {
+  const double w = static_cast<double>(width_of(rect)), h = static_cast<double>(height_of(rect));
+  return h > 0 && w >= 1.2 * h && w <= 2.5 * h;
+}
+
+namespace {
+// Edges that differ by a few pixels of rounding are one edge.
+bool near(std::int64_t a, std::int64_t b) {
+  constexpr std::int64_t kSlack = 4;
+  return a - b <= kSlack && b - a <= kSlack;
+}
+}  // namespace
+
+bool fills(const ElementRect& box, const ElementRect& page) {
+  return box.ok && page.ok && near(box.left, page.left) && near(box.top, page.top) && near(box.right, page.right) &&
+         near(box.bottom, page.bottom);
+}
+
+bool holds_controls_strip(const ElementRect& box, const ElementRect& frame, const LayoutSettings& settings) {
+  const std::int64_t h = height_of(frame);
+  if (!box.ok || !frame.ok || h <= 0) return false;
+  const std::int64_t strip = static_cast<std::int64_t>(box.bottom) - frame.bottom;
+  return near(box.left, frame.left) && near(box.right, frame.right) && near(box.top, frame.top) && strip > 0 &&
+         static_cast<double>(strip) <= settings.bar_max_height * static_cast<double>(h);
+}
+
+bool inside_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+  const std::int64_t w = width_of(picture), h = height_of(picture);
+  if (!rect.ok || !picture.ok || w <= 0 || h <= 0) return false;
+  const double band = settings.bottom_band * static_cast<double>(h);
+  const double centre_below =  // the element's centre below the picture's bottom edge
+      (static_cast<double>(rect.top) + static_cast<double>(rect.bottom)) / 2 - static_cast<double>(picture.bottom);
+  return rect.left >= picture.left && rect.right <= picture.right &&
+         static_cast<double>(height_of(rect)) <= settings.bar_max_height * static_cast<double>(h) &&
+         2 * width_of(rect) < w && centre_below > -band && centre_below <= band;
+}
+
 bool centred_on(const ElementRect& rect, const ElementRect& picture) {
   const std::int64_t w = width_of(picture), h = height_of(picture);
   if (!rect.ok || !picture.ok || w <= 0 || h <= 0) return false;
@@ -67,8 +104,12 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (layout == TokenLayout::none) return true;
   if (!rect) return false;
   if (layout == TokenLayout::picture) return picture_sized(*rect, settings);
+  if (layout == TokenLayout::frame) return picture_sized(*rect, settings) && player_shaped(*rect);
   if (!picture) return false;
   if (layout == TokenLayout::centre) return centred_on(*rect, *picture);
+  if (layout == TokenLayout::picture_box)
+    return fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings);
+  if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
   return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)
                                             : bar_across_bottom(*rect, *picture, settings);
 }

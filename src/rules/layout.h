@@ -35,12 +35,28 @@ bool across_bottom_band(const ElementRect& rect, const ElementRect& picture, con
 // The same, no taller than a bar: a seek bar or a control bar.
 bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
 
+// Shaped like a video, 4:3 to 21:9 with room: a page column is taller, a
+// page's body is as wide as the window and as tall as its content.
+bool player_shaped(const ElementRect& rect);
+
+// Whether the box covers the page to a few pixels at every edge.
+bool fills(const ElementRect& box, const ElementRect& page);
+
+// A box with the frame's top and sides (to a few pixels) that reaches below
+// it by no more than a bar: a player's picture with its strip of controls under it.
+bool holds_controls_strip(const ElementRect& box, const ElementRect& frame, const LayoutSettings& settings);
+
+// Small beside the picture (at most a bar's height), within its width, its
+// centre in the band around its bottom edge: a clock or a button of the
+// player's bottom controls.
+bool inside_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
+
 // Smaller than half the picture each way, its centre in the picture's middle
 // third each way: where a player puts its big play button.
 bool centred_on(const ElementRect& rect, const ElementRect& picture);
 
-// Whether an element with that rectangle fits the layout; the two bottom
-// layouts need the picture the pass found before.
+// Whether an element with that rectangle fits the layout; the bottom and
+// centre layouts need the picture the pass found before.
 bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
                    const std::optional<ElementRect>& picture, const LayoutSettings& settings);
 

@@ -50,6 +50,9 @@ bool token_admits(const TokenFields& token, std::int32_t depth) { return token.t
 template <class Record, class ReadRect>
 bool layout_holds(Record& record, TokenLayout layout, ReadRect read_rect) {
   if (layout == TokenLayout::none) return true;
+  // A box around a frame is the frame's wrapper; only a picture admitted as
+  // one is known to be a video's.
+  if (layout == TokenLayout::picture_box && record.picture_is_frame) return false;
   const std::optional<ElementRect> rect = read_rect();
   if (!layout_admits(layout, rect, record.picture_rect, read_layout_settings())) return false;
   if (layout == TokenLayout::picture && (!record.picture_rect || record.picture_is_frame)) {
@@ -343,15 +346,6 @@ bool video_score_hit(DetectContext& context) {
   return context.video_hit;
 }
 
-namespace {
-// A video's shape, 4:3 to 21:9 with room: a page column is taller, a page's
-// body is as wide as the window and as tall as its content.
-bool player_shaped(const ElementRect& rect) {
-  const double w = static_cast<double>(rect.right) - rect.left, h = static_cast<double>(rect.bottom) - rect.top;
-  return h > 0 && w >= 1.2 * h && w <= 2.5 * h;
-}
-}  // namespace
-
 PictureSearch::PictureSearch() : settings_(read_layout_settings()) {
   auto state = STATE.lock();
   buckets_ = state->gate_token_buckets;
@@ -360,7 +354,12 @@ PictureSearch::PictureSearch() : settings_(read_layout_settings()) {
 bool PictureSearch::add(const ChainLevel& level) {
   if (picture_) return true;
   if (!level.rect || !picture_sized(*level.rect, settings_)) return false;
+  // A group that fills its document is the page's body (an app's, a music
+  // player's), not a player's frame.
+  if (frame_ && level.texts.type == "document" && fills(*frame_, *level.rect)) frame_.reset();
   if (!frame_ && level.texts.type == "group" && player_shaped(*level.rect)) frame_ = level.rect;
+  else if (frame_ && level.texts.type == "group" && holds_controls_strip(*level.rect, *frame_, settings_))
+    frame_ = level.rect;
   const auto bucket = buckets_.find(level.texts.type.empty() ? std::string_view("group") : level.texts.type);
   if (bucket == buckets_.end() || !bucket->second) return false;
   MatchInput input(level.texts);

@@ -121,7 +121,10 @@ struct ChainLevel {
 // admitted, the nearest player-shaped group (player-sized, 1.2 to 2.5 times as
 // wide as tall: no page column, no page) frames those layouts instead, until
 // the pass admits a picture: a player whose picture carries no word of its own
-// still has its bar across the bottom.
+// still has its bar across the bottom. A group just above the frame with its
+// top and sides, reaching below it by no more than a bar, takes its place: the
+// player's box around a layer over the picture and the strip of controls under
+// it. A frame that fills the document above it is the page's body: no frame.
 struct PictureUnderPointer {
   std::optional<ElementRect> rect;
   bool frame = false;  // a player-shaped group, not an admitted picture

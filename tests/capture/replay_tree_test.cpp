@@ -12,7 +12,7 @@ bool same_node(const ReplayNode& a, const ReplayNode& b) {
   return a.id == b.id && a.control_type_name == b.control_type_name && a.class_name == b.class_name &&
          a.automation_id == b.automation_id && a.name == b.name && a.value == b.value && a.children == b.children &&
          a.parent == b.parent && a.level_parent == b.level_parent && a.rect == b.rect &&
-         a.control_type_id == b.control_type_id;
+         a.control_type_id == b.control_type_id && a.localized_type == b.localized_type;
 }
 
 testing::AssertionResult same_tree(const ReplayTree& a, const ReplayTree& b) {
@@ -43,7 +43,7 @@ constexpr std::string_view kSample = R"({
   "cursor": {"x": -5, "y": 4294967295},
   "window": {"title": "T", "process": "Browser.EXE", "hwnd": 1, "url": "https://u.example/"},
   "levels": [
-    {"depth": 0, "node": {"type": "group", "ctltype": 50026, "class": "c0", "id": "i0", "name": "n0", "value": "v",
+    {"depth": 0, "node": {"type": "group", "ctltype": 50026, "localized": "video", "class": "c0", "id": "i0", "name": "n0", "value": "v",
                           "rid": "1,0", "rect": {"l": 4294965376, "t": 2, "w": 3, "h": 4}},
      "children": [{"type": "button", "name": "a"}, {"type": "slider", "name": "b"}]},
     {"depth": 1, "node": {"type": "pane", "rid": "1,1"}, "children": [{"type": "group", "name": "level0 again"}]}

@@ -119,7 +119,8 @@ TEST_F(HostilePagesTest, PlayersEverywhereAndOverlaysOnTopStayWithinBudget) {
   };
   const Row rows[] = {
       {"a player named in every class", page_with(everywhere), 512, 505, 500},
-      {"twenty nested overlays on the picture", page_with(Json::array({nested})), 400, 300, 50},
+      // A player-shaped layer under the pointer lets the one-shot look for the player's controls.
+      {"twenty nested overlays on the picture", page_with(Json::array({nested})), 400, 300, 100},
       {"twenty stacked overlays on the picture", page_with(Json::array({stacked})), 400, 300, 100},
   };
   for (const Row& row : rows) {

@@ -94,6 +94,9 @@ TEST(Layout, TokensAskForTheirPlace) {
                       {R"({"layout": "bottom-band"})", TokenLayout::bottom_band},
                       {R"({"layout": "bottom-bar"})", TokenLayout::bottom_bar},
                       {R"({"layout": "centre"})", TokenLayout::centre},
+                      {R"({"layout": "frame"})", TokenLayout::frame},
+                      {R"({"layout": "picture-box"})", TokenLayout::picture_box},
+                      {R"({"layout": "in-bottom-band"})", TokenLayout::in_bottom_band},
                       {R"({"layout": "Picture"})", TokenLayout::none},
                       {R"({"layout": 1})", TokenLayout::none},
                       {R"({})", TokenLayout::none}};
@@ -109,6 +112,43 @@ TEST(Layout, TokensAskForTheirPlace) {
   EXPECT_TRUE(layout_admits(TokenLayout::bottom_bar, bar, kPicture, kSettings));
   EXPECT_TRUE(layout_admits(TokenLayout::bottom_band, kPicture, kPicture, kSettings));
   EXPECT_FALSE(layout_admits(TokenLayout::centre, bar, kPicture, kSettings));
+  EXPECT_TRUE(layout_admits(TokenLayout::frame, box(0, 0, 960, 540), std::nullopt, kSettings)) << "on its own";
+  EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 540, 960), std::nullopt, kSettings)) << "upright";
+  EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 360, 200), std::nullopt, kSettings)) << "a thumbnail";
+  EXPECT_TRUE(layout_admits(TokenLayout::picture_box, box(-4, 4, 1004, 504), kPicture, kSettings)) << "its own box";
+  EXPECT_FALSE(layout_admits(TokenLayout::picture_box, box(-5, 0, 1000, 500), kPicture, kSettings));
+  EXPECT_TRUE(layout_admits(TokenLayout::picture_box, box(0, 0, 1000, 600), kPicture, kSettings)) << "with its strip";
+  EXPECT_FALSE(layout_admits(TokenLayout::picture_box, box(0, 0, 1000, 601), kPicture, kSettings));
+  EXPECT_FALSE(layout_admits(TokenLayout::picture_box, kPicture, std::nullopt, kSettings)) << "no picture";
+  EXPECT_FALSE(layout_admits(TokenLayout::picture_box, ElementRect{false, 0, 0, 1000, 600}, kPicture, kSettings))
+      << "an unreadable box";
+}
+
+TEST(Layout, SmallThingsInsideTheBottomBand) {
+  struct Row {
+    const char* what;
+    ElementRect rect;
+    bool inside;
+  };
+  const Row rows[] = {
+      {"a clock over the picture's bottom", box(120, 460, 170, 480), true},
+      {"a clock in the strip under it", box(120, 600, 170, 620), true},  // centre 610: a band of 125 below 500
+      {"its centre a band above the bottom", box(120, 365, 170, 385), false},
+      {"just inside", box(120, 366, 170, 386), true},
+      {"its centre a band below", box(120, 615, 170, 635), true},
+      {"just past it", box(120, 616, 170, 636), false},
+      {"left of the picture", box(-1, 460, 49, 480), false},
+      {"half the picture wide", box(0, 460, 500, 480), false},
+      {"just under half", box(0, 460, 499, 480), true},
+      {"a bar's height tall", box(0, 400, 100, 500), true},
+      {"taller", box(0, 399, 100, 500), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(inside_bottom_band(row.rect, kPicture, kSettings), row.inside);
+  }
+  EXPECT_FALSE(inside_bottom_band(box(0, 460, 10, 480), box(0, 0, 1000, 0), kSettings)) << "a picture without height";
+  EXPECT_FALSE(inside_bottom_band(ElementRect{false, 120, 460, 170, 480}, kPicture, kSettings)) << "unreadable";
 }
 
 TEST(Layout, TheFirstPlayerSizedAncestorDecidesTheSlider) {

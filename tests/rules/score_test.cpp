@@ -492,6 +492,27 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
     EXPECT_EQ(picture.frame, row.frame);
   }
 
+  // A box with the frame's top and sides, a bar's height taller, is the
+  // player around the frame and its controls strip; a group that fills its
+  // document is the page's body.
+  const struct {
+    const char* what;
+    std::vector<ChainLevel> levels;
+    std::optional<std::int32_t> bottom;
+  } boxes[] = {
+      {"a strip of a fifth of the frame", {level("x", "group", 960, 480), level("y", "group", 960, 576)}, 576},
+      {"a pixel more", {level("x", "group", 960, 480), level("y", "group", 960, 577)}, 480},
+      {"sides a few pixels out", {level("x", "group", 960, 480), level("y", "group", 964, 540)}, 540},
+      {"wider", {level("x", "group", 960, 480), level("y", "group", 965, 540)}, 480},
+      {"the page's body", {level("x", "group", 1920, 960), level("", "document", 1920, 960)}, std::nullopt},
+      {"a frame inside its document", {level("x", "group", 1910, 955), level("", "document", 1920, 960)}, 955},
+  };
+  for (const auto& row : boxes) {
+    SCOPED_TRACE(row.what);
+    const PictureUnderPointer picture = picture_among(row.levels);
+    EXPECT_EQ(picture.rect ? std::optional(picture.rect->bottom) : std::nullopt, row.bottom);
+  }
+
   // Level by level: a type no token tests goes on, the first admitted picture ends it and stays.
   PictureSearch search;
   EXPECT_FALSE(search.add(level("x", "pane", 960, 540)));
