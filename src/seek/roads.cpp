@@ -144,7 +144,7 @@ class WebBatch {
   std::optional<SeekRoad> known_;
   bool at_start_ = false;  // playback stands at the very start
   bool engine_ran_ = false;
-  bool bar_clicked_ = false;  // the engine's bar click was sent
+  bool bar_clicked_ = false;          // the engine's bar click was sent
   bool partly_pressed_ = false;       // some steps went by the buttons
   std::vector<std::string> unmoved_;  // the roads that sent input and moved nothing
   std::optional<std::pair<SeekRoad, Gauge>> last_unmoved_;
@@ -251,8 +251,7 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from) return false;
   trace_stage("at=plain_bar_click");
   const EngineRun run = run_plain_bar(from, direction_, steps, key_, window_);
-  return run.delivered &&
-         moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true});
+  return run.delivered && moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true});
 }
 
 bool WebBatch::give_back(std::string_view why) {

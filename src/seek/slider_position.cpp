@@ -110,7 +110,8 @@ std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& ski
     const ElementRect r = element_rect(e);
     const std::int64_t height = static_cast<std::int64_t>(r.bottom) - r.top;
     const std::int64_t gap = static_cast<std::int64_t>(r.left) - last.right;
-    const bool beside = r.ok && last.ok && r.top < last.bottom && r.bottom > last.top && gap >= -height && gap <= height;
+    const bool beside =
+        r.ok && last.ok && r.top < last.bottom && r.bottom > last.top && gap >= -height && gap <= height;
     if (beside && !runs.empty()) {
       // Two numbers that touch stay two numbers.
       runs.back() += (is_digit_at(runs.back(), true) && is_digit_at(text, false) ? " " : "") + text;
