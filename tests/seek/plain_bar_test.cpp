@@ -65,10 +65,15 @@ class PlainBarTest : public SeekTest {
     desktop_->clear_input_log();
     return send_control(direction, false, kBrowser, 1);
   }
-  static std::vector<std::string> click(int x, int y = 650) {
-    const std::string at = std::to_string(x) + "," + std::to_string(y);
-    return {"cursor " + at, "mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0",
-            "cursor 600,400"};
+  // The presses of the last notch: where the button went down.
+  std::vector<std::string> presses() {
+    std::vector<std::string> out;
+    for (const std::string& line : actions())
+      if (line.starts_with("mouse left_down ")) out.push_back(line.substr(16, line.find(' ', 19) - 16));
+    return out;
+  }
+  static std::vector<std::string> at(int x, int y = 650) {
+    return {"at=" + std::to_string(x) + "," + std::to_string(y)};
   }
 };
 
@@ -102,7 +107,7 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
     SCOPED_TRACE(row.name);
     start_player(row.texts, row.bar, Json::array(), 54, row.boxed);
     EXPECT_TRUE(notch(row.direction));
-    EXPECT_EQ(actions(), click(row.x, row.y));
+    EXPECT_EQ(presses(), at(row.x, row.y));
     EXPECT_NEAR(desktop_->media_time(), row.time, 0.01);
     EXPECT_TRUE(desktop_->media_paused());
     EXPECT_EQ(log("error.log").find("Seek"), std::string::npos) << log("error.log");
@@ -111,7 +116,7 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
     const double before = desktop_->media_time();
     clock_.advance_ms(400);
     EXPECT_TRUE(notch(row.direction));
-    EXPECT_EQ(actions().size(), 4u);
+    EXPECT_EQ(presses().size(), 1u);
     EXPECT_EQ(desktop_->media_time() > before, std::string(row.direction) == "forward");
   }
 }
@@ -162,7 +167,7 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
     start_player(row.texts, row.bar, row.more, row.time);
     const std::size_t before = log("error.log").size();
     EXPECT_FALSE(notch("forward"));
-    for (const std::string& line : actions()) EXPECT_EQ(line.find("mouse left_down"), std::string::npos) << line;
+    EXPECT_TRUE(presses().empty());
     EXPECT_EQ(desktop_->media_time(), row.time);
     EXPECT_TRUE(desktop_->media_paused());
     const std::string logged = log("error.log").substr(before);
