@@ -62,24 +62,6 @@ class WebDispatchTest : public SeekTest {
                        {{"media", player}}));
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
   }
-  // The current video as detection leaves it after a hit under the pointer.
-  DetectContext publish_hit(const Json& profile = nullptr, const std::string& rule = "") {
-    DetectContext c;
-    c.hit = true;
-    c.hit_tick = clock_.tick_ms();
-    c.root = kBrowser;
-    c.x = 600;
-    c.y = 400;
-    c.process_name = "chrome.exe";
-    c.mouse_element = c.video_hit_node = c.video_node = find("11");
-    c.control_profile = profile;
-    c.control_rule = rule;
-    STATE.lock()->current_video_context = c;
-    set_video();
-    window_title_changed(kBrowser);  // the pass has seen the title
-    desktop_->clear_input_log();
-    return c;
-  }
   bool notch(const std::string& direction = "forward", std::int64_t step = 1) {
     desktop_->clear_input_log();
     return send_control(direction, false, kBrowser, step);

@@ -3,7 +3,6 @@
 // step from where the player's time text says playback stands, and only
 // where the bar stands; otherwise nothing is pressed and the notch goes back
 // to the wheel with one warning.
-#include "detect/routing.h"
 #include "seek/dispatch.h"
 #include "seek/seek_fixture.h"
 
@@ -39,17 +38,7 @@ class PlainBarTest : public SeekTest {
     page["media"] = {{"duration", 180}, {"time", time}, {"bar", "20"}, {"picture", "11"}, {"shows", shows}};
     start(page);
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
-    DetectContext c;
-    c.hit = true;
-    c.hit_tick = clock_.tick_ms();
-    c.root = kBrowser;
-    c.x = 600;
-    c.y = 400;
-    c.process_name = "chrome.exe";
-    c.mouse_element = c.video_hit_node = c.video_node = find("11");
-    STATE.lock()->current_video_context = c;
-    set_video();
-    window_title_changed(kBrowser);
+    publish_hit();
     enable_logs();
   }
   // Nothing in the page takes the keyboard focus.
@@ -100,6 +89,8 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       {"two texts, backward", two_texts, Json::object(), "backward", 375, 48.67},
       // Faded controls come up once the pointer is on the player.
       {"a bar that comes up", one_text, {{"reveal", {{"area", "10"}, {"after_ms", 60}}}}, "forward", 433, 59.33},
+      // Sixteen times as wide as it is high is still thin.
+      {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, false, 651},
       // Pressed on its part inside the box, which would clip the rest.
       {"a bar that reaches out of its box", one_text, Json::object(), "forward", 433, 59.33, true, 656},
   };
@@ -148,6 +139,11 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
        Json::array(), "why=SeekBarRefused:reason=no-position"},
       {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},
+      {"a band a pixel too thick",
+       time_text,
+       {{"rect", rect(110, 620, 976, 62)}},
+       Json::array(),
+       "why=SeekBarRefused:reason=no-bar"},
       {"only a control bar", time_text, no_bar,
        Json::array({node("group", "50",
                          {{"rect", rect(100, 660, 1000, 40)},
