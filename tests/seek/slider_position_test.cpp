@@ -68,6 +68,12 @@ TEST_F(SliderPositionTest, ValueTextAndTimeTextWithoutARange) {
        "0.25 time-text"},
       {"the time and the length apart", Json::object(),
        Json::array({node("text", "31", {{"name", "1:30"}}), node("text", "32", {{"name", "6:00"}})}), "0.25 time-text"},
+      {"the time at the length", Json::object(), Json::array({node("text", "31", {{"name", "3:00 / 3:00"}})}),
+       "1 time-text"},
+      {"a length of nothing", Json::object(), Json::array({node("text", "31", {{"name", "0:00 / 0:00"}})}), "none"},
+      // Apart, a time of nothing may be a placeholder or a preview, not the playhead.
+      {"a time of nothing apart", Json::object(),
+       Json::array({node("text", "31", {{"name", "0:00"}}), node("text", "32", {{"name", "3:00"}})}), "none"},
       // A remaining time says nothing of where playback stands.
       {"a remaining time", Json::object(),
        Json::array({node("text", "31", {{"name", "-0:42"}}), node("text", "32", {{"name", "6:00"}})}), "none"},
