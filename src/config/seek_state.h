@@ -50,7 +50,17 @@ enum class RedditArrowSupport : std::uint8_t { unsupported = 0, supported = 1, u
 
 // The ways a batch reaches a player, in the order they are tried; `none`:
 // no way moved it.
-enum class SeekRoad : std::uint8_t { engine, reddit, buttons, whatsapp, keys_slider, keys_container, bar, none };
+enum class SeekRoad : std::uint8_t {
+  engine,
+  reddit,
+  buttons,
+  whatsapp,
+  keys_slider,
+  keys_container,
+  bar,
+  plain_bar,
+  none
+};
 
 // The road that moved one player, so that its later batches go there at once.
 struct RoadMemory {

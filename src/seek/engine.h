@@ -146,6 +146,11 @@ std::optional<std::string> pattern_text(const UiaElement& e, platform::PatternRe
 
 std::optional<SliderPosition> slider_position(std::string_view rule, const UiaElement& slider,
                                               const UiaElement& container);
+// Where playback stands by a seek bar of plain elements: its RangeValue, its
+// own value text, else the player's time text (the bar's own texts, a
+// preview of the time under the pointer, left out). No percentage near it:
+// that may be the volume's.
+std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player);
 std::optional<double> percent_from_text(std::string_view text);
 // The clock times of a text ("1:02", "1:02:03"), in milliseconds: the next
 // one from `pos` (which moves past it), and all of them.
@@ -203,6 +208,18 @@ struct EngineRun {
   std::optional<SliderPosition> start;
 };
 EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
+
+// ---- A seek bar of plain elements --------------------------------------------------------
+
+// A player whose controls are plain elements (no slider role, nothing that
+// takes the keys) still seeks on a click on its bar: the thinnest element
+// of the player lying across the bottom of its picture, as detection tells a
+// player's bars, that holds no control of its own. Clicked one step from
+// where playback stands by `bar_position`, only where the bar then stands;
+// nothing is clicked where no position can be read. `run.slider` is the bar
+// and `run.container` the player whose texts were read.
+EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, std::int64_t steps,
+                        const std::string& rule, WindowHandle video_window);
 
 // Whether a click at x moves playback the notch's way from where it stands: a
 // step clamped at the slider's end can land on or behind the playhead.

@@ -2,7 +2,8 @@
 // several ways: the profile's site action (the slider engine), the Reddit
 // action, the player's buttons, the WhatsApp click, arrow keys into the seek
 // slider or into the player's container, and a click on the seek bar one step
-// from where playback stands. They are tried in that order; a way that sent
+// from where playback stands (the slider engine's, else a bar of plain
+// elements told by where it lies). They are tried in that order; a way that sent
 // input counts only once playback moved the notch's way, since a player may
 // swallow keys or clicks without moving. The way that moved a player is
 // remembered for it, so that its later notches go there at once; a player
@@ -39,6 +40,8 @@ const char* road_name(SeekRoad road) {
       return "keys-container";
     case SeekRoad::bar:
       return "bar";
+    case SeekRoad::plain_bar:
+      return "plain-bar";
     case SeekRoad::none:
       break;
   }
@@ -52,8 +55,11 @@ struct Gauge {
   UiaElement slider;
   UiaElement container;
   std::optional<SliderPosition> start;
+  bool plain = false;  // `slider` is a bar of plain elements (bar_position)
 
-  std::optional<SliderPosition> read() const { return slider_position(rule, slider, container); }
+  std::optional<SliderPosition> read() const {
+    return plain ? bar_position(slider, container) : slider_position(rule, slider, container);
+  }
   // Moved the notch's way since the start, by the same source.
   bool moved(bool forward) const {
     if (!start) return false;
@@ -125,6 +131,7 @@ class WebBatch {
   // A road noted as having moved nothing may have moved it late.
   bool moved_late();
   bool bar();
+  bool plain_bar(std::int64_t steps);
   bool give_back(std::string_view why);
 
   const std::string direction_;
@@ -137,6 +144,7 @@ class WebBatch {
   std::optional<SeekRoad> known_;
   bool at_start_ = false;  // playback stands at the very start
   bool engine_ran_ = false;
+  bool bar_clicked_ = false;          // the engine's bar click was sent
   bool partly_pressed_ = false;       // some steps went by the buttons
   std::vector<std::string> unmoved_;  // the roads that sent input and moved nothing
   std::optional<std::pair<SeekRoad, Gauge>> last_unmoved_;
@@ -230,7 +238,20 @@ bool WebBatch::bar() {
   if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference) return false;
   trace_stage("at=bar_click");
   const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
+  bar_clicked_ = run.delivered;
   return run.delivered && moved_by(SeekRoad::bar, Gauge{key_, run.slider, run.container, run.start});
+}
+
+// The last road: a click on a bar of plain elements, where the engine found
+// no bar to click. A player that swallowed the engine's click gets no second.
+bool WebBatch::plain_bar(std::int64_t steps) {
+  if (moved_late()) return true;
+  const DetectContext& c = seek_.context;
+  const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
+  if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from) return false;
+  trace_stage("at=plain_bar_click");
+  const EngineRun run = run_plain_bar(from, direction_, steps, key_, window_);
+  return run.delivered && moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true});
 }
 
 bool WebBatch::give_back(std::string_view why) {
@@ -287,7 +308,7 @@ bool WebBatch::run() {
   if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window_)) return false;
   if (road.bar_only()) {
     // Nothing takes keys here: a click needs no window brought to the front.
-    if (bar()) return true;
+    if (bar() || plain_bar(step_)) return true;
     return give_back("no-element");
   }
   activate_target(direction_, window_);
@@ -331,7 +352,7 @@ bool WebBatch::run() {
     const Gauge before = before_road();
     if (send_seek_keys(direction_, remaining, seek_, window_, target) > 0 && moved_by(way, before)) return true;
   }
-  if (bar()) return true;
+  if (bar() || plain_bar(remaining)) return true;
   return give_back(road.keys.slider || road.keys.container ? "" : "no-element");
 }
 

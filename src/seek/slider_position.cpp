@@ -3,8 +3,10 @@
 // near the video.
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "base/compiled_regex.h"
 #include "base/text.h"
@@ -80,24 +82,61 @@ std::optional<SliderPosition> own_value_text(const UiaElement& slider) {
   return std::nullopt;
 }
 
+// What a text element shows: its name, else its value where only that holds a time.
+std::string shown_text(const NodeProperties& p) {
+  return clock_times(p.name).empty() && !clock_times(p.value).empty() ? p.value : p.name;
+}
+
+bool is_digit_at(std::string_view text, bool last) {
+  return !text.empty() && std::isdigit(static_cast<unsigned char>(last ? text.back() : text.front()));
+}
+
+// The texts below `root` as they read on screen: texts side by side on one
+// row are one text, since a player may split its time into "00", ":" and
+// "54". A text without a rectangle stands alone. The texts inside `skip` are
+// left out: a bar's preview of the time under the pointer is not where
+// playback stands.
+std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& skip) {
+  std::set<std::string> skipped;
+  if (skip) {
+    for (const UiaElement& e : find_all_by_control_type(skip, "Text").value_or(std::vector<UiaElement>{}))
+      skipped.insert(runtime_id_key(e));
+  }
+  std::vector<std::string> runs;
+  ElementRect last;  // the rectangle of the run's last text; not ok: nothing joins it
+  for (const UiaElement& e : find_all_by_control_type(root, "Text").value_or(std::vector<UiaElement>{})) {
+    if (!skipped.empty() && skipped.count(runtime_id_key(e))) continue;
+    const std::string text = shown_text(node_properties(e));
+    const ElementRect r = element_rect(e);
+    const std::int64_t height = static_cast<std::int64_t>(r.bottom) - r.top;
+    const std::int64_t gap = static_cast<std::int64_t>(r.left) - last.right;
+    const bool beside =
+        r.ok && last.ok && r.top < last.bottom && r.bottom > last.top && gap >= -height && gap <= height;
+    if (beside && !runs.empty()) {
+      // Two numbers that touch stay two numbers.
+      runs.back() += (is_digit_at(runs.back(), true) && is_digit_at(text, false) ? " " : "") + text;
+    } else {
+      runs.push_back(text);
+    }
+    last = r;
+  }
+  return runs;
+}
+
 // The player's time text near the video: one text with the time and the
 // length, else a time and then the length in two texts of their own. A
 // remaining time ("-0:42") is neither.
-std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& candidates) {
+std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& candidates, const UiaElement& skip) {
   for (const UiaElement& candidate : candidates) {
     std::vector<std::uint64_t> lone;  // the single times of the texts so far
-    for (const UiaElement& e : find_all_by_control_type(candidate, "Text").value_or(std::vector<UiaElement>{})) {
-      const NodeProperties p = node_properties(e);
-      for (const std::string& text : {p.name, p.value}) {
-        const std::vector<std::uint64_t> times = clock_times(text);
-        if (times.size() == 2 && times[1] > 0 && times[0] <= times[1])
-          return SliderPosition{static_cast<double>(times[0]) / static_cast<double>(times[1]), "time-text"};
-        if (times.size() != 1 || text::trim(text).starts_with('-')) continue;
-        if (!lone.empty() && lone.back() > 0 && times[0] > lone.back())
-          return SliderPosition{static_cast<double>(lone.back()) / static_cast<double>(times[0]), "time-text"};
-        lone.push_back(times[0]);
-        break;
-      }
+    for (const std::string& text : text_runs(candidate, skip)) {
+      const std::vector<std::uint64_t> times = clock_times(text);
+      if (times.size() == 2 && times[1] > 0 && times[0] <= times[1])
+        return SliderPosition{static_cast<double>(times[0]) / static_cast<double>(times[1]), "time-text"};
+      if (times.size() != 1 || text::trim(text).starts_with('-')) continue;
+      if (!lone.empty() && lone.back() > 0 && times[0] > lone.back())
+        return SliderPosition{static_cast<double>(lone.back()) / static_cast<double>(times[0]), "time-text"};
+      lone.push_back(times[0]);
     }
   }
   return std::nullopt;
@@ -248,7 +287,13 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
   }
   const std::vector<UiaElement> candidates = text_candidates(container, profile);
   if (auto percent = percent_near(candidates)) return percent;
-  return time_text_near(candidates);
+  return time_text_near(candidates, slider);
+}
+
+std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player) {
+  if (const auto ratio = range_ratio(bar)) return SliderPosition{*ratio, "range"};
+  if (auto own = own_value_text(bar)) return own;
+  return time_text_near({player}, bar);
 }
 
 }  // namespace kv

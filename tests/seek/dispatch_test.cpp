@@ -62,24 +62,6 @@ class WebDispatchTest : public SeekTest {
                        {{"media", player}}));
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
   }
-  // The current video as detection leaves it after a hit under the pointer.
-  DetectContext publish_hit(const Json& profile = nullptr, const std::string& rule = "") {
-    DetectContext c;
-    c.hit = true;
-    c.hit_tick = clock_.tick_ms();
-    c.root = kBrowser;
-    c.x = 600;
-    c.y = 400;
-    c.process_name = "chrome.exe";
-    c.mouse_element = c.video_hit_node = c.video_node = find("11");
-    c.control_profile = profile;
-    c.control_rule = rule;
-    STATE.lock()->current_video_context = c;
-    set_video();
-    window_title_changed(kBrowser);  // the pass has seen the title
-    desktop_->clear_input_log();
-    return c;
-  }
   bool notch(const std::string& direction = "forward", std::int64_t step = 1) {
     desktop_->clear_input_log();
     return send_control(direction, false, kBrowser, step);
@@ -139,8 +121,9 @@ TEST_F(WebDispatchTest, GroupSliderGetsThePointerBeforeTheKeys) {
 }
 
 // A seek bar that is a group (a site's plain elements) with nothing
-// focusable near it gets no keys: they would reach the page. When the profile
-// knows the bar's class, it is clicked one step from where playback stands.
+// focusable near it gets no keys: they would reach the page. It is clicked one
+// step from where playback stands, by the slider engine when the profile knows
+// the bar's class, else as the bar lying across the bottom of the picture.
 TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
   for (const bool known_class : {false, true}) {
     SCOPED_TRACE(known_class ? "the bar's class is known" : "no class known");
@@ -152,11 +135,9 @@ TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
     with_slider();
     enable_logs();
     const std::size_t logged = log("error.log").size();
-    EXPECT_EQ(notch(), known_class);
-    EXPECT_EQ(actions(), known_class ? bar_click(230) : std::vector<std::string>{});
-    EXPECT_EQ(
-        count_of(log("error.log").substr(logged), "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"),
-        known_class ? 0u : 1u);
+    EXPECT_TRUE(notch());
+    EXPECT_EQ(actions(), bar_click(230));
+    EXPECT_EQ(log("error.log").substr(logged).find("Seek"), std::string::npos) << log("error.log");
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/compiled_regex.h"
 #include "config/apply.h"
+#include "detect/routing.h"
 #include "seek/engine.h"
 #include "seek/seek.h"
 #include "uia/test_fixture.h"
@@ -132,6 +133,26 @@ class SeekTest : public UiaTest {
     state->video.active = target != 0;
     state->video.is_local = is_local;
     state->video.target_window = target;
+  }
+
+  // The current video as detection leaves it after a hit on the picture (rid
+  // 11) under the pointer, with its control profile and rule.
+  DetectContext publish_hit(const Json& profile = nullptr, const std::string& rule = "") {
+    DetectContext c;
+    c.hit = true;
+    c.hit_tick = clock_.tick_ms();
+    c.root = kBrowser;
+    c.x = 600;
+    c.y = 400;
+    c.process_name = "chrome.exe";
+    c.mouse_element = c.video_hit_node = c.video_node = find("11");
+    c.control_profile = profile;
+    c.control_rule = rule;
+    STATE.lock()->current_video_context = c;
+    set_video();
+    window_title_changed(kBrowser);  // the pass has seen the title
+    desktop_->clear_input_log();
+    return c;
   }
 
   UiaElement find(const std::string& rid) {

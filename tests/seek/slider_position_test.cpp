@@ -68,6 +68,12 @@ TEST_F(SliderPositionTest, ValueTextAndTimeTextWithoutARange) {
        "0.25 time-text"},
       {"the time and the length apart", Json::object(),
        Json::array({node("text", "31", {{"name", "1:30"}}), node("text", "32", {{"name", "6:00"}})}), "0.25 time-text"},
+      {"the time at the length", Json::object(), Json::array({node("text", "31", {{"name", "3:00 / 3:00"}})}),
+       "1 time-text"},
+      {"a length of nothing", Json::object(), Json::array({node("text", "31", {{"name", "0:00 / 0:00"}})}), "none"},
+      // Apart, a time of nothing may be a placeholder or a preview, not the playhead.
+      {"a time of nothing apart", Json::object(),
+       Json::array({node("text", "31", {{"name", "0:00"}}), node("text", "32", {{"name", "3:00"}})}), "none"},
       // A remaining time says nothing of where playback stands.
       {"a remaining time", Json::object(),
        Json::array({node("text", "31", {{"name", "-0:42"}}), node("text", "32", {{"name", "6:00"}})}), "none"},
@@ -77,6 +83,55 @@ TEST_F(SliderPositionTest, ValueTextAndTimeTextWithoutARange) {
     SCOPED_TRACE(row.name);
     start_player(row.slider, row.others);
     EXPECT_EQ(position(), row.expected);
+  }
+}
+
+// A bar of plain elements: its own value text, else the player's time text
+// as it reads on screen (texts side by side on a row are one), without the
+// bar's own preview of the time under the pointer; never a percentage, which
+// may be the volume's.
+TEST_F(SliderPositionTest, BarPositionReadsTheTimeAsItStandsOnScreen) {
+  struct Row {
+    const char* name;
+    Json bar;
+    Json texts;  // name, left, top, width of each
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"a time split into parts",
+       Json::object(),
+       {{"0", 120, 670, 8}, {":", 127, 670, 4}, {"54", 130, 670, 14}, {"/", 146, 670, 6}, {"3:00", 154, 670, 30}},
+       "0.3 time-text"},
+      {"two times that touch", Json::object(), {{"0:54", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.3 time-text"},
+      // Apart, they are two texts: "1:" beside "30" is no time.
+      {"parts on two rows",
+       Json::object(),
+       {{"1:", 120, 670, 10}, {"30", 130, 700, 20}, {"3:00", 600, 700, 30}},
+       "none"},
+      {"parts a text's height apart",
+       Json::object(),
+       {{"1:", 120, 670, 10}, {"30", 146, 670, 20}, {"3:00", 600, 700, 30}},
+       "0.5 time-text"},
+      {"parts further apart",
+       Json::object(),
+       {{"1:", 120, 670, 10}, {"30", 147, 670, 20}, {"3:00", 600, 700, 30}},
+       "none"},
+      {"the bar's preview left out",
+       {{"children", Json::array({node("text", "25", {{"name", "0:10"}, {"rect", rect(300, 620, 30, 18)}})})}},
+       {{"0:54", 120, 670, 30}, {"3:00", 600, 670, 30}},
+       "0.3 time-text"},
+      {"its own value text", {{"patterns", {{"Value", {{"value", "0:18 of 1:00"}}}}}}, Json::array(), "0.3 value-text"},
+      {"no percentage", Json::object(), {{"50%", 120, 670, 30}}, "none"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json texts = Json::array();
+    int rid = 30;
+    for (const Json& t : row.texts)
+      texts.push_back(node("text", std::to_string(rid++), {{"name", t[0]}, {"rect", rect(t[1], t[2], t[3], 18)}}));
+    start_player(row.bar, texts);
+    const auto p = bar_position(find("20"), find("10"));
+    EXPECT_EQ(p ? shortest_text(p->ratio) + " " + p->source : "none", row.expected);
   }
 }
 

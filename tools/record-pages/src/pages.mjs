@@ -262,7 +262,10 @@ function sitePlayer(n, { aria }) {
         const d = video.duration || 60;
         fill.style.width = (video.currentTime / d * 100) + '%';
         root.querySelector('.${c('current')}').textContent = clock(video.currentTime);
-        ${aria ? `bar.setAttribute('aria-valuenow', Math.floor(video.currentTime));
+        // The length as the video has it, as a site shows it once the media loaded.
+        root.querySelector('.${c('length')}').textContent = clock(d);
+        ${aria ? `bar.setAttribute('aria-valuemax', Math.floor(d));
+        bar.setAttribute('aria-valuenow', Math.floor(video.currentTime));
         bar.setAttribute('aria-valuetext', clock(video.currentTime) + ' of ' + clock(d));` : ''}
       });
       video.addEventListener('play', () => { ${aria ? "toggle.setAttribute('aria-label', 'Pause');" : ''} toggle.textContent = '❚❚'; });

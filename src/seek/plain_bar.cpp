@@ -1,0 +1,138 @@
+// The seek bar of a player built of plain elements. Such a player has no
+// slider role and nothing that takes the keys, but a click on its bar seeks.
+// The bar is told by where it lies, as detection tells a player's bars: across
+// the bottom of the picture, thin, and holding no control of its own (a
+// control bar holds buttons, a caption words). The click goes one step from
+// where playback stands and only where the bar then stands (press_by_pointer);
+// where no position can be read nothing is clicked, since a click beside a
+// guessed playhead may jump far or the wrong way.
+#include <algorithm>
+#include <cmath>
+
+#include "base/text.h"
+#include "config/debug.h"
+#include "config/profiles.h"
+#include "rules/layout.h"
+#include "seek/engine.h"
+#include "uia/uia.h"
+
+namespace kv {
+namespace {
+
+constexpr std::string_view kBarTypes[] = {"Group", "Custom", "ProgressBar", "Slider"};
+// Libraries wrap their bar in a few layers inside the player.
+constexpr std::uint64_t kBarDepth = 8;
+// At least this many times as wide as it is high: a seek bar, not a control
+// bar or a caption line.
+constexpr std::int64_t kThinAspect = 16;
+// What lies inside a bar: its played and loaded parts, its handle and a
+// preview of the time under the pointer. Any of these is something else's.
+constexpr std::string_view kForeignTypes[] = {"Button",   "Hyperlink", "Edit", "CheckBox",
+                                              "ComboBox", "Image",     "List", "MenuItem"};
+constexpr std::uint64_t kInsideDepth = 3;
+
+std::int64_t width_of(const ElementRect& r) { return static_cast<std::int64_t>(r.right) - r.left; }
+std::int64_t height_of(const ElementRect& r) { return static_cast<std::int64_t>(r.bottom) - r.top; }
+
+bool holds_controls(const UiaElement& bar) {
+  const auto foreign = walk_find_by_control_types(bar, kForeignTypes, kInsideDepth);
+  if (std::any_of(foreign.begin(), foreign.end(), [](const auto& found) { return !found.empty(); })) return true;
+  // Words, unlike a time, are a caption's or a label's.
+  for (const UiaElement& text : walk_find_by_control_type(bar, "Text", kInsideDepth)) {
+    const std::string name = text::trim(node_properties(text).name);
+    if (!name.empty() && clock_times(name).empty()) return true;
+  }
+  return false;
+}
+
+struct Bar {
+  UiaElement element;
+  ElementRect rect;
+};
+
+// The thinnest bar of the player across the bottom of the player's or the
+// video's rectangle (controls may lie over the picture or below it); of equal
+// ones the first found.
+std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) {
+  const ElementRect frame = element_rect(player);
+  const LayoutSettings layout = read_layout_settings();
+  std::optional<Bar> best;
+  for (const auto& found : walk_find_by_control_types(player, kBarTypes, kBarDepth)) {
+    for (const FoundControl& candidate : found) {
+      const ElementRect r = element_rect(candidate.element);
+      if (!r.ok || !rect_size_in_range(r) || height_of(r) <= 0 || width_of(r) < kThinAspect * height_of(r)) continue;
+      if (best && height_of(r) >= height_of(best->rect)) continue;
+      if (!bar_across_bottom(r, frame, layout) && !bar_across_bottom(r, video, layout)) continue;
+      if (holds_controls(candidate.element)) continue;
+      best = Bar{candidate.element, r};
+    }
+  }
+  return best;
+}
+
+// The row of the bar to press on: the middle of the part of the bar that
+// lies inside each of its ancestors up to the player. A bar may reach out of
+// the box of controls that holds it, and a box clips what reaches out of it.
+std::int32_t press_row(const Bar& bar, const UiaElement& player) {
+  const std::string stop = runtime_id_key(player);
+  std::int64_t top = bar.rect.top, bottom = bar.rect.bottom;
+  UiaElement at = bar.element;
+  for (int k = 0; k < static_cast<int>(kBarDepth) && at && !stop.empty() && runtime_id_key(at) != stop; ++k) {
+    at = parent(at);
+    const ElementRect r = at ? element_rect(at) : ElementRect{};
+    if (!r.ok || r.bottom < top || r.top > bottom) continue;
+    top = std::max<std::int64_t>(top, r.top);
+    bottom = std::min<std::int64_t>(bottom, r.bottom);
+  }
+  return static_cast<std::int32_t>(top + (bottom - top + 1) / 2);
+}
+
+void refuse(std::string_view reason) { held_back("SeekBarRefused", "reason=" + std::string(reason)); }
+
+}  // namespace
+
+EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, std::int64_t steps,
+                        const std::string& rule, WindowHandle video_window) {
+  EngineRun run;
+  const std::optional<ElementRect> video = video_box(from);
+  if (video) run.container = player_box(from, *video);
+  const std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
+  if (!bar) {
+    refuse("no-bar");
+    return run;
+  }
+  run.slider = bar->element;
+  run.start = bar_position(run.slider, run.container);
+  if (!run.start) {
+    refuse("no-position");
+    return run;
+  }
+  const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(rule), rule, direction);
+  const ElementRect& r = bar->rect;
+  const double left = r.left;
+  const double width = static_cast<double>(width_of(r)) + 1;
+  const double step =
+      s.location_seek_step_px > 0 ? s.location_seek_step_px : std::fmax(s.location_seek_step_ratio * width, 1.0);
+  const double playhead = std::round(run.start->ratio * width + left);
+  const double moved = static_cast<double>(std::max<std::int64_t>(steps, 1)) * step;
+  const bool forward = is_forward(direction);
+  const double x =
+      std::min(left + width - s.location_seek_edge_padding_px,
+               std::max(left + s.location_seek_edge_padding_px, forward ? playhead + moved : playhead - moved));
+  const std::int32_t tx = round_to_int32(x);
+  const std::int32_t ty = press_row(*bar, run.container);
+  if (DEBUG_LOGGING) {
+    debug_log(SEEK_TARGET_LOG, "PLAIN-BAR|dir=" + direction + "|ratio=" + fixed_text(run.start->ratio, 4) + "|source=" +
+                                   run.start->source + "|tx=" + std::to_string(tx) + "|ty=" + std::to_string(ty) +
+                                   "|lx=" + shortest_text(left) + "|lw=" + shortest_text(width));
+  }
+  // A step clamped at the bar's end would land on or behind the playhead.
+  if (!moves_the_notch_way(tx, playhead, forward)) {
+    refuse("at-end");
+    return run;
+  }
+  run.delivered = press_by_pointer({run.slider, {tx, ty}, r}, video_window);
+  return run;
+}
+
+}  // namespace kv

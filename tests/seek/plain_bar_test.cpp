@@ -1,0 +1,178 @@
+// A player built of plain elements: no slider role, nothing that takes the
+// keys, a bar of divs that seeks on a click. The notch clicks that bar one
+// step from where the player's time text says playback stands, and only
+// where the bar stands; otherwise nothing is pressed and the notch goes back
+// to the wheel with one warning.
+#include "seek/dispatch.h"
+#include "seek/seek_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class PlainBarTest : public SeekTest {
+ protected:
+  // The player (rid 10, 100..1099 x 100..699) holds the picture (rid 11),
+  // its bar (rid 20, 110..1090 x 640..660) with the played part (rid 21), a
+  // play button of plain elements (rid 40) and the time `texts`; `more` adds
+  // to the player's children. 0:54 of 3:00 are played; nothing around the
+  // video takes the focus.
+  // A `boxed` bar lies in a box of controls (rid 15, 652..699) that it
+  // reaches out of.
+  void start_player(const Json& texts, const Json& bar_more = Json::object(), const Json& more = Json::array(),
+                    double time = 54, bool boxed = false) {
+    Json bar = node("group", "20",
+                    {{"class", "bar-wrap"},
+                     {"rect", rect(110, 640, 980, 20)},
+                     {"children", Json::array({node("group", "21", {{"rect", rect(110, 645, 294, 10)}})})}});
+    bar.update(bar_more);
+    if (boxed) bar = node("group", "15", {{"rect", rect(100, 652, 1000, 48)}, {"children", Json::array({bar})}});
+    Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar,
+                                 node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})});
+    for (const Json& t : texts) children.push_back(t);
+    for (const Json& m : more) children.push_back(m);
+    Json page = browser_page(children);
+    no_focus(page["tree"]);
+    Json shows = Json::array();
+    for (const Json& t : texts)
+      if (t.contains("shows")) shows.push_back({{"rid", t["rid"]}, {"name", t["shows"]}});
+    page["media"] = {{"duration", 180}, {"time", time}, {"bar", "20"}, {"picture", "11"}, {"shows", shows}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    publish_hit();
+    enable_logs();
+  }
+  // Nothing in the page takes the keyboard focus.
+  static void no_focus(Json& n) {
+    if (n.contains("rid") && n["rid"] != "3") n["focusable"] = false;
+    if (n.contains("children"))
+      for (Json& c : n["children"]) no_focus(c);
+  }
+  static Json text(const std::string& rid, const Json& rect_json, const std::string& shows) {
+    return node("text", rid, {{"rect", rect_json}, {"shows", shows}, {"name", shows}});
+  }
+  bool notch(const std::string& direction) {
+    desktop_->clear_input_log();
+    return send_control(direction, false, kBrowser, 1);
+  }
+  // The presses of the last notch: where the button went down.
+  std::vector<std::string> presses() {
+    std::vector<std::string> out;
+    for (const std::string& line : actions())
+      if (line.starts_with("mouse left_down ")) out.push_back(line.substr(16, line.find(' ', 19) - 16));
+    return out;
+  }
+  static std::vector<std::string> at(int x, int y = 650) {
+    return {"at=" + std::to_string(x) + "," + std::to_string(y)};
+  }
+};
+
+// From 0:54 (30 % of the bar: x 404) a step is 3 % of the bar's width (29 px)
+// either way, whether the time and the length stand in one text or two.
+TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
+  const Json one_text = Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")});
+  const Json two_texts =
+      Json::array({text("30", rect(120, 670, 40, 18), "{t}"), text("31", rect(600, 670, 40, 18), "{d}")});
+  struct Row {
+    const char* name;
+    Json texts;
+    Json bar;
+    const char* direction;
+    int x;
+    double time;  // where playback then stands
+    bool boxed = false;
+    int y = 650;
+  };
+  const Row rows[] = {
+      {"one text, forward", one_text, Json::object(), "forward", 433, 59.33},
+      {"one text, backward", one_text, Json::object(), "backward", 375, 48.67},
+      {"two texts, forward", two_texts, Json::object(), "forward", 433, 59.33},
+      {"two texts, backward", two_texts, Json::object(), "backward", 375, 48.67},
+      // Faded controls come up once the pointer is on the player.
+      {"a bar that comes up", one_text, {{"reveal", {{"area", "10"}, {"after_ms", 60}}}}, "forward", 433, 59.33},
+      // Sixteen times as wide as it is high is still thin.
+      {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, false, 651},
+      // Pressed on its part inside the box, which would clip the rest.
+      {"a bar that reaches out of its box", one_text, Json::object(), "forward", 433, 59.33, true, 656},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_player(row.texts, row.bar, Json::array(), 54, row.boxed);
+    EXPECT_TRUE(notch(row.direction));
+    EXPECT_EQ(presses(), at(row.x, row.y));
+    EXPECT_NEAR(desktop_->media_time(), row.time, 0.01);
+    EXPECT_TRUE(desktop_->media_paused());
+    EXPECT_EQ(log("error.log").find("Seek"), std::string::npos) << log("error.log");
+    // The road is remembered: the next notch goes there at once, from where
+    // playback now stands.
+    const double before = desktop_->media_time();
+    clock_.advance_ms(400);
+    EXPECT_TRUE(notch(row.direction));
+    EXPECT_EQ(presses().size(), 1u);
+    EXPECT_EQ(desktop_->media_time() > before, std::string(row.direction) == "forward");
+  }
+}
+
+// No press lands off the bar, none is made without a position to step from,
+// and a control bar or a caption line is no seek bar: the notch goes back to
+// the wheel with one warning saying why.
+TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
+  const Json time_text = Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")});
+  const Json no_bar = {{"rect", rect(110, 640, 0, 20)}};
+  struct Row {
+    const char* name;
+    Json texts;
+    Json bar;
+    Json more;
+    const char* why;
+    double time = 54;
+  };
+  const Row rows[] = {
+      // A layer of the page painted over the bar takes the press.
+      {"another element at the point", time_text, Json::object(),
+       Json::array({node("group", "50", {{"rect", rect(100, 630, 1000, 40)}})}),
+       "why=SeekPressRefused:reason=other-element-at-point,x=433,y=650,"},
+      {"a bar that does not come up",
+       time_text,
+       {{"reveal", {{"area", "10"}, {"after_ms", 1000}}}},
+       Json::array(),
+       "why=SeekPressRefused:reason=target-not-shown,"},
+      {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
+       Json::array(), "why=SeekBarRefused:reason=no-position"},
+      {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},
+      {"a band a pixel too thick",
+       time_text,
+       {{"rect", rect(110, 620, 976, 62)}},
+       Json::array(),
+       "why=SeekBarRefused:reason=no-bar"},
+      {"only a control bar", time_text, no_bar,
+       Json::array({node("group", "50",
+                         {{"rect", rect(100, 660, 1000, 40)},
+                          {"children", Json::array({node("button", "51", {{"rect", rect(110, 665, 30, 30)}})})}})}),
+       "why=SeekBarRefused:reason=no-bar"},
+      {"only a caption line", time_text, no_bar,
+       Json::array({node("group", "50",
+                         {{"rect", rect(100, 640, 1000, 30)},
+                          {"children", Json::array({node("text", "51", {{"name", "Where were you?"}})})}})}),
+       "why=SeekBarRefused:reason=no-bar"},
+      // 2:59 of 3:00 stands 4 px from the bar's end: a step there, kept 6 px
+      // inside the bar, would fall behind the playhead.
+      {"a step past the end", time_text, Json::object(), Json::array(), "why=SeekBarRefused:reason=at-end", 179},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_player(row.texts, row.bar, row.more, row.time);
+    const std::size_t before = log("error.log").size();
+    EXPECT_FALSE(notch("forward"));
+    EXPECT_TRUE(presses().empty());
+    EXPECT_EQ(desktop_->media_time(), row.time);
+    EXPECT_TRUE(desktop_->media_paused());
+    const std::string logged = log("error.log").substr(before);
+    EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
+    EXPECT_NE(logged.find("SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element|"), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
