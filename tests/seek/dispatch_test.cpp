@@ -21,10 +21,15 @@ std::vector<std::string> arrow(bool forward, int times = 1) {
   return out;
 }
 
-std::vector<std::string> click_lines(int x, int y, int back_x = 600, int back_y = 400) {
+// A click by real input, the pointer put back at 600,400. The first of a
+// batch arrives: the pointer moves on a pixel and back before the press.
+std::vector<std::string> click_lines(int x, int y, bool arriving = true) {
   const std::string at = std::to_string(x) + "," + std::to_string(y);
-  return {"cursor " + at, "mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0",
-          "cursor " + std::to_string(back_x) + "," + std::to_string(back_y)};
+  std::vector<std::string> out = {"cursor " + at};
+  if (arriving) out.insert(out.end(), {"cursor " + std::to_string(x - 1) + "," + std::to_string(y), "cursor " + at});
+  out.insert(out.end(), {"mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0",
+                         "cursor 600,400"});
+  return out;
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -406,7 +411,7 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   const std::uint32_t before = clock_.tick_ms();
   EXPECT_TRUE(notch("backward", 2));
   // The element click lands in the middle of the backward button.
-  EXPECT_EQ(actions(), click_lines(1009, 679) + click_lines(1009, 679));
+  EXPECT_EQ(actions(), click_lines(1009, 679) + click_lines(1009, 679, false));
   // The first press waits 270 ms for the player's controls to wake, the
   // second 30 ms for the page to answer the move; each 30 ms after it.
   EXPECT_EQ(clock_.tick_ms() - before, 390u);
