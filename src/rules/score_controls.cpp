@@ -7,6 +7,33 @@
 #include "uia/uia.h"
 
 namespace kv {
+namespace {
+
+// Whether an item of the keyword list stands in the text: an English one as a
+// whole word (a player's class "nplayer" holds no play button), any other as
+// it stands, since scripts without spaces have no words to tell apart.
+bool list_word_in(std::string_view text, std::string_view list) {
+  Json items;
+  SharedRegexList words;
+  {
+    auto state = STATE.lock();
+    const KeywordIndex& index = state->keyword_index;
+    if (const auto it = index.keyword_lists.find(list); it != index.keyword_lists.end()) items = it->second;
+    if (const auto it = index.keyword_word_regexes.find(list); it != index.keyword_word_regexes.end())
+      words = it->second;
+  }
+  if (!items.is_array()) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].is_string() || items[i].get_ref<const std::string&>().empty()) continue;
+    const bool found = words && i < words->size() && (*words)[i]
+                           ? (*words)[i]->is_match(text)
+                           : text.find(items[i].get_ref<const std::string&>()) != std::string_view::npos;
+    if (found) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 SeekControlClass classify_seek_control(const NodeProperties& p) {
   // The value, not the control type: a volume slider often says so only there.
@@ -55,7 +82,7 @@ bool is_play_pause_control(const UiaElement& element) {
     pattern = state->play_pause_word_boundary_regex;
   }
   if (pattern && pattern->is_match(t)) return true;
-  return keyword_list_matches(t, "VideoControlPlayPause");
+  return list_word_in(t, "VideoControlPlayPause");
 }
 
 bool record_slider_candidate(DetectContext& context, const UiaElement& element, std::string_view mode_in,

@@ -181,10 +181,23 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
     Json player_more = Json::object();
     std::int64_t levels = 3;
     bool region = false;  // a focusable page region around the player
+    Json slider_more = Json::object();
   };
   const Row rows[] = {
       {"focusable seek slider", true, true, true, true, {"uia set_focus rid=20"}},
       {"slider that cannot take the focus", true, true, false, true, {"uia set_focus rid=12"}},
+      // Faded controls slid partly below the player's edge: focused, the
+      // slider would scroll the player that clips it.
+      {"a slider the player's edge cuts",
+       true,
+       true,
+       true,
+       true,
+       {"uia set_focus rid=12"},
+       Json::object(),
+       3,
+       false,
+       {{"rect", rect(100, 695, 1000, 10)}}},
       {"video that cannot take the focus", true, false, true, false, {"uia set_focus rid=11"}},
       {"a player container that is a pane", true, false, false, false, {"uia set_focus rid=11"}, {{"type", "pane"}}},
       {"nothing but the time button", false, false, false, true, {}},
@@ -223,6 +236,7 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
                         {"rect", rect(100, 650, 1000, 10)},
                         {"focusable", row.slider},
                         {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}});
+    slider.update(row.slider_more);
     Json player = node("group", "11",
                        {{"class", "stage"},
                         {"rect", rect(100, 100, 1000, 600)},

@@ -173,6 +173,14 @@ const SETTLED_AFTER_NOTCH = `async function (seeksBefore, limit) {
   }
 }`;
 
+// Until the video's play state is `paused` again, at most `limit` ms: some
+// players pause while they seek by keys and play on a moment after the last
+// key (MediaElement.js: 1.1 s), as they do for a user's own keys.
+const PLAY_STATE_BACK = `async function (paused, limit) {
+  const until = Date.now() + limit;
+  while (this.paused !== paused && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 50));
+}`;
+
 // The scroll of each window and of each element that can scroll (any
 // overflow but visible), by a name kept on the element across two looks.
 const SCROLLS = `function scrolls(docs) {
@@ -304,7 +312,13 @@ async function checkRun(client, item, page, first, faded) {
       const replay = await replayNotch(client, notch.input, desktop.dom,
         { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen });
       await video.call(SETTLED_AFTER_NOTCH, before.seeks, 1500);
-      const after = await notchState(client, video);
+      let after = await notchState(client, video);
+      if (after.paused !== before.paused) {
+        // Judged once the player had the time to play on; the position stays
+        // the one read as the seek landed.
+        await video.call(PLAY_STATE_BACK, before.paused, 2000);
+        after = { ...(await notchState(client, video)), time: after.time, now: after.now };
+      }
       const moved = movedBy(before, after);
       const problems = [];
       if (replay.notReplayable.length) problems.push(`not replayable: ${replay.notReplayable.join('; ')}`);
