@@ -109,6 +109,8 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        "other-element-at-point"},
       {"the picture painted over the bar", Json::object(), true, moved_back({}), 270,
        "other-element-at-point"},
+      // Earlier in the page, but painted over the picture by its z-index.
+      {"a bar raised over the picture", {{"z", 3}}, true, moved_and_pressed({}, "600,655"), 270, nullptr},
       {"a bar reported offscreen",
        {{"props", {{"30022", true}}}},
        false,

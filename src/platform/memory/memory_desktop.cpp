@@ -203,6 +203,7 @@ struct MemNode {
   std::optional<PointD> clickable;
   std::optional<MemReveal> reveal;
   std::optional<MemShift> shift;
+  std::int64_t z = 0;  // "z": painted over siblings of a lower one, whatever their order
 };
 
 struct MemWindow {
@@ -1453,6 +1454,7 @@ std::string display_text(std::string format, const MemMedia& media) {
 }  // namespace
 
 void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
+  if (const auto z = json_int64(member(j, "z"))) n.z = *z;
   if (const Json& r = member(j, "reveal"); r.is_object()) {
     n.reveal = MemReveal{text_at(r, "area"), static_cast<std::uint32_t>(u64_at(r, "after_ms")), rect_at(r, "rect"),
                          std::nullopt};
@@ -1536,13 +1538,10 @@ int MemoryDesktop::Impl::node_at(Point32 p) {
   for (bool deeper = at >= 0; deeper;) {
     const std::vector<int>& children = nodes[at].children;
     int hit = -1;
-    if (later_on_top) {
-      const auto it = std::find_if(children.rbegin(), children.rend(), holds);
-      if (it != children.rend()) hit = *it;
-    } else {
-      const auto it = std::find_if(children.begin(), children.end(), holds);
-      if (it != children.end()) hit = *it;
-    }
+    // The highest "z" first; of equal ones, the painting order decides.
+    auto over = [&](int c) { return hit < 0 || nodes[c].z > nodes[hit].z || (later_on_top && nodes[c].z == nodes[hit].z); };
+    for (int c : children)
+      if (holds(c) && over(c)) hit = c;
     deeper = hit >= 0;
     if (deeper) at = hit;
   }

@@ -253,6 +253,44 @@ function roadOf(input, detect) {
   return roads.join('+') || 'none';
 }
 
+// Gives each element of the desktop the z-index it is painted with among its
+// siblings: its own, or that of the outermost positioned element between it
+// and the element above it in the tree. The desktop's hit test then finds what
+// the browser paints on top (a control bar that comes earlier in the page but
+// lies over the picture by its z-index), not merely the later sibling.
+async function stackOrder(client, desktop) {
+  const { documents, strings } = await client.DOMSnapshot.captureSnapshot({ computedStyles: ['position', 'z-index'] });
+  const byBackend = new Map();
+  for (const d of documents) {
+    const style = new Map(d.layout.nodeIndex.map((node, i) => [node, d.layout.styles[i]]));
+    const backend = d.nodes.backendNodeId;
+    d.nodes.parentIndex.forEach((parent, i) => {
+      const [position, z] = (style.get(i) ?? []).map((k) => strings[k]);
+      byBackend.set(backend[i], { parent: parent >= 0 ? backend[parent] : null,
+        z: position && position !== 'static' && z !== undefined && z !== 'auto' ? Number(z) : null });
+    });
+  }
+  const elements = new Set(Object.values(desktop.dom));
+  const zOf = (backend) => {
+    let found = null;
+    for (let at = backend; at !== null && at !== undefined; at = byBackend.get(at)?.parent) {
+      if (at !== backend && elements.has(at)) break;
+      const z = byBackend.get(at)?.z;
+      if (Number.isInteger(z)) found = z;
+    }
+    return found;
+  };
+  const visit = (node) => {
+    if (!node || typeof node !== 'object') return;
+    if (node.rid !== undefined && desktop.dom[node.rid] !== undefined) {
+      const z = zOf(desktop.dom[node.rid]);
+      if (z) node.z = z;
+    }
+    for (const value of Object.values(node)) if (value && typeof value === 'object') visit(value);
+  };
+  visit({ levels: desktop.levels, descendants: desktop.descendants });
+}
+
 let index = 0;
 
 // One run of a case: the page read at the pointer, the driver's notches over
@@ -286,6 +324,7 @@ async function checkRun(client, item, page, first, faded) {
       cursor = { x: seen.x + page.screen.dx, y: seen.y + page.screen.dy };
     }
     const desktop = buildDesktop({ framed, pointed: tree.pointed, cursor, pid: CAPTURE_PID, url: page.url });
+    await stackOrder(client, desktop);
     const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, JSON.stringify(desktop) + '\n');
