@@ -107,7 +107,10 @@ async function findVideo(client, point) {
 const HOLD = `async function (play, at) {
   this.muted = true;
   if (play) await this.play().catch(() => {}); else this.pause();
-  this.currentTime = (this.duration || 10) * at;
+  // Not sought where it stands already: a player on its poster takes a seek
+  // for the start of playback and hides its big play button.
+  const target = (this.duration || 10) * at;
+  if (Math.abs(this.currentTime - target) > 0.01) this.currentTime = target;
   const until = Date.now() + 3000;
   while (this.seeking && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 20));
   for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
