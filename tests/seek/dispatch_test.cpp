@@ -27,8 +27,8 @@ std::vector<std::string> click_lines(int x, int y, bool arriving = true) {
   const std::string at = std::to_string(x) + "," + std::to_string(y);
   std::vector<std::string> out = {"cursor " + at};
   if (arriving) out.insert(out.end(), {"cursor " + std::to_string(x - 1) + "," + std::to_string(y), "cursor " + at});
-  out.insert(out.end(), {"mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0",
-                         "cursor 600,400"});
+  out.insert(out.end(),
+             {"mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0", "cursor 600,400"});
   return out;
 }
 

@@ -107,16 +107,10 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        moved_back({"600,605"}),
        300,
        "other-element-at-point"},
-      {"the picture painted over the bar", Json::object(), true, moved_back({}), 270,
-       "other-element-at-point"},
+      {"the picture painted over the bar", Json::object(), true, moved_back({}), 270, "other-element-at-point"},
       // Earlier in the page, but painted over the picture by its z-index.
       {"a bar raised over the picture", {{"z", 3}}, true, moved_and_pressed({}, "600,655"), 270, nullptr},
-      {"a bar reported offscreen",
-       {{"props", {{"30022", true}}}},
-       false,
-       moved_back({}),
-       390,
-       "target-not-shown"},
+      {"a bar reported offscreen", {{"props", {{"30022", true}}}}, false, moved_back({}), 390, "target-not-shown"},
       {"a bar of no width", {{"rect", rect(600, 650, 0, 10)}}, false, moved_back({}), 390, "target-not-shown"},
       // What lies inside the bar (its played part) is the bar.
       {"the bar's played part",
@@ -163,11 +157,10 @@ TEST_F(PressTest, PostedMoveBringsTheControlsUpBeforeThePostedPress) {
   EXPECT_TRUE(press_by_messages(aim({600, 655}), kBrowser, {kBrowser}));
   const std::string l = " lparam=" + std::to_string((655 << 16) | 600);
   const std::string aside = " lparam=" + std::to_string((655 << 16) | 599);
-  EXPECT_EQ(actions(), (std::vector<std::string>{"post hwnd=0x1000 msg=0x200 wparam=0" + l,
-                                                 "post hwnd=0x1000 msg=0x200 wparam=0" + aside,
-                                                 "post hwnd=0x1000 msg=0x200 wparam=0" + l,
-                                                 "post hwnd=0x1000 msg=0x201 wparam=1" + l,
-                                                 "post hwnd=0x1000 msg=0x202 wparam=0" + l}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{
+                           "post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x200 wparam=0" + aside,
+                           "post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x201 wparam=1" + l,
+                           "post hwnd=0x1000 msg=0x202 wparam=0" + l}));
   // 270 ms for the controls to wake (they stand after 60), 30 ms between down and up.
   EXPECT_EQ(clock_.tick_ms() - before, 300u);
 }

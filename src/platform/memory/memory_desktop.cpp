@@ -1539,7 +1539,9 @@ int MemoryDesktop::Impl::node_at(Point32 p) {
     const std::vector<int>& children = nodes[at].children;
     int hit = -1;
     // The highest "z" first; of equal ones, the painting order decides.
-    auto over = [&](int c) { return hit < 0 || nodes[c].z > nodes[hit].z || (later_on_top && nodes[c].z == nodes[hit].z); };
+    auto over = [&](int c) {
+      return hit < 0 || nodes[c].z > nodes[hit].z || (later_on_top && nodes[c].z == nodes[hit].z);
+    };
     for (int c : children)
       if (holds(c) && over(c)) hit = c;
     deeper = hit >= 0;
