@@ -307,7 +307,7 @@ async function checkRun(client, item, page, first, faded) {
   const row = (direction, road, result, detail) => rows.push({ library, place, controls, direction, road, result, detail,
     file: item.file });
   try {
-    if (!first) await resumePage(client);
+    if (!first) await resumePage(client, { play: page.play !== false });
     // The video is held before the page is read: the program reads where
     // playback stands from the tree, as it would at the moment of the notch.
     const video = await findVideo(client, await pointFor(client, item.at));
