@@ -1,4 +1,5 @@
 // Classification of seek controls and the recorders of slider and action slots.
+#include <algorithm>
 #include <optional>
 
 #include "config/state.h"
@@ -9,28 +10,38 @@
 namespace kv {
 namespace {
 
-// Whether an item of the keyword list stands in the text: an English one as a
-// whole word (a player's class "nplayer" holds no play button), any other as
-// it stands, since scripts without spaces have no words to tell apart.
+bool is_latin_letter(char c) { return c >= 'a' && c <= 'z'; }
+
+// Whether the term stands in the text as a word: where its first or last
+// character is a Latin letter, no Latin letter touches it there (a player's
+// class "nplayer" holds no "play"). A term of a script without spaces counts
+// wherever it stands.
+bool word_in(std::string_view text, std::string_view term) {
+  if (term.empty()) return false;
+  for (auto at = text.find(term); at != std::string_view::npos; at = text.find(term, at + 1)) {
+    const std::size_t end = at + term.size();
+    const bool left = !is_latin_letter(term.front()) || at == 0 || !is_latin_letter(text[at - 1]);
+    const bool right = !is_latin_letter(term.back()) || end == text.size() || !is_latin_letter(text[end]);
+    if (left && right) return true;
+  }
+  return false;
+}
+
+// Whether an item of the keyword list stands in the text as words (an item
+// that is a list: every member).
 bool list_word_in(std::string_view text, std::string_view list) {
   Json items;
-  SharedRegexList words;
   {
     auto state = STATE.lock();
     const KeywordIndex& index = state->keyword_index;
     if (const auto it = index.keyword_lists.find(list); it != index.keyword_lists.end()) items = it->second;
-    if (const auto it = index.keyword_word_regexes.find(list); it != index.keyword_word_regexes.end())
-      words = it->second;
   }
   if (!items.is_array()) return false;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!items[i].is_string() || items[i].get_ref<const std::string&>().empty()) continue;
-    const bool found = words && i < words->size() && (*words)[i]
-                           ? (*words)[i]->is_match(text)
-                           : text.find(items[i].get_ref<const std::string&>()) != std::string_view::npos;
-    if (found) return true;
-  }
-  return false;
+  auto found = [&](const Json& term) { return term.is_string() && word_in(text, term.get_ref<const std::string&>()); };
+  return std::any_of(items.begin(), items.end(), [&](const Json& item) {
+    if (item.is_array()) return !item.empty() && std::all_of(item.begin(), item.end(), found);
+    return found(item);
+  });
 }
 
 }  // namespace

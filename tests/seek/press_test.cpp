@@ -139,6 +139,16 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
   }
 }
 
+// The move aside stays on the target: at its left edge it goes right.
+TEST_F(PressTest, TheMoveAsideStaysOnTheTarget) {
+  start_player();
+  desktop_->clear_input_log();
+  EXPECT_TRUE(press_by_pointer(aim({100, 655}), kBrowser));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 100,655", "cursor 101,655", "cursor 100,655",
+                                                 "mouse left_down at=100,655 extra=0x0",
+                                                 "mouse left_up at=100,655 extra=0x0", "cursor 600,400"}));
+}
+
 TEST_F(PressTest, NothingMovesForAPointOutsideTheVideoWindow) {
   start_player();
   desktop_->clear_input_log();
