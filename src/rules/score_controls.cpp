@@ -1,4 +1,5 @@
 // Classification of seek controls and the recorders of slider and action slots.
+#include <algorithm>
 #include <optional>
 
 #include "config/state.h"
@@ -7,6 +8,43 @@
 #include "uia/uia.h"
 
 namespace kv {
+namespace {
+
+bool is_latin_letter(char c) { return c >= 'a' && c <= 'z'; }
+
+// Whether the term stands in the text as a word: where its first or last
+// character is a Latin letter, no Latin letter touches it there (a player's
+// class "nplayer" holds no "play"). A term of a script without spaces counts
+// wherever it stands.
+bool word_in(std::string_view text, std::string_view term) {
+  if (term.empty()) return false;
+  for (auto at = text.find(term); at != std::string_view::npos; at = text.find(term, at + 1)) {
+    const std::size_t end = at + term.size();
+    const bool left = !is_latin_letter(term.front()) || at == 0 || !is_latin_letter(text[at - 1]);
+    const bool right = !is_latin_letter(term.back()) || end == text.size() || !is_latin_letter(text[end]);
+    if (left && right) return true;
+  }
+  return false;
+}
+
+// Whether an item of the keyword list stands in the text as words (an item
+// that is a list: every member).
+bool list_word_in(std::string_view text, std::string_view list) {
+  Json items;
+  {
+    auto state = STATE.lock();
+    const KeywordIndex& index = state->keyword_index;
+    if (const auto it = index.keyword_lists.find(list); it != index.keyword_lists.end()) items = it->second;
+  }
+  if (!items.is_array()) return false;
+  auto found = [&](const Json& term) { return term.is_string() && word_in(text, term.get_ref<const std::string&>()); };
+  return std::any_of(items.begin(), items.end(), [&](const Json& item) {
+    if (item.is_array()) return !item.empty() && std::all_of(item.begin(), item.end(), found);
+    return found(item);
+  });
+}
+
+}  // namespace
 
 SeekControlClass classify_seek_control(const NodeProperties& p) {
   // The value, not the control type: a volume slider often says so only there.
@@ -55,7 +93,7 @@ bool is_play_pause_control(const UiaElement& element) {
     pattern = state->play_pause_word_boundary_regex;
   }
   if (pattern && pattern->is_match(t)) return true;
-  return keyword_list_matches(t, "VideoControlPlayPause");
+  return list_word_in(t, "VideoControlPlayPause");
 }
 
 bool record_slider_candidate(DetectContext& context, const UiaElement& element, std::string_view mode_in,

@@ -95,10 +95,25 @@ void press_woke_controls() {
 
 namespace {
 
+// A pixel beside the point, on the target's side of it where the target is
+// known.
+Point32 beside(Point32 p, const ElementRect& basis) {
+  const bool room_left = !basis.ok || p.x > basis.left;
+  return {room_left ? p.x - 1 : p.x + 1, p.y};
+}
+
 // Between the move and the press: the wait for the target, the point as the
-// target then stands (moved to when it changed) and the hit test there.
+// target then stands (moved to when it changed) and the hit test there. A
+// pointer that arrives moves on a pixel and back: some players drop the first
+// move after their controls faded (they take it for the cursor's own change
+// of shape), so one move alone would leave the controls asleep and the press
+// would fall through them onto the picture.
 bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& input, Point32& at, bool arrived) {
   auto& clock = platform::clock();
+  if (const Point32 aside = beside(at, aim.basis); arrived && point_in_video(aside, video_window)) {
+    input.move(aside);
+    input.move(at);
+  }
   clock.sleep_ms(arrived ? kWakeMs : kSettleMs);
   const std::uint32_t start = clock.tick_ms();
   ElementRect seen = aim.basis;
@@ -182,7 +197,8 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     return false;
   }
   const PressInput input{[](Point32 p) { platform::input().set_cursor_pos(p); }, [](Point32) {}};
-  const bool arrived = press_is_first_of_batch() && platform::input().cursor_pos() != std::optional(at);
+  // A pointer already resting there may rest on controls that faded: it wakes them all the same.
+  const bool arrived = press_is_first_of_batch();
   return click_at(at.x, at.y, [&] { return settle(aim, video_window, input, at, arrived); });
 }
 

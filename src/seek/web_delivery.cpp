@@ -41,6 +41,16 @@ bool takes_seek_keys(const UiaElement& e) {
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes) && is_keyboard_focusable(e);
 }
 
+// Cut by the edge of the player's box: controls slid partly out of sight
+// while they are faded. The player clips them, and the focus would scroll it
+// to bring the element into view.
+bool cut_by(const ElementRect& r, const ElementRect& box) {
+  if (!r.ok || !box.ok) return false;
+  const bool meets = r.left <= box.right && r.right >= box.left && r.top <= box.bottom && r.bottom >= box.top;
+  const bool inside = r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom;
+  return meets && !inside;
+}
+
 bool same_element(const UiaElement& a, const UiaElement& b) {
   if (!a || !b) return false;
   const std::string key = runtime_id_key(a);
@@ -131,9 +141,12 @@ std::optional<platform::Point32> whatsapp_point(const std::string& direction, st
 KeyTargets choose_key_targets(const SeekContext& seek) {
   const DetectContext& c = seek.context;
   KeyTargets targets;
-  const std::optional<ElementRect> video = video_box(c.mouse_element ? c.mouse_element : c.video_hit_node);
+  const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
+  const std::optional<ElementRect> video = video_box(from);
+  const UiaElement player = video ? player_box(from, *video) : UiaElement{};
   if (c.seek_slider && !is_group(c.seek_slider) && is_keyboard_focusable(c.seek_slider) &&
-      !is_volume_slider(c.seek_slider, video)) {
+      !is_volume_slider(c.seek_slider, video) &&
+      !(player && cut_by(element_rect(c.seek_slider), element_rect(player)))) {
     targets.slider = c.seek_slider;
   }
   auto excluded = [](const UiaElement& e) {

@@ -21,7 +21,7 @@ constexpr const char* kDoc = R"json({
     "VideoControlPlayPauseClass": ["playpausebtn"],
     "VideoControlOther": ["settings"],
     "NoFocusControl": ["focusless"],
-    "VideoControlPlayPause": ["pause"]
+    "VideoControlPlayPause": ["pause", "再生", 7]
   },
   "MatchTokens": {
     "StrictSeekSliderTokens": {"op": "contains", "field": "class", "value": "bar"},
@@ -44,7 +44,12 @@ constexpr const char* kNodes = R"([
   {"type": "button", "rid": "16", "name": "Play video", "class": "btn"},
   {"type": "button", "rid": "17", "name": "Play settings", "class": "btn"},
   {"type": "button", "rid": "18", "name": "x", "class": "PlayPauseBtn"},
-  {"type": "slider", "rid": "19", "name": "position", "class": "track", "value": "Volume 40"}
+  {"type": "slider", "rid": "19", "name": "position", "class": "track", "value": "Volume 40"},
+  {"type": "group", "rid": "20", "class": "npauser"},
+  {"type": "button", "rid": "21", "name": "Pause - k"},
+  {"type": "button", "rid": "22", "name": "動画を再生"},
+  {"type": "group", "rid": "23", "class": "apause"},
+  {"type": "group", "rid": "24", "class": "pausez"}
 ])";
 
 Json token(const std::string& name, Json score,
@@ -424,7 +429,12 @@ TEST_F(ScoreTest, SeekControls) {
     const char* rid;
     bool play_pause;
   };
-  for (const Row& row : {Row{"16", true}, Row{"17", false}, Row{"18", true}, Row{"15", false}, Row{"11", false}}) {
+  // A list's Latin word counts only as a word, as the player's class
+  // "npauser" shows, a Latin letter on either side ("apause", "pausez") is
+  // enough to refuse it; a word of a script without spaces counts where it
+  // stands; an item that is no text (7) matches nothing.
+  for (const Row& row : {Row{"16", true}, Row{"17", false}, Row{"18", true}, Row{"15", false}, Row{"11", false},
+                         Row{"20", false}, Row{"21", true}, Row{"22", true}, Row{"23", false}, Row{"24", false}}) {
     SCOPED_TRACE(row.rid);
     EXPECT_EQ(is_play_pause_control(find(row.rid)), row.play_pause);
   }

@@ -39,10 +39,17 @@ class ClickTest : public SeekTest {
   ClickRequest request(const std::string& mode, const Json& options = Json::object()) {
     return {mode, find("20"), {1000, 500}, "self", "", {}, options, kBrowser, {}};
   }
-  static std::vector<std::string> posted(WindowHandle hwnd, std::int64_t lparam) {
+  // A posted click; the first window's move arrives, a pixel aside and back.
+  static std::vector<std::string> posted(WindowHandle hwnd, std::int64_t lparam, bool arriving = false) {
     const std::string h = "post hwnd=" + hwnd_hex(hwnd);
     const std::string l = " lparam=" + std::to_string(lparam);
-    return {h + " msg=0x200 wparam=0" + l, h + " msg=0x201 wparam=1" + l, h + " msg=0x202 wparam=0" + l};
+    std::vector<std::string> out = {h + " msg=0x200 wparam=0" + l};
+    if (arriving) out.insert(out.end(), {h + " msg=0x200 wparam=0 lparam=" + std::to_string(lparam - 1), out[0]});
+    out.insert(out.end(), {h + " msg=0x201 wparam=1" + l, h + " msg=0x202 wparam=0" + l});
+    return out;
+  }
+  static std::vector<std::string> first_posted(WindowHandle hwnd, std::int64_t lparam) {
+    return posted(hwnd, lparam, true);
   }
   static std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> out;
@@ -61,12 +68,12 @@ TEST_F(ClickTest, ControlClickPostsToTheForegroundOrTheGivenWindow) {
     std::vector<std::string> expected;
   };
   const Row rows[] = {
-      {"no options", Json::object(), posted(kBrowser, kInBrowser)},
-      {"targetHwnd 0", {{"targetHwnd", 0}}, posted(kBrowser, kInBrowser)},
-      {"targetHwnd 1.5", {{"targetHwnd", 1.5}}, posted(kBrowser, kInBrowser)},
-      {"options not an object", Json::array({kInner}), posted(kBrowser, kInBrowser)},
+      {"no options", Json::object(), first_posted(kBrowser, kInBrowser)},
+      {"targetHwnd 0", {{"targetHwnd", 0}}, first_posted(kBrowser, kInBrowser)},
+      {"targetHwnd 1.5", {{"targetHwnd", 1.5}}, first_posted(kBrowser, kInBrowser)},
+      {"options not an object", Json::array({kInner}), first_posted(kBrowser, kInBrowser)},
       // Client origin (900, 450): x 100 in the low word, y 50 in the high word.
-      {"targetHwnd", {{"targetHwnd", kInner}}, posted(kInner, (50 << 16) | 100)},
+      {"targetHwnd", {{"targetHwnd", kInner}}, first_posted(kInner, (50 << 16) | 100)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -107,7 +114,8 @@ TEST_F(ClickTest, RealInputMovesTheCursorThereAndBack) {
     SCOPED_TRACE(mode);
     desktop_->clear_input_log();
     EXPECT_TRUE(post_click(request(mode)));
-    EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 1000,500", "mouse left_down at=1000,500 extra=0x0",
+    EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 1000,500", "cursor 999,500", "cursor 1000,500",
+                                                   "mouse left_down at=1000,500 extra=0x0",
                                                    "mouse left_up at=1000,500 extra=0x0", "cursor 600,400"}));
   }
 }
@@ -116,7 +124,7 @@ TEST_F(ClickTest, MessageModeListsTheHostAndTheWindowsAroundTheCursor) {
   // "self": the slider's host (the render widget), then the cursor's window
   // (the render widget again), its parent and root, the foreground and its root.
   EXPECT_TRUE(post_click(request("message")));
-  EXPECT_EQ(actions(), joined({posted(kRender, kInRender), posted(kBrowser, kInBrowser)}));
+  EXPECT_EQ(actions(), joined({first_posted(kRender, kInRender), posted(kBrowser, kInBrowser)}));
 
   // Forced to one window: only the slider's host.
   desktop_->clear_input_log();
@@ -124,7 +132,7 @@ TEST_F(ClickTest, MessageModeListsTheHostAndTheWindowsAroundTheCursor) {
   single.target_word = "self-only";
   single.elements = {find("3"), find("2")};
   EXPECT_TRUE(post_click(single));
-  EXPECT_EQ(actions(), posted(kRender, kInRender));
+  EXPECT_EQ(actions(), first_posted(kRender, kInRender));
 
   // "root-only": the host's root, the host itself for the empty fallback
   // word, the cursor's root; nothing else.
@@ -132,17 +140,17 @@ TEST_F(ClickTest, MessageModeListsTheHostAndTheWindowsAroundTheCursor) {
   ClickRequest root_only = request("message");
   root_only.target_word = "root-only";
   EXPECT_TRUE(post_click(root_only));
-  EXPECT_EQ(actions(), joined({posted(kBrowser, kInBrowser), posted(kRender, kInRender)}));
+  EXPECT_EQ(actions(), joined({first_posted(kBrowser, kInBrowser), posted(kRender, kInRender)}));
 
   // The given window is added; windows of another program are skipped.
   desktop_->clear_input_log();
   EXPECT_TRUE(post_click(request("message", {{"targetHwnd", kInner}})));
   EXPECT_EQ(actions(),
-            joined({posted(kRender, kInRender), posted(kInner, (50 << 16) | 100), posted(kBrowser, kInBrowser)}));
+            joined({first_posted(kRender, kInRender), posted(kInner, (50 << 16) | 100), posted(kBrowser, kInBrowser)}));
   desktop_->set_foreground_window(kOtherApp);
   desktop_->clear_input_log();
   EXPECT_TRUE(post_click(request("message", {{"targetHwnd", kOtherApp}})));
-  EXPECT_EQ(actions(), joined({posted(kRender, kInRender), posted(kBrowser, kInBrowser)}));
+  EXPECT_EQ(actions(), joined({first_posted(kRender, kInRender), posted(kBrowser, kInBrowser)}));
 }
 
 TEST_F(ClickTest, TargetWordsPickTheWindowsAroundTheCursor) {
@@ -166,7 +174,7 @@ TEST_F(ClickTest, TargetWordsPickTheWindowsAroundTheCursor) {
     EXPECT_TRUE(post_click(click));
     std::vector<WindowHandle> windows;
     for (const std::string& line : actions())
-      if (line.find(" msg=0x200 ") != std::string::npos) windows.push_back(std::stoull(line.substr(10), nullptr, 16));
+      if (line.find(" msg=0x201 ") != std::string::npos) windows.push_back(std::stoull(line.substr(10), nullptr, 16));
     EXPECT_EQ(windows, row.windows);
   }
 }
@@ -180,7 +188,7 @@ TEST_F(ClickTest, OneForcedWindowIsTheFirstRealOne) {
   click.fallback_word = "parent";
   click.elements = {find("20")};
   EXPECT_TRUE(post_click(click));
-  EXPECT_EQ(actions(), posted(kBrowser, (565 << 16) | 1000));
+  EXPECT_EQ(actions(), first_posted(kBrowser, (565 << 16) | 1000));
 }
 
 TEST_F(ClickTest, MessageModeWithoutAnyWindowDeliversNothing) {

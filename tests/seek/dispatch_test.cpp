@@ -21,10 +21,15 @@ std::vector<std::string> arrow(bool forward, int times = 1) {
   return out;
 }
 
-std::vector<std::string> click_lines(int x, int y, int back_x = 600, int back_y = 400) {
+// A click by real input, the pointer put back at 600,400. The first of a
+// batch arrives: the pointer moves on a pixel and back before the press.
+std::vector<std::string> click_lines(int x, int y, bool arriving = true) {
   const std::string at = std::to_string(x) + "," + std::to_string(y);
-  return {"cursor " + at, "mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0",
-          "cursor " + std::to_string(back_x) + "," + std::to_string(back_y)};
+  std::vector<std::string> out = {"cursor " + at};
+  if (arriving) out.insert(out.end(), {"cursor " + std::to_string(x - 1) + "," + std::to_string(y), "cursor " + at});
+  out.insert(out.end(),
+             {"mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0", "cursor 600,400"});
+  return out;
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -157,10 +162,44 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
     Json player_more = Json::object();
     std::int64_t levels = 3;
     bool region = false;  // a focusable page region around the player
+    Json slider_more = Json::object();
   };
   const Row rows[] = {
       {"focusable seek slider", true, true, true, true, {"uia set_focus rid=20"}},
       {"slider that cannot take the focus", true, true, false, true, {"uia set_focus rid=12"}},
+      // Faded controls slid partly below the player's edge: focused, the
+      // slider would scroll the player that clips it.
+      {"a slider the player's edge cuts",
+       true,
+       true,
+       true,
+       true,
+       {"uia set_focus rid=12"},
+       Json::object(),
+       3,
+       false,
+       {{"rect", rect(100, 695, 1000, 10)}}},
+      // Flush with the edge, or wholly below the player: nothing clips it.
+      {"a slider flush with the player's edge",
+       true,
+       true,
+       true,
+       true,
+       {"uia set_focus rid=20"},
+       Json::object(),
+       3,
+       false,
+       {{"rect", rect(100, 690, 1000, 10)}}},
+      {"a slider below the player",
+       true,
+       true,
+       true,
+       true,
+       {"uia set_focus rid=20"},
+       Json::object(),
+       3,
+       false,
+       {{"rect", rect(100, 710, 1000, 10)}}},
       {"video that cannot take the focus", true, false, true, false, {"uia set_focus rid=11"}},
       {"a player container that is a pane", true, false, false, false, {"uia set_focus rid=11"}, {{"type", "pane"}}},
       {"nothing but the time button", false, false, false, true, {}},
@@ -199,6 +238,7 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
                         {"rect", rect(100, 650, 1000, 10)},
                         {"focusable", row.slider},
                         {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}});
+    slider.update(row.slider_more);
     Json player = node("group", "11",
                        {{"class", "stage"},
                         {"rect", rect(100, 100, 1000, 600)},
@@ -387,7 +427,7 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   const std::uint32_t before = clock_.tick_ms();
   EXPECT_TRUE(notch("backward", 2));
   // The element click lands in the middle of the backward button.
-  EXPECT_EQ(actions(), click_lines(1009, 679) + click_lines(1009, 679));
+  EXPECT_EQ(actions(), click_lines(1009, 679) + click_lines(1009, 679, false));
   // The first press waits 270 ms for the player's controls to wake, the
   // second 30 ms for the page to answer the move; each 30 ms after it.
   EXPECT_EQ(clock_.tick_ms() - before, 390u);

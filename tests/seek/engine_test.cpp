@@ -45,8 +45,12 @@ TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
     std::vector<std::string> log;
   };
   // From the middle (x 600) one step of 5 %.
-  const std::vector<std::string> click = {"cursor 650,655", "mouse left_down at=650,655 extra=0x0",
-                                          "mouse left_up at=650,655 extra=0x0", "cursor 600,400"};
+  const std::vector<std::string> click = {"cursor 650,655",
+                                          "cursor 649,655",
+                                          "cursor 650,655",
+                                          "mouse left_down at=650,655 extra=0x0",
+                                          "mouse left_up at=650,655 extra=0x0",
+                                          "cursor 600,400"};
   const std::string failed_write = "uia range_set_value rid=20 arg=520 failed";
   Json stuck = range(500);
   stuck["patterns"]["RangeValue"]["write_fails"] = true;
@@ -65,7 +69,11 @@ TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
        false,
        {failed_write}},
       {"value writes fail, click fallback", stuck, with({{"Mode", "value-first"}}), true,
-       std::vector<std::string>{failed_write, click[0], click[1], click[2], click[3]}},
+       [&] {
+         std::vector<std::string> log{failed_write};
+         log.insert(log.end(), click.begin(), click.end());
+         return log;
+       }()},
       {"value write succeeds",
        legacy,
        {{"Mode", "location-value-first"}},

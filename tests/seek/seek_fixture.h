@@ -104,7 +104,11 @@ class SeekTest : public UiaTest {
                           {"children", siblings}});
     document["children"].push_back(node(
         "group", "10",
-        {{"name", "video player"}, {"class", "player"}, {"rect", rect(100, 100, 1000, 600)}, {"children", player}}));
+        {{"name", "video player"},
+         {"class", "player"},
+         {"focusable", false},
+         {"rect", rect(100, 100, 1000, 600)},
+         {"children", player}}));
     Json window = node("window", "2",
                        {{"hwnd", kBrowser}, {"rect", rect(0, 0, 1920, 1080)}, {"children", Json::array({document})}});
     Json doc = {{"cursor", {{"x", 600}, {"y", 400}}},

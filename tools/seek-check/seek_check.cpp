@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
       auto state = STATE.lock();
       state->config = rules;
       apply_config(*state);
+      // Warnings say why a notch was handed back; each notch's go beside its input.
+      state->log_enabled = true;
+      state->log_level = "warning";
     }
     detect_tick();
     {
@@ -150,13 +153,22 @@ int main(int argc, char** argv) {
     const std::int64_t step = std::max<std::int64_t>(1, rules["Wheel"].value("StepsPerScroll", 1));
     out["step"] = step;
     out["notches"] = Json::array();
+    const std::string log_path = (home / "bin" / "logs" / "error.log").string();
+    std::size_t logged = 0;
     for (const char* direction : {"forward", "backward"}) {
       const VideoState video = STATE.lock()->video;
       desktop->clear_input_log();
       clock.paced({});
       const bool handled = send_control(direction, video.is_local, video.target_window, step);
-      out["notches"].push_back(
-          {{"direction", direction}, {"handled", handled}, {"input", clock.paced(desktop->input_log())}});
+      Json warnings = Json::array();
+      const std::string text = read_file(log_path).value_or("");
+      std::istringstream lines(text.substr(std::min(logged, text.size())));
+      for (std::string line; std::getline(lines, line);) warnings.push_back(line);
+      logged = text.size();
+      out["notches"].push_back({{"direction", direction},
+                                {"handled", handled},
+                                {"input", clock.paced(desktop->input_log())},
+                                {"log", warnings}});
       clock.advance_ms(400);  // the user's next notch
     }
     clock.watch(nullptr);

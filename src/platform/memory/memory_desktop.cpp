@@ -155,6 +155,10 @@ struct MemReveal {
   std::uint32_t after_ms = 0;
   std::optional<RectL> rect;           // where the node stands once shown
   std::optional<std::uint32_t> woken;  // when the pointer came onto the area
+  // The moves onto the area it takes: a player may drop the first one after
+  // its controls faded.
+  std::uint32_t moves = 1;
+  std::uint32_t moved = 0;
 };
 
 struct MemShift {
@@ -199,6 +203,7 @@ struct MemNode {
   std::optional<PointD> clickable;
   std::optional<MemReveal> reveal;
   std::optional<MemShift> shift;
+  std::int64_t z = 0;  // "z": painted over siblings of a lower one, whatever their order
 };
 
 struct MemWindow {
@@ -1352,8 +1357,8 @@ std::optional<Point32> MemoryDesktop::cursor_pos() {
 bool MemoryDesktop::set_cursor_pos(Point32 p) {
   std::lock_guard g(impl_->lock);
   impl_->log.push_back("cursor " + std::to_string(p.x) + "," + std::to_string(p.y));
-  impl_->cursor = p;
-  impl_->pointer_moved(p);
+  // A pointer put where it already is does not move: the page sees nothing.
+  if (std::exchange(impl_->cursor, p) != std::optional(p)) impl_->pointer_moved(p);
   return true;
 }
 
@@ -1449,9 +1454,11 @@ std::string display_text(std::string format, const MemMedia& media) {
 }  // namespace
 
 void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
+  if (const auto z = json_int64(member(j, "z"))) n.z = *z;
   if (const Json& r = member(j, "reveal"); r.is_object()) {
     n.reveal = MemReveal{text_at(r, "area"), static_cast<std::uint32_t>(u64_at(r, "after_ms")), rect_at(r, "rect"),
                          std::nullopt};
+    if (const std::uint64_t moves = u64_at(r, "moves"); moves > 1) n.reveal->moves = static_cast<std::uint32_t>(moves);
     if (json_is_true(r, "shown")) n.reveal->woken = clock().tick_ms() - n.reveal->after_ms;
     revealing.push_back(i);
   }
@@ -1531,13 +1538,12 @@ int MemoryDesktop::Impl::node_at(Point32 p) {
   for (bool deeper = at >= 0; deeper;) {
     const std::vector<int>& children = nodes[at].children;
     int hit = -1;
-    if (later_on_top) {
-      const auto it = std::find_if(children.rbegin(), children.rend(), holds);
-      if (it != children.rend()) hit = *it;
-    } else {
-      const auto it = std::find_if(children.begin(), children.end(), holds);
-      if (it != children.end()) hit = *it;
-    }
+    // The highest "z" first; of equal ones, the painting order decides.
+    auto over = [&](int c) {
+      return hit < 0 || nodes[c].z > nodes[hit].z || (later_on_top && nodes[c].z == nodes[hit].z);
+    };
+    for (int c : children)
+      if (holds(c) && over(c)) hit = c;
     deeper = hit >= 0;
     if (deeper) at = hit;
   }
@@ -1553,7 +1559,7 @@ void MemoryDesktop::Impl::pointer_moved(Point32 p) {
     if (area < 0) continue;
     const auto box = nodes[area].props.find(prop::kBoundingRectangle);
     const auto* b = box == nodes[area].props.end() ? nullptr : std::get_if<RectL>(&box->second);
-    if (b && contains(*b, p.x, p.y)) r.woken = clock().tick_ms();
+    if (b && contains(*b, p.x, p.y) && ++r.moved >= r.moves) r.woken = clock().tick_ms();
   }
   for (int i : shifting) {
     MemNode& n = nodes[i];

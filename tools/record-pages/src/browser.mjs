@@ -42,6 +42,20 @@ export function withTimeout(promise, ms, what) {
 export const PAGE_DOCUMENTS = `[document, ...[...document.querySelectorAll('iframe')]
   .map((f) => { try { return f.contentDocument; } catch { return null; } }).filter(Boolean)]`;
 
+// The page's media, in its documents and through open shadow trees (mux-player
+// keeps its video there: unseen, a page waited out its whole bound for it).
+const PAGE_MEDIA = `${PAGE_DOCUMENTS}.flatMap((d) => {
+  const out = [];
+  const visit = (root) => {
+    for (const el of root.querySelectorAll('*')) {
+      if (el.localName === 'video' || el.localName === 'audio') out.push(el);
+      if (el.shadowRoot) visit(el.shadowRoot);
+    }
+  };
+  visit(d);
+  return out;
+})`;
+
 // Evaluates `expression` in the page every `interval` ms until it gives a truthy
 // value, and returns it; gives null when `timeout` ms passed first.
 export async function pollPage(client, expression, { timeout = 3000, interval = 50 } = {}) {
@@ -73,14 +87,14 @@ const settled = (client, timeout) => pollPage(client, SETTLED, { timeout });
 
 // Plays every medium of the page, muted.
 const PLAY_ALL = `(() => {
-  for (const d of ${PAGE_DOCUMENTS}) for (const m of d.querySelectorAll('video,audio')) { m.muted = true; m.play().catch(() => {}); }
+  for (const m of ${PAGE_MEDIA}) { m.muted = true; m.play().catch(() => {}); }
 })()`;
 
 // True once each medium of the page knows its length (players build their
 // controls then) and, when it is to play, plays; with `some`, once there is one
 // (a player may make its element after the page loaded).
 const mediaReady = (playing, some = false) => `(() => {
-  const media = ${PAGE_DOCUMENTS}.flatMap((d) => [...d.querySelectorAll('video,audio')]);
+  const media = ${PAGE_MEDIA};
   return (${!some} || media.length > 0) &&
     media.every((m) => m.readyState >= 1 && (${!playing} || (!m.paused && m.currentTime > 0)));
 })()`;
@@ -132,12 +146,17 @@ export async function openPage(client, url, page, { playFor = 3000, expectMedia 
 
 // Between two cases of one page: playing again as when it opened, nothing
 // focused, until each medium played a quarter of a second (players settle
-// into their playing state only once playback goes on; at most 3 s).
-export async function resumePage(client) {
+// into their playing state only once playback goes on; at most 3 s). A page
+// that stays on its poster (`play` false) is not played.
+export async function resumePage(client, { play = true } = {}) {
+  if (!play) {
+    await client.Runtime.evaluate({ expression: 'document.activeElement?.blur()' });
+    return;
+  }
   await client.Runtime.evaluate({ expression: `document.activeElement?.blur();
-    for (const d of ${PAGE_DOCUMENTS}) for (const m of d.querySelectorAll('video,audio')) m.resumedAt = m.currentTime;
+    for (const m of ${PAGE_MEDIA}) m.resumedAt = m.currentTime;
     ${PLAY_ALL}` });
-  await pollPage(client, `${PAGE_DOCUMENTS}.flatMap((d) => [...d.querySelectorAll('video,audio')])
+  await pollPage(client, `${PAGE_MEDIA}
     .every((m) => !m.paused && m.currentTime >= m.resumedAt + 0.25)`, { timeout: 3000 });
 }
 

@@ -107,7 +107,10 @@ async function findVideo(client, point) {
 const HOLD = `async function (play, at) {
   this.muted = true;
   if (play) await this.play().catch(() => {}); else this.pause();
-  this.currentTime = (this.duration || 10) * at;
+  // Not sought where it stands already: a player on its poster takes a seek
+  // for the start of playback and hides its big play button.
+  const target = (this.duration || 10) * at;
+  if (Math.abs(this.currentTime - target) > 0.01) this.currentTime = target;
   const until = Date.now() + 3000;
   while (this.seeking && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 20));
   for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -171,6 +174,14 @@ const SETTLED_AFTER_NOTCH = `async function (seeksBefore, limit) {
     if (this.kvSeeks.count > seeksBefore && !this.seeking && performance.now() - this.kvSeeks.at > 150) return;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}`;
+
+// Until the video's play state is `paused` again, at most `limit` ms: some
+// players pause while they seek by keys and play on a moment after the last
+// key (MediaElement.js: 1.1 s), as they do for a user's own keys.
+const PLAY_STATE_BACK = `async function (paused, limit) {
+  const until = Date.now() + limit;
+  while (this.paused !== paused && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 50));
 }`;
 
 // The scroll of each window and of each element that can scroll (any
@@ -245,6 +256,44 @@ function roadOf(input, detect) {
   return roads.join('+') || 'none';
 }
 
+// Gives each element of the desktop the z-index it is painted with among its
+// siblings: its own, or that of the outermost positioned element between it
+// and the element above it in the tree. The desktop's hit test then finds what
+// the browser paints on top (a control bar that comes earlier in the page but
+// lies over the picture by its z-index), not merely the later sibling.
+async function stackOrder(client, desktop) {
+  const { documents, strings } = await client.DOMSnapshot.captureSnapshot({ computedStyles: ['position', 'z-index'] });
+  const byBackend = new Map();
+  for (const d of documents) {
+    const style = new Map(d.layout.nodeIndex.map((node, i) => [node, d.layout.styles[i]]));
+    const backend = d.nodes.backendNodeId;
+    d.nodes.parentIndex.forEach((parent, i) => {
+      const [position, z] = (style.get(i) ?? []).map((k) => strings[k]);
+      byBackend.set(backend[i], { parent: parent >= 0 ? backend[parent] : null,
+        z: position && position !== 'static' && z !== undefined && z !== 'auto' ? Number(z) : null });
+    });
+  }
+  const elements = new Set(Object.values(desktop.dom));
+  const zOf = (backend) => {
+    let found = null;
+    for (let at = backend; at !== null && at !== undefined; at = byBackend.get(at)?.parent) {
+      if (at !== backend && elements.has(at)) break;
+      const z = byBackend.get(at)?.z;
+      if (Number.isInteger(z)) found = z;
+    }
+    return found;
+  };
+  const visit = (node) => {
+    if (!node || typeof node !== 'object') return;
+    if (node.rid !== undefined && desktop.dom[node.rid] !== undefined) {
+      const z = zOf(desktop.dom[node.rid]);
+      if (z) node.z = z;
+    }
+    for (const value of Object.values(node)) if (value && typeof value === 'object') visit(value);
+  };
+  visit({ levels: desktop.levels, descendants: desktop.descendants });
+}
+
 let index = 0;
 
 // One run of a case: the page read at the pointer, the driver's notches over
@@ -258,7 +307,7 @@ async function checkRun(client, item, page, first, faded) {
   const row = (direction, road, result, detail) => rows.push({ library, place, controls, direction, road, result, detail,
     file: item.file });
   try {
-    if (!first) await resumePage(client);
+    if (!first) await resumePage(client, { play: page.play !== false });
     // The video is held before the page is read: the program reads where
     // playback stands from the tree, as it would at the moment of the notch.
     const video = await findVideo(client, await pointFor(client, item.at));
@@ -278,6 +327,7 @@ async function checkRun(client, item, page, first, faded) {
       cursor = { x: seen.x + page.screen.dx, y: seen.y + page.screen.dy };
     }
     const desktop = buildDesktop({ framed, pointed: tree.pointed, cursor, pid: CAPTURE_PID, url: page.url });
+    await stackOrder(client, desktop);
     const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, JSON.stringify(desktop) + '\n');
@@ -304,7 +354,13 @@ async function checkRun(client, item, page, first, faded) {
       const replay = await replayNotch(client, notch.input, desktop.dom,
         { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen });
       await video.call(SETTLED_AFTER_NOTCH, before.seeks, 1500);
-      const after = await notchState(client, video);
+      let after = await notchState(client, video);
+      if (after.paused !== before.paused) {
+        // Judged once the player had the time to play on; the position stays
+        // the one read as the seek landed.
+        await video.call(PLAY_STATE_BACK, before.paused, 2000);
+        after = { ...(await notchState(client, video)), time: after.time, now: after.now };
+      }
       const moved = movedBy(before, after);
       const problems = [];
       if (replay.notReplayable.length) problems.push(`not replayable: ${replay.notReplayable.join('; ')}`);
