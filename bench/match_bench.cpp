@@ -7,15 +7,12 @@
 // apply of tokens that all list each other.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "bench_desktop.h"
 #include "support/news_page.h"
 #include "config/apply.h"
-#include "config/state.h"
 #include "config/detect_context.h"
+#include "config/load.h"
+#include "config/state.h"
 #include "rules/match.h"
 #include "rules/score.h"
 #include "uia/uia.h"
@@ -25,12 +22,9 @@ namespace {
 using kv::Json;
 
 void apply_builtin_rules() {
-  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "rules.json";
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
+  auto document = kv::decrypt_and_parse_document(kv::builtin_document_bytes());
   auto state = kv::STATE.lock();
-  state->config = Json::parse(text.str());
+  state->config = document ? std::move(*document) : Json();
   // Every level of the chain is walked.
   state->config["GateScore"]["FallbackParentLevels"] = 29;
   kv::apply_config(*state);
