@@ -257,7 +257,7 @@ TEST_F(HostilePassTest, RuleDetailsQuotingThePageCannotForgeTheMissLines) {
     // They would score the name first (its time stamp reads as a duration).
     state->config["MatchTokens"]["ClickToPlayToken"]["enabled"] = false;
     state->config["MatchTokens"]["ClickToPlayDurationToken"]["enabled"] = false;
-    state->config["VideoScore"]["HitThreshold"] = 1000;                   // the quoting gate passes, the probe misses
+    state->config["VideoScore"]["HitThreshold"] = 1000;  // the quoting gate passes, the probe misses
     apply_config(*state);
   }
   enable_logs();
