@@ -254,8 +254,10 @@ TEST_F(HostilePassTest, RuleDetailsQuotingThePageCannotForgeTheMissLines) {
     state->config["Regex"]["Quote"] = "[^a-z]+zebra";
     state->config["MatchTokens"]["Quote"] = {
         {"name", "Quote"}, {"score", 1}, {"match", {{"field", "name"}, {"op", "regex"}, {"regexKey", "Quote"}}}};
-    state->config["MatchTokens"]["ClickToPlayToken"]["enabled"] = false;  // it would score the name first
-    state->config["VideoScore"]["HitThreshold"] = 1000;                   // the quoting gate passes, the probe misses
+    // They would score the name first (its time stamp reads as a duration).
+    state->config["MatchTokens"]["ClickToPlayToken"]["enabled"] = false;
+    state->config["MatchTokens"]["ClickToPlayDurationToken"]["enabled"] = false;
+    state->config["VideoScore"]["HitThreshold"] = 1000;  // the quoting gate passes, the probe misses
     apply_config(*state);
   }
   enable_logs();
