@@ -30,14 +30,14 @@ bool word_in(std::string_view text, std::string_view term) {
 // Whether an item of the keyword list stands in the text as words (an item
 // that is a list: every member).
 bool list_word_in(std::string_view text, std::string_view list) {
-  Json items;
-  {
-    auto state = STATE.lock();
-    const KeywordIndex& index = state->keyword_index;
-    if (const auto it = index.keyword_lists.find(list); it != index.keyword_lists.end()) items = it->second;
-  }
-  if (!items.is_array()) return false;
   auto found = [&](const Json& term) { return term.is_string() && word_in(text, term.get_ref<const std::string&>()); };
+  // Matched in place under the lock: the list is short, and a copy per
+  // element would cost the detect tick more than the match.
+  auto state = STATE.lock();
+  const KeywordIndex& index = state->keyword_index;
+  const auto it = index.keyword_lists.find(list);
+  if (it == index.keyword_lists.end() || !it->second.is_array()) return false;
+  const Json& items = it->second;
   return std::any_of(items.begin(), items.end(), [&](const Json& item) {
     if (item.is_array()) return !item.empty() && std::all_of(item.begin(), item.end(), found);
     return found(item);
