@@ -22,6 +22,9 @@ constexpr double kShortSliderShare = 0.25;
 // ...when a button sits this close beside it on its row: a mute button.
 constexpr std::int64_t kBesideButtonPx = 48;
 constexpr std::uint64_t kButtonSearchDepth = 3;
+// A wrapper this thin (its children laid out over it, absolutely placed) is
+// passed over on the climb to the player rather than ending it.
+constexpr double kCollapsedSidePx = 1;
 constexpr int kButtonSearchLevels = 3;
 
 double width_of(const ElementRect& r) { return static_cast<double>(r.right) - r.left + 1; }
@@ -72,8 +75,11 @@ UiaElement player_box(const UiaElement& from, const ElementRect& video) {
   UiaElement found;
   UiaElement at = from;
   for (int k = 0; at && k < kClimbLimit && !is_document(at); ++k, at = parent(at)) {
-    if (frames_video(element_rect(at), video)) {
+    const ElementRect r = element_rect(at);
+    if (frames_video(r, video)) {
       found = at;
+    } else if (r.ok && (width_of(r) <= kCollapsedSidePx || height_of(r) <= kCollapsedSidePx)) {
+      continue;
     } else if (found) {
       break;
     }

@@ -138,6 +138,10 @@ std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& cand
         return SliderPosition{static_cast<double>(lone.back()) / static_cast<double>(times[0]), "time-text"};
       lone.push_back(times[0]);
     }
+    // A time of nothing before the length, and no other time: playback stands
+    // at the start (a poster). Among more times it may be a placeholder or a
+    // preview before the real time, which is read instead.
+    if (lone.size() == 2 && lone[0] == 0 && lone[1] > 0) return SliderPosition{0, "time-text"};
   }
   return std::nullopt;
 }

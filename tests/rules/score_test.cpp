@@ -438,6 +438,20 @@ TEST_F(ScoreTest, SeekControls) {
     SCOPED_TRACE(row.rid);
     EXPECT_EQ(is_play_pause_control(find(row.rid)), row.play_pause);
   }
+  // A document whose play list is no list, or has none, names no play button.
+  for (const Json& list : {Json("pause"), Json()}) {
+    SCOPED_TRACE(list.dump());
+    {
+      auto state = STATE.lock();
+      auto& lists = state->keyword_index.keyword_lists;
+      if (list.is_null()) {
+        lists.erase("VideoControlPlayPause");
+      } else {
+        lists["VideoControlPlayPause"] = list;
+      }
+    }
+    for (const char* rid : {"21", "22"}) EXPECT_FALSE(is_play_pause_control(find(rid))) << rid;
+  }
 
   EXPECT_FALSE(record_slider_candidate(ctx, find("12"), " STRICT ", "k", "s", "t"));  // a volume control
   EXPECT_FALSE(record_slider_candidate(ctx, find("12"), "lose", "k", "s", "t"));

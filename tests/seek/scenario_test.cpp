@@ -74,24 +74,30 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
   struct Row {
     const char* desktop;
     const char* point;
-    bool handled;
+    bool detected;
     Notches notches;
   };
   const Row rows[] = {
       // The bar is 739 px wide from x 114 and stands at 30 %: x 336, a step is 3 % of the width (22 px).
       {"recorded/videojs_picture", "504,376", true, {click("358,686", "504,376"), click("314,686", "504,376")}},
       {"recorded/videojs_poster_bigplay", "504,430", false, {}},
+      // Before the first play MediaElement.js shows its bar and its time texts;
+      // playback stands at the start, so no keys (they would start playback):
+      // a forward notch clicks a step (22 px) into the bar from x 122, a
+      // backward one has nowhere to go.
+      {"recorded/mediaelement_poster_bigplay", "504,430", true, {click("144,680", "504,430"), {}}},
       {"recorded/news_overlay_picture", "304,493", false, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.desktop);
     DEBUG_LOGGING = false;
     detect_at(row.desktop, "", row.point);
-    if (row.handled) {
+    if (row.detected) {
       ASSERT_TRUE(hook_flags().under.load());
     }
-    EXPECT_EQ(notch("forward"), std::make_pair(row.handled, row.notches.forward));
-    EXPECT_EQ(notch("backward"), std::make_pair(row.handled, row.notches.backward));
+    // A notch that sends nothing goes back to the wheel.
+    EXPECT_EQ(notch("forward"), std::make_pair(!row.notches.forward.empty(), row.notches.forward));
+    EXPECT_EQ(notch("backward"), std::make_pair(!row.notches.backward.empty(), row.notches.backward));
   }
 }
 

@@ -71,9 +71,16 @@ TEST_F(SliderPositionTest, ValueTextAndTimeTextWithoutARange) {
       {"the time at the length", Json::object(), Json::array({node("text", "31", {{"name", "3:00 / 3:00"}})}),
        "1 time-text"},
       {"a length of nothing", Json::object(), Json::array({node("text", "31", {{"name", "0:00 / 0:00"}})}), "none"},
-      // Apart, a time of nothing may be a placeholder or a preview, not the playhead.
+      // Apart, a time of nothing is the start only when no other time stands
+      // beside it: else it may be a placeholder or a preview, not the playhead.
       {"a time of nothing apart", Json::object(),
-       Json::array({node("text", "31", {{"name", "0:00"}}), node("text", "32", {{"name", "3:00"}})}), "none"},
+       Json::array({node("text", "31", {{"name", "0:00"}}), node("text", "32", {{"name", "3:00"}})}), "0 time-text"},
+      {"a time of nothing before the playhead", Json::object(),
+       Json::array({node("text", "31", {{"name", "0:00"}}), node("text", "32", {{"name", "1:30"}}),
+                    node("text", "33", {{"name", "3:00"}})}),
+       "0.5 time-text"},
+      {"a time of nothing and nothing else", Json::object(),
+       Json::array({node("text", "31", {{"name", "0:00"}}), node("text", "32", {{"name", "0:00"}})}), "none"},
       // A remaining time says nothing of where playback stands.
       {"a remaining time", Json::object(),
        Json::array({node("text", "31", {{"name", "-0:42"}}), node("text", "32", {{"name", "6:00"}})}), "none"},
