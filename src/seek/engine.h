@@ -116,6 +116,9 @@ std::optional<ElementRect> video_box(const UiaElement& from);
 bool frames_video(const ElementRect& box, const ElementRect& video);
 // The outermost element from `from` up that frames the video; none when none does.
 UiaElement player_box(const UiaElement& from, const ElementRect& video);
+// A play button in the middle of the video, as a player shows over its poster
+// before the first play.
+bool shows_centred_play(const UiaElement& player, const ElementRect& video);
 // A volume slider, named so or not: its texts say volume, it stands upright,
 // or it is short (under a quarter of the video's width) beside a button.
 bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video);

@@ -5,7 +5,9 @@
 
 #include "base/text.h"
 #include "config/config.h"
+#include "rules/layout.h"
 #include "rules/match.h"
+#include "rules/score.h"
 #include "seek/engine.h"
 #include "uia/uia.h"
 
@@ -85,6 +87,14 @@ UiaElement player_box(const UiaElement& from, const ElementRect& video) {
     }
   }
   return found;
+}
+
+bool shows_centred_play(const UiaElement& player, const ElementRect& video) {
+  const auto buttons = find_all_by_control_type(player, "Button");
+  return buttons && std::any_of(buttons->begin(), buttons->end(), [&](const UiaElement& b) {
+           const ElementRect r = element_rect(b);
+           return r.ok && centred_on(r, video) && is_play_pause_control(b);
+         });
 }
 
 bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video) {

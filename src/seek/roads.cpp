@@ -142,13 +142,17 @@ class WebBatch {
   const std::string key_;
   const std::string player_;
   std::optional<SeekRoad> known_;
-  bool at_start_ = false;  // playback stands at the very start
+  // Playback stands at the very start and a play button waits in the middle
+  // of the picture: a poster before its first play, which arrow keys start on
+  // some players.
+  bool on_poster_ = false;
   bool engine_ran_ = false;
   bool bar_clicked_ = false;          // the engine's bar click was sent
   bool partly_pressed_ = false;       // some steps went by the buttons
   std::vector<std::string> unmoved_;  // the roads that sent input and moved nothing
   std::optional<std::pair<SeekRoad, Gauge>> last_unmoved_;
   std::optional<Gauge> where_;  // the player gauge's slider and texts, without a reading
+  std::optional<ElementRect> video_;  // the video's rectangle, found with where_
   HeldBack held_back_;
 };
 
@@ -165,7 +169,8 @@ Gauge WebBatch::player_gauge() {
   if (!where_) {
     const DetectContext& c = seek_.context;
     const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
-    const std::optional<ElementRect> video = video_box(from);
+    video_ = video_box(from);
+    const std::optional<ElementRect>& video = video_;
     Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt});
     if (c.seek_slider && !is_volume_slider(c.seek_slider, video)) {
       g.slider = c.seek_slider;
@@ -287,7 +292,8 @@ bool WebBatch::run() {
       if (DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "AT-END|dir=" + direction_ + "|source=" + at_start.start->source);
       return false;
     }
-    at_start_ = at_start.start && at_start.start->ratio <= 0;
+    on_poster_ = at_start.start && at_start.start->ratio <= 0 && video_ && at_start.container &&
+                 shows_centred_play(at_start.container, *video_);
   }
 
   if (open(SeekRoad::engine)) {
@@ -344,8 +350,7 @@ bool WebBatch::run() {
        {std::pair{road.keys.slider, SeekRoad::keys_slider}, std::pair{road.keys.container, SeekRoad::keys_container}}) {
     if (moved_late()) return true;
     if (!target || !open(way)) continue;
-    // A player on its poster, before its first play, starts playing on an arrow key.
-    if (at_start_) {
+    if (on_poster_) {
       held_back("SeekKeysHeld", "reason=at-start");
       continue;
     }

@@ -48,7 +48,8 @@ class WebDispatchTest : public SeekTest {
   // seeks on arrow keys wherever the focus lies in it (`keys`), on its bar
   // and by its buttons, ten seconds a press; `media` adds to or changes that.
   void start_page(const Json& slider_more = Json::object(), const Json& buttons_more = Json::object(),
-                  const Json& media = Json::object(), const Json& video_more = Json::object()) {
+                  const Json& media = Json::object(), const Json& video_more = Json::object(),
+                  const Json& more_nodes = Json::array()) {
     Json slider = {{"class", "progress"},
                    {"rect", rect(100, 650, 1000, 10)},
                    {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}};
@@ -62,9 +63,10 @@ class WebDispatchTest : public SeekTest {
                    {"keys", {"*"}},   {"bar", "20"}, {"buttons", {{"21", -10}, {"22", 10}}},
                    {"picture", "11"}};
     if (media.is_object()) player.update(media);
-    start(browser_page(Json::array({node("group", "11", video), node("slider", "20", slider),
-                                    node("button", "21", backward), node("button", "22", forward)}),
-                       {{"media", player}}));
+    Json nodes = Json::array({node("group", "11", video), node("slider", "20", slider),
+                              node("button", "21", backward), node("button", "22", forward)});
+    for (const Json& more : more_nodes) nodes.push_back(more);
+    start(browser_page(nodes, {{"media", player}}));
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
   }
   bool notch(const std::string& direction = "forward", std::int64_t step = 1) {
@@ -403,16 +405,28 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
   }
 }
 
-// Before the first play the player stands at its start, where an arrow key
-// would start playback: it gets none, and its bar is clicked instead.
+// Before the first play the player stands at its start with its play button
+// in the middle of the picture, where an arrow key would start playback: it
+// gets none, and its bar is clicked instead. A video rewound to its start
+// shows no such button and takes keys as ever.
 TEST_F(WebDispatchTest, PosterGetsNoKeys) {
-  start_page({}, {}, {{"time", 0}, {"started", false}, {"paused", true}});
+  // The video spans x 100-1099, y 100-639.
+  const Json big_play = node("button", "30", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}});
+  start_page({}, {}, {{"time", 0}, {"started", false}, {"paused", true}}, Json::object(), Json::array({big_play}));
   publish_hit();
   with_slider();
   EXPECT_TRUE(notch());
   EXPECT_EQ(actions(), bar_click(130));
   EXPECT_TRUE(desktop_->media_paused());
   EXPECT_NEAR(time(), 3, 0.01);
+
+  start_page({}, {}, {{"time", 0}, {"paused", true}});
+  publish_hit();
+  with_slider();
+  EXPECT_TRUE(notch());
+  EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=20"} + arrow(true)));
+  EXPECT_TRUE(desktop_->media_paused());
+  EXPECT_NEAR(time(), 5, 0.01);
   // Backward from the start there is nowhere to go: the wheel has the notch.
   start_page({}, {}, {{"time", 0}});
   publish_hit();
