@@ -151,7 +151,7 @@ class WebBatch {
   bool partly_pressed_ = false;       // some steps went by the buttons
   std::vector<std::string> unmoved_;  // the roads that sent input and moved nothing
   std::optional<std::pair<SeekRoad, Gauge>> last_unmoved_;
-  std::optional<Gauge> where_;  // the player gauge's slider and texts, without a reading
+  std::optional<Gauge> where_;        // the player gauge's slider and texts, without a reading
   std::optional<ElementRect> video_;  // the video's rectangle, found with where_
   HeldBack held_back_;
 };

@@ -63,8 +63,8 @@ class WebDispatchTest : public SeekTest {
                    {"keys", {"*"}},   {"bar", "20"}, {"buttons", {{"21", -10}, {"22", 10}}},
                    {"picture", "11"}};
     if (media.is_object()) player.update(media);
-    Json nodes = Json::array({node("group", "11", video), node("slider", "20", slider),
-                              node("button", "21", backward), node("button", "22", forward)});
+    Json nodes = Json::array({node("group", "11", video), node("slider", "20", slider), node("button", "21", backward),
+                              node("button", "22", forward)});
     for (const Json& more : more_nodes) nodes.push_back(more);
     start(browser_page(nodes, {{"media", player}}));
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
