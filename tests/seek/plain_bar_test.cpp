@@ -89,6 +89,13 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       {"two texts, backward", two_texts, Json::object(), "backward", 375, 48.67},
       // Faded controls come up once the pointer is on the player.
       {"a bar that comes up", one_text, {{"reveal", {{"area", "10"}, {"after_ms", 60}}}}, "forward", 433, 59.33},
+      // Faded controls out of the tree come back once the pointer moves on the player.
+      {"a bar that comes back into the tree",
+       one_text,
+       {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}},
+       "forward",
+       433,
+       59.33},
       // Sixteen times as wide as it is high is still thin.
       {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, false, 651},
       // Pressed on its part inside the box, which would clip the rest.
@@ -136,6 +143,11 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
        {{"reveal", {{"area", "10"}, {"after_ms", 1000}}}},
        Json::array(),
        "why=SeekPressRefused:reason=target-not-shown,"},
+      {"a bar that stays out of the tree",
+       time_text,
+       {{"reveal", {{"area", "10"}, {"after_ms", 1000}, {"absent", true}}}},
+       Json::array(),
+       "why=SeekBarRefused:reason=no-bar"},
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
        Json::array(), "why=SeekBarRefused:reason=no-position"},
       {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},

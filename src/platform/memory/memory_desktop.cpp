@@ -159,6 +159,9 @@ struct MemReveal {
   // its controls faded.
   std::uint32_t moves = 1;
   std::uint32_t moved = 0;
+  // Out of the tree until shown, not merely offscreen: some players take
+  // their faded controls out of the accessibility tree.
+  bool absent = false;
 };
 
 struct MemShift {
@@ -279,6 +282,8 @@ struct MemoryDesktop::Impl {
   int index_of_rid(const std::string& rid) const;
   bool within(int i, const std::string& rid) const;
   bool shown(int i) const;
+  // Left out of walks and searches, with everything below it.
+  bool out_of_tree(int i) const { return nodes[i].dead || (nodes[i].reveal && nodes[i].reveal->absent && !shown(i)); }
   std::optional<RectL> rect_of(int i) const;
   int node_at(Point32 p);
   void pointer_moved(Point32 p);
@@ -368,7 +373,7 @@ struct MemoryDesktop::Impl {
     if (scope == TreeScope::element || scope == TreeScope::subtree) out.push_back(i);
     if (scope == TreeScope::children) {
       for (int c : nodes[i].children) {
-        if (!nodes[c].dead) out.push_back(c);
+        if (!out_of_tree(c)) out.push_back(c);
       }
       return;
     }
@@ -377,7 +382,7 @@ struct MemoryDesktop::Impl {
     const auto push_children = [&](int at) {
       const std::vector<int>& children = nodes[at].children;
       for (auto c = children.rbegin(); c != children.rend(); ++c) {
-        if (!nodes[*c].dead) stack.push_back(*c);
+        if (!out_of_tree(*c)) stack.push_back(*c);
       }
     };
     push_children(i);
@@ -918,7 +923,7 @@ Ref<UiaNode> MemoryDesktop::walk(UiaWalker& walker, const UiaNode& node, WalkSte
   const int i = m.index_of(node);
   if (!m.alive(i) || m.nodes[i].walk_fails) return {};
   const UiaCondition& cond = static_cast<MemWalkerObj&>(walker).condition;
-  auto usable = [&](int c) { return !m.nodes[c].dead && m.matches(c, cond); };
+  auto usable = [&](int c) { return !m.out_of_tree(c) && m.matches(c, cond); };
   int found = -1;
   if (step == WalkStep::parent) {
     for (int p = m.nodes[i].parent; p >= 0 && found < 0; p = m.nodes[p].parent) {
@@ -1460,6 +1465,7 @@ void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
                          std::nullopt};
     if (const std::uint64_t moves = u64_at(r, "moves"); moves > 1) n.reveal->moves = static_cast<std::uint32_t>(moves);
     if (json_is_true(r, "shown")) n.reveal->woken = clock().tick_ms() - n.reveal->after_ms;
+    n.reveal->absent = json_is_true(r, "absent");
     revealing.push_back(i);
   }
   if (const Json& sh = member(j, "shifts"); sh.is_object()) {

@@ -77,3 +77,57 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
     dom,
   };
 }
+
+// Gives `faded` (a desktop read while a player's controls were faded) the
+// elements that only `woken` (the same page read with them up) holds, each
+// out of the tree until the pointer moves onto `area` (the element under the
+// pointer), as players that take faded controls out of the accessibility
+// tree bring them back. Elements that both hold stay as `faded` has them.
+// Gives how many elements it added (with those below them).
+export function addWakingElements(faded, woken, area) {
+  let added = 0;
+  // rid -> the list that holds the element's children, and rid -> its parent's rid.
+  const lists = (desktop) => {
+    const children = new Map();
+    const parent = new Map();
+    const visit = (nodes, parentRid) => {
+      for (const node of nodes) {
+        parent.set(node.rid, parentRid);
+        if (node.children) {
+          if (!children.has(node.rid)) children.set(node.rid, node.children);
+          visit(node.children, node.rid);
+        }
+      }
+    };
+    desktop.levels.forEach((level, depth) => {
+      children.set(level.node.rid, depth === 0 ? desktop.descendants : level.children);
+      parent.set(level.node.rid, desktop.levels[depth + 1]?.node.rid);
+    });
+    desktop.levels.forEach((level, depth) => visit(depth === 0 ? desktop.descendants : level.children, level.node.rid));
+    return { children, parent };
+  };
+  const have = lists(faded);
+  const got = lists(woken);
+  const ridsOf = (node, out = []) => {
+    out.push(node.rid);
+    for (const child of node.children ?? []) ridsOf(child, out);
+    return out;
+  };
+  for (const [rid, parentRid] of got.parent) {
+    if (have.parent.has(rid) || !have.children.has(parentRid)) continue;
+    const siblings = got.children.get(parentRid);
+    const node = siblings?.find((n) => n.rid === rid);
+    if (!node || !node.children) continue;  // a level: the pointer's chain is the faded one's
+    // After the sibling before it that the faded page holds too.
+    const list = have.children.get(parentRid);
+    const before = siblings.slice(0, siblings.indexOf(node)).reverse().find((n) => have.parent.has(n.rid));
+    list.splice(before ? list.findIndex((n) => n.rid === before.rid) + 1 : 0, 0,
+      { ...node, reveal: { area, absent: true } });
+    for (const r of ridsOf(node)) {
+      ++added;
+      have.parent.set(r, parentRid);
+      if (woken.dom[r] !== undefined) faded.dom[r] = woken.dom[r];
+    }
+  }
+  return added;
+}
