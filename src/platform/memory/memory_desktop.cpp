@@ -1534,11 +1534,25 @@ std::optional<RectL> MemoryDesktop::Impl::rect_of(int i) const {
 // without a rectangle is passed through to its children only at the root.
 // Of overlapping siblings the first one wins, unless the desktop says that
 // later ones lie on top, as a page paints them (a control bar over its video).
+// Where no child holds the point, a child one of whose descendants does is
+// taken: a page paints what reaches out of its box (a seek bar raised above
+// its row of controls); a native window clips what it holds.
 int MemoryDesktop::Impl::node_at(Point32 p) {
   if (pointer_node >= 0 && p == sample_cursor && shown(pointer_node)) return pointer_node;
   auto holds = [&](int c) {
     const auto r = rect_of(c);
     return !nodes[c].dead && !hidden(c) && shown(c) && r && contains(*r, p.x, p.y);
+  };
+  auto reaches = [&](int c) {
+    std::vector<int> stack{c};
+    while (!stack.empty()) {
+      const int d = stack.back();
+      stack.pop_back();
+      if (nodes[d].dead || nodes[d].hwnd != 0 || hidden(d) || !shown(d)) continue;
+      if (d != c && holds(d)) return true;
+      stack.insert(stack.end(), nodes[d].children.begin(), nodes[d].children.end());
+    }
+    return false;
   };
   int at = root;
   for (bool deeper = at >= 0; deeper;) {
@@ -1550,6 +1564,9 @@ int MemoryDesktop::Impl::node_at(Point32 p) {
     };
     for (int c : children)
       if (holds(c) && over(c)) hit = c;
+    if (hit < 0 && nodes[at].hwnd == 0)
+      for (int c : children)
+        if (reaches(c) && over(c)) hit = c;
     deeper = hit >= 0;
     if (deeper) at = hit;
   }

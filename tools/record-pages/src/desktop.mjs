@@ -82,10 +82,11 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
 // elements that only `woken` (the same page read with them up) holds, each
 // out of the tree until the pointer moves onto `area` (the element under the
 // pointer), as players that take faded controls out of the accessibility
-// tree bring them back. Elements that both hold stay as `faded` has them.
-// Gives how many elements it added (with those below them).
+// tree bring them back. Elements that both hold stay as `faded` has them; so
+// does an element whose parent holds one of its kind (role and class) in
+// `faded`: a text whose words changed in the meantime is a new element with
+// the same place. Gives the elements it added, those below them included.
 export function addWakingElements(faded, woken, area) {
-  let added = 0;
   // rid -> the list that holds the element's children, and rid -> its parent's rid.
   const lists = (desktop) => {
     const children = new Map();
@@ -108,25 +109,29 @@ export function addWakingElements(faded, woken, area) {
   };
   const have = lists(faded);
   const got = lists(woken);
-  const ridsOf = (node, out = []) => {
-    out.push(node.rid);
-    for (const child of node.children ?? []) ridsOf(child, out);
+  const kind = (node) => `${node.type}|${node.class ?? ''}`;
+  const kinds = new Map([...have.children].map(([rid, list]) => [rid, new Set(list.map(kind))]));
+  const below = (node, out = []) => {
+    out.push(node);
+    for (const child of node.children ?? []) below(child, out);
     return out;
   };
+  const added = [];
   for (const [rid, parentRid] of got.parent) {
     if (have.parent.has(rid) || !have.children.has(parentRid)) continue;
     const siblings = got.children.get(parentRid);
     const node = siblings?.find((n) => n.rid === rid);
     if (!node || !node.children) continue;  // a level: the pointer's chain is the faded one's
+    if (kinds.get(parentRid)?.has(kind(node))) continue;
     // After the sibling before it that the faded page holds too.
     const list = have.children.get(parentRid);
     const before = siblings.slice(0, siblings.indexOf(node)).reverse().find((n) => have.parent.has(n.rid));
     list.splice(before ? list.findIndex((n) => n.rid === before.rid) + 1 : 0, 0,
       { ...node, reveal: { area, absent: true } });
-    for (const r of ridsOf(node)) {
-      ++added;
-      have.parent.set(r, parentRid);
-      if (woken.dom[r] !== undefined) faded.dom[r] = woken.dom[r];
+    for (const n of below(node)) {
+      added.push(n);
+      have.parent.set(n.rid, parentRid);
+      if (woken.dom[n.rid] !== undefined) faded.dom[n.rid] = woken.dom[n.rid];
     }
   }
   return added;

@@ -348,8 +348,11 @@ async function checkRun(client, item, page, first, faded) {
     const desktop = buildDesktop({ framed, pointed: tree.pointed, cursor, pid: CAPTURE_PID, url: page.url });
     // Where playback stood as the desktop's clock was read, when that clock came back with the controls.
     let clockAt = null;
-    if (woken && addWakingElements(desktop, buildDesktop({ framed: woken.framed, pointed: woken.tree.pointed, cursor,
-      pid: CAPTURE_PID, url: page.url }), desktop.levels[0].node.rid)) clockAt = shownAt;
+    if (woken) {
+      const added = addWakingElements(desktop, buildDesktop({ framed: woken.framed, pointed: woken.tree.pointed,
+        cursor, pid: CAPTURE_PID, url: page.url }), desktop.levels[0].node.rid);
+      if (added.some((n) => /^\d+(:\d\d)*$/.test(String(n.name ?? '').trim()))) clockAt = shownAt;
+    }
     await stackOrder(client, desktop);
     const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
     fs.mkdirSync(path.dirname(file), { recursive: true });
