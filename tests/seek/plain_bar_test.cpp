@@ -101,6 +101,13 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        "forward",
        433,
        59.33},
+      // The last look of the bounded wait: 270 ms for the wake, 150 ms more.
+      {"a bar back in the tree as the wait ends",
+       one_text,
+       {{"reveal", {{"area", "10"}, {"after_ms", 420}, {"absent", true}}}},
+       "forward",
+       433,
+       59.33},
       // Sixteen times as wide as it is high is still thin.
       {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, Box::none, 651},
       // Pressed on its part inside the box, which would clip the rest.
@@ -113,6 +120,9 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
     start_player(row.texts, row.bar, Json::array(), 54, row.box);
     EXPECT_TRUE(notch(row.direction));
     EXPECT_EQ(presses(), at(row.x, row.y));
+    // A bar in the tree needs no wake: the pointer goes straight to it.
+    const bool absent = row.bar.contains("reveal") && row.bar["reveal"].contains("absent");
+    EXPECT_EQ(actions().front().starts_with("cursor " + std::to_string(row.x) + ","), !absent) << actions().front();
     EXPECT_NEAR(desktop_->media_time(), row.time, 0.01);
     EXPECT_TRUE(desktop_->media_paused());
     EXPECT_EQ(log("error.log").find("Seek"), std::string::npos) << log("error.log");
@@ -150,9 +160,9 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
        {{"reveal", {{"area", "10"}, {"after_ms", 1000}}}},
        Json::array(),
        "why=SeekPressRefused:reason=target-not-shown,"},
-      {"a bar that stays out of the tree",
+      {"a bar back in the tree only after the wait",
        time_text,
-       {{"reveal", {{"area", "10"}, {"after_ms", 1000}, {"absent", true}}}},
+       {{"reveal", {{"area", "10"}, {"after_ms", 421}, {"absent", true}}}},
        Json::array(),
        "why=SeekBarRefused:reason=no-bar"},
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),

@@ -230,7 +230,8 @@ export async function closeBrowser(browser) {
 
 // Rests the pointer on a case's point and reads the page there: the tree in
 // the browser's frame and the element under the pointer. `rest(read)`: as in
-// restPointer; `read()` gives the page as it stands then, read as the case is.
+// restPointer, with the point; `read()` gives the page as it stands then, read
+// as the case is.
 export async function readCase(client, item, page, index, rest) {
   const hwnd = 0x20000 + index * 0x40;
   const read = async (point) => {
@@ -239,7 +240,7 @@ export async function readCase(client, item, page, index, rest) {
       browser: item.browser ?? 'chromium', hwnd });
     return { point, hwnd, tree, framed, cursor: { x: CONTENT.l + point.x, y: CONTENT.t + point.y } };
   };
-  const point = await restPointer(client, item.at, rest && ((at) => rest(() => read(at))));
+  const point = await restPointer(client, item.at, rest && ((at) => rest(() => read(at), at)));
   return read(point);
 }
 

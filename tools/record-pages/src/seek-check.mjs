@@ -325,14 +325,21 @@ async function checkRun(client, item, page, first, faded) {
     let fadedOut = true;
     let woken = null;
     let shownAt = 0;
+    let fadedAt = 0;
     // Faded: the page is read first with the controls up, so that the desktop
     // can bring back what the player takes out of the tree while they fade.
     const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
-      faded ? async (read) => {
+      faded ? async (read, at) => {
+        // Up for sure: the pointer has rested a while already.
+        for (const dx of [1, 0]) {
+          await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x + dx, y: at.y });
+          await sleep(150);
+        }
         const shown = await video.call(SHOWN);
         shownAt = await video.call(TIME);
         woken = await read();
         fadedOut = await untilFaded(video, 7000, shown);
+        fadedAt = await video.call(TIME);
       } : async () => {});
     if (!fadedOut) {
       row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
@@ -346,12 +353,13 @@ async function checkRun(client, item, page, first, faded) {
       cursor = { x: seen.x + page.screen.dx, y: seen.y + page.screen.dy };
     }
     const desktop = buildDesktop({ framed, pointed: tree.pointed, cursor, pid: CAPTURE_PID, url: page.url });
-    // Where playback stood as the desktop's clock was read, when that clock came back with the controls.
+    // Where playback stood as the desktop's clock was read: with the controls
+    // up when the clock came back with them, else as they had faded.
     let clockAt = null;
     if (woken) {
       const added = addWakingElements(desktop, buildDesktop({ framed: woken.framed, pointed: woken.tree.pointed,
         cursor, pid: CAPTURE_PID, url: page.url }), desktop.levels[0].node.rid);
-      if (added.some((n) => /^\d+(:\d\d)*$/.test(String(n.name ?? '').trim()))) clockAt = shownAt;
+      clockAt = added.some((n) => /^\d+$|\d:\d\d/.test(String(n.name ?? '').trim())) ? shownAt : fadedAt;
     }
     await stackOrder(client, desktop);
     const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
@@ -376,8 +384,9 @@ async function checkRun(client, item, page, first, faded) {
         else row(notch.direction, road, 'does not seek', `refused (${driven.detect.result} ${driven.detect.reason})`);
         continue;
       }
-      // The desktop's clock shows where playback stood as the controls were up;
-      // the video, playing on while they faded, is put back there.
+      // The video, playing on since the page was read (and while the controls
+      // faded again before the second notch), is put back where the desktop's
+      // clock shows it, as the program reads it at the moment of a notch.
       if (clockAt !== null) await video.call(SEEK_TO, clockAt);
       const before = await notchState(client, video);
       const replay = await replayNotch(client, notch.input, desktop.dom,
