@@ -302,6 +302,11 @@ struct PressInput {
 bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const PressInput& input);
 // The same by real input: the pointer goes there and is put back afterwards.
 bool press_by_pointer(const PressAim& aim, WindowHandle video_window);
+// Wakes controls that faded out of the tree: the resting pointer moves a
+// pixel aside and back, as a hand on the mouse does, and `found` is asked
+// again within a press's bounded wait, until it is true. Nothing moves when
+// the pointer is not on the video's window.
+void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found);
 std::optional<WindowHandle> message_target_window(const UiaElement& element, std::string_view word);
 
 // Input goes only to the video's window: these tell whether a window, the

@@ -96,7 +96,12 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   EngineRun run;
   const std::optional<ElementRect> video = video_box(from);
   if (video) run.container = player_box(from, *video);
-  const std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
+  std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
+  // Some players take their faded controls out of the tree, bar and clock
+  // with them, until the pointer moves on the player.
+  if (!bar && run.container) {
+    wake_controls_until(video_window, [&] { return (bar = find_bar(run.container, *video)).has_value(); });
+  }
   if (!bar) {
     refuse("no-bar");
     return run;

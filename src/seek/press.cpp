@@ -154,6 +154,21 @@ bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& in
 
 }  // namespace
 
+void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found) {
+  auto& input = platform::input();
+  const std::optional<Point32> rest = input.cursor_pos();
+  if (!rest || !point_in_video(*rest, video_window)) return;
+  const Point32 aside = beside(*rest, ElementRect{});
+  if (!point_in_video(aside, video_window)) return;
+  input.set_cursor_pos(aside);
+  input.set_cursor_pos(*rest);
+  auto& clock = platform::clock();
+  clock.sleep_ms(kWakeMs);
+  press_woke_controls();
+  const std::uint32_t start = clock.tick_ms();
+  while (!found() && platform::ticks_since(clock.tick_ms(), start) + kPollMs <= kWaitMaxMs) clock.sleep_ms(kPollMs);
+}
+
 HeldBack::HeldBack() : outer_(t_held_back) { t_held_back = this; }
 HeldBack::~HeldBack() { t_held_back = outer_; }
 

@@ -17,15 +17,20 @@ class PlainBarTest : public SeekTest {
   // to the player's children. 0:54 of 3:00 are played; nothing around the
   // video takes the focus.
   // A `boxed` bar lies in a box of controls (rid 15, 652..699) that it
-  // reaches out of.
+  // reaches out of; a `raised` one also in a row (rid 16, 662..699) inside
+  // that box, above which it lies whole.
+  enum class Box { none, boxed, raised };
   void start_player(const Json& texts, const Json& bar_more = Json::object(), const Json& more = Json::array(),
-                    double time = 54, bool boxed = false) {
+                    double time = 54, Box box = Box::none) {
     Json bar = node("group", "20",
                     {{"class", "bar-wrap"},
                      {"rect", rect(110, 640, 980, 20)},
                      {"children", Json::array({node("group", "21", {{"rect", rect(110, 645, 294, 10)}})})}});
     bar.update(bar_more);
-    if (boxed) bar = node("group", "15", {{"rect", rect(100, 652, 1000, 48)}, {"children", Json::array({bar})}});
+    if (box == Box::raised)
+      bar = node("group", "16", {{"rect", rect(100, 662, 1000, 38)}, {"children", Json::array({bar})}});
+    if (box != Box::none)
+      bar = node("group", "15", {{"rect", rect(100, 652, 1000, 48)}, {"children", Json::array({bar})}});
     Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar,
                                  node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})});
     for (const Json& t : texts) children.push_back(t);
@@ -79,7 +84,7 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
     const char* direction;
     int x;
     double time;  // where playback then stands
-    bool boxed = false;
+    Box box = Box::none;
     int y = 650;
   };
   const Row rows[] = {
@@ -89,16 +94,35 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       {"two texts, backward", two_texts, Json::object(), "backward", 375, 48.67},
       // Faded controls come up once the pointer is on the player.
       {"a bar that comes up", one_text, {{"reveal", {{"area", "10"}, {"after_ms", 60}}}}, "forward", 433, 59.33},
+      // Faded controls out of the tree come back once the pointer moves on the player.
+      {"a bar that comes back into the tree",
+       one_text,
+       {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}},
+       "forward",
+       433,
+       59.33},
+      // The last look of the bounded wait: 270 ms for the wake, 150 ms more.
+      {"a bar back in the tree as the wait ends",
+       one_text,
+       {{"reveal", {{"area", "10"}, {"after_ms", 420}, {"absent", true}}}},
+       "forward",
+       433,
+       59.33},
       // Sixteen times as wide as it is high is still thin.
-      {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, false, 651},
+      {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, Box::none, 651},
       // Pressed on its part inside the box, which would clip the rest.
-      {"a bar that reaches out of its box", one_text, Json::object(), "forward", 433, 59.33, true, 656},
+      {"a bar that reaches out of its box", one_text, Json::object(), "forward", 433, 59.33, Box::boxed, 656},
+      // The page paints it above the row that holds it.
+      {"a bar raised above its row", one_text, Json::object(), "forward", 433, 59.33, Box::raised, 656},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_player(row.texts, row.bar, Json::array(), 54, row.boxed);
+    start_player(row.texts, row.bar, Json::array(), 54, row.box);
     EXPECT_TRUE(notch(row.direction));
     EXPECT_EQ(presses(), at(row.x, row.y));
+    // A bar in the tree needs no wake: the pointer goes straight to it.
+    const bool absent = row.bar.contains("reveal") && row.bar["reveal"].contains("absent");
+    EXPECT_EQ(actions().front().starts_with("cursor " + std::to_string(row.x) + ","), !absent) << actions().front();
     EXPECT_NEAR(desktop_->media_time(), row.time, 0.01);
     EXPECT_TRUE(desktop_->media_paused());
     EXPECT_EQ(log("error.log").find("Seek"), std::string::npos) << log("error.log");
@@ -136,6 +160,11 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
        {{"reveal", {{"area", "10"}, {"after_ms", 1000}}}},
        Json::array(),
        "why=SeekPressRefused:reason=target-not-shown,"},
+      {"a bar back in the tree only after the wait",
+       time_text,
+       {{"reveal", {{"area", "10"}, {"after_ms", 421}, {"absent", true}}}},
+       Json::array(),
+       "why=SeekBarRefused:reason=no-bar"},
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
        Json::array(), "why=SeekBarRefused:reason=no-position"},
       {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},

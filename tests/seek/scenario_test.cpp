@@ -25,8 +25,16 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
       {"pages/short_feed", "", "picture", {}, keys(focus({"7,9"})), "like_button"},
       {"pages/short_feed", "", "scrubber", {}, keys(focus({"7,9"})), "beside"},
       // Nothing of the player takes the keys (the page's channel column
-      // around it would scroll) and it shows no seek bar: the wheel has them.
-      {"pages/live_stream", "", "picture", {}, {}, "chat", false},
+      // around it would scroll) and it shows no seek bar, not even once the
+      // resting pointer moved a pixel aside and back to wake faded controls:
+      // the wheel has them.
+      {"pages/live_stream",
+       "",
+       "picture",
+       {},
+       {{"cursor 699,450", "cursor 700,450"}, {"cursor 699,450", "cursor 700,450"}},
+       "chat",
+       false},
       {"pages/foreign_language", "", "picture", {}, keys(focus({"7,9"})), "beside"},
       {"pages/foreign_language", "", "scrubber", {}, keys(focus({"7,9"})), "beside"},
       // The browser is not in front yet: the first notch brings it there.

@@ -159,6 +159,9 @@ struct MemReveal {
   // its controls faded.
   std::uint32_t moves = 1;
   std::uint32_t moved = 0;
+  // Out of the tree until shown, not merely offscreen: some players take
+  // their faded controls out of the accessibility tree.
+  bool absent = false;
 };
 
 struct MemShift {
@@ -279,6 +282,8 @@ struct MemoryDesktop::Impl {
   int index_of_rid(const std::string& rid) const;
   bool within(int i, const std::string& rid) const;
   bool shown(int i) const;
+  // Left out of walks and searches, with everything below it.
+  bool out_of_tree(int i) const { return nodes[i].dead || (nodes[i].reveal && nodes[i].reveal->absent && !shown(i)); }
   std::optional<RectL> rect_of(int i) const;
   int node_at(Point32 p);
   void pointer_moved(Point32 p);
@@ -368,7 +373,7 @@ struct MemoryDesktop::Impl {
     if (scope == TreeScope::element || scope == TreeScope::subtree) out.push_back(i);
     if (scope == TreeScope::children) {
       for (int c : nodes[i].children) {
-        if (!nodes[c].dead) out.push_back(c);
+        if (!out_of_tree(c)) out.push_back(c);
       }
       return;
     }
@@ -377,7 +382,7 @@ struct MemoryDesktop::Impl {
     const auto push_children = [&](int at) {
       const std::vector<int>& children = nodes[at].children;
       for (auto c = children.rbegin(); c != children.rend(); ++c) {
-        if (!nodes[*c].dead) stack.push_back(*c);
+        if (!out_of_tree(*c)) stack.push_back(*c);
       }
     };
     push_children(i);
@@ -918,7 +923,7 @@ Ref<UiaNode> MemoryDesktop::walk(UiaWalker& walker, const UiaNode& node, WalkSte
   const int i = m.index_of(node);
   if (!m.alive(i) || m.nodes[i].walk_fails) return {};
   const UiaCondition& cond = static_cast<MemWalkerObj&>(walker).condition;
-  auto usable = [&](int c) { return !m.nodes[c].dead && m.matches(c, cond); };
+  auto usable = [&](int c) { return !m.out_of_tree(c) && m.matches(c, cond); };
   int found = -1;
   if (step == WalkStep::parent) {
     for (int p = m.nodes[i].parent; p >= 0 && found < 0; p = m.nodes[p].parent) {
@@ -1460,6 +1465,7 @@ void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
                          std::nullopt};
     if (const std::uint64_t moves = u64_at(r, "moves"); moves > 1) n.reveal->moves = static_cast<std::uint32_t>(moves);
     if (json_is_true(r, "shown")) n.reveal->woken = clock().tick_ms() - n.reveal->after_ms;
+    n.reveal->absent = json_is_true(r, "absent");
     revealing.push_back(i);
   }
   if (const Json& sh = member(j, "shifts"); sh.is_object()) {
@@ -1528,11 +1534,25 @@ std::optional<RectL> MemoryDesktop::Impl::rect_of(int i) const {
 // without a rectangle is passed through to its children only at the root.
 // Of overlapping siblings the first one wins, unless the desktop says that
 // later ones lie on top, as a page paints them (a control bar over its video).
+// Where no child holds the point, a child one of whose descendants does is
+// taken: a page paints what reaches out of its box (a seek bar raised above
+// its row of controls); a native window clips what it holds.
 int MemoryDesktop::Impl::node_at(Point32 p) {
   if (pointer_node >= 0 && p == sample_cursor && shown(pointer_node)) return pointer_node;
   auto holds = [&](int c) {
     const auto r = rect_of(c);
     return !nodes[c].dead && !hidden(c) && shown(c) && r && contains(*r, p.x, p.y);
+  };
+  auto reaches = [&](int c) {
+    std::vector<int> stack{c};
+    while (!stack.empty()) {
+      const int d = stack.back();
+      stack.pop_back();
+      if (nodes[d].dead || nodes[d].hwnd != 0 || hidden(d) || !shown(d)) continue;
+      if (d != c && holds(d)) return true;
+      stack.insert(stack.end(), nodes[d].children.begin(), nodes[d].children.end());
+    }
+    return false;
   };
   int at = root;
   for (bool deeper = at >= 0; deeper;) {
@@ -1544,6 +1564,9 @@ int MemoryDesktop::Impl::node_at(Point32 p) {
     };
     for (int c : children)
       if (holds(c) && over(c)) hit = c;
+    if (hit < 0 && nodes[at].hwnd == 0)
+      for (int c : children)
+        if (reaches(c) && over(c)) hit = c;
     deeper = hit >= 0;
     if (deeper) at = hit;
   }

@@ -188,8 +188,8 @@ export async function pointFor(client, at) {
 
 // Rests the pointer on a case's point as a user would: a first move wakes
 // controls that hide while the pointer is away (they may move as they show),
-// then the point is measured again once they stopped moving. `rest`, when
-// given, waits with the pointer still in place of `at.idle`.
+// then the point is measured again once they stopped moving. `rest(point)`,
+// when given, waits with the pointer still in place of `at.idle`.
 export async function restPointer(client, at, rest) {
   const { wake } = await pointFor(client, at);
   for (const step of [0, 8]) {
@@ -204,7 +204,7 @@ export async function restPointer(client, at, rest) {
   await settled(client, 2000);
   // `idle`: the pointer stays still long enough for controls that hide to hide.
   if (rest) {
-    await rest();
+    await rest(point);
   } else if (at.idle) {
     await sleep(at.idle);
     await settled(client, 2000);
@@ -229,14 +229,19 @@ export async function closeBrowser(browser) {
 }
 
 // Rests the pointer on a case's point and reads the page there: the tree in
-// the browser's frame and the element under the pointer (`rest`: as in restPointer).
+// the browser's frame and the element under the pointer. `rest(read)`: as in
+// restPointer, with the point; `read()` gives the page as it stands then, read
+// as the case is.
 export async function readCase(client, item, page, index, rest) {
-  const point = await restPointer(client, item.at, rest);
   const hwnd = 0x20000 + index * 0x40;
-  const tree = await readPageTree(client, point, { siteUrl: page.url, renderHwnd: hwnd + 2 });
-  const framed = wrapInBrowser({ documentNode: tree.root, title: tree.title, url: page.url,
-    browser: item.browser ?? 'chromium', hwnd });
-  return { point, hwnd, tree, framed, cursor: { x: CONTENT.l + point.x, y: CONTENT.t + point.y } };
+  const read = async (point) => {
+    const tree = await readPageTree(client, point, { siteUrl: page.url, renderHwnd: hwnd + 2 });
+    const framed = wrapInBrowser({ documentNode: tree.root, title: tree.title, url: page.url,
+      browser: item.browser ?? 'chromium', hwnd });
+    return { point, hwnd, tree, framed, cursor: { x: CONTENT.l + point.x, y: CONTENT.t + point.y } };
+  };
+  const point = await restPointer(client, item.at, rest && ((at) => rest(() => read(at), at)));
+  return read(point);
 }
 
 // Serves the pages, starts the browser and calls `each(client, item, page)`

@@ -77,3 +77,62 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
     dom,
   };
 }
+
+// Gives `faded` (a desktop read while a player's controls were faded) the
+// elements that only `woken` (the same page read with them up) holds, each
+// out of the tree until the pointer moves onto `area` (the element under the
+// pointer), as players that take faded controls out of the accessibility
+// tree bring them back. Elements that both hold stay as `faded` has them; so
+// does an element whose parent holds one of its kind (role and class) in
+// `faded`: a text whose words changed in the meantime is a new element with
+// the same place. Gives the elements it added, those below them included.
+export function addWakingElements(faded, woken, area) {
+  // rid -> the list that holds the element's children, and rid -> its parent's rid.
+  const lists = (desktop) => {
+    const children = new Map();
+    const parent = new Map();
+    const visit = (nodes, parentRid) => {
+      for (const node of nodes) {
+        parent.set(node.rid, parentRid);
+        if (node.children) {
+          if (!children.has(node.rid)) children.set(node.rid, node.children);
+          visit(node.children, node.rid);
+        }
+      }
+    };
+    desktop.levels.forEach((level, depth) => {
+      children.set(level.node.rid, depth === 0 ? desktop.descendants : level.children);
+      parent.set(level.node.rid, desktop.levels[depth + 1]?.node.rid);
+    });
+    desktop.levels.forEach((level, depth) => visit(depth === 0 ? desktop.descendants : level.children, level.node.rid));
+    return { children, parent };
+  };
+  const have = lists(faded);
+  const got = lists(woken);
+  const kind = (node) => `${node.type}|${node.class ?? ''}`;
+  const kinds = new Map([...have.children].map(([rid, list]) => [rid, new Set(list.map(kind))]));
+  const below = (node, out = []) => {
+    out.push(node);
+    for (const child of node.children ?? []) below(child, out);
+    return out;
+  };
+  const added = [];
+  for (const [rid, parentRid] of got.parent) {
+    if (have.parent.has(rid) || !have.children.has(parentRid)) continue;
+    const siblings = got.children.get(parentRid);
+    const node = siblings?.find((n) => n.rid === rid);
+    if (!node || !node.children) continue;  // a level: the pointer's chain is the faded one's
+    if (kinds.get(parentRid)?.has(kind(node))) continue;
+    // After the sibling before it that the faded page holds too.
+    const list = have.children.get(parentRid);
+    const before = siblings.slice(0, siblings.indexOf(node)).reverse().find((n) => have.parent.has(n.rid));
+    list.splice(before ? list.findIndex((n) => n.rid === before.rid) + 1 : 0, 0,
+      { ...node, reveal: { area, absent: true } });
+    for (const n of below(node)) {
+      added.push(n);
+      have.parent.set(n.rid, parentRid);
+      if (woken.dom[n.rid] !== undefined) faded.dom[n.rid] = woken.dom[n.rid];
+    }
+  }
+  return added;
+}

@@ -308,8 +308,14 @@ const WATCH_TITLES = {
 // A page whose video nothing on it can seek says why in `noSeek`: there the
 // wheel must scroll the page (the seek check expects every notch refused).
 // video.js keeps its control bar out of the page until the first play, and
-// takes no seek keys on the player itself.
-const NO_SEEK_BEFORE_PLAY = { videojs: 'no seek bar and no seek keys before the first play' };
+// takes no seek keys on the player itself; xgplayer and Flowplayer show only
+// their poster and a play icon until then (no bar, no clock, no button in the
+// page's tree, nothing that takes the focus).
+const NO_SEEK_BEFORE_PLAY = {
+  videojs: 'no seek bar and no seek keys before the first play',
+  xgplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
+  flowplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
+};
 
 export const PAGES = {};
 

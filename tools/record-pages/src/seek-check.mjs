@@ -18,7 +18,7 @@ import { CASES } from './cases.mjs';
 import { PAGES, PLAYERS } from './pages.mjs';
 import { PENDING_DIR } from './manifest.mjs';
 import { CAPTURE_PID, moveWindow } from './frame.mjs';
-import { buildDesktop } from './desktop.mjs';
+import { addWakingElements, buildDesktop } from './desktop.mjs';
 import { outOfProcessFrames } from './ax-tree.mjs';
 import { PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readCase, resumePage, runPages, desktopFile, sleep,
   withTimeout } from './browser.mjs';
@@ -152,9 +152,10 @@ const SHOWN = `function () {
 
 // With the pointer resting on a playing video: until some of the player's
 // elements went out of sight and the page stopped animating, at most `limit`
-// ms. False when nothing faded: that player keeps its controls up.
-async function untilFaded(video, limit = 7000) {
-  const shown = await video.call(SHOWN);
+// ms (`shown`: how many were on show before, when counted already). False
+// when nothing faded: that player keeps its controls up.
+async function untilFaded(video, limit = 7000, shown = undefined) {
+  shown ??= await video.call(SHOWN);
   const until = Date.now() + limit;
   while (Date.now() < until) {
     await sleep(200);
@@ -165,6 +166,14 @@ async function untilFaded(video, limit = 7000) {
   }
   return false;
 }
+
+const TIME = 'function () { return this.currentTime; }';
+// Puts the playing video at `time`, until the seek landed.
+const SEEK_TO = `async function (time) {
+  this.currentTime = time;
+  const until = Date.now() + 3000;
+  while (this.seeking && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 20));
+}`;
 
 // After a notch: until the video's seeks (if any) ended and none followed for
 // 150 ms, at most `limit` ms. A notch that does not seek waits the whole bound.
@@ -314,8 +323,24 @@ async function checkRun(client, item, page, first, faded) {
     const start = page.play === false ? 0 : 0.3;
     await video.call(HOLD, faded, start);
     let fadedOut = true;
+    let woken = null;
+    let shownAt = 0;
+    let fadedAt = 0;
+    // Faded: the page is read first with the controls up, so that the desktop
+    // can bring back what the player takes out of the tree while they fade.
     const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
-      faded ? async () => { fadedOut = await untilFaded(video); } : async () => {});
+      faded ? async (read, at) => {
+        // Up for sure: the pointer has rested a while already.
+        for (const dx of [1, 0]) {
+          await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x + dx, y: at.y });
+          await sleep(150);
+        }
+        const shown = await video.call(SHOWN);
+        shownAt = await video.call(TIME);
+        woken = await read();
+        fadedOut = await untilFaded(video, 7000, shown);
+        fadedAt = await video.call(TIME);
+      } : async () => {});
     if (!fadedOut) {
       row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
       return rows;
@@ -324,9 +349,18 @@ async function checkRun(client, item, page, first, faded) {
     let cursor = seen;
     if (page.screen) {
       moveWindow(framed, page.screen);
+      if (woken) moveWindow(woken.framed, page.screen);
       cursor = { x: seen.x + page.screen.dx, y: seen.y + page.screen.dy };
     }
     const desktop = buildDesktop({ framed, pointed: tree.pointed, cursor, pid: CAPTURE_PID, url: page.url });
+    // Where playback stood as the desktop's clock was read: with the controls
+    // up when the clock came back with them, else as they had faded.
+    let clockAt = null;
+    if (woken) {
+      const added = addWakingElements(desktop, buildDesktop({ framed: woken.framed, pointed: woken.tree.pointed,
+        cursor, pid: CAPTURE_PID, url: page.url }), desktop.levels[0].node.rid);
+      clockAt = added.some((n) => /^\d+$|\d:\d\d/.test(String(n.name ?? '').trim())) ? shownAt : fadedAt;
+    }
     await stackOrder(client, desktop);
     const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
     fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -350,6 +384,10 @@ async function checkRun(client, item, page, first, faded) {
         else row(notch.direction, road, 'does not seek', `refused (${driven.detect.result} ${driven.detect.reason})`);
         continue;
       }
+      // The video, playing on since the page was read (and while the controls
+      // faded again before the second notch), is put back where the desktop's
+      // clock shows it, as the program reads it at the moment of a notch.
+      if (clockAt !== null) await video.call(SEEK_TO, clockAt);
       const before = await notchState(client, video);
       const replay = await replayNotch(client, notch.input, desktop.dom,
         { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen });
