@@ -19,14 +19,14 @@ constexpr int kClimbLimit = 12;
 // A container at most this much larger than the video is the player; a page
 // region around a player (a main column, a dialog, a feed item) is larger.
 constexpr double kPlayerAreaRatio = 1.5;
+// A wrapper this thin (its children laid out over it, absolutely placed) is
+// passed over on the climb to the player rather than ending it.
+constexpr double kCollapsedSidePx = 1;
 // A slider shorter than this share of the video's width is no seek bar...
 constexpr double kShortSliderShare = 0.25;
 // ...when a button sits this close beside it on its row: a mute button.
 constexpr std::int64_t kBesideButtonPx = 48;
 constexpr std::uint64_t kButtonSearchDepth = 3;
-// A wrapper this thin (its children laid out over it, absolutely placed) is
-// passed over on the climb to the player rather than ending it.
-constexpr double kCollapsedSidePx = 1;
 constexpr int kButtonSearchLevels = 3;
 
 double width_of(const ElementRect& r) { return static_cast<double>(r.right) - r.left + 1; }
