@@ -157,11 +157,6 @@ void push_score_category(DetectContext& context, std::string_view category) {
   context.hit_categories.emplace(category);
 }
 
-bool depth_profile_admits(std::string_view profile, std::int32_t depth) {
-  auto state = STATE.lock();
-  return depth_profile_bounds(state->config, profile).admits(depth);
-}
-
 namespace {
 
 // One element's texts, read once for every token tried on it.

@@ -106,7 +106,6 @@ void apply_score_line(DetectContext& context, std::string_view label, std::strin
 std::string element_score_key(const UiaElement& element);
 bool element_score_excluded(const DetectContext& context, const UiaElement& element);
 void push_score_category(DetectContext& context, std::string_view category);
-bool depth_profile_admits(std::string_view profile, std::int32_t depth);
 bool video_score_hit(DetectContext& context);
 
 // One level of the chain from the element under the pointer upward.

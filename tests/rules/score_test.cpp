@@ -235,7 +235,7 @@ TEST_F(ScoreTest, DepthProfilesAndHitThreshold) {
                       {"Frac", -10000, false}, {"Frac", 4, false}, {"Missing", 9999, true}, {"Missing", 10000, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.profile) + " " + std::to_string(row.depth));
-    EXPECT_EQ(depth_profile_admits(row.profile, row.depth), row.admits);
+    EXPECT_EQ(depth_profile_bounds(STATE.lock()->config, row.profile).admits(row.depth), row.admits);
   }
   ctx.min_hit_score = 20;
   ctx.video_score = 15;
