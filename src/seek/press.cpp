@@ -95,25 +95,27 @@ void press_woke_controls() {
 
 namespace {
 
-// A pixel beside the point, on the target's side of it where the target is
-// known.
-Point32 beside(Point32 p, const ElementRect& basis) {
-  const bool room_left = !basis.ok || p.x > basis.left;
-  return {room_left ? p.x - 1 : p.x + 1, p.y};
+// Moves the pointer a pixel beside `at` (on the target's side where the
+// target is known) and back; false when that pixel is off the video's window.
+// Some players drop the first move after their controls faded (they take it
+// for the cursor's own change of shape), so one move alone would leave the
+// controls asleep.
+bool nudge(Point32 at, const ElementRect& basis, WindowHandle video_window, const std::function<void(Point32)>& move) {
+  const bool room_left = !basis.ok || at.x > basis.left;
+  const Point32 aside{room_left ? at.x - 1 : at.x + 1, at.y};
+  if (!point_in_video(aside, video_window)) return false;
+  move(aside);
+  move(at);
+  return true;
 }
 
 // Between the move and the press: the wait for the target, the point as the
 // target then stands (moved to when it changed) and the hit test there. A
-// pointer that arrives moves on a pixel and back: some players drop the first
-// move after their controls faded (they take it for the cursor's own change
-// of shape), so one move alone would leave the controls asleep and the press
-// would fall through them onto the picture.
+// pointer that arrives is nudged, or the press would fall through controls
+// still asleep onto the picture.
 bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& input, Point32& at, bool arrived) {
   auto& clock = platform::clock();
-  if (const Point32 aside = beside(at, aim.basis); arrived && point_in_video(aside, video_window)) {
-    input.move(aside);
-    input.move(at);
-  }
+  if (arrived) nudge(at, aim.basis, video_window, input.move);
   clock.sleep_ms(arrived ? kWakeMs : kSettleMs);
   const std::uint32_t start = clock.tick_ms();
   ElementRect seen = aim.basis;
@@ -157,11 +159,9 @@ bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& in
 void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found) {
   auto& input = platform::input();
   const std::optional<Point32> rest = input.cursor_pos();
-  if (!rest || !point_in_video(*rest, video_window)) return;
-  const Point32 aside = beside(*rest, ElementRect{});
-  if (!point_in_video(aside, video_window)) return;
-  input.set_cursor_pos(aside);
-  input.set_cursor_pos(*rest);
+  if (!rest || !point_in_video(*rest, video_window) ||
+      !nudge(*rest, ElementRect{}, video_window, [&](Point32 p) { input.set_cursor_pos(p); }))
+    return;
   auto& clock = platform::clock();
   clock.sleep_ms(kWakeMs);
   press_woke_controls();
