@@ -122,6 +122,9 @@ TEST(Layout, TokensAskForTheirPlace) {
   EXPECT_FALSE(layout_admits(TokenLayout::picture_box, kPicture, std::nullopt, kSettings)) << "no picture";
   EXPECT_FALSE(layout_admits(TokenLayout::picture_box, ElementRect{false, 0, 0, 1000, 600}, kPicture, kSettings))
       << "an unreadable box";
+  EXPECT_FALSE(
+      layout_admits(TokenLayout::picture_box, box(0, 0, 1000, 600), ElementRect{false, 0, 0, 1000, 500}, kSettings))
+      << "an unreadable picture";
 }
 
 TEST(Layout, SmallThingsInsideTheBottomBand) {
