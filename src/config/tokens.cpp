@@ -178,6 +178,7 @@ TokenLayout token_layout(const Json& token) {
   if (*layout == "bottom-band") return TokenLayout::bottom_band;
   if (*layout == "bottom-bar") return TokenLayout::bottom_bar;
   if (*layout == "in-bottom-band") return TokenLayout::in_bottom_band;
+  if (*layout == "in-edge-band") return TokenLayout::in_edge_band;
   if (*layout == "centre") return TokenLayout::centre;
   return TokenLayout::none;
 }

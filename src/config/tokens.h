@@ -20,7 +20,17 @@ namespace kv {
 struct AppState;
 
 // The "layout" a token asks of its element.
-enum class TokenLayout { none, picture, frame, picture_box, bottom_band, bottom_bar, in_bottom_band, centre };
+enum class TokenLayout {
+  none,
+  picture,
+  frame,
+  picture_box,
+  bottom_band,
+  bottom_bar,
+  in_bottom_band,
+  in_edge_band,
+  centre
+};
 TokenLayout token_layout(const Json& token);
 
 // The depths a "DepthProfile" of VideoScore.DepthProfiles admits: DepthMin to

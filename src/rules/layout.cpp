@@ -52,7 +52,7 @@ bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, cons
 
 bool player_shaped(const ElementRect& rect) {
   const double w = static_cast<double>(width_of(rect)), h = static_cast<double>(height_of(rect));
-  return h > 0 && w >= 1.2 * h && w <= 2.5 * h;
+  return h > 0 && ((w >= 1.2 * h && w <= 2.5 * h) || (h >= 1.2 * w && h <= 2.5 * w));
 }
 
 namespace {
@@ -76,15 +76,29 @@ bool holds_controls_strip(const ElementRect& box, const ElementRect& frame, cons
          static_cast<double>(strip) <= settings.bar_max_height * static_cast<double>(h);
 }
 
-bool inside_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+namespace {
+// Small beside the picture, within its width, its centre in the band around
+// the bottom edge or, with `or_top`, in the band below the top edge.
+bool inside_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings, bool or_top) {
   const std::int64_t w = width_of(picture), h = height_of(picture);
   if (!rect.ok || !picture.ok || w <= 0 || h <= 0) return false;
+  if (rect.left < picture.left || rect.right > picture.right || 2 * width_of(rect) >= w ||
+      static_cast<double>(height_of(rect)) > settings.bar_max_height * static_cast<double>(h))
+    return false;
   const double band = settings.bottom_band * static_cast<double>(h);
-  const double centre_below =  // the element's centre below the picture's bottom edge
-      (static_cast<double>(rect.top) + static_cast<double>(rect.bottom)) / 2 - static_cast<double>(picture.bottom);
-  return rect.left >= picture.left && rect.right <= picture.right &&
-         static_cast<double>(height_of(rect)) <= settings.bar_max_height * static_cast<double>(h) &&
-         2 * width_of(rect) < w && centre_below > -band && centre_below <= band;
+  const double centre = (static_cast<double>(rect.top) + static_cast<double>(rect.bottom)) / 2;
+  const double below_bottom = centre - static_cast<double>(picture.bottom);
+  const double below_top = centre - static_cast<double>(picture.top);
+  return (below_bottom > -band && below_bottom <= band) || (or_top && below_top >= 0 && below_top < band);
+}
+}  // namespace
+
+bool inside_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+  return inside_band(rect, picture, settings, false);
+}
+
+bool inside_edge_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+  return inside_band(rect, picture, settings, true);
 }
 
 bool centred_on(const ElementRect& rect, const ElementRect& picture) {
@@ -110,6 +124,7 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (layout == TokenLayout::picture_box)
     return fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings);
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
+  if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
   return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)
                                             : bar_across_bottom(*rect, *picture, settings);
 }

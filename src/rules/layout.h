@@ -51,6 +51,10 @@ bool holds_controls_strip(const ElementRect& box, const ElementRect& frame, cons
 // player's bottom controls.
 bool inside_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
 
+// As inside_bottom_band, or with its centre in the band below the top edge:
+// where players put their sound toggle, an upright reel's at the top.
+bool inside_edge_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
+
 // Smaller than half the picture each way, its centre in the picture's middle
 // third each way: where a player puts its big play button.
 bool centred_on(const ElementRect& rect, const ElementRect& picture);

@@ -75,9 +75,9 @@ TEST_F(PagesTest, Verdicts) {
       {"settings_sliders", "text_size", "miss"},
       {"settings_sliders", "playback_speed", "miss"},
       {"settings_sliders", "save", "miss:slider-spatial-denied"},
-      {"comment_list", "comment", "miss"},
+      {"comment_list", "comment", "miss:DetectBlock"},  // the section named "Comments"
       {"comment_list", "reply", "miss:DetectBlock"},
-      {"comment_list", "timestamp", "miss"},
+      {"comment_list", "timestamp", "miss:DetectBlock"},
       {"thumbnail_grid", "thumbnail", "miss"},
       {"thumbnail_grid", "card_title", "miss"},
       {"thumbnail_grid", "watch_later", "miss"},

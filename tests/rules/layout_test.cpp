@@ -97,6 +97,7 @@ TEST(Layout, TokensAskForTheirPlace) {
                       {R"({"layout": "frame"})", TokenLayout::frame},
                       {R"({"layout": "picture-box"})", TokenLayout::picture_box},
                       {R"({"layout": "in-bottom-band"})", TokenLayout::in_bottom_band},
+                      {R"({"layout": "in-edge-band"})", TokenLayout::in_edge_band},
                       {R"({"layout": "Picture"})", TokenLayout::none},
                       {R"({"layout": 1})", TokenLayout::none},
                       {R"({})", TokenLayout::none}};
@@ -113,7 +114,11 @@ TEST(Layout, TokensAskForTheirPlace) {
   EXPECT_TRUE(layout_admits(TokenLayout::bottom_band, kPicture, kPicture, kSettings));
   EXPECT_FALSE(layout_admits(TokenLayout::centre, bar, kPicture, kSettings));
   EXPECT_TRUE(layout_admits(TokenLayout::frame, box(0, 0, 960, 540), std::nullopt, kSettings)) << "on its own";
-  EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 540, 960), std::nullopt, kSettings)) << "upright";
+  EXPECT_TRUE(layout_admits(TokenLayout::frame, box(0, 0, 540, 960), std::nullopt, kSettings)) << "a reel, upright";
+  EXPECT_TRUE(layout_admits(TokenLayout::frame, box(0, 0, 400, 1000), std::nullopt, kSettings)) << "as tall as it goes";
+  EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 400, 1001), std::nullopt, kSettings)) << "a column";
+  EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 600, 719), std::nullopt, kSettings)) << "near square";
+  EXPECT_TRUE(layout_admits(TokenLayout::frame, box(0, 0, 600, 720), std::nullopt, kSettings));
   EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 360, 200), std::nullopt, kSettings)) << "a thumbnail";
   EXPECT_TRUE(layout_admits(TokenLayout::picture_box, box(-4, 4, 1004, 504), kPicture, kSettings)) << "its own box";
   EXPECT_FALSE(layout_admits(TokenLayout::picture_box, box(-5, 0, 1000, 500), kPicture, kSettings));
@@ -127,31 +132,42 @@ TEST(Layout, TokensAskForTheirPlace) {
       << "an unreadable picture";
 }
 
-TEST(Layout, SmallThingsInsideTheBottomBand) {
+TEST(Layout, SmallThingsInsideTheBottomOrTopBand) {
   struct Row {
     const char* what;
     ElementRect rect;
-    bool inside;
+    bool inside;  // the bottom band
+    bool edge;    // the bottom band or the top one
   };
   const Row rows[] = {
-      {"a clock over the picture's bottom", box(120, 460, 170, 480), true},
-      {"a clock in the strip under it", box(120, 600, 170, 620), true},  // centre 610: a band of 125 below 500
-      {"its centre a band above the bottom", box(120, 365, 170, 385), false},
-      {"just inside", box(120, 366, 170, 386), true},
-      {"its centre a band below", box(120, 615, 170, 635), true},
-      {"just past it", box(120, 616, 170, 636), false},
-      {"left of the picture", box(-1, 460, 49, 480), false},
-      {"half the picture wide", box(0, 460, 500, 480), false},
-      {"just under half", box(0, 460, 499, 480), true},
-      {"a bar's height tall", box(0, 400, 100, 500), true},
-      {"taller", box(0, 399, 100, 500), false},
+      {"a clock over the picture's bottom", box(120, 460, 170, 480), true, true},
+      {"a clock in the strip under it", box(120, 600, 170, 620), true, true},  // centre 610: a band of 125 below 500
+      {"its centre a band above the bottom", box(120, 365, 170, 385), false, false},
+      {"just inside", box(120, 366, 170, 386), true, true},
+      {"its centre a band below", box(120, 615, 170, 635), true, true},
+      {"just past it", box(120, 616, 170, 636), false, false},
+      {"left of the picture", box(-1, 460, 49, 480), false, false},
+      {"half the picture wide", box(0, 460, 500, 480), false, false},
+      {"just under half", box(0, 460, 499, 480), true, true},
+      {"a bar's height tall", box(0, 400, 100, 500), true, true},
+      {"taller", box(0, 399, 100, 500), false, false},
+      {"a sound toggle at the top", box(20, 10, 60, 50), false, true},
+      {"its centre on the top edge", box(20, -20, 60, 20), false, true},
+      {"above the picture", box(20, -22, 60, 18), false, false},
+      {"its centre a band below the top", box(20, 115, 60, 135), false, false},
+      {"just inside the top band", box(20, 114, 60, 134), false, true},
+      {"half the picture wide at the top", box(0, 10, 500, 50), false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(inside_bottom_band(row.rect, kPicture, kSettings), row.inside);
+    EXPECT_EQ(inside_edge_band(row.rect, kPicture, kSettings), row.edge);
   }
   EXPECT_FALSE(inside_bottom_band(box(0, 460, 10, 480), box(0, 0, 1000, 0), kSettings)) << "a picture without height";
+  EXPECT_FALSE(inside_edge_band(box(0, 0, 10, 20), box(0, 0, 1000, 0), kSettings)) << "a picture without height";
   EXPECT_FALSE(inside_bottom_band(ElementRect{false, 120, 460, 170, 480}, kPicture, kSettings)) << "unreadable";
+  EXPECT_TRUE(layout_admits(TokenLayout::in_edge_band, box(20, 10, 60, 50), kPicture, kSettings));
+  EXPECT_FALSE(layout_admits(TokenLayout::in_edge_band, box(20, 10, 60, 50), std::nullopt, kSettings)) << "no picture";
 }
 
 TEST(Layout, TheFirstPlayerSizedAncestorDecidesTheSlider) {

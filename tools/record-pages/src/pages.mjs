@@ -421,10 +421,12 @@ define('news-embed-playing', (n) => {
   };
 });
 
-// A vertical short-video feed: looping videos without a control bar, an
-// overlay with the caption, the author and the action buttons.
+// A vertical short-video feed: looping videos without a seek bar, each with
+// the pause and sound toggles every feed puts over its reels, and an overlay
+// with the caption, the author and the action buttons; a tap on the picture
+// pauses, as on the sites.
 define('short-feed', (n) => ({
-  noSeek: 'looping reels without controls or seek keys', library: 'site',
+  noSeek: 'looping reels without a seek bar or seek keys', library: 'site',
   url: 'https://shorts.example/feed',
   html: page(n, {
     title: 'Shorts feed',
@@ -436,8 +438,21 @@ define('short-feed', (n) => ({
           <p class="${n('reel-caption')}">Three ways to fold a dumpling #cooking #shorts</p>
           <div class="${n('reel-actions')}" style="position:absolute;right:8px;bottom:120px;display:flex;flex-direction:column;gap:12px">
             <button class="${n('reel-like')}" aria-label="Like (12K)">♥</button><button class="${n('reel-comment')}" aria-label="Comments (311)">💬</button>
-            <button class="${n('reel-share')}" aria-label="Share">↗</button></div></div></div>`).join('')}
+            <button class="${n('reel-share')}" aria-label="Share">↗</button></div></div>
+        <div class="${n('reel-top')}" style="position:absolute;left:0;right:0;top:0;display:flex;justify-content:space-between;padding:12px">
+          <button class="${n('reel-toggle')}" aria-label="Pause" style="width:40px;height:40px">❚❚</button>
+          <button class="${n('reel-sound')}" aria-label="Unmute" style="width:40px;height:40px">🔇</button></div></div>`).join('')}
     </main>`,
+    script: `<script>for (const reel of document.querySelectorAll('.${n('reel')}')) {
+      const video = reel.querySelector('video'), toggle = reel.querySelector('.${n('reel-toggle')}');
+      const sound = reel.querySelector('.${n('reel-sound')}');
+      const flip = () => { if (video.paused) video.play(); else video.pause(); };
+      reel.querySelector('.${n('reel-overlay')}').addEventListener('click', (e) => { if (e.target === e.currentTarget) flip(); });
+      toggle.addEventListener('click', flip);
+      video.addEventListener('play', () => toggle.setAttribute('aria-label', 'Pause'));
+      video.addEventListener('pause', () => toggle.setAttribute('aria-label', 'Play'));
+      sound.addEventListener('click', () => { video.muted = !video.muted; sound.setAttribute('aria-label', video.muted ? 'Unmute' : 'Mute'); });
+    }</script>`,
   }),
 }));
 
