@@ -119,6 +119,8 @@ UiaElement player_box(const UiaElement& from, const ElementRect& video);
 // A play button in the middle of the video, as a player shows over its poster
 // before the first play.
 bool shows_centred_play(const UiaElement& player, const ElementRect& video);
+// A button of the player lies over the video: its controls are up.
+bool shows_buttons_over(const UiaElement& player, const ElementRect& video);
 // A volume slider, named so or not: its texts say volume, it stands upright,
 // or it is short (under a quarter of the video's width) beside a button.
 bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video);

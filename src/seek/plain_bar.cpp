@@ -98,8 +98,10 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   if (video) run.container = player_box(from, *video);
   std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
   // Some players take their faded controls out of the tree, bar and clock
-  // with them, until the pointer moves on the player.
-  if (!bar && run.container) {
+  // with them, until the pointer moves on the player. One whose buttons show
+  // has its controls up and no bar to wake: its notch goes back to the wheel
+  // at once (a feed's reel, a live stream).
+  if (!bar && run.container && !shows_buttons_over(run.container, *video)) {
     wake_controls_until(video_window, [&] { return (bar = find_bar(run.container, *video)).has_value(); });
   }
   if (!bar) {

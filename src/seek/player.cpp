@@ -97,6 +97,15 @@ bool shows_centred_play(const UiaElement& player, const ElementRect& video) {
          });
 }
 
+bool shows_buttons_over(const UiaElement& player, const ElementRect& video) {
+  const auto buttons = find_all_by_control_type(player, "Button");
+  return buttons && std::any_of(buttons->begin(), buttons->end(), [&](const UiaElement& b) {
+           const ElementRect r = element_rect(b);
+           return r.ok && r.left >= video.left && r.right <= video.right && r.top >= video.top &&
+                  r.bottom <= video.bottom;
+         });
+}
+
 bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video) {
   return keyword_list_matches(text::unicode_lower(node_match_text(slider)), "VideoControlVolume") ||
          volume_shaped(slider, video);

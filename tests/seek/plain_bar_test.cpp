@@ -165,6 +165,13 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
        {{"reveal", {{"area", "10"}, {"after_ms", 421}, {"absent", true}}}},
        Json::array(),
        "why=SeekBarRefused:reason=no-bar"},
+      // Its buttons show over the picture: the controls are up, and a bar
+      // that is not in the tree now is not woken.
+      {"a bar out of the tree beside a shown button",
+       time_text,
+       {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}},
+       Json::array({node("button", "52", {{"name", "Mute"}, {"rect", rect(1060, 110, 30, 30)}})}),
+       "why=SeekBarRefused:reason=no-bar"},
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
        Json::array(), "why=SeekBarRefused:reason=no-position"},
       {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},

@@ -25,16 +25,9 @@ TEST_F(SeekScenario, NotchesOverEachVideoBecomeItsSeeks) {
       {"pages/short_feed", "", "picture", {}, keys(focus({"7,9"})), "like_button"},
       {"pages/short_feed", "", "scrubber", {}, keys(focus({"7,9"})), "beside"},
       // Nothing of the player takes the keys (the page's channel column
-      // around it would scroll) and it shows no seek bar, not even once the
-      // resting pointer moved a pixel aside and back to wake faded controls:
-      // the wheel has them.
-      {"pages/live_stream",
-       "",
-       "picture",
-       {},
-       {{"cursor 699,450", "cursor 700,450"}, {"cursor 699,450", "cursor 700,450"}},
-       "chat",
-       false},
+      // around it would scroll) and it shows no seek bar while its buttons
+      // are up: the wheel has the notches at once.
+      {"pages/live_stream", "", "picture", {}, {}, "chat", false},
       {"pages/foreign_language", "", "picture", {}, keys(focus({"7,9"})), "beside"},
       {"pages/foreign_language", "", "scrubber", {}, keys(focus({"7,9"})), "beside"},
       // The browser is not in front yet: the first notch brings it there.
@@ -95,6 +88,9 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
       // backward one has nowhere to go.
       {"recorded/mediaelement_poster_bigplay", "504,430", true, {click("144,680", "504,430"), {}}},
       {"recorded/news_overlay_picture", "304,493", false, {}},
+      // A reel is found by its sound toggle; with no bar and no key target
+      // its notches scroll the feed, and nothing is pressed.
+      {"recorded/short_feed_picture", "960,369", true, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.desktop);
