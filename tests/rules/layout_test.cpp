@@ -119,6 +119,10 @@ TEST(Layout, TokensAskForTheirPlace) {
   EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 400, 1001), std::nullopt, kSettings)) << "a column";
   EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 600, 719), std::nullopt, kSettings)) << "near square";
   EXPECT_TRUE(layout_admits(TokenLayout::frame, box(0, 0, 600, 720), std::nullopt, kSettings));
+  EXPECT_TRUE(layout_admits(TokenLayout::frame, box(0, 0, 1000, 400), std::nullopt, kSettings)) << "as wide as it goes";
+  EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 1001, 400), std::nullopt, kSettings)) << "a banner";
+  EXPECT_TRUE(layout_admits(TokenLayout::frame, box(0, 0, 720, 600), std::nullopt, kSettings));
+  EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 719, 600), std::nullopt, kSettings)) << "near square";
   EXPECT_FALSE(layout_admits(TokenLayout::frame, box(0, 0, 360, 200), std::nullopt, kSettings)) << "a thumbnail";
   EXPECT_TRUE(layout_admits(TokenLayout::picture_box, box(-4, 4, 1004, 504), kPicture, kSettings)) << "its own box";
   EXPECT_FALSE(layout_admits(TokenLayout::picture_box, box(-5, 0, 1000, 500), kPicture, kSettings));
@@ -157,6 +161,8 @@ TEST(Layout, SmallThingsInsideTheBottomOrTopBand) {
       {"its centre a band below the top", box(20, 115, 60, 135), false, false},
       {"just inside the top band", box(20, 114, 60, 134), false, true},
       {"half the picture wide at the top", box(0, 10, 500, 50), false, false},
+      {"flush with the right edge", box(960, 10, 1000, 50), false, true},
+      {"past the right edge", box(961, 10, 1001, 50), false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -136,6 +136,32 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
   }
 }
 
+// A button over the picture (edges included) says the controls are up: a bar
+// out of the tree is then not woken. One beside the picture says nothing.
+TEST_F(PlainBarTest, OnlyButtonsOverThePictureStopTheWake) {
+  const Json time_text = Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")});
+  const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
+  struct Row {
+    const char* name;
+    Json button_rect;  // the picture is 100..1099 by 100..699
+    bool woken;
+  };
+  const Row rows[] = {
+      {"in its bottom-right corner", rect(1070, 670, 30, 30), false},
+      {"a pixel right of it", rect(1071, 670, 30, 30), true},
+      {"a pixel below it", rect(1070, 671, 30, 30), true},
+      {"in its top-left corner", rect(100, 100, 30, 30), false},
+      {"a pixel left of it", rect(99, 100, 30, 30), true},
+      {"a pixel above it", rect(100, 99, 30, 30), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_player(time_text, absent, Json::array({node("button", "52", {{"name", "Mute"}, {"rect", row.button_rect}})}));
+    EXPECT_EQ(notch("forward"), row.woken);
+    EXPECT_EQ(presses().size(), row.woken ? 1u : 0u);
+  }
+}
+
 // No press lands off the bar, none is made without a position to step from,
 // and a control bar or a caption line is no seek bar: the notch goes back to
 // the wheel with one warning saying why.
