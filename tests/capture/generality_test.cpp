@@ -279,5 +279,17 @@ TEST_F(Generality, SoundWordsAroundAVideoDoNotBlockIt) {
   }
 }
 
+// A social action over a reel stays blocked when the page builds it without
+// the button role: the wheel over it scrolls the feed.
+TEST_F(Generality, SocialActionsWithoutRolesStayBlocked) {
+  KV_NEEDS_REGEX();
+  const std::string path = "non-video-cases/recorded/short-feed-like-button.json";
+  const Json sample = without_control_roles(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/" + path)).value());
+  fresh();
+  const ReplayRow row = replay_row(read_ui_tree_sample(sample), "recorded/short-feed-like-button.json");
+  EXPECT_FALSE(row.hit);
+  EXPECT_FALSE(live_pass(sample).first);
+}
+
 }  // namespace
 }  // namespace kv::test
