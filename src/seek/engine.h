@@ -193,6 +193,8 @@ struct SeekSliders {
 
 // Width and height below 2^31 - 1 (huge or reversed rectangles fail).
 bool rect_size_in_range(const ElementRect& r);
+// Whether `inner` lies within `outer`, edges included (neither checked for `ok`).
+bool encloses(const ElementRect& outer, const ElementRect& inner);
 // Each steps from `position`, where playback stands on the location slider
 // (read on `element` as the container); none: no click.
 bool location_seek(const UiaElement& element, const SeekEngineSettings& settings, const SeekSliders& sliders,

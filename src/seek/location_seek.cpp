@@ -138,6 +138,11 @@ void store_seek(const std::string& key, const SeekSliders& sliders, const Elemen
 
 }  // namespace
 
+bool encloses(const ElementRect& outer, const ElementRect& inner) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
 bool rect_size_in_range(const ElementRect& r) {
   constexpr std::uint32_t kLimit = 2'147'483'647;
   return static_cast<std::uint32_t>(r.right) - static_cast<std::uint32_t>(r.left) < kLimit &&

@@ -68,9 +68,8 @@ std::optional<ElementRect> video_box(const UiaElement& from) {
 
 bool frames_video(const ElementRect& box, const ElementRect& video) {
   if (!box.ok || !video.ok || !rect_size_in_range(box) || !rect_size_in_range(video)) return false;
-  const bool holds =
-      box.left <= video.left && box.top <= video.top && box.right >= video.right && box.bottom >= video.bottom;
-  return holds && width_of(box) * height_of(box) <= kPlayerAreaRatio * width_of(video) * height_of(video);
+  return encloses(box, video) &&
+         width_of(box) * height_of(box) <= kPlayerAreaRatio * width_of(video) * height_of(video);
 }
 
 UiaElement player_box(const UiaElement& from, const ElementRect& video) {
@@ -101,8 +100,7 @@ bool shows_buttons_over(const UiaElement& player, const ElementRect& video) {
   const auto buttons = find_all_by_control_type(player, "Button");
   return buttons && std::any_of(buttons->begin(), buttons->end(), [&](const UiaElement& b) {
            const ElementRect r = element_rect(b);
-           return r.ok && r.left >= video.left && r.right <= video.right && r.top >= video.top &&
-                  r.bottom <= video.bottom;
+           return r.ok && encloses(video, r);
          });
 }
 

@@ -47,8 +47,7 @@ bool takes_seek_keys(const UiaElement& e) {
 bool cut_by(const ElementRect& r, const ElementRect& box) {
   if (!r.ok || !box.ok) return false;
   const bool meets = r.left <= box.right && r.right >= box.left && r.top <= box.bottom && r.bottom >= box.top;
-  const bool inside = r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom;
-  return meets && !inside;
+  return meets && !encloses(box, r);
 }
 
 bool same_element(const UiaElement& a, const UiaElement& b) {
