@@ -8,11 +8,13 @@
 // guessed playhead may jump far or the wrong way.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/text.h"
 #include "config/debug.h"
 #include "config/profiles.h"
 #include "rules/layout.h"
+#include "rules/match.h"
 #include "seek/engine.h"
 #include "uia/uia.h"
 
@@ -70,16 +72,34 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
   return best;
 }
 
-// The row of the bar to press on: the middle of the part of the bar that
-// lies inside each of its ancestors up to the player. A bar may reach out of
-// the box of controls that holds it, and a box clips what reaches out of it.
-std::int32_t press_row(const Bar& bar, const UiaElement& player) {
+// The bar's ancestors up to the player, the player last (when reached).
+std::vector<UiaElement> holders_of(const Bar& bar, const UiaElement& player) {
   const std::string stop = runtime_id_key(player);
-  std::int64_t top = bar.rect.top, bottom = bar.rect.bottom;
+  std::vector<UiaElement> out;
   UiaElement at = bar.element;
   for (int k = 0; k < static_cast<int>(kBarDepth) && at && !stop.empty() && runtime_id_key(at) != stop; ++k) {
     at = parent(at);
-    const ElementRect r = at ? element_rect(at) : ElementRect{};
+    if (at) out.push_back(at);
+  }
+  return out;
+}
+
+// Some players start playing after every seek from their bar. Paused, such a
+// player is known by a class word (Keywords.BarSeekPlaysPaused) on the bar's
+// holders: a click there would seek and start the video.
+bool bar_seek_would_play(const std::vector<UiaElement>& holders) {
+  return std::any_of(holders.begin(), holders.end(), [](const UiaElement& e) {
+    return keyword_list_matches(node_properties(e).class_name, "BarSeekPlaysPaused");
+  });
+}
+
+// The row of the bar to press on: the middle of the part of the bar that
+// lies inside each of its holders. A bar may reach out of the box of
+// controls that holds it, and a box clips what reaches out of it.
+std::int32_t press_row(const Bar& bar, const std::vector<UiaElement>& holders) {
+  std::int64_t top = bar.rect.top, bottom = bar.rect.bottom;
+  for (const UiaElement& at : holders) {
+    const ElementRect r = element_rect(at);
     if (!r.ok || r.bottom < top || r.top > bottom) continue;
     top = std::max<std::int64_t>(top, r.top);
     bottom = std::min<std::int64_t>(bottom, r.bottom);
@@ -109,6 +129,11 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
     return run;
   }
   run.slider = bar->element;
+  const std::vector<UiaElement> holders = holders_of(*bar, run.container);
+  if (bar_seek_would_play(holders)) {
+    refuse("paused-bar-seek-plays");
+    return run;
+  }
   run.start = bar_position(run.slider, run.container);
   if (!run.start) {
     refuse("no-position");
@@ -127,7 +152,7 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
       std::min(left + width - s.location_seek_edge_padding_px,
                std::max(left + s.location_seek_edge_padding_px, forward ? playhead + moved : playhead - moved));
   const std::int32_t tx = round_to_int32(x);
-  const std::int32_t ty = press_row(*bar, run.container);
+  const std::int32_t ty = press_row(*bar, holders);
   if (DEBUG_LOGGING) {
     debug_log(SEEK_TARGET_LOG, "PLAIN-BAR|dir=" + direction + "|ratio=" + fixed_text(run.start->ratio, 4) + "|source=" +
                                    run.start->source + "|tx=" + std::to_string(tx) + "|ty=" + std::to_string(ty) +

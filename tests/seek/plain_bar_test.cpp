@@ -21,7 +21,7 @@ class PlainBarTest : public SeekTest {
   // that box, above which it lies whole.
   enum class Box { none, boxed, raised };
   void start_player(const Json& texts, const Json& bar_more = Json::object(), const Json& more = Json::array(),
-                    double time = 54, Box box = Box::none) {
+                    double time = 54, Box box = Box::none, const char* player_class = "player") {
     Json bar = node("group", "20",
                     {{"class", "bar-wrap"},
                      {"rect", rect(110, 640, 980, 20)},
@@ -37,6 +37,7 @@ class PlainBarTest : public SeekTest {
     for (const Json& m : more) children.push_back(m);
     Json page = browser_page(children);
     no_focus(page["tree"]);
+    set_class(page["tree"], "10", player_class);
     Json shows = Json::array();
     for (const Json& t : texts)
       if (t.contains("shows")) shows.push_back({{"rid", t["rid"]}, {"name", t["shows"]}});
@@ -51,6 +52,11 @@ class PlainBarTest : public SeekTest {
     if (n.contains("rid") && n["rid"] != "3") n["focusable"] = false;
     if (n.contains("children"))
       for (Json& c : n["children"]) no_focus(c);
+  }
+  static void set_class(Json& n, const std::string& rid, const char* class_name) {
+    if (n.value("rid", "") == rid) n["class"] = class_name;
+    if (n.contains("children"))
+      for (Json& c : n["children"]) set_class(c, rid, class_name);
   }
   static Json text(const std::string& rid, const Json& rect_json, const std::string& shows) {
     return node("text", rid, {{"rect", rect_json}, {"shows", shows}, {"name", shows}});
@@ -159,6 +165,34 @@ TEST_F(PlainBarTest, OnlyButtonsOverThePictureStopTheWake) {
     start_player(time_text, absent, Json::array({node("button", "52", {{"name", "Mute"}, {"rect", row.button_rect}})}));
     EXPECT_EQ(notch("forward"), row.woken);
     EXPECT_EQ(presses().size(), row.woken ? 1u : 0u);
+  }
+}
+
+// A player that starts playing after every seek from its bar says so by a
+// class word while paused: its bar is not clicked then, and the notch goes
+// back to the wheel. Playing, or without the word, it is clicked.
+TEST_F(PlainBarTest, APausedPlayerWhoseBarSeekPlaysIsNotClicked) {
+  const Json time_text = Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")});
+  struct Row {
+    const char* player_class;
+    Box box;
+    bool clicked;
+  };
+  const Row rows[] = {
+      {"xgplayer xgplayer-pc xgplayer-pause", Box::none, false},
+      {"xgplayer xgplayer-pc xgplayer-pause", Box::raised, false},
+      {"xgplayer xgplayer-pc xgplayer-playing", Box::none, true},
+      {"player paused", Box::none, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.player_class);
+    start_player(time_text, Json::object(), Json::array(), 54, row.box, row.player_class);
+    const std::size_t before = log("error.log").size();
+    EXPECT_EQ(notch("forward"), row.clicked);
+    EXPECT_EQ(presses().size(), row.clicked ? 1u : 0u);
+    EXPECT_EQ(desktop_->media_time() > 54, row.clicked);
+    EXPECT_EQ(log("error.log").find("why=SeekBarRefused:reason=paused-bar-seek-plays", before) != std::string::npos,
+              !row.clicked);
   }
 }
 

@@ -91,6 +91,16 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
       // A reel is found by its sound toggle; with no bar and no key target
       // its notches scroll the feed, and nothing is pressed.
       {"recorded/short_feed_picture", "960,369", true, {}},
+      // xgplayer plays after every seek from its bar. Paused, nothing else of
+      // it seeks, so the notches scroll the page; playing, with its controls
+      // faded, its bar is woken and clicked a step (28 px) from x 322.
+      {"recorded/xgplayer_picture", "504,376", true, {}},
+      {"recorded/xgplayer_picture_faded",
+       "504,376",
+       true,
+       {{"cursor 503,376", "cursor 504,376", "cursor 350,655", "mouse left_down at=350,655 extra=0x0",
+         "mouse left_up at=350,655 extra=0x0", "cursor 504,376"},
+        click("294,655", "504,376")}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.desktop);

@@ -78,7 +78,8 @@ class SeekTest : public UiaTest {
     doc["Keywords"] = {{"VideoControlVolume", words({"volume", "mute"})},
                        {"VideoHostStrong", words({"youtube", "reddit"})},
                        {"NoFocusControl", words({"search", "comment"})},
-                       {"VideoControlPlayPause", words({"play", "pause"})}};
+                       {"VideoControlPlayPause", words({"play", "pause"})},
+                       {"BarSeekPlaysPaused", words({"xgplayer-pause"})}};
     doc["Rule"]["Control"]["NativeEmbeddedClickSeek"] = profiles;
     for (const auto& [key, value] : extra.items()) doc[key] = value;
     auto state = STATE.lock();

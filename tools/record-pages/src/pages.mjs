@@ -317,6 +317,14 @@ const NO_SEEK_BEFORE_PLAY = {
   flowplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
 };
 
+// A page whose video only its bar seeks, where that bar starts a paused video
+// playing, says why in `noSeekPaused`: paused (the check's run with the
+// controls shown), every notch must go back to the wheel.
+const NO_SEEK_WHILE_PAUSED = {
+  xgplayer: 'paused: its bar seek starts playback (xgplayer plays after every seek from its bar) and nothing in ' +
+    'the player takes keys',
+};
+
 export const PAGES = {};
 
 // Adds the page `name`, built by `make(n)` with the page's namer; `library` names the
@@ -338,7 +346,7 @@ const watchUrl = (lib, k) => `https://${host(WATCH_TITLES[lib][1])}.example/watc
 
 for (const lib of Object.keys(PLAYERS)) {
   define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 137), library: libraryOf(lib),
-    html: watch(lib, n, { play: true }) }));
+    noSeekPaused: NO_SEEK_WHILE_PAUSED[lib], html: watch(lib, n, { play: true }) }));
   // The same player before it starts: the poster and the big play button cover the picture.
   define(`${lib}-poster`, (n) => ({
     url: watchUrl(lib, 139), library: libraryOf(lib),

@@ -376,10 +376,12 @@ async function checkRun(client, item, page, first, faded) {
         await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
         await untilFaded(video);
       }
+      // Paused (the controls shown), some players can only seek by starting playback.
+      const noSeek = page.noSeek ?? (faded ? undefined : page.noSeekPaused);
       if (!notch.handled) {
         // Handed back to the wheel: right only where nothing on the page can
-        // seek, or nothing lies that way.
-        if (page.noSeek) row(notch.direction, road, 'refused', `as it should: ${page.noSeek}`);
+        // seek without harm, or nothing lies that way.
+        if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek}`);
         else if (start === 0 && notch.direction === 'backward') row(notch.direction, road, 'refused', 'as it should: at the start');
         else row(notch.direction, road, 'does not seek', `refused (${driven.detect.result} ${driven.detect.reason})`);
         continue;
@@ -406,7 +408,7 @@ async function checkRun(client, item, page, first, faded) {
       else if (Math.abs(moved) > before.duration / 4) problems.push(`moved ${moved.toFixed(2)} s, over a quarter of the clip`);
       const changes = harm(before, after);
       problems.push(...changes);
-      if (problems.length && page.noSeek) problems.push(`nothing here seeks (${page.noSeek}): the notch should be refused`);
+      if (problems.length && noSeek) problems.push(`nothing here seeks (${noSeek}): the notch should be refused`);
       const result = problems.length === 0 ? 'seeks' : changes.length ? 'harm'
         : replay.notReplayable.length ? 'not replayable' : 'does not seek';
       row(notch.direction, road, result, problems.join(', ') || `moved ${moved.toFixed(2)} s`);
