@@ -162,6 +162,9 @@ struct MemReveal {
   // Out of the tree until shown, not merely offscreen: some players take
   // their faded controls out of the accessibility tree.
   bool absent = false;
+  // On screen all along, where it stands until the pointer comes, then at
+  // `rect`: faded controls that slide into place as they come up.
+  bool slides = false;
 };
 
 struct MemShift {
@@ -282,6 +285,9 @@ struct MemoryDesktop::Impl {
   int index_of_rid(const std::string& rid) const;
   bool within(int i, const std::string& rid) const;
   bool shown(int i) const;
+  bool woken(const MemReveal& r) const {
+    return r.woken && ticks_since(clock().tick_ms(), *r.woken) >= r.after_ms;
+  }
   // Left out of walks and searches, with everything below it.
   bool out_of_tree(int i) const { return nodes[i].dead || (nodes[i].reveal && nodes[i].reveal->absent && !shown(i)); }
   std::optional<RectL> rect_of(int i) const;
@@ -315,7 +321,8 @@ struct MemoryDesktop::Impl {
   int index_of(const UiaNode& node) const { return static_cast<const MemElement&>(node).index; }
 
   PropValue current(int i, int id) const {
-    if (id == prop::kBoundingRectangle && nodes[i].reveal && nodes[i].reveal->rect && shown(i))
+    if (id == prop::kBoundingRectangle && nodes[i].reveal && nodes[i].reveal->rect &&
+        (nodes[i].reveal->slides ? woken(*nodes[i].reveal) : shown(i)))
       return *nodes[i].reveal->rect;
     if (id == prop::kIsOffscreen && !shown(i)) return true;
     const auto& props = nodes[i].props;
@@ -1466,6 +1473,7 @@ void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
     if (const std::uint64_t moves = u64_at(r, "moves"); moves > 1) n.reveal->moves = static_cast<std::uint32_t>(moves);
     if (json_is_true(r, "shown")) n.reveal->woken = clock().tick_ms() - n.reveal->after_ms;
     n.reveal->absent = json_is_true(r, "absent");
+    n.reveal->slides = json_is_true(r, "slides");
     revealing.push_back(i);
   }
   if (const Json& sh = member(j, "shifts"); sh.is_object()) {
@@ -1516,10 +1524,9 @@ bool MemoryDesktop::Impl::within(int i, const std::string& rid) const {
 // Shown unless the node or one above it waits for the pointer.
 bool MemoryDesktop::Impl::shown(int i) const {
   if (revealing.empty()) return true;
-  const std::uint32_t now = clock().tick_ms();
   for (; i >= 0; i = nodes[i].parent) {
     const auto& r = nodes[i].reveal;
-    if (r && !(r->woken && ticks_since(now, *r->woken) >= r->after_ms)) return false;
+    if (r && !r->slides && !woken(*r)) return false;
   }
   return true;
 }

@@ -85,7 +85,10 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
 // tree bring them back. Elements that both hold stay as `faded` has them; so
 // does an element whose parent holds one of its kind (role and class) in
 // `faded`: a text whose words changed in the meantime is a new element with
-// the same place. Gives the elements it added, those below them included.
+// the same place. An element both hold that stands elsewhere, of the same
+// size, once the controls are up (a control bar sliding up as it fades in)
+// stays where `faded` has it until the pointer comes, then slides to where
+// `woken` has it. Gives the elements it added, those below them included.
 export function addWakingElements(faded, woken, area) {
   // rid -> the list that holds the element's children, and rid -> its parent's rid.
   const lists = (desktop) => {
@@ -116,6 +119,26 @@ export function addWakingElements(faded, woken, area) {
     for (const child of node.children ?? []) below(child, out);
     return out;
   };
+  const byRid = (desktop) => {
+    const levels = new Set(desktop.levels.map((level) => level.node.rid));
+    const out = new Map();
+    const visit = (nodes) => {
+      for (const node of nodes) {
+        if (!levels.has(node.rid)) out.set(node.rid, node);
+        visit(node.children ?? []);
+      }
+    };
+    visit(desktop.descendants);
+    desktop.levels.forEach((level) => visit(level.children ?? []));
+    return out;
+  };
+  const wokenNodes = byRid(woken);
+  for (const [rid, node] of byRid(faded)) {
+    const to = wokenNodes.get(rid)?.rect;
+    const from = node.rect;
+    const slid = to && from && to.w === from.w && to.h === from.h && (to.l !== from.l || to.t !== from.t);
+    if (slid && !node.reveal) node.reveal = { area, rect: to, slides: true };
+  }
   const added = [];
   for (const [rid, parentRid] of got.parent) {
     if (have.parent.has(rid) || !have.children.has(parentRid)) continue;
