@@ -83,7 +83,7 @@ const SETTLED = `(async () => {
   await new Promise((resolve) => setTimeout(resolve, 100));
   return idle();
 })()`;
-const settled = (client, timeout) => pollPage(client, SETTLED, { timeout });
+export const settled = (client, timeout) => pollPage(client, SETTLED, { timeout });
 
 // Plays every medium of the page, muted.
 const PLAY_ALL = `(() => {
@@ -198,6 +198,10 @@ export async function restPointer(client, at, rest) {
   }
   // Controls slide in over a few hundred milliseconds.
   await settled(client, 3000);
+  // Back where the pointer woke them, which moves it on both axes: controls
+  // that hide after a short rest even when paused (Clappr) are up as the point
+  // is measured, however long the wait took.
+  await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x, y: wake.y });
   const point = await pointFor(client, at);
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
   // Hover effects: a seek bar that grows under the pointer, a tooltip.

@@ -20,7 +20,7 @@ import { PENDING_DIR } from './manifest.mjs';
 import { CAPTURE_PID, moveWindow } from './frame.mjs';
 import { addWakingElements, buildDesktop } from './desktop.mjs';
 import { outOfProcessFrames } from './ax-tree.mjs';
-import { PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readCase, resumePage, runPages, desktopFile, sleep,
+import { PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readCase, resumePage, runPages, desktopFile, settled, sleep,
   withTimeout } from './browser.mjs';
 import { replayNotch } from './replay.mjs';
 
@@ -305,6 +305,16 @@ async function stackOrder(client, desktop) {
 
 let index = 0;
 
+// Moves the resting pointer a pixel aside and back, on both axes (Clappr
+// takes a move for one only when both change): controls that hid while it
+// rested come back up.
+async function nudge(client, at) {
+  for (const d of [1, 0]) {
+    await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x + d, y: at.y + d });
+    await sleep(150);
+  }
+}
+
 // One run of a case: the page read at the pointer, the driver's notches over
 // it, each replayed on the page. `faded`: the video plays on and the pointer
 // rests until the player's controls fade (players hide them only while
@@ -331,16 +341,18 @@ async function checkRun(client, item, page, first, faded) {
     const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
       faded ? async (read, at) => {
         // Up for sure: the pointer has rested a while already.
-        for (const dx of [1, 0]) {
-          await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x + dx, y: at.y });
-          await sleep(150);
-        }
+        await nudge(client, at);
         const shown = await video.call(SHOWN);
         shownAt = await video.call(TIME);
         woken = await read();
         fadedOut = await untilFaded(video, 7000, shown);
         fadedAt = await video.call(TIME);
-      } : async () => {});
+      } : async (read, at) => {
+        // Some players hide their controls after a while of rest even when
+        // paused; a busy machine may take that long to get here.
+        await nudge(client, at);
+        await settled(client, 2000);
+      });
     if (!fadedOut) {
       row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
       return rows;
