@@ -340,8 +340,10 @@ async function checkRun(client, item, page, first, faded) {
     // can bring back what the player takes out of the tree while they fade.
     const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
       faded ? async (read, at) => {
-        // Up for sure: the pointer has rested a while already.
+        // Up for sure: the pointer has rested a while already. Read once
+        // they stand: a clock read while it fades in may have no place yet.
         await nudge(client, at);
+        await settled(client, 2000);
         const shown = await video.call(SHOWN);
         shownAt = await video.call(TIME);
         woken = await read();
