@@ -119,25 +119,13 @@ export function addWakingElements(faded, woken, area) {
     for (const child of node.children ?? []) below(child, out);
     return out;
   };
-  const byRid = (desktop) => {
-    const levels = new Set(desktop.levels.map((level) => level.node.rid));
-    const out = new Map();
-    const visit = (nodes) => {
-      for (const node of nodes) {
-        if (!levels.has(node.rid)) out.set(node.rid, node);
-        visit(node.children ?? []);
-      }
-    };
-    visit(desktop.descendants);
-    desktop.levels.forEach((level) => visit(level.children ?? []));
-    return out;
-  };
-  const wokenNodes = byRid(woken);
-  for (const [rid, node] of byRid(faded)) {
-    const to = wokenNodes.get(rid)?.rect;
+  const levels = new Set(faded.levels.map((level) => level.node.rid));
+  const wokenRects = new Map([...got.children.values()].flat().map((n) => [n.rid, n.rect]));
+  for (const node of [...have.children.values()].flat()) {
+    const to = wokenRects.get(node.rid);
     const from = node.rect;
     const slid = to && from && to.w === from.w && to.h === from.h && (to.l !== from.l || to.t !== from.t);
-    if (slid && !node.reveal) node.reveal = { area, rect: to, slides: true };
+    if (slid && !node.reveal && !levels.has(node.rid)) node.reveal = { area, rect: to, slides: true };
   }
   const added = [];
   for (const [rid, parentRid] of got.parent) {

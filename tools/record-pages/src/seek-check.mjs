@@ -339,21 +339,19 @@ async function checkRun(client, item, page, first, faded) {
     // Faded: the page is read first with the controls up, so that the desktop
     // can bring back what the player takes out of the tree while they fade.
     const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
-      faded ? async (read, at) => {
-        // Up for sure: the pointer has rested a while already. Read once
-        // they stand: a clock read while it fades in may have no place yet.
+      async (read, at) => {
+        // Up for sure as the page is read: the pointer has rested a while
+        // already, and some players hide their controls after a while of rest
+        // even when paused. Read once they stand: a clock read while it fades
+        // in may have no place yet.
         await nudge(client, at);
         await settled(client, 2000);
+        if (!faded) return;
         const shown = await video.call(SHOWN);
         shownAt = await video.call(TIME);
         woken = await read();
         fadedOut = await untilFaded(video, 7000, shown);
         fadedAt = await video.call(TIME);
-      } : async (read, at) => {
-        // Some players hide their controls after a while of rest even when
-        // paused; a busy machine may take that long to get here.
-        await nudge(client, at);
-        await settled(client, 2000);
       });
     if (!fadedOut) {
       row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
