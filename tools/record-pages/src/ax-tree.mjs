@@ -68,6 +68,19 @@ export async function outOfProcessFrames(client) {
   return sessions;
 }
 
+// Whether a DOM node is still in its document.
+async function connected(session, backendNodeId) {
+  try {
+    const { object } = await session.send('DOM.resolveNode', { backendNodeId });
+    const { result } = await session.send('Runtime.callFunctionOn', {
+      objectId: object.objectId, functionDeclaration: 'function () { return this.isConnected; }', returnByValue: true,
+    });
+    return result.value === true;
+  } catch {
+    return false;
+  }
+}
+
 async function domFacts(session, backendNodeId, isText) {
   const facts = { attributes: {}, nodeName: '', frameId: null, rect: null };
   try {
@@ -269,6 +282,26 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
       el.facts = el.ax.backendDOMNodeId !== undefined
         ? await domFacts(el.ax.session, el.ax.backendDOMNodeId, role(el.ax) === 'StaticText')
         : { attributes: {}, nodeName: '', frameId: null, rect: null };
+    }));
+    // A clock that ticks gets a new text node at every update, so the one the
+    // tree was read with may have left the page by now: the text now at its
+    // place among its holder's children stands where it stood.
+    const texts = (nodes) => nodes.filter((n) => n && role(n) === 'StaticText');
+    await Promise.all(list.filter((el) => role(el.ax) === 'StaticText' && !el.facts.rect &&
+      el.ax.backendDOMNodeId !== undefined).map(async (el) => {
+      const holder = all.get(el.ax.parentKey);
+      if (!holder || (await connected(el.ax.session, el.ax.backendDOMNodeId))) return;
+      const index = texts(holder.childKeys.map((k) => all.get(k))).indexOf(el.ax);
+      try {
+        const frameId = holder.key.slice(0, holder.key.lastIndexOf(':'));
+        const { nodes } = await el.ax.session.send('Accessibility.getChildAXNodes', { id: holder.nodeId, frameId });
+        const now = texts(nodes)[index];
+        if (now?.backendDOMNodeId === undefined) return;
+        const { quads } = await el.ax.session.send('DOM.getContentQuads', { backendNodeId: now.backendDOMNodeId });
+        el.facts.rect = boundsOf(quads, el.ax.session.origin);
+      } catch {
+        // Gone as well: no rectangle.
+      }
     }));
     for (const session of new Set(list.map((el) => el.ax.session))) {
       await markClickable(session, list.filter((el) => el.ax.session === session && !el.ax.name?.value &&
