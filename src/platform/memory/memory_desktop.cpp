@@ -285,9 +285,7 @@ struct MemoryDesktop::Impl {
   int index_of_rid(const std::string& rid) const;
   bool within(int i, const std::string& rid) const;
   bool shown(int i) const;
-  bool woken(const MemReveal& r) const {
-    return r.woken && ticks_since(clock().tick_ms(), *r.woken) >= r.after_ms;
-  }
+  bool woken(const MemReveal& r) const { return r.woken && ticks_since(clock().tick_ms(), *r.woken) >= r.after_ms; }
   // Left out of walks and searches, with everything below it.
   bool out_of_tree(int i) const { return nodes[i].dead || (nodes[i].reveal && nodes[i].reveal->absent && !shown(i)); }
   std::optional<RectL> rect_of(int i) const;
