@@ -163,7 +163,7 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
     std::vector<std::string> actions;  // before the keys; none: no keys, the bar is clicked
     Json player_more = Json::object();
     std::int64_t levels = 3;
-    bool region = false;  // a focusable page region around the player
+    Json region = nullptr;  // a focusable page region around the player: its rectangle
     Json slider_more = Json::object();
   };
   const Row rows[] = {
@@ -217,7 +217,26 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
       {"nothing in the page, a long climb", false, false, false, true, {}, Json::object(), 8},
       // Nor a page region around the player: a main column or a carousel
       // scrolls or changes slide on arrows.
-      {"a focusable region around the player", false, false, false, false, {}, Json::object(), 8, true},
+      {"a focusable region around the player",
+       false,
+       false,
+       false,
+       false,
+       {},
+       Json::object(),
+       8,
+       rect(0, 80, 1920, 1000)},
+      // A box around the video is the player's while at most 1.5 times its area.
+      {"a focusable box of 1.5 times the video's area",
+       false,
+       false,
+       false,
+       false,
+       {"uia set_focus rid=30"},
+       Json::object(),
+       8,
+       rect(100, 100, 1000, 810)},
+      {"a focusable box a row larger", false, false, false, false, {}, Json::object(), 8, rect(100, 100, 1000, 811)},
       // A focus the player refuses leaves the keys unsent.
       {"a player that refuses the focus",
        true,
@@ -247,9 +266,8 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
                         {"focusable", row.player},
                         {"children", Json::array({video, slider})}});
     player.update(row.player_more);
-    if (row.region) {
-      player = node("group", "30",
-                    {{"class", "main"}, {"rect", rect(0, 80, 1920, 1000)}, {"children", Json::array({player})}});
+    if (!row.region.is_null()) {
+      player = node("group", "30", {{"class", "main"}, {"rect", row.region}, {"children", Json::array({player})}});
     }
     Json page = browser_page(Json::array({player}));
     page["media"] = {{"duration", 100}, {"time", 10}, {"shows", {{{"rid", "20"}}}}, {"keys", {"*"}}, {"bar", "20"}};
