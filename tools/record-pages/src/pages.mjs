@@ -459,11 +459,17 @@ const WATCH_TITLES = {
 // video.js keeps its control bar out of the page until the first play, and
 // takes no seek keys on the player itself; xgplayer and Flowplayer show only
 // their poster and a play icon until then (no bar, no clock, no button in the
-// page's tree, nothing that takes the focus).
+// page's tree, nothing that takes the focus). video.js in a Vue component is
+// video.js; video-react, its clone, keeps its bar hidden and ignores its keys
+// until the first play.
 const NO_SEEK_BEFORE_PLAY = {
   videojs: 'no seek bar and no seek keys before the first play',
   xgplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
   flowplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
+  // More libraries.
+  'vue-videojs': 'no seek bar and no seek keys before the first play',
+  'video-react': 'only the poster and a big play button before the first play: no seek bar, no clock, and its keys ' +
+    'do nothing until then',
 };
 
 // A page whose video only its bar seeks, where that bar starts a paused video
