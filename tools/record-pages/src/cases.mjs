@@ -248,6 +248,12 @@ for (const lib of ['artplayer', 'xgplayer', 'site-player']) {
   add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
 }
 
+// More libraries: the picture with their controls faded.
+for (const lib of ['vidstack', 'vime', 'video-react', 'vue-videojs', 'vue3-video-play', 'vue-core-player', 'oplayer', 'indigo',
+  'ovenplayer']) {
+  add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
+}
+
 // A browser window on a monitor left of the primary one and on one above it.
 for (const [lib, page] of [['plyr', 'plyr-watch-left-monitor'], ['videojs', 'videojs-watch-upper-monitor']]) {
   const where = page.slice(page.indexOf('-watch-') + 7);
