@@ -61,12 +61,10 @@ for (const suite of results.testsuites) {
   for (const test of suite.testsuite) {
     const messages = (test.failures ?? []).map((f) => f.failure);
     if (suite.name === 'Bundled/LiveAndReplay') {
-      // One test per case and monitor placement: ("video-cases/....json", Primary).
-      const file = test.value_param.match(/"([^"]+\.json)"/)?.[1];
-      if (!file) continue;
+      // ("<file>", <monitor placement>): a case is right only where every placement is.
+      const file = JSON.parse(test.value_param.match(/^\((".*"), \w+\)$/)?.[1] ?? test.value_param);
       const v = judge(file);
-      // The pass's verdict against the expectation, and the replay's against the pass's,
-      // right only when right on every placement.
+      // The pass's verdict against the expectation, and the replay's against the pass's.
       const live = !messages.some((m) => m.includes('starts_with'));
       const differ = messages.some((m) => m.includes('row.hit'));
       v.live &&= live;
