@@ -131,6 +131,86 @@ const PLACES = {
     controlbar: { selector: '.op-controls', fx: 0.6, fy: 0.7 },
     bigplay: { selector: '.op-player__play' },
   },
+  // ---- More libraries: web-component, React and Vue players, players of plain elements ----
+  vidstack: {
+    picture: { selector: 'media-provider', fy: 0.4 },
+    seekbar: { selector: 'media-time-slider', fx: 0.3 },
+    play: { selector: 'media-play-button' },
+    time: { selector: 'media-time[type=current]' },
+    controlbar: { selector: '.%vds-buttons', fx: 0.6 },
+    poster: { selector: 'media-poster', fx: 0.25, fy: 0.3 },
+  },
+  // The controls live in shadow roots; their hosts are in the page's tree.
+  vime: {
+    picture: { selector: 'vm-video video', fy: 0.4 },
+    seekbar: { selector: 'vm-scrubber-control', fx: 0.3 },
+    play: { selector: 'vm-playback-control' },
+    time: { selector: 'vm-time-progress', fx: 0.2 },
+    controlbar: { selector: 'vm-control-spacer', fx: 0.5 },
+    poster: { selector: 'vm-poster', fx: 0.25, fy: 0.3 },
+  },
+  'video-react': {
+    picture: { selector: '.video-react-video', fy: 0.4 },
+    seekbar: { selector: '.video-react-progress-holder', fx: 0.3 },
+    play: { selector: '.video-react-play-control' },
+    time: { selector: '.video-react-current-time' },
+    controlbar: { selector: '.video-react-control-bar', fx: 0.6, fy: 0.8 },
+    bigplay: { selector: '.video-react-big-play-button' },
+    poster: { selector: '.video-react-poster', fx: 0.25, fy: 0.3 },
+  },
+  'vue-videojs': {
+    picture: { selector: '.vjs-tech', fy: 0.4 },
+    seekbar: { selector: '.vjs-progress-control', fx: 0.3 },
+    play: { selector: '.vjs-play-control' },
+    time: { selector: '.vjs-remaining-time' },
+    controlbar: { selector: '.vjs-control-bar', fx: 0.995 },
+    bigplay: { selector: '.vjs-big-play-button' },
+    poster: { selector: '.vjs-poster', fx: 0.25, fy: 0.3 },
+  },
+  'vue3-video-play': {
+    picture: { selector: '.d-player-video-main', fy: 0.4 },
+    seekbar: { selector: '.d-progress-bar', fx: 0.3 },
+    play: { selector: '.d-tool-bar .d-tool-item' },
+    time: { selector: '.d-tool-time', fx: 0.25 },
+    controlbar: { selector: '.d-control-tool', fx: 0.6 },
+    bigplay: { selector: '.d-play-btn' },
+    poster: { selector: '.d-player-video-main', fx: 0.25, fy: 0.3 },
+  },
+  'vue-core-player': {
+    picture: { selector: '.vcp-container video', fy: 0.4 },
+    seekbar: { selector: '.vcp-progress-hover', fx: 0.3 },
+    play: { selector: '.playback-control .btn-control' },
+    time: { selector: '.time-current' },
+    controlbar: { selector: '.vcp-controls', fx: 0.6 },
+    poster: { selector: '.vcp-container video', fx: 0.25, fy: 0.3 },
+  },
+  // Its class words are hashes of its styles (fixed for a version).
+  oplayer: {
+    picture: { selector: '[data-player] video', fy: 0.4 },
+    seekbar: { selector: '.css-nyks6b', fx: 0.3 },
+    play: { selector: '.css-76twjl > button' },
+    time: { selector: '.css-17dq96f' },
+    controlbar: { selector: '.css-10e6w9z', fx: 0.5 },
+    bigplay: { selector: '.css-1d9k47s button' },
+    poster: { selector: '[data-player] video', fx: 0.25, fy: 0.3 },
+  },
+  indigo: {
+    picture: { selector: '.ig-player video', fy: 0.4 },
+    seekbar: { selector: '.igui_seekbar', fx: 0.3 },
+    play: { selector: '.igui_button_name-play' },
+    time: { selector: '.igui_timestat_position' },
+    controlbar: { selector: '.igui_container_controls', fx: 0.6, fy: 0.7 },
+    bigplay: { selector: '.igui_view_start .igui_icon_play' },
+    poster: { selector: '.igui_view_start', fx: 0.25, fy: 0.3 },
+  },
+  ovenplayer: {
+    picture: { selector: '.op-media-element-container video', fy: 0.4 },
+    seekbar: { selector: '.op-progressbar', fx: 0.3 },
+    play: { selector: '.op-play-button' },
+    time: { selector: '.op-time-current' },
+    controlbar: { selector: '.op-controls', fx: 0.6, fy: 0.6 },
+    poster: { selector: '.op-media-element-container video', fx: 0.25, fy: 0.3 },
+  },
   'site-player': {
     picture: { selector: '.%sp-layer', fy: 0.4 },
     seekbar: { selector: '.%sp-bar', fx: 0.3 },
@@ -205,6 +285,12 @@ for (const [lib, places] of Object.entries(PLACES)) {
 // Controls that hide while the pointer rests on a playing video: the
 // pointer on the picture with the bar gone.
 for (const lib of ['artplayer', 'xgplayer', 'site-player']) {
+  add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
+}
+
+// More libraries: the picture with their controls faded.
+for (const lib of ['vidstack', 'vime', 'video-react', 'vue-videojs', 'vue3-video-play', 'vue-core-player', 'oplayer', 'indigo',
+  'ovenplayer']) {
   add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
 }
 

@@ -217,6 +217,145 @@ export const PLAYERS = {
       window.player.init();
     </script>`,
   }),
+
+  // ---- More libraries: web-component, React and Vue players, players of plain elements ----
+
+  // Web components in the page's own tree (no shadow roots for the controls): a layout of the
+  // library's elements as sites build their own, with "Seek backward/forward 30 seconds" buttons.
+  // The library imports its icons and caption parser by CDN address; the import map serves both
+  // from node_modules.
+  vidstack: (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/vidstack/player/styles/default/theme.css">
+      <style>.${n('vds-chrome')} { position: absolute; inset: 0; display: flex; flex-direction: column; justify-content: flex-end;
+        transition: opacity .3s; z-index: 1 } .${n('vds-chrome')}:not([data-visible]) { opacity: 0 }
+      .${n('vds-row')} { display: flex; align-items: center; gap: 4px; padding: 0 10px 6px; color: #fff; pointer-events: auto }</style>
+      <script type="importmap">{"imports": {
+        "https://cdn.jsdelivr.net/npm/media-icons@1.1.5/dist/cdn.js/+esm": "${NM}/media-icons/dist/cdn.js",
+        "https://cdn.jsdelivr.net/npm/media-captions@1.0.4/dist/prod.js/+esm": "${NM}/media-captions/dist/prod.js"}}</script>
+      <script type="module" src="${NM}/vidstack/cdn/vidstack.js"></script>`,
+    player: `<div data-player style="width:960px"><media-player class="${n('vds-player')}" title="Coastal birds" src="${CLIP}" loop muted>
+      <media-provider><media-poster class="vds-poster" src="${POSTER}"></media-poster></media-provider>
+      <media-controls class="${n('vds-chrome')}" hide-delay="2500">
+        <media-controls-group class="vds-controls-group ${n('vds-row')}"><media-time-slider class="vds-time-slider vds-slider"><div class="vds-slider-track"></div>
+          <div class="vds-slider-track-fill vds-slider-track"></div><div class="vds-slider-thumb"></div></media-time-slider></media-controls-group>
+        <media-controls-group class="vds-controls-group ${n.all('vds-row vds-buttons')}">
+          <media-seek-button class="vds-button" seconds="-30"><media-icon type="seek-backward-30"></media-icon></media-seek-button>
+          <media-play-button class="vds-button"><media-icon type="play" class="vds-play-icon"></media-icon>
+            <media-icon type="pause" class="vds-pause-icon"></media-icon></media-play-button>
+          <media-seek-button class="vds-button" seconds="30"><media-icon type="seek-forward-30"></media-icon></media-seek-button>
+          <media-mute-button class="vds-button"><media-icon type="mute"></media-icon></media-mute-button>
+          <media-time class="vds-time" type="current"></media-time>&nbsp;/&nbsp;<media-time class="vds-time" type="duration"></media-time>
+          <div style="flex:1"></div>
+          <media-fullscreen-button class="vds-button"><media-icon type="fullscreen"></media-icon></media-fullscreen-button>
+        </media-controls-group></media-controls></media-player></div>`,
+  }),
+  // Web components whose controls live in shadow roots (a native range input inside); the
+  // seek buttons are the library's own control element with a label and a handler of the page.
+  // The library loads its icons by CDN address unless its icon library is given a resolver.
+  vime: (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/@vime/core/themes/default.css">
+      <script type="module">import { defineCustomElements } from '${NM}/@vime/core/loader/index.es2017.js'; defineCustomElements();</script>`,
+    player: `<div data-player style="width:960px;height:540px"><vm-player class="${n('vm-player')}" muted loop>
+      <vm-icon-library name="vime"></vm-icon-library>
+      <vm-video poster="${POSTER}"><source data-src="${CLIP}" type="video/webm"></vm-video>
+      <vm-ui><vm-click-to-play></vm-click-to-play><vm-poster></vm-poster><vm-spinner></vm-spinner>
+        <vm-controls class="${n('vm-bar')}" full-width pin="bottomLeft" direction="column" active-duration="2000">
+          <vm-control-group><vm-scrubber-control></vm-scrubber-control></vm-control-group>
+          <vm-control-group space="top">
+          <vm-playback-control></vm-playback-control>
+          <vm-control class="${n('vm-back')}" label="Seek backward 30 seconds"><vm-icon name="rewind"></vm-icon></vm-control>
+          <vm-control class="${n('vm-forward')}" label="Seek forward 30 seconds"><vm-icon name="fast-forward"></vm-icon></vm-control>
+          <vm-volume-control></vm-volume-control><vm-time-progress></vm-time-progress><vm-control-spacer></vm-control-spacer>
+          <vm-fullscreen-control></vm-fullscreen-control></vm-control-group></vm-controls></vm-ui></vm-player></div>`,
+    script: `<script>customElements.whenDefined('vm-icon-library').then(() => {
+      document.querySelector('vm-icon-library').resolver = (name) => '${NM}/@vime/core/icons/vime/vm-' + name + '.svg';
+    });
+    for (const [cls, by] of [['${n('vm-back')}', -30], ['${n('vm-forward')}', 30]]) {
+      document.querySelector('.' + cls).addEventListener('click', () => {
+        const player = document.querySelector('vm-player');
+        player.currentTime = Math.max(0, Math.min(player.duration, player.currentTime + by));
+      });
+    }</script>`,
+  }),
+  // React (the UMD builds, no bundler): a clone of video.js's markup and behaviour.
+  'video-react': (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/video-react/dist/video-react.css">`,
+    player: `<div id="${n('vr-root')}" data-player style="width:960px"></div>`,
+    script: `<script src="${NM}/react/umd/react.production.min.js"></script>
+      <script src="${NM}/react-dom/umd/react-dom.production.min.js"></script>
+      <script src="${NM}/video-react/dist/video-react.full.min.js"></script><script>(() => {
+        const h = React.createElement, VR = window['video-react'];
+        ReactDOM.createRoot(document.getElementById('${n('vr-root')}')).render(h(VR.Player, { src: '${CLIP}', poster: '${POSTER}',
+          fluid: false, width: 960, height: 540, muted: true, loop: true }, h(VR.BigPlayButton, { position: 'center' })));
+      })();</script>`,
+  }),
+  // video.js inside a Vue component, as Vue sites embed it: another theme (a thin bar along
+  // the top of the control bar, the remaining time only) and size, controls that fade sooner.
+  'vue-videojs': (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/video.js/dist/video-js.min.css">
+      <link rel="stylesheet" href="${NM}/@videojs/themes/dist/city/index.css">`,
+    player: `<div id="${n('vue-app')}" data-player style="width:800px"><lesson-video src="${CLIP}" poster="${POSTER}"></lesson-video></div>`,
+    script: `<script src="${NM}/vue/dist/vue.global.prod.js"></script><script src="${NM}/video.js/dist/video.min.js"></script><script>
+      Vue.createApp({}).component('lesson-video', {
+        props: ['src', 'poster'],
+        template: '<div class="${n('lesson-video')}"><video ref="video" class="video-js vjs-theme-city" :poster="poster" ' +
+          'width="800" height="450" loop muted playsinline><source :src="src" type="video/webm"></video></div>',
+        mounted() {
+          this.player = videojs(this.$refs.video, { controls: true, inactivityTimeout: 1200 });
+        },
+        beforeUnmount() { this.player.dispose(); },
+      }).mount('#${n('vue-app')}');
+    </script>`,
+  }),
+  // Vue: divs and icon-font glyphs, texts in Chinese, a transparent focusable input over the
+  // picture (it takes the player's keys). Its state follows only its own play call, so the
+  // watch page starts it through the player (`autoPlay`).
+  'vue3-video-play': (n, { play } = {}) => ({
+    head: `<link rel="stylesheet" href="${NM}/vue3-video-play/dist/style.css">`,
+    player: `<div id="${n('vp-app')}" data-player style="width:960px;height:540px"><video-play v-bind="options"></video-play></div>`,
+    script: `<script src="${NM}/vue/dist/vue.global.prod.js"></script><script src="${NM}/vue3-video-play/dist/index.umd.js"></script><script>
+      Vue.createApp({ data: () => ({ options: { width: '960px', height: '540px', src: '${CLIP}', poster: '${POSTER}',
+        type: 'video/webm', muted: true, loop: true, autoPlay: ${Boolean(play)} } }) })
+        .component('video-play', window.index.videoPlay).mount('#${n('vp-app')}');
+    </script>`,
+  }),
+  // Vue: divs and svg icons with tooltips as text, a layer of anchors over the picture.
+  'vue-core-player': (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/@cloudgeek/vue3-video-player/dist/vue3-video-player.css">`,
+    player: `<div id="${n('vcp-app')}" data-player style="width:960px;height:540px">
+      <vue3-video-player src="${CLIP}" cover="${POSTER}" :muted="true" :loop="true"></vue3-video-player></div>`,
+    script: `<script src="${NM}/vue/dist/vue.global.prod.js"></script>
+      <script src="${NM}/@cloudgeek/vue3-video-player/dist/vue3-video-player.umd.min.js"></script><script>
+      Vue.createApp({}).use(window['vue3-video-player'].default ?? window['vue3-video-player']).mount('#${n('vcp-app')}');
+    </script>`,
+  }),
+  // Hashed class words (css-in-js), named buttons, a div seek bar.
+  oplayer: (n) => ({
+    player: `<div id="${n('o-player')}" data-player style="width:960px;height:540px"></div>`,
+    script: `<script src="${NM}/@oplayer/core/dist/index.min.js"></script><script src="${NM}/@oplayer/ui/dist/index.min.js"></script><script>
+      window.player = OPlayer.make('#${n('o-player')}', { source: { src: '${CLIP}', poster: '${POSTER}' }, muted: true, loop: true })
+        .use([OUI()]).create();
+    </script>`,
+  }),
+  // Unnamed buttons with icon-font glyphs, a div seek bar. Its interface follows only its own
+  // play call, so the watch page starts it through the player (`autoplay`). The native provider
+  // is chosen by the "mp4" type; it plays the webm clip as well.
+  indigo: (n, { play } = {}) => ({
+    player: `<div id="${n('ig-player')}" data-player style="width:960px;height:540px"></div>`,
+    script: `<script src="${NM}/indigo-player/lib/indigo-player.js"></script><script>
+      IndigoPlayer.setChunksPath('${NM}/indigo-player/lib/');
+      window.player = IndigoPlayer.init(document.getElementById('${n('ig-player')}'), {
+        sources: [{ type: 'mp4', src: '${CLIP}' }], ui: { image: '${POSTER}' }, autoplay: ${Boolean(play)} });
+    </script>`,
+  }),
+  // Unnamed buttons with icon elements, a focusable div seek bar without a role.
+  ovenplayer: (n) => ({
+    player: `<div data-player style="width:960px;height:540px"><div id="${n('oven')}"></div></div>`,
+    script: `<script src="${NM}/ovenplayer/dist/ovenplayer.js"></script><script>
+      window.player = OvenPlayer.create('${n('oven')}', { sources: [{ type: 'webm', file: '${CLIP}' }], image: '${POSTER}',
+        mute: true, loop: true });
+    </script>`,
+  }),
 };
 
 // Players written the way big sites write their own. `site-player`: a div
@@ -698,6 +837,16 @@ const WATCH_TITLES = {
   dplayer: ['Drawing hands, part 2', 'Sketch Hour'],
   'mux-player': ['Keynote: the year in open source', 'DevConf'],
   openplayerjs: ['Repairing a bicycle wheel', 'Spoke & Chain'],
+  // More libraries: web-component, React and Vue players, players of plain elements.
+  vidstack: ['Coastal birds in winter', 'Field Guide'],
+  vime: ['Sourdough from scratch', 'Crumb & Crust'],
+  'video-react': ['Tiling a bathroom floor', 'Fix It Friday'],
+  'vue-videojs': ['Intro to watercolour washes', 'Paint Along'],
+  'vue3-video-play': ['Night market in Taipei', 'Wander Asia'],
+  'vue-core-player': ['Building a bird box', 'Woodshop Weekly'],
+  oplayer: ['Synth basics: the filter', 'Patch Notes'],
+  indigo: ['Morning yoga, 20 minutes', 'Stillpoint'],
+  ovenplayer: ['Rally stage 7 onboard', 'Gravel Line'],
   'site-player': ['Episode 3: The lighthouse keeper', 'Northwave'],
   'site-aria-player': ['Documentary: rivers of the north', 'Streamly'],
 };
@@ -707,11 +856,17 @@ const WATCH_TITLES = {
 // video.js keeps its control bar out of the page until the first play, and
 // takes no seek keys on the player itself; xgplayer and Flowplayer show only
 // their poster and a play icon until then (no bar, no clock, no button in the
-// page's tree, nothing that takes the focus).
+// page's tree, nothing that takes the focus). video.js in a Vue component is
+// video.js; video-react, its clone, keeps its bar hidden and ignores its keys
+// until the first play.
 const NO_SEEK_BEFORE_PLAY = {
   videojs: 'no seek bar and no seek keys before the first play',
   xgplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
   flowplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
+  // More libraries.
+  'vue-videojs': 'no seek bar and no seek keys before the first play',
+  'video-react': 'only the poster and a big play button before the first play: no seek bar, no clock, and its keys ' +
+    'do nothing until then',
 };
 
 // The site-built players of four more shapes: their pages, and the one whose
@@ -742,7 +897,9 @@ export const PAGES = {};
 function define(name, make) {
   PAGES[name] = { library: 'none', ...make(namer(name)) };
 }
-const libraryOf = (lib) => (lib.startsWith('site-') ? 'site' : lib);
+// Players that are another library's player inside a framework's component.
+const LIBRARY_OF = { 'vue-videojs': 'videojs' };
+const libraryOf = (lib) => LIBRARY_OF[lib] ?? (lib.startsWith('site-') ? 'site' : lib);
 
 const host = (site) => site.toLowerCase().replace(/[^a-z]/g, '');
 
