@@ -52,31 +52,44 @@ TEST(MemoryDesktopCoordinates, HitTestReachesBothEndsOfTheRange) {
 // Windows, posted messages and a player's bar at the ends of the range: the
 // mapping wraps as the system's 32-bit arithmetic does.
 TEST(MemoryDesktopCoordinates, WindowsAndPressesAtTheEndsOfTheRange) {
-  auto d = load({{"windows",
-                  Json::array({{{"hwnd", 256}, {"rect", {{"l", kMax - 99}, {"t", kMax - 99}, {"w", 99}, {"h", 99}}}}})},
-                 {"tree",
-                  {{"rid", "1"},
-                   {"rect_ltrb", box(kMin, kMin, kMax, kMax)},
-                   {"children", Json::array({{{"rid", "2"}, {"rect_ltrb", box(kMin, 0, kMax, 10)}}})}}},
-                 {"media", {{"duration", 100}, {"bar", "2"}}}});
+  auto d = load(
+      {{"windows", Json::array({{{"hwnd", 256}, {"rect", {{"l", kMax - 99}, {"t", kMax - 99}, {"w", 99}, {"h", 99}}}},
+                                {{"hwnd", 257}, {"rect", {{"l", kMax - 99}, {"t", 0}, {"w", 99}, {"h", 99}}}}})},
+       {"tree",
+        {{"rid", "1"},
+         {"rect_ltrb", box(kMin, kMin, kMax, kMax)},
+         {"children", Json::array({{{"rid", "2"}, {"rect_ltrb", box(kMin, 6, kMax, 10)}}})}}},
+       {"media", {{"duration", 100}, {"bar", "2"}}}});
   ASSERT_TRUE(d);
   EXPECT_EQ(d->client_to_screen(256, {200, 200}), (Point32{kMin + 100, kMin + 100}));
   EXPECT_EQ(d->screen_to_client(256, {kMin, kMin}), (Point32{100, 100}));
   EXPECT_TRUE(d->post_message(256, 0x0200, 0, 0x7FFF7FFF));
-  // A press at the bar's far end seeks to its end.
-  d->set_cursor({kMax, 5});
-  const platform::MouseInput down{platform::MouseInput::Kind::left_down};
-  d->send_mouse(std::span(&down, 1));
+  // A button posted at (99, 8) of the other window lands on the bar's far end
+  // and seeks to its end.
+  EXPECT_TRUE(d->post_message(257, 0x0201, 1, (8 << 16) | 99));
   EXPECT_NEAR(d->media_time(), 100, 1e-6);
 }
 
-// A sample's element that spans the whole range gives its window the whole range.
-TEST(MemoryDesktopCoordinates, SampleWindowSpanningTheRange) {
-  auto d = load({{"window", {{"hwnd", 512}}},
-                 {"levels", Json::array({{{"node", {{"rect_ltrb", box(kMin, kMin, kMax, kMax)}}}},
-                                         {{"node", {{"type", "pane"}, {"name", "desktop"}}}}})}});
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->window_rect(512), (platform::RectL{kMin, kMin, kMax, kMax}));
+// A sample's window stands one past its element's right and bottom, as far as
+// the range reaches.
+TEST(MemoryDesktopCoordinates, SampleWindowFromItsElement) {
+  const struct {
+    platform::RectL element, window;
+  } rows[] = {
+      {{10, 20, 109, 219}, {10, 20, 110, 220}},
+      {{kMax - 9, 0, kMax, 9}, {kMax - 9, 0, kMax, 10}},
+      {{kMin, kMin, kMax, kMax}, {kMin, kMin, kMax, kMax}},
+  };
+  for (const auto& row : rows) {
+    const auto& e = row.element;
+    SCOPED_TRACE(std::to_string(e.left) + "," + std::to_string(e.top) + "," + std::to_string(e.right) + "," +
+                 std::to_string(e.bottom));
+    auto d = load({{"window", {{"hwnd", 512}}},
+                   {"levels", Json::array({{{"node", {{"rect_ltrb", box(e.left, e.top, e.right, e.bottom)}}}},
+                                           {{"node", {{"type", "pane"}, {"name", "desktop"}}}}})}});
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->window_rect(512), row.window);
+  }
 }
 
 }  // namespace
