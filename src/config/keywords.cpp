@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "config/config.h"
+#include "config/debug.h"
 #include "config/state.h"
 #include "base/text.h"
 
@@ -32,6 +33,39 @@ void append_items(const Json& keywords, std::string_view list_name, std::vector<
   const auto it = keywords.find(list_name);
   if (it == keywords.end() || !it->is_array()) return;
   out.insert(out.end(), it->begin(), it->end());
+}
+
+struct ListSize {
+  std::size_t terms = 0;
+  std::size_t bytes = 0;
+};
+
+// Every item is a term, an AND-group one per member (an empty one still
+// takes an entry in the tables kept item for item).
+ListSize list_size(const Json& list) {
+  ListSize size;
+  const auto add = [&](const Json& term) {
+    ++size.terms;
+    if (term.is_string()) size.bytes += term.get_ref<const std::string&>().size();
+  };
+  for (const Json& item : list) {
+    if (!item.is_array() || item.empty()) {
+      add(item);
+    } else {
+      for (const Json& member : item) add(member);
+    }
+  }
+  return size;
+}
+
+bool within_bounds(const std::string& name, const Json& list) {
+  const ListSize size = list_size(list);
+  if (size.terms <= kMaxKeywordListTerms && size.bytes <= kMaxKeywordListBytes) return true;
+  app_log("RulesDocument|keyword-list-left-out|list=" + log_field(name) + "|terms=" + std::to_string(size.terms) +
+              "|bytes=" + std::to_string(size.bytes) + "|max-terms=" + std::to_string(kMaxKeywordListTerms) +
+              "|max-bytes=" + std::to_string(kMaxKeywordListBytes),
+          "ERROR");
+  return false;
 }
 
 // Replaces a member where it stands, else appends it as the last member.
@@ -80,7 +114,7 @@ void build_keyword_index(AppState& state) {
   const std::string escape_set = config_get_string(state, ConfigKey{"Regex", "RegexEscapeChars"}, "");
 
   for (const auto& [name, list] : keywords->items()) {
-    if (!list.is_array()) continue;
+    if (!list.is_array() || !within_bounds(name, list)) continue;
     Json lowered = Json::array();
     std::vector<std::string> terms;
     std::string alternation;

@@ -23,6 +23,14 @@ using AndGroup = std::vector<std::string>;
 using SharedAndGroups = std::shared_ptr<const std::vector<AndGroup>>;
 using SharedRegexList = std::shared_ptr<const std::vector<std::optional<Regex>>>;
 
+// Every element a pass meets is tested against the lists its rules name, term
+// by term, and each term may get a pattern of its own: a list holding more
+// terms (text items and members of AND-groups) or text bytes than these is
+// left out of every table, as a member that is no list is, with an error line.
+// The built-in lists stay below a hundred terms and 1 KiB.
+inline constexpr std::size_t kMaxKeywordListTerms = 2048;
+inline constexpr std::size_t kMaxKeywordListBytes = 64 * 1024;
+
 // Every table is keyed by the exact list name of the document's Keywords.
 struct KeywordIndex {
   // The list item for item: texts ASCII lower-cased, arrays as arrays of

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "config/config.h"
+#include "config/debug.h"
 #include "config/json_util.h"
 #include "config/state.h"
 #include "config/tokens.h"
@@ -139,7 +140,7 @@ class Compiler {
 
   MatchRule rule(const Json& value, int nesting) {
     MatchRule r;
-    if (!value.is_object()) return r;
+    if (!value.is_object() || (nesting == 0 && match_rule_too_wide(value))) return r;
     const std::string* mode = json_text_member(value, "mode");
     r.mode = lower(mode ? *mode : std::string("all"));
     r.combine = match_mode(r.mode);
@@ -387,6 +388,19 @@ std::optional<std::vector<MatchTokenRef>> token_refs(const MatchProgram& program
   return refs;
 }
 
+bool match_rule_too_wide(const Json& rule) {
+  std::size_t values = 0;
+  std::vector<const Json*> stack{&rule};
+  while (!stack.empty()) {
+    const Json& at = *stack.back();
+    stack.pop_back();
+    if (++values > kMaxMatchRuleValues) return true;
+    if (at.is_structured())
+      for (const Json& item : at) stack.push_back(&item);
+  }
+  return false;
+}
+
 MatchRule compile_match_rule(const MatchProgram& program, const Json& rule) {
   return Compiler(program, nullptr).rule(rule, 0);
 }
@@ -407,17 +421,26 @@ void compile_match_program(AppState& state) {
     }
   }
   Compiler compiler(*program, &program->patterns);
+  const auto compile = [&](const Json& rule, const std::string& where) {
+    if (match_rule_too_wide(rule))
+      app_log(
+          "RulesDocument|rule-left-out|rule=" + log_field(where) + "|max-values=" + std::to_string(kMaxMatchRuleValues),
+          "ERROR");
+    return compiler.rule(rule, 0);
+  };
   if (tokens && tokens->is_object()) {
     std::size_t i = 0;
     for (const auto& [name, entry] : tokens->items()) {
-      if (const Json* rule = match_token_rule(entry)) program->tokens[i].rule = compiler.rule(*rule, 0);
+      if (const Json* rule = match_token_rule(entry)) program->tokens[i].rule = compile(*rule, "MatchTokens." + name);
       ++i;
     }
   }
   for (const PassMetaRule& rule : state.pass_meta_rules)
-    program->pass_meta_rules.push_back({rule.name, compiler.rule(rule.match, 0), rule.passMeta, rule.priority});
+    program->pass_meta_rules.push_back(
+        {rule.name, compile(rule.match, "PassMetaRules." + rule.name), rule.passMeta, rule.priority});
   if (state.detect_block_rule)
-    program->detect_block_rule = {*state.detect_block_rule, compiler.rule(*state.detect_block_rule, 0)};
+    program->detect_block_rule = {*state.detect_block_rule,
+                                  compile(*state.detect_block_rule, "Rule.Detect.DetectBlockRules")};
   for (const DirectPassToken& token : state.direct_pass_tokens) {
     const auto it = program->token_index.find(token.name);
     if (it == program->token_index.end()) continue;

@@ -183,6 +183,14 @@ MatchTokenRef token_ref(const MatchProgram& program, std::string_view name);
 // The text items of a "tokens" value bound alike; none unless it is a non-empty array.
 std::optional<std::vector<MatchTokenRef>> token_refs(const MatchProgram& program, const Json& tokens);
 
+// A pass evaluates its rules on every element it meets: a rule holding more
+// JSON values than this (objects, arrays and every item in them) compiles to
+// a rule that never hits, and the document's own are logged as left out when
+// it is applied. The built-in rules hold at most 56.
+inline constexpr std::size_t kMaxMatchRuleValues = 2048;
+// Whether the rule holds more than kMaxMatchRuleValues values; counts no further.
+bool match_rule_too_wide(const Json& rule);
+
 // Compiles one rule value against a program's tables. Patterns the program
 // does not hold are compiled here.
 MatchRule compile_match_rule(const MatchProgram& program, const Json& rule);

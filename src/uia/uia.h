@@ -136,8 +136,15 @@ std::vector<UiaElement> children_with_cache(platform::UiaCacheRequest& request, 
 // process-wide one is abandoned.
 std::vector<UiaElement> children_with_cache(const UiaDumpSession& session, const UiaElement& element);
 std::optional<std::vector<UiaElement>> find_all_by_control_type(const UiaElement& element, std::string_view name);
+// The walks below read at most this many elements below their start: one
+// walk over a page of thousands of nodes would cost as many calls, and a notch
+// walks several. Walks over the recorded players read at most 63.
+inline constexpr std::uint64_t kWalkNodeBudget = 1000;
+// The elements of that type below the start (the start is never tested), to
+// max_depth levels down, in walk order. A walk that would read more than
+// node_budget elements below the start finds nothing.
 std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::string_view name,
-                                                  std::uint64_t max_depth);
+                                                  std::uint64_t max_depth, std::uint64_t node_budget = kWalkNodeBudget);
 // The same walk for several control types at once: one list per name, each in
 // walk order, with the properties the walk read for the type test.
 struct FoundControl {
@@ -146,7 +153,8 @@ struct FoundControl {
 };
 std::vector<std::vector<FoundControl>> walk_find_by_control_types(const UiaElement& start,
                                                                   std::span<const std::string_view> names,
-                                                                  std::uint64_t max_depth);
+                                                                  std::uint64_t max_depth,
+                                                                  std::uint64_t node_budget = kWalkNodeBudget);
 std::vector<std::vector<UiaElement>> walk_collect_by_control_types(const UiaElement& root,
                                                                    const std::vector<std::string>& names,
                                                                    std::uint64_t node_budget,

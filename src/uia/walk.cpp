@@ -3,6 +3,7 @@
 // and text conditions.
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <utility>
 
 #include "config/debug.h"
@@ -19,12 +20,25 @@ using platform::WalkStep;
 
 constexpr std::uint32_t kFindAllPerfMinMs = 3;
 
-// Children through a walker, pushed in reverse so that the first child is
-// taken next from the stack.
-template <class Entry>
-void push_children_reversed(UiaWalker& walker, const UiaElement& e, std::vector<Entry>& stack, const auto& make_entry) {
-  std::vector<UiaElement> kids = uia_detail::raw_children(walker, e);
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(make_entry(std::move(*it)));
+// Raw-view children, up to the first one past `room`: a walk with a budget
+// reads no more siblings than it takes to know that the budget is spent.
+std::vector<UiaElement> children_up_to(UiaWalker& walker, const UiaElement& e, std::uint64_t room) {
+  std::vector<UiaElement> out;
+  if (!e) return out;
+  auto& backend = platform::uia_backend();
+  UiaElement child = backend.walk(walker, *e, WalkStep::first_child, nullptr);
+  while (child) {
+    out.push_back(std::move(child));
+    if (out.size() > room) break;
+    child = backend.walk(walker, *out.back(), WalkStep::next_sibling, nullptr);
+  }
+  return out;
+}
+
+std::string joined_names(const auto& names) {
+  std::string joined;
+  for (const auto& name : names) joined.append(joined.empty() ? "" : "+").append(name);
+  return joined;
 }
 
 Ref<UiaWalker> true_condition_walker() {
@@ -36,16 +50,7 @@ Ref<UiaWalker> true_condition_walker() {
 
 namespace uia_detail {
 std::vector<UiaElement> raw_children(UiaWalker& walker, const UiaElement& e) {
-  std::vector<UiaElement> out;
-  if (!e) return out;
-  auto& backend = platform::uia_backend();
-  UiaElement child = backend.walk(walker, *e, WalkStep::first_child, nullptr);
-  while (child) {
-    UiaElement next = backend.walk(walker, *child, WalkStep::next_sibling, nullptr);
-    out.push_back(std::move(child));
-    child = std::move(next);
-  }
-  return out;
+  return children_up_to(walker, e, std::numeric_limits<std::uint64_t>::max());
 }
 }  // namespace uia_detail
 
@@ -170,7 +175,7 @@ std::optional<std::vector<UiaElement>> find_all_by_control_type(const UiaElement
 
 std::vector<std::vector<FoundControl>> walk_find_by_control_types(const UiaElement& start,
                                                                   std::span<const std::string_view> names,
-                                                                  std::uint64_t max_depth) {
+                                                                  std::uint64_t max_depth, std::uint64_t node_budget) {
   std::vector<std::vector<FoundControl>> lists(names.size());
   if (!start) return lists;
   std::vector<std::int32_t> ids;
@@ -182,6 +187,7 @@ std::vector<std::vector<FoundControl>> walk_find_by_control_types(const UiaEleme
     std::uint64_t depth;
   };
   std::vector<Entry> stack{{start, 0}};
+  std::uint64_t read = 0;  // elements read below the start
   while (!stack.empty()) {
     Entry top = std::move(stack.back());
     stack.pop_back();
@@ -191,17 +197,23 @@ std::vector<std::vector<FoundControl>> walk_find_by_control_types(const UiaEleme
         lists[it - ids.begin()].push_back({top.e, std::move(p)});
     }
     if (top.depth < max_depth) {
-      push_children_reversed(*walker, top.e, stack, [d = top.depth + 1](UiaElement e) {
-        return Entry{std::move(e), d};
-      });
+      std::vector<UiaElement> kids = children_up_to(*walker, top.e, node_budget - read);
+      read += kids.size();
+      if (read > node_budget) {
+        if (DEBUG_LOGGING)
+          forensics_log("walk-abort|ct=" + joined_names(names) + "|read=" + std::to_string(read) +
+                        "|budget=" + std::to_string(node_budget));
+        return std::vector<std::vector<FoundControl>>(names.size());
+      }
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({std::move(*it), top.depth + 1});
     }
   }
   return lists;
 }
 
 std::vector<UiaElement> walk_find_by_control_type(const UiaElement& start, std::string_view name,
-                                                  std::uint64_t max_depth) {
-  auto lists = walk_find_by_control_types(start, std::span(&name, 1), max_depth);
+                                                  std::uint64_t max_depth, std::uint64_t node_budget) {
+  auto lists = walk_find_by_control_types(start, std::span(&name, 1), max_depth, node_budget);
   std::vector<UiaElement> result;
   for (FoundControl& found : lists.front()) result.push_back(std::move(found.element));
   return result;
@@ -230,17 +242,16 @@ std::vector<std::vector<UiaElement>> walk_collect_by_control_types(const UiaElem
     ++visited;
     const std::uint64_t elapsed_ms = (clock.monotonic_us() - start_us) / 1000;
     if (visited > node_budget || (time_budget_ms > 0 && elapsed_ms >= time_budget_ms)) {
-      if (DEBUG_LOGGING) {
-        std::string joined;
-        for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "+" : "") + names[i];
-        forensics_log("walk-abort|ct=" + joined + "|visited=" + std::to_string(visited) +
+      if (DEBUG_LOGGING)
+        forensics_log("walk-abort|ct=" + joined_names(names) + "|visited=" + std::to_string(visited) +
                       "|elapsed=" + std::to_string(elapsed_ms) + "ms");
-      }
       return std::vector<std::vector<UiaElement>>(names.size());
     }
     const std::int32_t type = node_properties(e).control_type_id;
     if (auto it = std::find(ids.begin(), ids.end(), type); it != ids.end()) lists[it - ids.begin()].push_back(e);
-    push_children_reversed(*walker, e, stack, [](UiaElement c) { return c; });
+    // Children past the budget's remaining visits would never be taken.
+    std::vector<UiaElement> kids = children_up_to(*walker, e, node_budget - visited);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(std::move(*it));
   }
   return lists;
 }

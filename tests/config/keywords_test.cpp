@@ -1,7 +1,11 @@
 // Keyword lists: the derived video-control lists and the compiled index.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/compiled_regex.h"
+#include "config/debug.h"
+#include "config/state.h"
 #include "config/apply.h"
 #include "support/table_dump.h"
 
@@ -104,6 +108,60 @@ TEST_F(ConfigKeywordsTest, EnglishKeywordWordPatterns) {
   EXPECT_FALSE(index().english_keyword_regex);
   EXPECT_TRUE(index().keyword_word_patterns.empty());
   EXPECT_TRUE(index().keyword_word_regexes.empty());
+}
+
+TEST_F(ConfigKeywordsTest, ListsPastTheirBoundsAreLeftOutWithAnErrorLine) {
+  STATE.lock()->log_enabled = true;
+  const auto words = [](std::size_t n, std::size_t bytes) {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < n; ++i) list.push_back(std::string(bytes, 'a' + static_cast<char>(i % 26)));
+    return list;
+  };
+  const std::size_t bytes_per_term = kMaxKeywordListBytes / 1024;
+  const struct {
+    const char* what;
+    Json list;
+    bool kept;
+  } rows[] = {
+      {"terms at the bound", words(kMaxKeywordListTerms, 1), true},
+      {"one term more", words(kMaxKeywordListTerms + 1, 1), false},
+      {"AND-group members count", Json::array({words(kMaxKeywordListTerms, 1), "x"}), false},
+      {"empty items count", Json(std::vector<Json>(kMaxKeywordListTerms + 1, Json::array())), false},
+      {"bytes at the bound", words(1024, bytes_per_term), true},
+      {"one byte more",
+       [&] {
+         Json list = words(1024, bytes_per_term);
+         list.push_back("z");
+         return list;
+       }(),
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string error_log = path_in_exe_dir("logs/error.log");
+    std::filesystem::remove(error_log);
+    state.config = {{"Keywords", {{"Big", row.list}, {"Small", {"play"}}}}};
+    apply_config(state);
+    EXPECT_EQ(index().keyword_lists.contains("Big"), row.kept);
+    EXPECT_EQ(index().keyword_terms.contains("Big"), row.kept);
+    // The rest of the document loads.
+    EXPECT_EQ(index().keyword_lists.at("Small"), Json::array({"play"}));
+    const std::string log = std::filesystem::exists(error_log) ? test::read_text(error_log) : "";
+    EXPECT_EQ(log.find("ERROR - RulesDocument|keyword-list-left-out|list=Big|terms=") != std::string::npos, !row.kept)
+        << log;
+  }
+}
+
+// A list that would compile a pattern per item costs no more than its bound.
+TEST_F(ConfigKeywordsTest, HostileListIsRefusedInBoundedTime) {
+  Json list = Json::array();
+  for (int i = 0; i < 50000; ++i) list.push_back("word" + std::to_string(i));
+  state.config = {{"Keywords", {{"Huge", std::move(list)}}}, {"Regex", {{"EnglishKeyword", "^[a-z0-9]+$"}}}};
+  const auto start = test::thread_cpu_time();
+  apply_config(state);
+  EXPECT_LT(test::thread_cpu_time() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(index().keyword_lists.contains("Huge"));
+  EXPECT_FALSE(index().keyword_word_regexes.contains("Huge"));
 }
 
 }  // namespace

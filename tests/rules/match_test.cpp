@@ -329,6 +329,53 @@ TEST_F(MatchTest, CyclesAndDeepNestingAreBounded) {
   }
 }
 
+// A rule holding more values than the bound never hits, wherever it stands;
+// the document's own are named in the error log, and the rest still loads.
+TEST_F(MatchTest, WideRulesAreLeftOutWithAnErrorLine) {
+  // The group, its "mode" and its "conditions" are three values, the leaf
+  // four, each filler one.
+  const auto rule = [](std::size_t values) {
+    Json conditions(std::vector<Json>(values - 7, Json(0)));
+    conditions.push_back({{"op", "equals"}, {"field", "type"}, {"value", "button"}});
+    return Json{{"mode", "any"}, {"conditions", std::move(conditions)}};
+  };
+  for (const std::size_t values : {kMaxMatchRuleValues, kMaxMatchRuleValues + 1}) {
+    SCOPED_TRACE(values);
+    const bool kept = values <= kMaxMatchRuleValues;
+    apply_doc(
+        Json{{"Debug", {{"LogLevel", "error"}}},
+             {"MatchTokens",
+              {{"Wide", {{"match", rule(values)}}}, {"IsButton", Json::parse(kDoc)["MatchTokens"]["IsButton"]}}},
+             {"WebProbe", {{"PassMetaRules", {{{"name", "Meta"}, {"match", rule(values)}, {"passMeta", {{"x", 1}}}}}}}},
+             {"Rule", {{"Detect", {{"DetectBlockRules", {{"match", rule(values)}}}}}}}});
+    EXPECT_EQ(eval_token("Wide", button_, nullptr).passed, kept);
+    EXPECT_EQ(eval_condition_group(rule(values), button_, nullptr, "").passed, kept);
+    EXPECT_TRUE(eval_token("IsButton", button_, nullptr).passed);
+    const SharedMatchProgram program = STATE.lock()->match_program;
+    MatchInput input(button_);
+    EXPECT_EQ(match_rule_hit({program, &program->pass_meta_rules.at(0).match}, input, nullptr, "").has_value(), kept);
+    EXPECT_EQ(match_rule_hit({program, &program->detect_block_rule->rule}, input, nullptr, "").has_value(), kept);
+    for (const char* name : {"MatchTokens.Wide", "PassMetaRules.Meta", "Rule.Detect.DetectBlockRules"})
+      EXPECT_EQ(count_of(log("error.log"), std::string("ERROR - RulesDocument|rule-left-out|rule=") + name +
+                                               "|max-values=" + std::to_string(kMaxMatchRuleValues) + "\n"),
+                kept ? 0u : 1u)
+          << name;
+  }
+}
+
+// A token of thousands of patterns, each looked up among those the element met
+// before, costs an element no more than a rule within the bound.
+TEST_F(MatchTest, HostileWideTokenIsRefusedInBoundedTime) {
+  KV_NEEDS_REGEX();
+  Json conditions = Json::array();
+  for (int i = 0; i < 8000; ++i)
+    conditions.push_back({{"op", "regexany"}, {"field", "name"}, {"regexValues", {"x" + std::to_string(i) + "y"}}});
+  apply_doc(Json{{"MatchTokens", {{"Wide", {{"match", {{"mode", "any"}, {"conditions", std::move(conditions)}}}}}}}});
+  const auto start = thread_cpu_time();
+  EXPECT_FALSE(eval_token("Wide", button_, nullptr).passed);
+  EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(200));
+}
+
 TEST_F(MatchTest, KeywordLists) {
   KV_NEEDS_REGEX();
   struct Row {

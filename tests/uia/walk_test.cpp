@@ -203,11 +203,53 @@ TEST_F(UiaWalkTest, BudgetedWalkAbortsAndDropsWhatItFound) {
   enable_logs();
   Json kids = Json::array();
   for (int i = 0; i < 500; ++i) kids.push_back({{"type", "button"}, {"rid", "9," + std::to_string(i)}});
-  start({{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", kids}}}});
-  const auto lists = walk_collect_by_control_types(root(), {"Button", "Slider"}, 400, 300);
+  auto& d = start({{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", kids}}}});
+  const auto r = root();
+  d.reset_counters();
+  const auto lists = walk_collect_by_control_types(r, {"Button", "Slider"}, 400, 300);
   EXPECT_TRUE(lists[0].empty() && lists[1].empty());
   EXPECT_EQ(count_of(log("forensics.log"), "walk-abort|ct=Button+Slider|visited=401|elapsed=0ms\n"), 1u);
+  // No child is read that the walk could not visit: the 400th, the walk's
+  // 401st element, aborts it.
+  EXPECT_EQ(d.uia_calls("walk_next_sibling"), 399u);
   EXPECT_EQ(walk_collect_by_control_types(root(), {"Button"}, 501, 0)[0].size(), 500u);
+}
+
+// Below the root of kTree, a walk three levels deep reads six elements, two
+// levels deep five.
+TEST_F(UiaWalkTest, TypeWalkFindsNothingPastItsNodeBudget) {
+  start(kTree);
+  const struct {
+    std::uint64_t depth, budget;
+    std::vector<std::string> found;
+  } rows[] = {
+      {3, 6, {"4", "7", "6"}}, {3, 5, {}}, {2, 5, {"4", "6"}}, {2, 4, {}}, {1, 0, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.depth) + " levels, budget " + std::to_string(row.budget));
+    EXPECT_EQ(keys(walk_find_by_control_type(root(), "slider", row.depth, row.budget)), row.found);
+  }
+}
+
+// A player holding 10,000 time texts: one walk costs calls in proportion to
+// its budget (4,642 calls; 50,502 without one), not to the page.
+TEST_F(UiaWalkTest, TypeWalkOverAHugePageStaysWithinItsBudget) {
+  enable_logs();
+  Json rows = Json::array();
+  for (int r = 0; r < 100; ++r) {
+    Json texts = Json::array();
+    for (int i = 0; i < 100; ++i) texts.push_back({{"type", "text"}, {"name", "0:" + std::to_string(10 + i % 50)}});
+    rows.push_back({{"type", "group"}, {"children", std::move(texts)}});
+  }
+  auto& d = start({{"tree", {{"type", "pane"}, {"rid", "1"}, {"hwnd", 1}, {"children", std::move(rows)}}}});
+  const auto r = root();
+  d.reset_counters();
+  EXPECT_TRUE(walk_find_by_control_type(r, "text", 8).empty());
+  // A step of the walk and a few property reads per element read.
+  EXPECT_LE(d.uia_calls(), 5 * kWalkNodeBudget);
+  EXPECT_EQ(count_of(log("forensics.log"), "walk-abort|ct=text|read=" + std::to_string(kWalkNodeBudget + 1) +
+                                               "|budget=" + std::to_string(kWalkNodeBudget) + "\n"),
+            1u);
 }
 
 TEST_F(UiaWalkTest, BudgetedWalkStopsAtItsTimeBudget) {

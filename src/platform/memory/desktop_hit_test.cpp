@@ -7,7 +7,7 @@
 namespace kv::platform {
 
 bool mem::contains(const RectL& r, std::int32_t x, std::int32_t y) {
-  return x >= r.left && x < r.right + 1 && y >= r.top && y < r.bottom + 1;
+  return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
 using namespace mem;

@@ -37,6 +37,11 @@ int property_id_from_name(const Json& v);
 // Whether the node rectangle (inclusive right and bottom) holds the point.
 bool contains(const RectL& r, std::int32_t x, std::int32_t y);
 
+// A coordinate sum's low 32 bits, as the system's 32-bit arithmetic gives it: a
+// desktop file may place windows anywhere, and a sum past the range must wrap,
+// not overflow.
+inline std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
 // The input log's numbers.
 std::string hex(std::uint64_t v);
 std::string number_text(double v);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -375,7 +376,11 @@ Result<std::unique_ptr<MemoryDesktop>> MemoryDesktop::from_json(const Json& doc)
     if (levels.size() >= 2) r = node_rect(member(levels[levels.size() - 2], "node"));
     if (!r && !levels.empty()) r = node_rect(member(levels[0], "node"));
     if (r) {
-      w["rect"] = {{"l", r->left}, {"t", r->top}, {"w", r->right - r->left + 1}, {"h", r->bottom - r->top + 1}};
+      // A window's right and bottom lie one past its element's, as far as the range reaches.
+      const auto extent = [](std::int32_t from, std::int32_t to) {
+        return std::min(std::int64_t{to} - from + 1, std::int64_t{std::numeric_limits<std::int32_t>::max()} - from);
+      };
+      w["rect"] = {{"l", r->left}, {"t", r->top}, {"w", extent(r->left, r->right)}, {"h", extent(r->top, r->bottom)}};
     } else {
       w["rect"] = {{"l", -100000}, {"t", -100000}, {"w", 200000}, {"h", 200000}};
     }

@@ -153,7 +153,7 @@ void MemoryDesktop::Impl::media_press(Point32 p) {
   if (bar >= 0 && within(at, media->bar)) {
     if (const auto r = rect_of(bar)) {
       const double width = static_cast<double>(r->right) - r->left + 1;
-      media_seek_to((p.x - r->left) / width * media->duration);
+      media_seek_to((static_cast<double>(p.x) - r->left) / width * media->duration);
     }
   } else if (within(at, media->picture)) {
     media->paused = !media->paused;

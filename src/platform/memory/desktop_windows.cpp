@@ -155,7 +155,7 @@ std::optional<Point32> MemoryDesktop::screen_to_client(WindowHandle hwnd, Point3
   impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   if (it == impl_->windows.end() || !it->second.rect) return std::nullopt;
-  return Point32{p.x - it->second.rect->left, p.y - it->second.rect->top};
+  return Point32{wrap32(std::int64_t{p.x} - it->second.rect->left), wrap32(std::int64_t{p.y} - it->second.rect->top)};
 }
 
 std::optional<Point32> MemoryDesktop::client_to_screen(WindowHandle hwnd, Point32 p) {
@@ -163,7 +163,7 @@ std::optional<Point32> MemoryDesktop::client_to_screen(WindowHandle hwnd, Point3
   impl_->touch_window(hwnd);
   auto it = impl_->windows.find(hwnd);
   if (it == impl_->windows.end() || !it->second.rect) return std::nullopt;
-  return Point32{p.x + it->second.rect->left, p.y + it->second.rect->top};
+  return Point32{wrap32(std::int64_t{p.x} + it->second.rect->left), wrap32(std::int64_t{p.y} + it->second.rect->top)};
 }
 
 std::uint32_t MemoryDesktop::window_process_id(WindowHandle hwnd) {
@@ -202,8 +202,8 @@ bool MemoryDesktop::post_message(WindowHandle hwnd, std::uint32_t msg, std::uint
   const auto it = impl_->windows.find(hwnd);
   if (it == impl_->windows.end()) return false;
   if (it->second.rect && (msg == kWmMouseMove || msg == kWmLButtonDown)) {
-    const Point32 at{it->second.rect->left + static_cast<std::int16_t>(lparam & 0xFFFF),
-                     it->second.rect->top + static_cast<std::int16_t>((lparam >> 16) & 0xFFFF)};
+    const Point32 at{wrap32(std::int64_t{it->second.rect->left} + static_cast<std::int16_t>(lparam & 0xFFFF)),
+                     wrap32(std::int64_t{it->second.rect->top} + static_cast<std::int16_t>((lparam >> 16) & 0xFFFF))};
     if (msg == kWmMouseMove) impl_->pointer_moved(at);
     if (msg == kWmLButtonDown) impl_->media_press(at);
   }

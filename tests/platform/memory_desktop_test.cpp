@@ -1,0 +1,96 @@
+// The in-memory desktop at the ends of the coordinate range: a hostile desktop
+// file may put its elements and windows anywhere a 32-bit coordinate reaches.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/memory/memory_desktop.h"
+
+namespace kv::test {
+namespace {
+
+using platform::MemoryDesktop;
+using platform::Point32;
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+std::unique_ptr<MemoryDesktop> load(const Json& doc) {
+  auto d = MemoryDesktop::from_json(doc);
+  EXPECT_TRUE(d.ok()) << (d.ok() ? "" : d.error());
+  return d.ok() ? std::move(d.value()) : nullptr;
+}
+
+Json box(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return Json::array({l, t, r, b}); }
+
+TEST(MemoryDesktopCoordinates, HitTestReachesBothEndsOfTheRange) {
+  // Runtime ids: 1 the whole range, 2 its lowest corner, 3 its highest.
+  auto d = load({{"tree",
+                  {{"rid", "1"},
+                   {"rect_ltrb", box(kMin, kMin, kMax, kMax)},
+                   {"children", Json::array({{{"rid", "2"}, {"rect_ltrb", box(kMin, kMin, kMin + 9, kMin + 9)}},
+                                             {{"rid", "3"}, {"rect_ltrb", box(kMax - 9, kMax - 9, kMax, kMax)}}})}}}});
+  ASSERT_TRUE(d);
+  auto client = d->create_client();
+  ASSERT_TRUE(client.ok());
+  const auto request = d->create_cache_request(**client);
+  const struct {
+    Point32 at;
+    std::int32_t rid;
+  } cases[] = {
+      {{kMax, kMax}, 3},         {{kMax - 9, kMax - 9}, 3}, {{kMax - 10, kMax}, 1}, {{kMin, kMin}, 2},
+      {{kMin + 9, kMin + 9}, 2}, {{kMin + 10, kMin}, 1},    {{kMax, kMin}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+    const auto node = d->element_from_point(**client, c.at.x, c.at.y, *request);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(d->runtime_id(*node), std::vector<std::int32_t>{c.rid});
+  }
+}
+
+// Windows, posted messages and a player's bar at the ends of the range: the
+// mapping wraps as the system's 32-bit arithmetic does.
+TEST(MemoryDesktopCoordinates, WindowsAndPressesAtTheEndsOfTheRange) {
+  auto d = load(
+      {{"windows", Json::array({{{"hwnd", 256}, {"rect", {{"l", kMax - 99}, {"t", kMax - 99}, {"w", 99}, {"h", 99}}}},
+                                {{"hwnd", 257}, {"rect", {{"l", kMax - 99}, {"t", 0}, {"w", 99}, {"h", 99}}}}})},
+       {"tree",
+        {{"rid", "1"},
+         {"rect_ltrb", box(kMin, kMin, kMax, kMax)},
+         {"children", Json::array({{{"rid", "2"}, {"rect_ltrb", box(kMin, 6, kMax, 10)}}})}}},
+       {"media", {{"duration", 100}, {"bar", "2"}}}});
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->client_to_screen(256, {200, 200}), (Point32{kMin + 100, kMin + 100}));
+  EXPECT_EQ(d->screen_to_client(256, {kMin, kMin}), (Point32{100, 100}));
+  EXPECT_TRUE(d->post_message(256, 0x0200, 0, 0x7FFF7FFF));
+  // A button posted at (99, 8) of the other window lands on the bar's far end
+  // and seeks to its end.
+  EXPECT_TRUE(d->post_message(257, 0x0201, 1, (8 << 16) | 99));
+  EXPECT_NEAR(d->media_time(), 100, 1e-6);
+}
+
+// A sample's window stands one past its element's right and bottom, as far as
+// the range reaches.
+TEST(MemoryDesktopCoordinates, SampleWindowFromItsElement) {
+  const struct {
+    platform::RectL element, window;
+  } rows[] = {
+      {{10, 20, 109, 219}, {10, 20, 110, 220}},
+      {{kMax - 9, 0, kMax, 9}, {kMax - 9, 0, kMax, 10}},
+      {{kMin, kMin, kMax, kMax}, {kMin, kMin, kMax, kMax}},
+  };
+  for (const auto& row : rows) {
+    const auto& e = row.element;
+    SCOPED_TRACE(std::to_string(e.left) + "," + std::to_string(e.top) + "," + std::to_string(e.right) + "," +
+                 std::to_string(e.bottom));
+    auto d = load({{"window", {{"hwnd", 512}}},
+                   {"levels", Json::array({{{"node", {{"rect_ltrb", box(e.left, e.top, e.right, e.bottom)}}}},
+                                           {{"node", {{"type", "pane"}, {"name", "desktop"}}}}})}});
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->window_rect(512), row.window);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
