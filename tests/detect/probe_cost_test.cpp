@@ -47,6 +47,35 @@ TEST_F(ProbeCostTest, TheRegionBlockFetchesOnlyTheLevelsItExamines) {
   }
 }
 
+// The gate walk reads each level's texts and rectangle from what the parent
+// walk fetched it with: a round trip per level, however many layout tokens
+// measure it, also where no level has a rectangle.
+TEST_F(ProbeCostTest, TheGateWalkMakesOneRoundTripPerLevel) {
+  KV_NEEDS_REGEX();
+  constexpr int kLevels = 30;
+  // A custom widget under page layout that no gate token takes.
+  Json node = {{"type", "custom"}, {"rid", "5,0"}, {"class", "icon-button"}, {"name", "share"}};
+  for (int i = 1; i < kLevels; ++i)
+    node = {{"type", "group"},
+            {"rid", "5," + std::to_string(i)},
+            {"class", "layout-row col-" + std::to_string(i)},
+            {"children", Json::array({node})}};
+  node["hwnd"] = 1;
+  start({{"tree", node}});
+  apply_built_in_rules();
+  set_config("GateScore", "FallbackParentLevels", kLevels - 1);
+  UiaElement p0 = element_from_handle(1);
+  for (auto kids = child_elements(p0); !kids.empty(); kids = child_elements(p0)) p0 = kids.front();
+  walk_cache_request();
+  raw_view_walker();
+  desktop_->reset_counters();
+  DetectContext ctx;
+  gate_check(ctx, p0, "Some page - Browser", "browser.exe");
+  EXPECT_EQ(ctx.gate_levels.size(), static_cast<std::size_t>(kLevels));
+  EXPECT_LE(desktop_->uia_calls() - desktop_->uia_calls("read_cached"), static_cast<std::uint64_t>(kLevels + 1))
+      << desktop_->uia_calls("walk_parent") << " parents";
+}
+
 class LargePageTest : public DetectTest {
  protected:
   // A page as a new browser session: nothing known of the one before.
