@@ -37,6 +37,7 @@ struct NodeProperties {
   std::int32_t control_type_id = 0;
   bool ok = false;   // any text could be read
   ElementRect rect;  // not ok when none came with the texts
+  friend bool operator==(const NodeProperties&, const NodeProperties&) = default;
 };
 
 // A digest of NodeProperties with the two texts that rules and logs use.
