@@ -89,8 +89,11 @@ void BM_LiveGateWalk30Levels(benchmark::State& state) {
     walked = context.gate_levels.size();
     benchmark::DoNotOptimize(r);
   }
+  const auto n = static_cast<double>(state.iterations());
   state.counters["levels"] = static_cast<double>(walked);
-  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / static_cast<double>(state.iterations());
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
+  // The calls that leave the process on Windows: all but cached property reads.
+  state.counters["round_trips"] = static_cast<double>(s.desktop->uia_calls() - s.desktop->uia_calls("read_cached")) / n;
 }
 BENCHMARK(BM_LiveGateWalk30Levels);
 

@@ -4,7 +4,8 @@
 // switched off, so that the difference shows what each stage spends, or on
 // the page without its seek slider; the warm detect passes once the video is
 // known, there and on pages of 1,000 and 50,000 elements whose player has no
-// seek slider; and, for scale, a plain walk of the page.
+// seek slider; the passes with the pointer resting beside a player; and, for
+// scale, a plain walk of the page.
 // Counters per pass: "uia_calls" (every backend call), "round_trips" (the
 // calls that leave the process on Windows: all but cached property reads and
 // condition building), and the size of the page.
@@ -20,6 +21,7 @@
 #include "config/state.h"
 #include "detect/detect.h"
 #include "detect/webprobe.h"
+#include "platform/files.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
@@ -130,6 +132,48 @@ BENCHMARK(BM_DetectPassWarmOnLargePage)
     ->Args({50000, 0})
     ->Args({1000, 1})
     ->Args({50000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The pointer resting on page text beside a player, where the probe misses:
+// on a comment beside the news page's player, and on the description below a
+// recorded player. After the first pass a pass over the same unchanged
+// element answers the miss again in a few calls; once a second (every tenth
+// pass of the detect timer) the page is probed again, which the figures
+// include. "first_pass" is what the probe costs.
+void BM_DetectPassRestingBesideVideo(benchmark::State& state, const char* sample, int x, int y) {
+  kv::Json page = kv::test::news_page();
+  if (*sample) {
+    const auto text = kv::platform::read_file(std::string(KV_SAMPLES_DIR) + "/" + sample);
+    if (!text) {
+      state.SkipWithError("no such sample");
+      return;
+    }
+    page = kv::Json::parse(*text);
+  }
+  Session s(page);
+  // Made once for the session, not per pass.
+  kv::full_cache_request();
+  kv::walk_cache_request();
+  kv::raw_view_walker();
+  s.desktop->set_cursor({x, y});
+  s.clock.advance_ms(100);
+  s.desktop->reset_counters();
+  kv::detect_tick();
+  const auto first = static_cast<double>(s.desktop->uia_calls());
+  s.desktop->reset_counters();
+  for (auto _ : state) {
+    s.clock.advance_ms(100);  // the detect timer's period
+    kv::detect_tick();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
+  state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
+  state.counters["first_pass"] = first;
+  state.counters["video"] = kv::STATE.lock()->video.active;
+}
+BENCHMARK_CAPTURE(BM_DetectPassRestingBesideVideo, news_page_comment, "", 1450, 165)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DetectPassRestingBesideVideo, recorded_description,
+                  "non-video-cases/recorded/videojs-watch-description.json", 324, 803)
     ->Unit(benchmark::kMicrosecond);
 
 // What a plain walk of the same page costs: every element's children, from the desktop down.

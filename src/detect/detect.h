@@ -67,7 +67,8 @@ std::string_view no_mouse_element_label();
 std::string element_class_name(const UiaElement& element);
 
 // Tests only: forgets the pass's process-wide values (re-entry guard,
-// housekeeping tick and DPI, the quick-player and window-rectangle caches).
+// housekeeping tick and DPI, the quick-player and window-rectangle caches, the
+// resting miss).
 void detect_reset_for_tests();
 
 }  // namespace kv

@@ -1,12 +1,15 @@
 // The detect tick and the pass up to the choice of a route: housekeeping,
-// back-off, the two fast paths, the early rejects, the element under the
+// back-off, the fast paths, the early rejects, the element under the
 // pointer, the context and the window type.
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -144,6 +147,90 @@ void recommit_web_hit(const PassFrame& f, const UiaElement& element) {
   set_detect_result(*state, "browser:webcheck", "hit", state->status_message, element, f.root);
 }
 
+// A probe of a browser page that found no video answers the same while the
+// pointer rests on the same unchanged element, so the passes after it answer
+// the miss again from the element under the pointer, its runtime id and its
+// cached texts and rectangle, three calls of which two stay in this process.
+// The probe runs again once this long has passed: a page that changes under a
+// resting pointer in a way the element does not show is found within a second.
+constexpr std::uint32_t kRestingMissReprobeMs = 1000;
+
+// What the probe of the last browser miss was made on.
+struct RestingMiss {
+  WindowHandle root = 0, hwnd = 0;
+  std::int32_t x = 0, y = 0;
+  std::uint32_t probe_tick = 0;   // the pass that probed
+  std::uint32_t result_tick = 0;  // the detect result it left
+  std::string key;
+  NodeProperties seen;  // the element's texts and rectangle as that pass fetched them
+  SharedMatchProgram rules;
+};
+
+struct RestingMissSlot {
+  std::mutex lock;
+  std::optional<RestingMiss> miss;
+};
+
+RestingMissSlot& resting_miss_slot() {
+  static RestingMissSlot slot;
+  return slot;
+}
+
+// Replaces the kept miss; the old one is released after the lock.
+void keep_resting_miss(std::optional<RestingMiss> miss) {
+  RestingMissSlot& slot = resting_miss_slot();
+  std::lock_guard guard(slot.lock);
+  slot.miss.swap(miss);
+}
+
+// Keeps what this pass probed when its verdict is a browser miss, else
+// forgets the last one.
+void note_resting_miss(const PassFrame& f, const UiaElement& element, const std::string& key) {
+  std::optional<RestingMiss> miss;
+  if (element && !key.empty()) {
+    auto state = STATE.lock();
+    const DetectResult& result = state->detect_result;
+    // Holding this pass's element, the result is this pass's own.
+    if (!state->video.active && result.result == "miss" && result.window == f.root &&
+        result.element.get() == element.get())
+      miss = RestingMiss{f.root, f.hwnd, f.x, f.y, f.now, result.tick, key, {}, state->match_program};
+  }
+  if (miss) miss->seen = cached_node_properties(element);
+  keep_resting_miss(std::move(miss));
+}
+
+// The pointer rests where the last browser miss was probed, on the same
+// element of the same window, and nothing that could make it a hit changed:
+// the element's texts and rectangle, the rules, the verdict (nothing else
+// wrote one since), no wheel turn on the window; and the probe is recent.
+bool rests_on_last_miss(const PassFrame& f, const UiaElement& element, const std::string& key) {
+  if (f.active_at_start || !element || key.empty()) return false;
+  RestingMiss miss;
+  {
+    RestingMissSlot& slot = resting_miss_slot();
+    std::lock_guard guard(slot.lock);
+    if (!slot.miss || slot.miss->root != f.root || slot.miss->hwnd != f.hwnd || slot.miss->key != key) return false;
+    miss = *slot.miss;
+  }
+  const std::uint32_t age = platform::ticks_since(f.now, miss.probe_tick);
+  if (age >= kRestingMissReprobeMs) return false;
+  {
+    auto state = STATE.lock();
+    const std::int64_t threshold = config_get_int(*state, {"Mouse", "MoveThresholdPx"}, 5);
+    if (abs_diff(f.x, miss.x) >= threshold || abs_diff(f.y, miss.y) >= threshold) return false;
+    const DetectResult& result = state->detect_result;
+    if (state->video.active || result.result != "miss" || result.window != f.root || result.tick != miss.result_tick ||
+        state->match_program != miss.rules)
+      return false;
+    // A wheel turn since the probe may have scrolled the page.
+    const auto& wheel = state->wheel_context;
+    if (wheel.root_window == f.root && platform::ticks_since(f.now, wheel.tick) <= age) return false;
+  }
+  // Without a rectangle there is too little to tell a change by.
+  const NodeProperties now = cached_node_properties(element);
+  return now.rect.ok && now == miss.seen;
+}
+
 void is_video_under_mouse() {
   auto& desk = platform::desktop();
   const bool perf = perf_enabled();
@@ -176,6 +263,7 @@ void is_video_under_mouse() {
 
   // 3. Back-off; 4. first fast path: the pointer rests on the target window itself.
   bool still_on_target = false;
+  bool moved = false;
   std::int64_t idle_ms = 0;
   std::int64_t cooldown_ms = 0;
   {
@@ -188,10 +276,11 @@ void is_video_under_mouse() {
     const std::int64_t threshold = config_get_int(*state, {"Mouse", "MoveThresholdPx"}, 5);
     idle_ms = config_get_int(*state, {"Mouse", "NonVideoIdleSkip"}, 3000);
     cooldown_ms = config_get_int(*state, {"Wheel", "VideoRescanCooldown"}, 500);
-    const bool moved = abs_diff(f.x, scan.last_scan_x) >= threshold || abs_diff(f.y, scan.last_scan_y) >= threshold;
+    moved = abs_diff(f.x, scan.last_scan_x) >= threshold || abs_diff(f.y, scan.last_scan_y) >= threshold;
     if (moved || scan.last_move_tick == 0) scan.last_move_tick = f.now;
     still_on_target = !moved && f.hwnd == state->video.target_window;
   }
+  if (moved) keep_resting_miss(std::nullopt);
   if (still_on_target && !window_title_changed(f.hwnd)) {
     bool skip = false;
     bool cooldown = false;
@@ -326,10 +415,15 @@ void is_video_under_mouse() {
     recommit_web_hit(f, context.mouse_element);
     return;
   }
+  if (window_type == "browser" && rests_on_last_miss(f, context.mouse_element, key)) {
+    if (perf) perf_log("detect.fast4", 0, "reason=resting-miss|hwnd=" + hex_window(f.hwnd) + "|rid=" + key);
+    return;
+  }
   if (window_type == "ignore") {
     detect_internal::route_ignore(f, context);
   } else if (window_type == "browser") {
     detect_internal::route_browser(f, context);
+    note_resting_miss(f, context.mouse_element, key);
   } else if (window_type == "localplayer") {
     detect_internal::route_localplayer(f, context);
   } else {
@@ -388,6 +482,7 @@ void detect_reset_for_tests() {
   LAST_SYSTEM_DPI.store(0);
   reset_quick_player_cache();
   detect_internal::reset_window_rect_cache();
+  keep_resting_miss(std::nullopt);
 }
 
 }  // namespace kv

@@ -19,7 +19,14 @@ using WindowHandle = platform::WindowHandle;
 using UiaCondition = platform::UiaCondition;
 using TreeScope = platform::TreeScope;
 
-// An element's texts, lower-cased except the value.
+struct ElementRect {
+  bool ok = false;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const ElementRect&, const ElementRect&) = default;
+};
+
+// An element's texts, lower-cased except the value, and the rectangle that
+// came with them.
 struct NodeProperties {
   std::string name;
   std::string class_name;
@@ -28,7 +35,9 @@ struct NodeProperties {
   std::string localized_type;
   std::string value;  // trimmed, case kept
   std::int32_t control_type_id = 0;
-  bool ok = false;  // anything could be read
+  bool ok = false;   // any text could be read
+  ElementRect rect;  // not ok when none came with the texts
+  friend bool operator==(const NodeProperties&, const NodeProperties&) = default;
 };
 
 // A digest of NodeProperties with the two texts that rules and logs use.
@@ -54,10 +63,5 @@ inline constexpr std::int32_t kLastControlType = 50040;
 inline constexpr std::int32_t kCustomControlType = 50025;
 // The id of a control-type name (case ignored); an unknown name is the custom type.
 std::int32_t control_type_id_from_name(std::string_view name);
-
-struct ElementRect {
-  bool ok = false;
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
 
 }  // namespace kv

@@ -13,11 +13,12 @@ namespace kv::uia_detail {
 
 std::atomic<std::uint32_t>& backoff_until_cell();
 
-// An element's texts from its cached properties, and which text properties
-// failed to read from the cache: only those may be read again live.
+// An element's texts and rectangle from its cached properties, and which of
+// them failed to read from the cache: only those may be read again live.
 struct CachedTexts {
   NodeProperties properties;
   bool name_failed = false, class_failed = false, id_failed = false, localized_failed = false;
+  bool rect_failed = false;
 };
 
 // What an ElementReadScope remembers of one element object.

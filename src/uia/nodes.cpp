@@ -40,15 +40,26 @@ bool valid_control_type(std::int32_t id) { return id >= kFirstControlType && id 
 
 std::string lower(std::string_view s) { return text::unicode_lower(s); }
 
-// The cached properties an element's texts are made of, read in one call.
-enum TextRead : std::size_t { kNameRead, kClassRead, kIdRead, kTypeRead, kLocalizedRead, kValueRead, kLegacyValueRead };
+// The cached properties an element's texts are made of, and its rectangle,
+// read in one call: scoring measures the elements whose texts it reads.
+enum TextRead : std::size_t {
+  kNameRead,
+  kClassRead,
+  kIdRead,
+  kTypeRead,
+  kLocalizedRead,
+  kValueRead,
+  kLegacyValueRead,
+  kRectRead
+};
 constexpr int kTextProperties[] = {prop::kName,
                                    prop::kClassName,
                                    prop::kAutomationId,
                                    prop::kControlType,
                                    prop::kLocalizedControlType,
                                    prop::kValueValue,
-                                   prop::kLegacyIAccessibleValue};
+                                   prop::kLegacyIAccessibleValue,
+                                   prop::kBoundingRectangle};
 
 bool anything_read(const NodeProperties& p) {
   return !p.name.empty() || !p.class_name.empty() || !p.automation_id.empty() || !p.localized_type.empty() ||
@@ -102,6 +113,7 @@ T remembered(const UiaElement& e, std::optional<T> uia_detail::ElementReads::*sl
 
 uia_detail::CachedTexts read_cached_texts(const UiaElement& e);
 NodeProperties read_node_properties(const UiaElement& element);
+ElementRect to_element_rect(const std::optional<PropValue>& v);
 std::string read_runtime_id_key(const UiaElement& e);
 
 }  // namespace
@@ -167,10 +179,12 @@ uia_detail::CachedTexts read_cached_texts(const UiaElement& e) {
     if (const std::string* t = text_of(reads[k]); t && p.value.empty()) p.value = text::trim(*t);
   }
   p.ok = anything_read(p);
+  p.rect = to_element_rect(reads[kRectRead]);
   c.name_failed = !reads[kNameRead];
   c.class_failed = !reads[kClassRead];
   c.id_failed = !reads[kIdRead];
   c.localized_failed = !reads[kLocalizedRead];
+  c.rect_failed = !reads[kRectRead];
   return c;
 }
 
@@ -185,6 +199,9 @@ NodeProperties read_node_properties(const UiaElement& element) {
       if (UiaElement refreshed = platform::uia_backend().build_updated_cache(*element, *request)) {
         e = std::move(refreshed);
         c = cached_texts(e);
+        // The refresh measured the element too: its rectangle costs no second one.
+        uia_detail::ElementReads* reads = uia_detail::element_reads(element);
+        if (reads && !c.rect_failed && !reads->rect) reads->rect = c.properties.rect;
       }
     }
   }
@@ -312,6 +329,12 @@ bool rect_valid(const platform::RectL& r) {
   return w < 2147483647u && h < 2147483647u;
 }
 
+ElementRect to_element_rect(const std::optional<PropValue>& v) {
+  const auto* r = v ? std::get_if<platform::RectL>(&*v) : nullptr;
+  if (!r || !rect_valid(*r)) return {};
+  return {true, r->left, r->top, r->right, r->bottom};
+}
+
 ElementRect read_element_rect(const UiaElement& element) {
   ElementRect out;
   if (!element) return out;
@@ -336,7 +359,10 @@ ElementRect element_rect(const UiaElement& element) {
 
 ElementRect cached_element_rect(const UiaElement& element) {
   if (!element) return {};
-  if (const auto r = read_rect(element, true); r && rect_valid(*r)) return {true, r->left, r->top, r->right, r->bottom};
+  // An element fetched with its rectangle is measured by what came with it,
+  // also when that says it has none: asking again would answer the same.
+  const uia_detail::CachedTexts c = cached_texts(element);
+  if (!c.rect_failed) return c.properties.rect;
   return element_rect(element);
 }
 

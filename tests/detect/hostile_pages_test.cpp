@@ -275,6 +275,80 @@ TEST_F(HostilePassTest, RuleDetailsQuotingThePageCannotForgeTheMissLines) {
   }
 }
 
+// Pages whose controls say seek, time or video where no video plays: a page
+// of nothing but sliders named seek, a carousel of 500 photos named like a
+// time, a settings form with a range named video position. Each detect pass,
+// with the pointer on a control or on the picture, gives its verdict within
+// 1,000 calls whatever the page's size: the walks up the tree stop at their
+// depths, and the one-shot FindAll scores at most its budget of 400 elements,
+// with a cached read or two each (842 calls on the carousel's slider, the same
+// with 2,000 photos). Detection sends nothing to the page.
+TEST_F(HostilePassTest, PagesThatNameSeekingGetAVerdictInBoundedCalls) {
+  KV_NEEDS_REGEX();
+  Json sliders = Json::array();
+  for (int i = 0; i < 2000; ++i)
+    sliders.push_back({{"type", "slider"},
+                       {"name", "seek"},
+                       {"value", std::to_string(i % 60) + ":00"},
+                       {"rect", rect(i % 40 * 25, i / 40 * 20, 25, 20)}});
+  Json photos = Json::array();
+  for (int i = 0; i < 500; ++i)
+    photos.push_back(
+        {{"type", "image"}, {"name", "1:00"}, {"class", "photo"}, {"rect", rect(100 + i * 800, 100, 800, 450)}});
+  const Json carousel = {
+      {"type", "group"},
+      {"name", "1:00"},
+      {"class", "carousel"},
+      {"rect", rect(100, 100, 800, 520)},
+      {"children",
+       Json::array({{{"type", "list"}, {"rect", rect(100, 100, 800, 450)}, {"children", photos}},
+                    {{"type", "button"}, {"name", "Previous"}, {"rect", rect(110, 300, 40, 40)}},
+                    {{"type", "button"}, {"name", "Next"}, {"rect", rect(850, 300, 40, 40)}},
+                    {{"type", "slider"}, {"name", "1:00"}, {"value", "1 / 500"}, {"rect", rect(120, 580, 760, 16)}}})}};
+  Json fields = Json::array();
+  int top = 60;
+  for (const char* label : {"Video quality", "Autoplay", "Captions", "Playback speed"})
+    fields.push_back({{"type", "checkbox"}, {"name", label}, {"rect", rect(100, top += 40, 300, 30)}});
+  for (const char* range : {"video position", "volume", "brightness"})
+    fields.push_back({{"type", "slider"}, {"name", range}, {"value", "50"}, {"rect", rect(100, top += 40, 600, 20)}});
+  fields.push_back({{"type", "button"}, {"name", "Save"}, {"rect", rect(100, 420, 80, 30)}});
+  const Json form = {{"type", "group"},
+                     {"name", "Playback settings"},
+                     {"class", "settings-form"},
+                     {"rect", rect(80, 80, 700, 400)},
+                     {"children", fields}};
+  struct Row {
+    const char* what;
+    Json page;
+    int x, y;
+  };
+  const Row rows[] = {
+      {"a slider named seek among 2,000", page_with(sliders), 512, 505},
+      {"the carousel's photo", page_with(Json::array({carousel})), 500, 300},
+      {"the carousel's slider", page_with(Json::array({carousel})), 500, 588},
+      {"the video position range", page_with(Json::array({form})), 400, 270},
+      {"the settings form beside it", page_with(Json::array({form})), 740, 200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start(row.page);
+    {
+      auto state = STATE.lock();
+      *state = AppState{};
+      state->config = Json::parse(load_rules_json());
+      apply_config(*state);
+    }
+    detect_reset_for_tests();
+    full_cache_request();
+    walk_cache_request();
+    raw_view_walker();
+    desktop_->reset_counters();
+    tick_at(row.x, row.y);
+    EXPECT_LE(desktop_->uia_calls(), 1000u) << verdict();
+    EXPECT_TRUE(desktop_->input_log().empty());
+  }
+}
+
 TEST(LogField, EscapesWhatCouldEndALineOrAddAField) {
   EXPECT_EQ(log_field("plain text"), "plain text");
   EXPECT_EQ(log_field("a|b"), "a%7Cb");

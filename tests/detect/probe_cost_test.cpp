@@ -1,9 +1,12 @@
 // What detection costs on large pages under the built-in rules. The stages
-// read each element's cached texts once, in one call, so the backend calls of
-// a cold probe stay a small multiple of the elements it looks at, not of the
-// properties it reads; the one-shot FindAll fetches the controls around the
-// pointer, not the page's; and a pass resting on the video found by the pass
-// before makes a few calls whatever the page.
+// read each element's cached texts and rectangle once, in one call, so the
+// backend calls of a cold probe stay a small multiple of the elements it looks
+// at, not of the properties it reads; the one-shot FindAll fetches the
+// controls around the pointer, not the page's; and a pass resting on the video
+// found by the pass before, or beside a player where the probe missed, makes a
+// few calls whatever the page.
+#include <functional>
+
 #include "detect/detect_fixture.h"
 #include "detect/webprobe_fixture.h"
 #include "support/large_page.h"
@@ -45,6 +48,35 @@ TEST_F(ProbeCostTest, TheRegionBlockFetchesOnlyTheLevelsItExamines) {
     probe(ctx);
     EXPECT_EQ(desktop_->uia_calls("walk_parent"), static_cast<std::uint64_t>(levels));
   }
+}
+
+// The gate walk reads each level's texts and rectangle from what the parent
+// walk fetched it with: a round trip per level, however many layout tokens
+// measure it, also where no level has a rectangle.
+TEST_F(ProbeCostTest, TheGateWalkMakesOneRoundTripPerLevel) {
+  KV_NEEDS_REGEX();
+  constexpr int kLevels = 30;
+  // A custom widget under page layout that no gate token takes.
+  Json node = {{"type", "custom"}, {"rid", "5,0"}, {"class", "icon-button"}, {"name", "share"}};
+  for (int i = 1; i < kLevels; ++i)
+    node = {{"type", "group"},
+            {"rid", "5," + std::to_string(i)},
+            {"class", "layout-row col-" + std::to_string(i)},
+            {"children", Json::array({node})}};
+  node["hwnd"] = 1;
+  start({{"tree", node}});
+  apply_built_in_rules();
+  set_config("GateScore", "FallbackParentLevels", kLevels - 1);
+  UiaElement p0 = element_from_handle(1);
+  for (auto kids = child_elements(p0); !kids.empty(); kids = child_elements(p0)) p0 = kids.front();
+  walk_cache_request();
+  raw_view_walker();
+  desktop_->reset_counters();
+  DetectContext ctx;
+  gate_check(ctx, p0, "Some page - Browser", "browser.exe");
+  EXPECT_EQ(ctx.gate_levels.size(), static_cast<std::size_t>(kLevels));
+  EXPECT_LE(desktop_->uia_calls() - desktop_->uia_calls("read_cached"), static_cast<std::uint64_t>(kLevels + 1))
+      << desktop_->uia_calls("walk_parent") << " parents";
 }
 
 class LargePageTest : public DetectTest {
@@ -125,6 +157,110 @@ TEST_F(LargePageTest, TheLastHitStandsOnlyWhileThePointerRestsOnItsElement) {
     EXPECT_EQ(lines.find("[detect.fast3]") != std::string::npos, row.kept) << lines;
     EXPECT_EQ(lines.find("[detect.webprobe]") == std::string::npos, row.kept) << lines;
     EXPECT_TRUE(active());  // every place is on the player
+  }
+}
+
+// The pointer resting on the caption below a player, where the probe misses.
+class RestingMissTest : public DetectTest {
+ protected:
+  static constexpr std::int32_t kX = 300;
+  static constexpr std::int32_t kY = 530;
+  void open_player_page(const std::function<void(Json&)>& edit) {
+    Json page = Json::parse(kPlayerPage);
+    if (edit) edit(page);
+    // The page is drawn in a child window, as browsers draw it.
+    Json& frame = page["windows"][0];
+    frame["children"] = Json::array(
+        {{{"hwnd", 257}, {"class", "Chrome_RenderWidgetHostHWND"}, {"title", "Page"}, {"rect", frame["rect"]}}});
+    start(page);
+    // Each page starts from the rules as applied, with nothing of the one before.
+    if (!applied_) {
+      auto state = STATE.lock();
+      state->config = Json::parse(load_rules_json());
+      apply_config(*state);
+      applied_ = *state;
+    } else {
+      *STATE.lock() = *applied_;
+    }
+    detect_reset_for_tests();
+    full_cache_request();
+    walk_cache_request();
+    raw_view_walker();
+  }
+  std::optional<AppState> applied_;
+  std::uint64_t calls_of_tick_at(std::int32_t x, std::int32_t y) {
+    desktop_->reset_counters();
+    tick_at(x, y);
+    return desktop_->uia_calls();
+  }
+  // An element with the caption's runtime id (spelt "019", so that the
+  // caption alone can be killed): the caption as the page shows it later.
+  static Json caption_as(const char* name, int top) {
+    return {
+        {"type", "text"}, {"rid", "019"}, {"name", name}, {"rect", {{"l", 100}, {"t", top}, {"w", 640}, {"h", 20}}}};
+  }
+  // Puts `node` after the caption.
+  static std::function<void(Json&)> beside_caption(Json node) {
+    return
+        [node](Json& page) { page["tree"]["children"][0]["children"][0]["children"][0]["children"].push_back(node); };
+  }
+};
+
+// A pass over the same element with nothing changed answers the miss in at
+// most three calls (the element under the pointer, its runtime id, its cached
+// texts and rectangle); a pass that may see a change probes the page again.
+TEST_F(RestingMissTest, APassOverTheSameUnchangedElementAnswersTheMissInThreeCalls) {
+  KV_NEEDS_REGEX();
+  // A second browser window under the first, whose page shows the caption's
+  // element at the same place.
+  const auto window_beneath = [](Json& page) {
+    Json window = page["windows"][0];
+    window["hwnd"] = 512;
+    page["windows"].push_back(window);
+    page["tree"]["children"].push_back({{"type", "window"},
+                                        {"rid", "40"},
+                                        {"hwnd", 512},
+                                        {"rect", window["rect"]},
+                                        {"children", Json::array({caption_as("A caption", 520)})}});
+  };
+  struct Row {
+    const char* what;
+    std::function<void(Json&)> page;
+    std::function<void()> change;
+    std::int32_t dx = 0, dy = 0;
+    bool held;
+  };
+  const auto kill_caption = [this] { desktop_->kill_element("19"); };
+  const Row rows[] = {
+      {"resting", nullptr, nullptr, 0, 0, true},
+      {"moved less than the threshold", nullptr, nullptr, 4, -4, true},
+      {"moved by the threshold", nullptr, nullptr, 5, 0, false},
+      {"moved by the threshold upwards", nullptr, nullptr, 0, -5, false},
+      {"the same element, as it was", beside_caption(caption_as("A caption", 520)), kill_caption, 0, 0, true},
+      {"the same element, renamed", beside_caption(caption_as("Now playing", 520)), kill_caption, 0, 0, false},
+      {"the same element, moved", beside_caption(caption_as("A caption", 521)), kill_caption, 0, 0, false},
+      {"another element", nullptr, kill_caption, 0, 0, false},
+      {"another window", window_beneath, [this] { desktop_->hide_window(256); }, 0, 0, false},
+      {"just before the bound", nullptr, [this] { later(899); }, 0, 0, true},
+      {"at the bound", nullptr, [this] { later(900); }, 0, 0, false},
+      {"a wheel turn before the probe", nullptr, [this] { wheel_burst(256, kX, kY, 2, 101); }, 0, 0, true},
+      {"a wheel turn since", nullptr, [this] { wheel_burst(256, kX, kY, 2, 100); }, 0, 0, false},
+      {"the rules applied again", nullptr, [] { apply_config(*STATE.lock()); }, 0, 0, false},
+      {"a verdict written since", nullptr,
+       [] { set_detect_result(*STATE.lock(), "browser", "miss", "webcheck-miss:no-rule", {}, 256); }, 0, 0, false},
+      {"a video found since", nullptr, [this] { seed_video(256, kX, kY, false); }, 0, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open_player_page(row.page);
+    const std::uint64_t first = calls_of_tick_at(kX, kY);
+    ASSERT_EQ(verdict().result, "miss");
+    later(100);
+    if (row.change) row.change();
+    const std::uint64_t calls = calls_of_tick_at(kX + row.dx, kY + row.dy);
+    EXPECT_EQ(calls <= 3, row.held) << calls << " calls, " << first << " for the first pass";
+    EXPECT_EQ(verdict().result, "miss");
+    EXPECT_FALSE(active());
   }
 }
 

@@ -138,6 +138,45 @@ TEST_F(UiaNodesTest, CachedTextsInOneCallAndLiveReadsOnlyWhereTheCacheFailed) {
   }
 }
 
+// The rectangle comes in the texts' cached read: scoring measures an element
+// whose texts it read at no further cost, also one that has no rectangle.
+TEST_F(UiaNodesTest, RectangleComesWithTheTexts) {
+  const Json box = {{"l", 10}, {"t", 20}, {"w", 30}, {"h", 40}};
+  const struct {
+    const char* what;
+    Json node;
+    bool bare;  // fetched through a walker without a cache request
+    bool ok;
+    std::uint64_t round_trips;
+  } cases[] = {
+      {"fetched with it", {{"rect", box}}, false, true, 0},
+      {"fetched with none", Json::object(), false, false, 0},
+      {"fetched bare: the texts' refresh brings it", {{"rect", box}}, true, true, 1},
+      {"its cached read fails",
+       {{"rect", box}, {"faults", {{"cached_read_fails", Json::array({"rect"})}}}},
+       false,
+       true,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json node = c.node;
+    node["name"] = "Clip";
+    node["ctltype"] = 50020;
+    UiaElement e = only_child(node);
+    if (c.bare) e = uia_detail::raw_children(*raw_view_walker(), root()).front();
+    walk_cache_request();  // made once for the session
+    auto& d = *desktop_;
+    d.reset_counters();
+    const ElementReadScope scope;
+    EXPECT_EQ(node_properties(e).name, "clip");
+    const ElementRect r = cached_element_rect(e);
+    EXPECT_EQ(cached_element_rect(e), r);
+    EXPECT_EQ(r, (c.ok ? ElementRect{true, 10, 20, 39, 59} : ElementRect{}));
+    EXPECT_EQ(d.uia_calls() - d.uia_calls("read_cached"), c.round_trips);
+  }
+}
+
 TEST_F(UiaNodesTest, SnapshotCutsLongNamesAndBuildsItsTexts) {
   const std::string long_name = std::string(249, 'a') + "é";
   const auto e = only_child({{"name", long_name}, {"class", "K"}, {"id", "I"}, {"value", "V"}, {"localized", "T"}});
