@@ -170,29 +170,33 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   // hide their controls soon after the pointer stops moving. The protocol's
   // hit test takes document coordinates; in a frame, the frame's document
   // answers elementFromPoint in its own viewport's coordinates.
-  const scroll = (await page.send('Runtime.evaluate', { expression: '[scrollX, scrollY]', returnByValue: true })).result.value;
-  const hit = await page.send('DOM.getNodeForLocation', { x: point.x + scroll[0], y: point.y + scroll[1],
-    includeUserAgentShadowDOM: true, ignorePointerEventsNone: false });
-  let hitSession = page;
-  let backend = hit.backendNodeId;
-  for (let depth = 0; depth < 4; ++depth) {
-    const { node } = await hitSession.send('DOM.describeNode', { backendNodeId: backend });
-    if (node.nodeName !== 'IFRAME' || !node.frameId) break;
-    const box = boundsOf([(await hitSession.send('DOM.getBoxModel', { backendNodeId: backend })).model.content],
-      hitSession.origin);
-    const at = `document.elementFromPoint(${point.x + CONTENT.l - box.l}, ${point.y + CONTENT.t - box.t})`;
-    let inner;
-    if (remote.has(node.frameId)) {
-      hitSession = remote.get(node.frameId);
-      hitSession.origin = { x: box.l, y: box.t };
-      inner = await hitSession.send('Runtime.evaluate', { expression: at });
-    } else {
-      const world = await hitSession.send('Page.createIsolatedWorld', { frameId: node.frameId });
-      inner = await hitSession.send('Runtime.evaluate', { contextId: world.executionContextId, expression: at });
+  const hitTest = async (point) => {
+    const scroll = (await page.send('Runtime.evaluate', { expression: '[scrollX, scrollY]', returnByValue: true })).result.value;
+    const hit = await page.send('DOM.getNodeForLocation', { x: point.x + scroll[0], y: point.y + scroll[1],
+      includeUserAgentShadowDOM: true, ignorePointerEventsNone: false });
+    let hitSession = page;
+    let backend = hit.backendNodeId;
+    for (let depth = 0; depth < 4; ++depth) {
+      const { node } = await hitSession.send('DOM.describeNode', { backendNodeId: backend });
+      if (node.nodeName !== 'IFRAME' || !node.frameId) break;
+      const box = boundsOf([(await hitSession.send('DOM.getBoxModel', { backendNodeId: backend })).model.content],
+        hitSession.origin);
+      const at = `document.elementFromPoint(${point.x + CONTENT.l - box.l}, ${point.y + CONTENT.t - box.t})`;
+      let inner;
+      if (remote.has(node.frameId)) {
+        hitSession = remote.get(node.frameId);
+        hitSession.origin = { x: box.l, y: box.t };
+        inner = await hitSession.send('Runtime.evaluate', { expression: at });
+      } else {
+        const world = await hitSession.send('Page.createIsolatedWorld', { frameId: node.frameId });
+        inner = await hitSession.send('Runtime.evaluate', { contextId: world.executionContextId, expression: at });
+      }
+      if (!inner.result.objectId) break;
+      backend = (await hitSession.send('DOM.describeNode', { objectId: inner.result.objectId })).node.backendNodeId;
     }
-    if (!inner.result.objectId) break;
-    backend = (await hitSession.send('DOM.describeNode', { objectId: inner.result.objectId })).node.backendNodeId;
-  }
+    return { hitSession, backend };
+  };
+  const hit = await hitTest(point);
 
   // Every frame with the session that reads it: the page's frames through
   // the page's session, each out-of-process frame (and its own same-site
@@ -367,34 +371,41 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   };
   const root = toNode(rootEl, null);
 
-  let ax = byBackend.get(`${hitSession.key}:${backend}`);
-  for (let steps = 0; !ax && steps < 40; ++steps) {
-    // No accessibility node for this DOM node: its nearest DOM ancestor has one.
-    const { object } = await hitSession.send('DOM.resolveNode', { backendNodeId: backend });
-    const up = await hitSession.send('Runtime.callFunctionOn', { objectId: object.objectId,
-      functionDeclaration: 'function () { return this.parentNode instanceof ShadowRoot ? this.parentNode.host : this.parentNode; }' });
-    if (!up.result.objectId) break;
-    backend = (await hitSession.send('DOM.describeNode', { objectId: up.result.objectId })).node.backendNodeId;
-    ax = byBackend.get(`${hitSession.key}:${backend}`);
-  }
-  let pointedEl = null;
-  while (ax && !pointedEl) {
-    pointedEl = elements.get(ax.key)?.node ? elements.get(ax.key) : null;
-    if (!pointedEl) ax = ax.parentKey ? all.get(ax.parentKey) : null;
-  }
-  let pointed = pointedEl ? pointedEl.node : root;
-  // The hit test goes on into a text leaf under the pointer.
-  const sx = point.x + CONTENT.l, sy = point.y + CONTENT.t;
-  for (let more = true; more;) {
-    more = false;
-    if (TEXT_OWNERS.has(pointed.role)) break;
-    for (const child of pointed.children) {
-      if (child.role === 'StaticText' && contains(child.rect, sx, sy)) {
-        pointed = child;
-        more = true;
-        break;
+  // The element the hit test found, in the tree: its own, or that of its
+  // nearest DOM ancestor with one, then on into a text leaf under the pointer.
+  const pointedAt = async ({ hitSession, backend }, point) => {
+    let ax = byBackend.get(`${hitSession.key}:${backend}`);
+    for (let steps = 0; !ax && steps < 40; ++steps) {
+      // No accessibility node for this DOM node: its nearest DOM ancestor has one.
+      const { object } = await hitSession.send('DOM.resolveNode', { backendNodeId: backend });
+      const up = await hitSession.send('Runtime.callFunctionOn', { objectId: object.objectId,
+        functionDeclaration: 'function () { return this.parentNode instanceof ShadowRoot ? this.parentNode.host : this.parentNode; }' });
+      if (!up.result.objectId) break;
+      backend = (await hitSession.send('DOM.describeNode', { objectId: up.result.objectId })).node.backendNodeId;
+      ax = byBackend.get(`${hitSession.key}:${backend}`);
+    }
+    let pointedEl = null;
+    while (ax && !pointedEl) {
+      pointedEl = elements.get(ax.key)?.node ? elements.get(ax.key) : null;
+      if (!pointedEl) ax = ax.parentKey ? all.get(ax.parentKey) : null;
+    }
+    let pointed = pointedEl ? pointedEl.node : root;
+    const sx = point.x + CONTENT.l, sy = point.y + CONTENT.t;
+    for (let more = true; more;) {
+      more = false;
+      if (TEXT_OWNERS.has(pointed.role)) break;
+      for (const child of pointed.children) {
+        if (child.role === 'StaticText' && contains(child.rect, sx, sy)) {
+          pointed = child;
+          more = true;
+          break;
+        }
       }
     }
-  }
-  return { root, pointed, title: mainRoot.name?.value ?? '' };
+    return pointed;
+  };
+  // `locate(point)`: the element under another point of the same tree, for a
+  // page that has not changed since it was read.
+  return { root, pointed: await pointedAt(hit, point), title: mainRoot.name?.value ?? '',
+    locate: async (at) => pointedAt(await hitTest(at), at) };
 }
