@@ -360,8 +360,10 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
       }, el.ancestorsRoles),
       children: [], parent: parentNode, role: r,
       // For the in-memory desktop of the whole page: the DOM node behind the
-      // element, a slider's range and a toggle button's state.
+      // element (in the session that reads its frame), a slider's range and a
+      // toggle button's state.
       backend: ax.backendDOMNodeId ?? null,
+      session: ax.session.key,
       range: rangeOf(ax),
       pressed: prop(ax, 'pressed'),
     };

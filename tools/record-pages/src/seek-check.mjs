@@ -491,7 +491,8 @@ async function replayQuiet(client, notch, desktop, framed, page) {
   return timed('replay', async () => {
     const before = await pageState(client);
     const replay = await replayNotch(client, notch.input, desktop.dom,
-      { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen });
+      { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
+        frames: desktop.dom_frames });
     await sleep(300);
     await settled(client, 1000);
     const named = pageChanges(before, await pageState(client));
@@ -793,7 +794,8 @@ async function checkRun(client, item, page, first, faded) {
       if (clockAt !== null) await video.call(SEEK_TO, clockAt);
       const before = await notchState(client, video);
       const replay = await timed('replay', () => replayNotch(client, notch.input, desktop.dom,
-        { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen }));
+        { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
+          frames: desktop.dom_frames }));
       // A notch handed back after it sent input: its seeks show at once.
       await timed('replay', () => video.call(SETTLED_AFTER_NOTCH, before.seeks, notch.handled ? 1500 : 500));
       let after = await notchState(client, video);
