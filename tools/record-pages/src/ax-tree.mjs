@@ -289,20 +289,24 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     }));
     // A clock that ticks gets a new text node at every update, so the one the
     // tree was read with may have left the page by now: the text now at its
-    // place among its holder's children stands where it stood.
+    // place among its holder's text nodes stands where it stood. Asked of the
+    // DOM: the accessibility tree takes its time to follow a busy page.
     const texts = (nodes) => nodes.filter((n) => n && role(n) === 'StaticText');
     await Promise.all(list.filter((el) => role(el.ax) === 'StaticText' && !el.facts.rect &&
       el.ax.backendDOMNodeId !== undefined).map(async (el) => {
       const holder = all.get(el.ax.parentKey);
-      if (!holder || (await connected(el.ax.session, el.ax.backendDOMNodeId))) return;
+      const { session } = el.ax;
+      if (holder?.backendDOMNodeId === undefined || (await connected(session, el.ax.backendDOMNodeId))) return;
       const index = texts(holder.childKeys.map((k) => all.get(k))).indexOf(el.ax);
       try {
-        const frameId = holder.key.slice(0, holder.key.lastIndexOf(':'));
-        const { nodes } = await el.ax.session.send('Accessibility.getChildAXNodes', { id: holder.nodeId, frameId });
-        const now = texts(nodes)[index];
-        if (now?.backendDOMNodeId === undefined) return;
-        const { quads } = await el.ax.session.send('DOM.getContentQuads', { backendNodeId: now.backendDOMNodeId });
-        el.facts.rect = boundsOf(quads, el.ax.session.origin);
+        const { object } = await session.send('DOM.resolveNode', { backendNodeId: holder.backendDOMNodeId });
+        const { result } = await session.send('Runtime.callFunctionOn', { objectId: object.objectId,
+          functionDeclaration: 'function (i) { return [...this.childNodes].filter((n) => n.nodeType === 3 && n.data.trim())[i] ?? null; }',
+          arguments: [{ value: index }] });
+        if (!result.objectId) return;
+        const { node } = await session.send('DOM.describeNode', { objectId: result.objectId });
+        const { quads } = await session.send('DOM.getContentQuads', { backendNodeId: node.backendNodeId });
+        el.facts.rect = boundsOf(quads, session.origin);
       } catch {
         // Gone as well: no rectangle.
       }

@@ -284,7 +284,10 @@ export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } 
     roots: { '/node_modules/': path.join(toolDir, 'node_modules'), '/media/': mediaDir },
   });
   const browser = await launchBrowser();
+  let browserClient = null;
   try {
+    browserClient = await CDP({ host: '127.0.0.1', port: browser.port,
+      target: (await CDP.Version({ host: '127.0.0.1', port: browser.port })).webSocketDebuggerUrl });
     const byPage = new Map();
     for (const c of cases) byPage.set(c.page, [...(byPage.get(c.page) ?? []), c]);
     const queue = [...byPage];
@@ -302,10 +305,12 @@ export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } 
     const onePage = async (name, items) => {
       const page = PAGES[name];
       if (!page) throw new Error(`case names an unknown page ${name}`);
-      const target = await withTimeout(CDP.New({ host: '127.0.0.1', port: browser.port, url: 'about:blank' }),
+      // Each tab in a window of its own: the browser draws frames only for the
+      // tab in front of a window, and players and waits run on frames.
+      const { targetId } = await withTimeout(browserClient.Target.createTarget({ url: 'about:blank', newWindow: true }),
         30000, 'opening a tab');
       try {
-        const client = await withTimeout(CDP({ host: '127.0.0.1', port: browser.port, target }), 30000,
+        const client = await withTimeout(CDP({ host: '127.0.0.1', port: browser.port, target: targetId }), 30000,
           'connecting to a tab');
         try {
           await Promise.all([client.Page.enable(), client.DOM.enable(), client.Accessibility.enable(),
@@ -320,11 +325,12 @@ export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } 
           await client.close();
         }
       } finally {
-        await CDP.Close({ host: '127.0.0.1', port: browser.port, id: target.id }).catch(() => {});
+        await browserClient.Target.closeTarget({ targetId }).catch(() => {});
       }
     };
     await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));
   } finally {
+    await browserClient?.close().catch(() => {});
     await closeBrowser(browser);
     server.close();
   }

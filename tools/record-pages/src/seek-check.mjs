@@ -550,6 +550,11 @@ async function fingerprint(client) {
   return { key: JSON.stringify([snapshot, trees]), snapshot };
 }
 
+// Where a point of the page's viewport lies on the screen, the browser
+// window moved onto another monitor with the page's `screen`.
+const onScreen = (page, point) => ({ x: CONTENT.l + point.x + (page.screen?.dx ?? 0),
+  y: CONTENT.t + point.y + (page.screen?.dy ?? 0) });
+
 // Reads the page at `point` for a run where nothing may be sent. A page that
 // has not changed since the tab's last such read (nothing moved, nothing
 // ticked: a page at rest) reuses that read, with the browser's hit test at
@@ -558,12 +563,14 @@ async function fingerprint(client) {
 async function readQuiet(client, page, point, browser) {
   const tab = tabOf(client);
   const seen = tab.read === false ? null : await fingerprint(client);
-  const cursor = { x: CONTENT.l + point.x, y: CONTENT.t + point.y };
+  const cursor = onScreen(page, point);
   if (seen && tab.read?.key === seen.key) {
     ++reusedReads;
     return { ...tab.read.read, point, cursor, pointed: await tab.read.read.tree.locate(point), snapshot: seen.snapshot };
   }
   const read = await readAt(client, page, ++index, point, browser);
+  if (page.screen) moveWindow(read.framed, page.screen);
+  read.cursor = cursor;
   const after = seen && (await fingerprint(client));
   if (seen) tab.read = after?.key === seen.key ? { key: after.key, read } : false;
   return { ...read, pointed: read.tree.pointed, snapshot: after?.snapshot ?? null };
@@ -657,7 +664,7 @@ async function checkOutside(client, item, page, shown) {
     if (!spot) throw new Error('no page content just outside the player');
     place = `outside: ${spot.distance} px ${spot.side}`;
     const where = `outside the player (${spot.element})`;
-    const screen = { x: CONTENT.l + spot.x + (page.screen?.dx ?? 0), y: CONTENT.t + spot.y + (page.screen?.dy ?? 0) };
+    const screen = onScreen(page, spot);
     // Driven while the browser moves the pointer and reads the page.
     const stale = timed('driver', () => drive(shown.file, screen)).then((answer) => ({ answer }), (error) => ({ error }));
     // The page as in the shown run, the pointer on the player, then off it.
@@ -915,7 +922,9 @@ for (const c of ready.filter((c) => isVideo(c) && !c.at.idle)) {
 }
 const chosen = ready.filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)))
   .map((c) => (outsideOf.get(c.page) === c ? { ...c, outside: true } : c));
-const cases = [...new Set(chosen.map((c) => c.page))]
+// The pages with the most to do first, so that the tabs end together.
+const cost = (p) => chosen.filter((c) => c.page === p).reduce((sum, c) => sum + (isVideo(c) ? (fadedToo(c) ? 6 : 2) : 1), 0);
+const cases = [...new Set(chosen.map((c) => c.page))].sort((a, b) => cost(b) - cost(a))
   .flatMap((p) => [...chosen.filter((c) => c.page === p && !isVideo(c)), ...chosen.filter((c) => c.page === p && isVideo(c))]);
 const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.floor(os.availableParallelism() / 2));
 const started = Date.now();
