@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real-browser seek check: builds the seek driver, then replays its input
-# for one notch each way on every recorded video page in headless Chromium and
-# prints the table of results. Fails when a notch does not seek.
+# for one notch each way on every recorded video page in headless Chromium, and
+# checks that nothing is sent on the recorded non-video pages and just outside
+# each player; prints the table of results. Fails when a notch does not seek
+# or sends input where none may go.
 #   bash tools/record-pages/seek-check.sh [name-filter...]
 # KV_SEEK_CHECK_BUILD names the build folder (default build/linux-release);
 # KV_SEEK_CHECK_TIMEOUT bounds the whole check in seconds (default 1200).

@@ -1,13 +1,23 @@
 // Runs the program's detection pass and one wheel notch each way over a
 // recorded desktop, and prints what it decided and the input it sent as JSON:
-//   kelvorant_seek_check <desktop.json> [rules.json]
+//   kelvorant_seek_check <desktop.json> [rules.json] [--notch-at x,y]
+//   kelvorant_seek_check --serve [rules.json]
+// With --notch-at the pointer moves to that screen point after the pass and
+// before the notches, as when the user leaves the player between a pass and
+// the wheel: the notches work from the pass's verdict, not from a new one.
+// --serve takes one request a line on stdin ({"desktop": path, "notch_at":
+// [x, y]}) and answers each with one line, the same JSON or {"error": ...}:
+// one process for a whole check, each desktop run as in a process of its own.
 // The real-browser seek check replays that input on the page the desktop was
 // recorded from.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -80,103 +90,184 @@ int fail(const std::string& what) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace kv;
-  if (argc < 2 || argc > 3) return fail("usage: kelvorant_seek_check <desktop.json> [rules.json]");
-  const std::string rules_path = argc == 3 ? argv[2] : KV_RULES_JSON;
-  const auto rules_text = read_file(rules_path);
-  if (!rules_text) return fail("cannot read " + rules_path);
-  Json rules = Json::parse(*rules_text, nullptr, false);
-  if (rules.is_discarded()) return fail(rules_path + " is not JSON");
+// The rules document as the check runs it.
+kv::Result<kv::Json> load_rules(const std::string& path) {
+  const auto text = read_file(path);
+  if (!text) return kv::Error{"cannot read " + path};
+  kv::Json rules = kv::Json::parse(*text, nullptr, false);
+  if (rules.is_discarded()) return kv::Error{path + " is not JSON"};
   // The desktop is a still picture of the page: nothing on it moves when the
   // program sends input, so its check that a notch moved the video would turn
   // every road down. The first road that sends input is taken at its word, and
   // the browser, replaying that input, judges whether it moved the video.
-  if (!rules["Timing"].is_object()) rules["Timing"] = Json::object();
+  if (!rules["Timing"].is_object()) rules["Timing"] = kv::Json::object();
   rules["Timing"]["SeekConfirmMs"] = 0;
+  return rules;
+}
 
-  // Logs and settings go to a private folder, never to the user's; the clock
-  // moves only with the program's own waits.
-  const auto home = std::filesystem::temp_directory_path() / ("kv-seek-check-" + std::to_string(::getpid()));
+// One desktop: the detection pass, then a notch each way. Everything the
+// program keeps between calls is forgotten before and after, and its logs and
+// settings go to a private folder, never to the user's; the clock moves only
+// with the program's own waits.
+kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_path,
+                           std::optional<kv::platform::Point32> notch_at) {
+  using namespace kv;
+  static int runs = 0;
+  const auto home = std::filesystem::temp_directory_path() /
+                    ("kv-seek-check-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+  std::filesystem::remove_all(home);
   std::filesystem::create_directories(home / "bin");
+  struct RemoveHome {
+    std::filesystem::path path;
+    ~RemoveHome() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove_home{home};
   platform::FakeSystem system((home / "bin" / "Kelvorant.exe").string());
   system.set_env("APPDATA", (home / "appdata").string());
   platform::ScopedSystem system_scope(system);
   PacedClock clock;
   platform::ScopedClock clock_scope(clock);
 
-  const auto desktop_text = read_file(argv[1]);
-  if (!desktop_text) return fail(std::string("cannot read ") + argv[1]);
+  const auto desktop_text = read_file(desktop_path);
+  if (!desktop_text) return Error{"cannot read " + desktop_path};
   Json page = Json::parse(*desktop_text, nullptr, false);
-  if (page.is_discarded() || !page.is_object()) return fail(std::string(argv[1]) + " is not a JSON object");
+  if (page.is_discarded() || !page.is_object()) return Error{desktop_path + " is not a JSON object"};
   // The browser paints a page's later elements over the earlier ones (a
   // control bar over its video): where a press lands is decided so.
   page["later_siblings_on_top"] = true;
   auto loaded = platform::MemoryDesktop::from_json(page);
-  if (!loaded.ok()) return fail(std::string(argv[1]) + ": " + loaded.error());
+  if (!loaded.ok()) return Error{desktop_path + ": " + loaded.error()};
   std::unique_ptr<platform::MemoryDesktop> desktop = std::move(loaded.value());
   clock.watch(desktop.get());
+  platform::ScopedDesktop desktop_scope(*desktop);
+  struct Forget {
+    ~Forget() {
+      *STATE.lock() = AppState{};
+      uia_reset_for_tests();
+      winutil_reset_for_tests();
+    }
+  } forget;
+  uia_reset_for_tests();
+  winutil_reset_for_tests();
+  if (auto error = uia_init()) return Error{"no UI Automation session: " + *error};
+  load_uia_timing();
+  detect_reset_for_tests();
+  reset_hook_flags();
+  {
+    auto state = STATE.lock();
+    state->config = rules;
+    apply_config(*state);
+    // Warnings say why a notch was handed back; each notch's go beside its input.
+    state->log_enabled = true;
+    state->log_level = "warning";
+  }
+  detect_tick();
   Json out = Json::object();
   {
-    platform::ScopedDesktop desktop_scope(*desktop);
-    if (auto error = uia_init()) return fail("no UI Automation session: " + *error);
-    load_uia_timing();
-    detect_reset_for_tests();
-    reset_hook_flags();
-    {
-      auto state = STATE.lock();
-      state->config = rules;
-      apply_config(*state);
-      // Warnings say why a notch was handed back; each notch's go beside its input.
-      state->log_enabled = true;
-      state->log_level = "warning";
+    auto state = STATE.lock();
+    out["detect"] = {{"result", state->detect_result.result},
+                     {"reason", state->detect_result.reason},
+                     {"element", state->detect_result.element ? runtime_id_key(state->detect_result.element) : ""},
+                     {"under", hook_flags().under.load()}};
+    // What seeking will work from: the kind of hit, its control profile and
+    // the seek slider, so that a road that fails can be traced to its cause.
+    const DetectContext& hit = state->current_video_context;
+    if (hit.hit) {
+      out["detect"]["kind"] = hit.hit_kind;
+      out["detect"]["profile"] = hit.control_profile;
+      out["detect"]["control_rule"] = hit.control_rule;
+      out["detect"]["slider"] = hit.seek_slider ? runtime_id_key(hit.seek_slider) : "";
     }
-    detect_tick();
-    {
-      auto state = STATE.lock();
-      out["detect"] = {{"result", state->detect_result.result},
-                       {"reason", state->detect_result.reason},
-                       {"element", state->detect_result.element ? runtime_id_key(state->detect_result.element) : ""},
-                       {"under", hook_flags().under.load()}};
-      // What seeking will work from: the kind of hit, its control profile and
-      // the seek slider, so that a road that fails can be traced to its cause.
-      const DetectContext& hit = state->current_video_context;
-      if (hit.hit) {
-        out["detect"]["kind"] = hit.hit_kind;
-        out["detect"]["profile"] = hit.control_profile;
-        out["detect"]["control_rule"] = hit.control_rule;
-        out["detect"]["slider"] = hit.seek_slider ? runtime_id_key(hit.seek_slider) : "";
-      }
-    }
-    const std::int64_t step = std::max<std::int64_t>(1, rules["Wheel"].value("StepsPerScroll", 1));
-    out["step"] = step;
-    out["notches"] = Json::array();
-    const std::string log_path = (home / "bin" / "logs" / "error.log").string();
-    std::size_t logged = 0;
-    for (const char* direction : {"forward", "backward"}) {
-      const VideoState video = STATE.lock()->video;
-      desktop->clear_input_log();
-      clock.paced({});
-      const bool handled = send_control(direction, video.is_local, video.target_window, step);
-      Json warnings = Json::array();
-      const std::string text = read_file(log_path).value_or("");
-      std::istringstream lines(text.substr(std::min(logged, text.size())));
-      for (std::string line; std::getline(lines, line);) warnings.push_back(line);
-      logged = text.size();
-      out["notches"].push_back({{"direction", direction},
-                                {"handled", handled},
-                                {"input", clock.paced(desktop->input_log())},
-                                {"log", warnings}});
-      clock.advance_ms(400);  // the user's next notch
-    }
-    clock.watch(nullptr);
-    *STATE.lock() = AppState{};
-    uia_reset_for_tests();
-    winutil_reset_for_tests();
   }
-  std::filesystem::remove_all(home);
-  std::cout << out.dump(2) << "\n";
+  if (notch_at) {
+    // Moved by the user, not by the program: no input of its own.
+    desktop->set_cursor(*notch_at);
+    out["notch_at"] = {notch_at->x, notch_at->y};
+  }
+  const std::int64_t step = std::max<std::int64_t>(1, rules["Wheel"].value("StepsPerScroll", 1));
+  out["step"] = step;
+  out["notches"] = Json::array();
+  const std::string log_path = (home / "bin" / "logs" / "error.log").string();
+  std::size_t logged = 0;
+  for (const char* direction : {"forward", "backward"}) {
+    const VideoState video = STATE.lock()->video;
+    desktop->clear_input_log();
+    clock.paced({});
+    const bool handled = send_control(direction, video.is_local, video.target_window, step);
+    Json warnings = Json::array();
+    const std::string text = read_file(log_path).value_or("");
+    std::istringstream lines(text.substr(std::min(logged, text.size())));
+    for (std::string line; std::getline(lines, line);) warnings.push_back(line);
+    logged = text.size();
+    out["notches"].push_back({{"direction", direction},
+                              {"handled", handled},
+                              {"input", clock.paced(desktop->input_log())},
+                              {"log", warnings}});
+    clock.advance_ms(400);  // the user's next notch
+  }
+  clock.watch(nullptr);
+  return out;
+}
+
+// --serve: a request a line, an answer a line, until stdin ends.
+int serve(const kv::Json& rules) {
+  using namespace kv;
+  for (std::string line; std::getline(std::cin, line);) {
+    const Json request = Json::parse(line, nullptr, false);
+    Json answer;
+    std::optional<platform::Point32> notch_at;
+    const Json* at = request.is_object() && request.contains("notch_at") ? &request["notch_at"] : nullptr;
+    if (at && at->is_array() && at->size() == 2 && (*at)[0].is_number_integer() && (*at)[1].is_number_integer()) {
+      notch_at = platform::Point32{(*at)[0].get<int>(), (*at)[1].get<int>()};
+    }
+    if (!request.is_object() || !request.value("desktop", Json()).is_string() || (at && !notch_at)) {
+      answer = {{"error", "not a request: " + line.substr(0, 200)}};
+    } else {
+      auto driven = drive(rules, request["desktop"].get<std::string>(), notch_at);
+      answer = driven.ok() ? std::move(driven.value()) : Json{{"error", driven.error()}};
+    }
+    std::cout << answer.dump() << std::endl;
+  }
+  return 0;
+}
+
+std::optional<kv::platform::Point32> parse_point(const std::string& text) {
+  int x = 0;
+  int y = 0;
+  char comma = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &x, &comma, &y, &rest) != 3 || comma != ',') return std::nullopt;
+  return kv::platform::Point32{x, y};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kv;
+  const std::string usage =
+      "usage: kelvorant_seek_check <desktop.json> [rules.json] [--notch-at x,y] | --serve [rules.json]";
+  std::vector<std::string> files;
+  std::optional<platform::Point32> notch_at;
+  bool serving = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--notch-at") {
+      if (i + 1 == argc || !(notch_at = parse_point(argv[++i]))) return fail(usage);
+    } else if (arg == "--serve") {
+      serving = true;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  const std::size_t rules_at = serving ? 0 : 1;
+  if (files.size() < rules_at || files.size() > rules_at + 1 || (serving && notch_at)) return fail(usage);
+  const auto rules = load_rules(files.size() > rules_at ? files[rules_at] : KV_RULES_JSON);
+  if (!rules.ok()) return fail(rules.error());
+  if (serving) return serve(rules.value());
+  const auto out = drive(rules.value(), files[0], notch_at);
+  if (!out.ok()) return fail(out.error());
+  std::cout << out.value().dump(2) << "\n";
   return 0;
 }

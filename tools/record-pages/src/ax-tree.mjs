@@ -170,31 +170,35 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   // hide their controls soon after the pointer stops moving. The protocol's
   // hit test takes document coordinates; in a frame, the frame's document
   // answers elementFromPoint in its own viewport's coordinates.
-  const scroll = (await page.send('Runtime.evaluate', { expression: '[scrollX, scrollY]', returnByValue: true })).result.value;
-  const hit = await page.send('DOM.getNodeForLocation', { x: point.x + scroll[0], y: point.y + scroll[1],
-    includeUserAgentShadowDOM: true, ignorePointerEventsNone: false });
-  let hitSession = page;
-  let backend = hit.backendNodeId;
-  let inFrame = false;
-  for (let depth = 0; depth < 4; ++depth) {
-    const { node } = await hitSession.send('DOM.describeNode', { backendNodeId: backend });
-    if (node.nodeName !== 'IFRAME' || !node.frameId) break;
-    const box = boundsOf([(await hitSession.send('DOM.getBoxModel', { backendNodeId: backend })).model.content],
-      hitSession.origin);
-    const at = `document.elementFromPoint(${point.x + CONTENT.l - box.l}, ${point.y + CONTENT.t - box.t})`;
-    let inner;
-    if (remote.has(node.frameId)) {
-      hitSession = remote.get(node.frameId);
-      hitSession.origin = { x: box.l, y: box.t };
-      inner = await hitSession.send('Runtime.evaluate', { expression: at });
-    } else {
-      const world = await hitSession.send('Page.createIsolatedWorld', { frameId: node.frameId });
-      inner = await hitSession.send('Runtime.evaluate', { contextId: world.executionContextId, expression: at });
+  const hitTest = async (point) => {
+    const scroll = (await page.send('Runtime.evaluate', { expression: '[scrollX, scrollY]', returnByValue: true })).result.value;
+    const hit = await page.send('DOM.getNodeForLocation', { x: point.x + scroll[0], y: point.y + scroll[1],
+      includeUserAgentShadowDOM: true, ignorePointerEventsNone: false });
+    let hitSession = page;
+    let backend = hit.backendNodeId;
+    let inFrame = false;
+    for (let depth = 0; depth < 4; ++depth) {
+      const { node } = await hitSession.send('DOM.describeNode', { backendNodeId: backend });
+      if (node.nodeName !== 'IFRAME' || !node.frameId) break;
+      const box = boundsOf([(await hitSession.send('DOM.getBoxModel', { backendNodeId: backend })).model.content],
+        hitSession.origin);
+      const at = `document.elementFromPoint(${point.x + CONTENT.l - box.l}, ${point.y + CONTENT.t - box.t})`;
+      let inner;
+      if (remote.has(node.frameId)) {
+        hitSession = remote.get(node.frameId);
+        hitSession.origin = { x: box.l, y: box.t };
+        inner = await hitSession.send('Runtime.evaluate', { expression: at });
+      } else {
+        const world = await hitSession.send('Page.createIsolatedWorld', { frameId: node.frameId });
+        inner = await hitSession.send('Runtime.evaluate', { contextId: world.executionContextId, expression: at });
+      }
+      if (!inner.result.objectId) break;
+      backend = (await hitSession.send('DOM.describeNode', { objectId: inner.result.objectId })).node.backendNodeId;
+      inFrame = true;
     }
-    if (!inner.result.objectId) break;
-    backend = (await hitSession.send('DOM.describeNode', { objectId: inner.result.objectId })).node.backendNodeId;
-    inFrame = true;
-  }
+    return { hitSession, backend, inFrame };
+  };
+  const hit = await hitTest(point);
 
   // Every frame with the session that reads it: the page's frames through
   // the page's session, each out-of-process frame (and its own same-site
@@ -287,20 +291,24 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     }));
     // A clock that ticks gets a new text node at every update, so the one the
     // tree was read with may have left the page by now: the text now at its
-    // place among its holder's children stands where it stood.
+    // place among its holder's text nodes stands where it stood. Asked of the
+    // DOM: the accessibility tree takes its time to follow a busy page.
     const texts = (nodes) => nodes.filter((n) => n && role(n) === 'StaticText');
     await Promise.all(list.filter((el) => role(el.ax) === 'StaticText' && !el.facts.rect &&
       el.ax.backendDOMNodeId !== undefined).map(async (el) => {
       const holder = all.get(el.ax.parentKey);
-      if (!holder || (await connected(el.ax.session, el.ax.backendDOMNodeId))) return;
+      const { session } = el.ax;
+      if (holder?.backendDOMNodeId === undefined || (await connected(session, el.ax.backendDOMNodeId))) return;
       const index = texts(holder.childKeys.map((k) => all.get(k))).indexOf(el.ax);
       try {
-        const frameId = holder.key.slice(0, holder.key.lastIndexOf(':'));
-        const { nodes } = await el.ax.session.send('Accessibility.getChildAXNodes', { id: holder.nodeId, frameId });
-        const now = texts(nodes)[index];
-        if (now?.backendDOMNodeId === undefined) return;
-        const { quads } = await el.ax.session.send('DOM.getContentQuads', { backendNodeId: now.backendDOMNodeId });
-        el.facts.rect = boundsOf(quads, el.ax.session.origin);
+        const { object } = await session.send('DOM.resolveNode', { backendNodeId: holder.backendDOMNodeId });
+        const { result } = await session.send('Runtime.callFunctionOn', { objectId: object.objectId,
+          functionDeclaration: 'function (i) { return [...this.childNodes].filter((n) => n.nodeType === 3 && n.data.trim())[i] ?? null; }',
+          arguments: [{ value: index }] });
+        if (!result.objectId) return;
+        const { node } = await session.send('DOM.describeNode', { objectId: result.objectId });
+        const { quads } = await session.send('DOM.getContentQuads', { backendNodeId: node.backendNodeId });
+        el.facts.rect = boundsOf(quads, session.origin);
       } catch {
         // Gone as well: no rectangle.
       }
@@ -358,8 +366,10 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
       }, el.ancestorsRoles),
       children: [], parent: parentNode, role: r,
       // For the in-memory desktop of the whole page: the DOM node behind the
-      // element, a slider's range and a toggle button's state.
+      // element (in the session that reads its frame), a slider's range and a
+      // toggle button's state.
       backend: ax.backendDOMNodeId ?? null,
+      session: ax.session.key,
       range: rangeOf(ax),
       pressed: prop(ax, 'pressed'),
     };
@@ -369,43 +379,50 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   };
   const root = toNode(rootEl, null);
 
-  let ax = byBackend.get(`${hitSession.key}:${backend}`);
-  if (!ax && !inFrame && (await page.send('DOM.describeNode', { backendNodeId: backend })).node.nodeName.startsWith('::')) {
-    // An empty pseudo-element (an icon font's ::after) has no accessibility node and no node
-    // that script can climb from: its element is what the page's own hit test finds there.
-    const el = await page.send('Runtime.evaluate', { expression: `document.elementFromPoint(${point.x}, ${point.y})` });
-    if (el.result.objectId) {
-      backend = (await page.send('DOM.describeNode', { objectId: el.result.objectId })).node.backendNodeId;
-      ax = byBackend.get(`${page.key}:${backend}`);
-    }
-  }
-  for (let steps = 0; !ax && steps < 40; ++steps) {
-    // No accessibility node for this DOM node: its nearest DOM ancestor has one.
-    const { object } = await hitSession.send('DOM.resolveNode', { backendNodeId: backend });
-    const up = await hitSession.send('Runtime.callFunctionOn', { objectId: object.objectId,
-      functionDeclaration: 'function () { return this.parentNode instanceof ShadowRoot ? this.parentNode.host : this.parentNode; }' });
-    if (!up.result.objectId) break;
-    backend = (await hitSession.send('DOM.describeNode', { objectId: up.result.objectId })).node.backendNodeId;
-    ax = byBackend.get(`${hitSession.key}:${backend}`);
-  }
-  let pointedEl = null;
-  while (ax && !pointedEl) {
-    pointedEl = elements.get(ax.key)?.node ? elements.get(ax.key) : null;
-    if (!pointedEl) ax = ax.parentKey ? all.get(ax.parentKey) : null;
-  }
-  let pointed = pointedEl ? pointedEl.node : root;
-  // The hit test goes on into a text leaf under the pointer.
-  const sx = point.x + CONTENT.l, sy = point.y + CONTENT.t;
-  for (let more = true; more;) {
-    more = false;
-    if (TEXT_OWNERS.has(pointed.role)) break;
-    for (const child of pointed.children) {
-      if (child.role === 'StaticText' && contains(child.rect, sx, sy)) {
-        pointed = child;
-        more = true;
-        break;
+  // The element the hit test found, in the tree: its own, or that of its
+  // nearest DOM ancestor with one, then on into a text leaf under the pointer.
+  const pointedAt = async ({ hitSession, backend, inFrame }, point) => {
+    let ax = byBackend.get(`${hitSession.key}:${backend}`);
+    if (!ax && !inFrame && (await page.send('DOM.describeNode', { backendNodeId: backend })).node.nodeName.startsWith('::')) {
+      // An empty pseudo-element (an icon font's ::after) has no accessibility node and no node
+      // that script can climb from: its element is what the page's own hit test finds there.
+      const el = await page.send('Runtime.evaluate', { expression: `document.elementFromPoint(${point.x}, ${point.y})` });
+      if (el.result.objectId) {
+        backend = (await page.send('DOM.describeNode', { objectId: el.result.objectId })).node.backendNodeId;
+        ax = byBackend.get(`${page.key}:${backend}`);
       }
     }
-  }
-  return { root, pointed, title: mainRoot.name?.value ?? '' };
+    for (let steps = 0; !ax && steps < 40; ++steps) {
+      // No accessibility node for this DOM node: its nearest DOM ancestor has one.
+      const { object } = await hitSession.send('DOM.resolveNode', { backendNodeId: backend });
+      const up = await hitSession.send('Runtime.callFunctionOn', { objectId: object.objectId,
+        functionDeclaration: 'function () { return this.parentNode instanceof ShadowRoot ? this.parentNode.host : this.parentNode; }' });
+      if (!up.result.objectId) break;
+      backend = (await hitSession.send('DOM.describeNode', { objectId: up.result.objectId })).node.backendNodeId;
+      ax = byBackend.get(`${hitSession.key}:${backend}`);
+    }
+    let pointedEl = null;
+    while (ax && !pointedEl) {
+      pointedEl = elements.get(ax.key)?.node ? elements.get(ax.key) : null;
+      if (!pointedEl) ax = ax.parentKey ? all.get(ax.parentKey) : null;
+    }
+    let pointed = pointedEl ? pointedEl.node : root;
+    const sx = point.x + CONTENT.l, sy = point.y + CONTENT.t;
+    for (let more = true; more;) {
+      more = false;
+      if (TEXT_OWNERS.has(pointed.role)) break;
+      for (const child of pointed.children) {
+        if (child.role === 'StaticText' && contains(child.rect, sx, sy)) {
+          pointed = child;
+          more = true;
+          break;
+        }
+      }
+    }
+    return pointed;
+  };
+  // `locate(point)`: the element under another point of the same tree, for a
+  // page that has not changed since it was read.
+  return { root, pointed: await pointedAt(hit, point), title: mainRoot.name?.value ?? '',
+    locate: async (at) => pointedAt(await hitTest(at), at) };
 }

@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { PAGES } from './pages.mjs';
 import { startServer } from './server.mjs';
-import { readPageTree } from './ax-tree.mjs';
+import { outOfProcessFrames, readPageTree } from './ax-tree.mjs';
 import { wrapInBrowser, CONTENT } from './frame.mjs';
 
 const toolDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -90,14 +90,18 @@ const PLAY_ALL = `(() => {
   for (const m of ${PAGE_MEDIA}) { m.muted = true; m.play().catch(() => {}); }
 })()`;
 
-// True once each medium of the page knows its length (players build their
-// controls then) and, when it is to play, plays; with `some`, once there is one
-// (a player may make its element after the page loaded).
-const mediaReady = (playing, some = false) => `(() => {
+// How many media a document holds and whether each knows its length (players
+// build their controls then) and, when it is to play, plays.
+const mediaReady = (playing) => `(() => {
   const media = ${PAGE_MEDIA};
-  return (${!some} || media.length > 0) &&
-    media.every((m) => m.readyState >= 1 && (${!playing} || (!m.paused && m.currentTime > 0)));
+  return { count: media.length,
+    ready: media.every((m) => m.readyState >= 1 && (${!playing} || (!m.paused && m.currentTime > 0))) };
 })()`;
+
+// Whether a page holds a frame of another site, which lives in a renderer of its own.
+export const OTHER_SITE_FRAME = `[...document.querySelectorAll('iframe')].some((f) => {
+  try { return !f.contentDocument; } catch { return true; }
+})`;
 
 export async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'record-pages-'));
@@ -126,9 +130,10 @@ export async function launchBrowser() {
   return { child, port, profile };
 }
 
-// Opens a page and waits until its media (at least one with `expectMedia`)
-// know their length and, unless the page stays on its poster, play; then lets
-// them play `playFor` ms more (the recorder's samples show a few seconds played).
+// Opens a page and waits until its media (at least one with `expectMedia`,
+// those in frames of another site too) know their length and, unless the page
+// stays on its poster, play; then lets them play `playFor` ms more (the
+// recorder's samples show a few seconds played).
 export async function openPage(client, url, page, { playFor = 3000, expectMedia = false } = {}) {
   const { Page, Emulation } = client;
   await Emulation.setDeviceMetricsOverride({ width: CONTENT.w, height: CONTENT.h, deviceScaleFactor: 1, mobile: false });
@@ -137,9 +142,20 @@ export async function openPage(client, url, page, { playFor = 3000, expectMedia 
   await withTimeout(loaded, 30000, `loading ${url}`);
   const play = page.play !== false;
   // Played on each look: a player may make its element after the page loaded.
-  const ready = play ? `(${PLAY_ALL}, ${mediaReady(true, expectMedia)})` : mediaReady(false, expectMedia);
-  if (!(await pollPage(client, ready, { timeout: 10000, interval: 100 }))) {
-    console.error(`${url}: its media did not ${play ? 'start playing' : 'load'} within 10 s`);
+  const expression = play ? `(${PLAY_ALL}, ${mediaReady(true)})` : mediaReady(false);
+  const evaluate = async (send) => (await send('Runtime.evaluate', { expression, returnByValue: true })).result.value;
+  const sessions = [(method, params) => client.send(method, params)];
+  const frames = (await client.Runtime.evaluate({ expression: OTHER_SITE_FRAME, returnByValue: true })).result.value;
+  if (frames) sessions.push(...[...(await outOfProcessFrames(client)).values()].map((f) => f.send));
+  const until = Date.now() + 10000;
+  for (;;) {
+    const looks = await Promise.all(sessions.map((send) => evaluate(send).catch(() => ({ count: 0, ready: false }))));
+    if (looks.every((l) => l.ready) && (!expectMedia || looks.some((l) => l.count > 0))) break;
+    if (Date.now() >= until) {
+      console.error(`${url}: its media did not ${play ? 'start playing' : 'load'} within 10 s`);
+      break;
+    }
+    await sleep(100);
   }
   if (play) await sleep(playFor);
 }
@@ -232,26 +248,32 @@ export async function closeBrowser(browser) {
   }
 }
 
+// Reads the page with the pointer at `point` (in the viewport): the tree in
+// the browser's frame and the element under the pointer, the frame's windows
+// numbered by `index`.
+export async function readAt(client, page, index, point, browser = 'chromium') {
+  const hwnd = 0x20000 + index * 0x40;
+  const tree = await readPageTree(client, point, { siteUrl: page.url, renderHwnd: hwnd + 2 });
+  const framed = wrapInBrowser({ documentNode: tree.root, title: tree.title, url: page.url, browser, hwnd });
+  return { point, hwnd, tree, framed, cursor: { x: CONTENT.l + point.x, y: CONTENT.t + point.y } };
+}
+
 // Rests the pointer on a case's point and reads the page there: the tree in
 // the browser's frame and the element under the pointer. `rest(read)`: as in
 // restPointer, with the point; `read()` gives the page as it stands then, read
 // as the case is.
 export async function readCase(client, item, page, index, rest) {
-  const hwnd = 0x20000 + index * 0x40;
-  const read = async (point) => {
-    const tree = await readPageTree(client, point, { siteUrl: page.url, renderHwnd: hwnd + 2 });
-    const framed = wrapInBrowser({ documentNode: tree.root, title: tree.title, url: page.url,
-      browser: item.browser ?? 'chromium', hwnd });
-    return { point, hwnd, tree, framed, cursor: { x: CONTENT.l + point.x, y: CONTENT.t + point.y } };
-  };
+  const read = (point) => readAt(client, page, index, point, item.browser ?? 'chromium');
   const point = await restPointer(client, item.at, rest && ((at) => rest(() => read(at), at)));
   return read(point);
 }
 
-// Serves the pages, starts the browser and calls `each(client, item, page)`
-// for every case, the cases of one page in one tab opened once; `jobs` pages
-// at a time, each in its own tab. A page that cannot be opened fails the run,
-// or, with `pageFailed(item, error)`, only its cases.
+// Serves the pages, starts the browser and calls `each(client, item, page,
+// { reopen })` for every case, the cases of one page in one tab opened once
+// (`reopen()` opens it afresh); `jobs` pages at a time, each in its own tab.
+// `open`: openPage's options, or a function of the page's name and cases that
+// gives them. A page that cannot be opened fails the run, or, with
+// `pageFailed(item, error)`, only its cases.
 export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } = {}) {
   if (!fs.existsSync(path.join(mediaDir, 'clip.webm'))) {
     throw new Error(`no test media in ${mediaDir}: run record.sh, which makes it`);
@@ -262,7 +284,10 @@ export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } 
     roots: { '/node_modules/': path.join(toolDir, 'node_modules'), '/media/': mediaDir },
   });
   const browser = await launchBrowser();
+  let browserClient = null;
   try {
+    browserClient = await CDP({ host: '127.0.0.1', port: browser.port,
+      target: (await CDP.Version({ host: '127.0.0.1', port: browser.port })).webSocketDebuggerUrl });
     const byPage = new Map();
     for (const c of cases) byPage.set(c.page, [...(byPage.get(c.page) ?? []), c]);
     const queue = [...byPage];
@@ -280,27 +305,32 @@ export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } 
     const onePage = async (name, items) => {
       const page = PAGES[name];
       if (!page) throw new Error(`case names an unknown page ${name}`);
-      const target = await withTimeout(CDP.New({ host: '127.0.0.1', port: browser.port, url: 'about:blank' }),
+      // Each tab in a window of its own: the browser draws frames only for the
+      // tab in front of a window, and players and waits run on frames.
+      const { targetId } = await withTimeout(browserClient.Target.createTarget({ url: 'about:blank', newWindow: true }),
         30000, 'opening a tab');
       try {
-        const client = await withTimeout(CDP({ host: '127.0.0.1', port: browser.port, target }), 30000,
+        const client = await withTimeout(CDP({ host: '127.0.0.1', port: browser.port, target: targetId }), 30000,
           'connecting to a tab');
         try {
           await Promise.all([client.Page.enable(), client.DOM.enable(), client.Accessibility.enable(),
             client.Runtime.enable()]);
           // Tabs side by side each behave as the one in front (hover, focus, keys).
           if (jobs > 1) await client.Emulation.setFocusEmulationEnabled({ enabled: true });
-          await openPage(client, `http://127.0.0.1:${port}/pages/${name}.html`, page, open);
-          for (const item of items) await each(client, item, page);
+          const options = typeof open === 'function' ? open(name, items) : open;
+          const reopen = () => openPage(client, `http://127.0.0.1:${port}/pages/${name}.html`, page, options);
+          await reopen();
+          for (const item of items) await each(client, item, page, { reopen });
         } finally {
           await client.close();
         }
       } finally {
-        await CDP.Close({ host: '127.0.0.1', port: browser.port, id: target.id }).catch(() => {});
+        await browserClient.Target.closeTarget({ targetId }).catch(() => {});
       }
     };
     await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));
   } finally {
+    await browserClient?.close().catch(() => {});
     await closeBrowser(browser);
     server.close();
   }

@@ -4,7 +4,9 @@
 // control-view subtree and texts as the browser reports them, so that the
 // program's detection and seeking run over the page as they would on Windows.
 // `dom` maps each element's runtime id to the DOM node behind it
-// (backendNodeId, valid for the browser session that recorded the page).
+// (backendNodeId, valid for the browser session that recorded the page), and
+// `dom_frames` the runtime id of each element in a frame of another site to
+// the DevTools session of that frame, whose node ids its own are.
 import { CONTENT, WINDOW } from './frame.mjs';
 import { controlChildren, rectJson } from './sample.mjs';
 
@@ -29,6 +31,7 @@ function patternsOf(node) {
 
 export function buildDesktop({ framed, pointed, cursor, pid, url }) {
   const dom = {};
+  const domFrames = {};
   const handles = { [`42,${framed.window.rid.split(',')[1]}`]: Number(framed.window.rid.split(',')[1]),
     [`42,${framed.render}`]: framed.render };
   const element = (node) => {
@@ -40,7 +43,10 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
     const rect = rectJson(node.rect);
     if (rect) out.rect = rect;
     if (handles[node.rid]) out.hwnd = handles[node.rid];
-    if (node.backend !== null && node.backend !== undefined) dom[node.rid] = node.backend;
+    if (node.backend !== null && node.backend !== undefined) {
+      dom[node.rid] = node.backend;
+      if (node.session && node.session !== 'page') domFrames[node.rid] = node.session;
+    }
     return out;
   };
   const whole = (node) => ({ ...element(node), children: controlChildren(node).map(whole) });
@@ -75,6 +81,7 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
     levels,
     descendants: controlChildren(pointed).map(whole),
     dom,
+    dom_frames: domFrames,
   };
 }
 
@@ -143,6 +150,7 @@ export function addWakingElements(faded, woken, area) {
       added.push(n);
       have.parent.set(n.rid, parentRid);
       if (woken.dom[n.rid] !== undefined) faded.dom[n.rid] = woken.dom[n.rid];
+      if (woken.dom_frames[n.rid] !== undefined) faded.dom_frames[n.rid] = woken.dom_frames[n.rid];
     }
   }
   return added;

@@ -1,6 +1,7 @@
 // Replays the input log of the in-memory desktop on the page in Chromium,
 // each action as Chromium on Windows receives it (see README.md, "The seek
 // check"). Returns the actions that have no faithful equivalent here.
+import { outOfProcessFrames } from './ax-tree.mjs';
 import { CONTENT, WINDOW } from './frame.mjs';
 
 // Virtual-key codes to the DevTools key event.
@@ -44,11 +45,21 @@ const SET_RANGE_VALUE = `function (value) {
 }`;
 
 // `offset`: how far the browser window was moved onto another monitor; the
-// logged screen points are taken back by it to the page's viewport.
-export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, offset }) {
+// logged screen points are taken back by it to the page's viewport. `frames`
+// (the desktop's `dom_frames`): the session of each element in a frame of
+// another site, whose node ids are that session's own.
+export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, offset, frames = {} }) {
   const left = CONTENT.l + (offset?.dx ?? 0);
   const top = CONTENT.t + (offset?.dy ?? 0);
-  const { DOM, Input, Runtime } = client;
+  const { Input } = client;
+  const sessions = Object.keys(frames).length ? [...(await outOfProcessFrames(client)).values()] : [];
+  // The element's DOM node and the session that knows it.
+  const nodeOf = (rid) => {
+    if (dom[rid] === undefined) return null;
+    if (!frames[rid]) return { send: (method, params) => client.send(method, params), backendNodeId: dom[rid] };
+    const session = sessions.find((s) => s.key === frames[rid]);
+    return session ? { send: session.send, backendNodeId: dom[rid] } : null;
+  };
   const notReplayable = [];
   let modifiers = 0;
   let buttons = 0;
@@ -59,7 +70,6 @@ export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, 
     return Input.dispatchMouseEvent({ type, x, y, button: type === 'mouseMoved' && !buttons ? 'none' : 'left',
       buttons, clickCount: type === 'mouseMoved' ? 0 : 1, modifiers });
   };
-  const node = (rid) => (dom[rid] === undefined ? null : dom[rid]);
   for (const line of input) {
     let m;
     if (NO_PAGE_EFFECT.test(line)) continue;
@@ -70,14 +80,14 @@ export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, 
     }
     if ((m = line.match(/^uia set_focus rid=(\S+)( failed)?$/))) {
       if (m[2]) continue;
-      const backendNodeId = node(m[1]);
-      if (backendNodeId === null) { notReplayable.push(line); continue; }
+      const target = nodeOf(m[1]);
+      if (!target) { notReplayable.push(line); continue; }
       try {
-        await DOM.focus({ backendNodeId });
+        await target.send('DOM.focus', { backendNodeId: target.backendNodeId });
       } catch {
         // Blink's focus action on an element that cannot take focus clears the
         // focus: keys then go to the document.
-        await Runtime.evaluate({ expression: 'document.activeElement?.blur()' });
+        await target.send('Runtime.evaluate', { expression: 'document.activeElement?.blur()' });
       }
     } else if ((m = line.match(/^key (down|up) vk=0x([0-9a-f]+)/))) {
       const vk = parseInt(m[2], 16);
@@ -104,22 +114,23 @@ export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, 
       await mouse(type, origin.x + x - CONTENT.l, origin.y + y - CONTENT.t);
     } else if ((m = line.match(/^uia (range|value|legacy)_set_value rid=(\S+) arg=(.*?)( failed)?$/))) {
       if (m[4]) continue;
-      const backendNodeId = node(m[2]);
+      const target = nodeOf(m[2]);
       const value = m[3].replace(/^"|"$/g, '');
       let done = false;
-      if (backendNodeId !== null) {
-        const { object } = await DOM.resolveNode({ backendNodeId });
-        done = (await Runtime.callFunctionOn({ objectId: object.objectId, functionDeclaration: SET_RANGE_VALUE,
-          arguments: [{ value }], returnByValue: true })).result.value;
+      if (target) {
+        const { object } = await target.send('DOM.resolveNode', { backendNodeId: target.backendNodeId });
+        done = (await target.send('Runtime.callFunctionOn', { objectId: object.objectId,
+          functionDeclaration: SET_RANGE_VALUE, arguments: [{ value }], returnByValue: true })).result.value;
       }
       if (!done) notReplayable.push(line);
     } else if ((m = line.match(/^uia (toggle|legacy_default_action) rid=(\S+)( failed)?$/))) {
       if (m[3]) continue;
-      const backendNodeId = node(m[2]);
-      if (backendNodeId === null) { notReplayable.push(line); continue; }
+      const target = nodeOf(m[2]);
+      if (!target) { notReplayable.push(line); continue; }
       // Blink's default action: a simulated click on the element.
-      const { object } = await DOM.resolveNode({ backendNodeId });
-      await Runtime.callFunctionOn({ objectId: object.objectId, functionDeclaration: 'function () { this.click(); }' });
+      const { object } = await target.send('DOM.resolveNode', { backendNodeId: target.backendNodeId });
+      await target.send('Runtime.callFunctionOn', { objectId: object.objectId,
+        functionDeclaration: 'function () { this.click(); }' });
     } else {
       notReplayable.push(line);
     }

@@ -4,32 +4,107 @@
 // replayed on the same page in headless Chromium. A notch passes when the
 // video moved the right way, the page did not scroll and the video's
 // play/pause state did not change.
+// Beside it, the same driver runs over every recorded non-video case and over
+// each video page with the pointer just outside its player (the pass there,
+// and the pass on the player with the pointer moved off before the notch):
+// there both notches must go back to the wheel with nothing sent.
+// Each page is opened once and all its cases run on it in turn.
 // A case that fails is run once more on a freshly opened page before the
 // check fails: a real regression fails twice.
 //   node src/seek-check.mjs <driver> [name-filter...]
 // KV_SEEK_CHECK_JOBS pages at a time, each in its own tab (default: half the cores).
-import { execFile } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
+import readline from 'node:readline';
 
 import { CASES } from './cases.mjs';
 import { PAGES, PLAYERS } from './pages.mjs';
 import { PENDING_DIR } from './manifest.mjs';
-import { CAPTURE_PID, moveWindow } from './frame.mjs';
+import { CAPTURE_PID, CONTENT, moveWindow } from './frame.mjs';
 import { addWakingElements, buildDesktop } from './desktop.mjs';
 import { outOfProcessFrames } from './ax-tree.mjs';
-import { PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readCase, resumePage, runPages, desktopFile, settled, sleep,
-  withTimeout } from './browser.mjs';
+import { OTHER_SITE_FRAME, PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readAt, readCase, resumePage, runPages, desktopFile,
+  settled, sleep, withTimeout } from './browser.mjs';
 import { replayNotch } from './replay.mjs';
 
-const run = promisify(execFile);
-
-const [driver, ...only] = process.argv.slice(2);
-if (!driver || !fs.existsSync(driver)) {
+const [driverFile, ...only] = process.argv.slice(2);
+if (!driverFile || !fs.existsSync(driverFile)) {
   console.error('usage: node src/seek-check.mjs <kelvorant_seek_check> [name-filter...]');
   process.exit(2);
+}
+
+// Where the time goes, by phase (printed with the summary).
+const spent = {};
+async function timed(phase, work) {
+  const started = Date.now();
+  try {
+    return await work();
+  } finally {
+    spent[phase] = (spent[phase] ?? 0) + Date.now() - started;
+  }
+}
+
+// The driver answers one desktop at a time in a process that stays
+// (`--serve`): a process per desktop spent more time starting than driving.
+// A tab takes an idle one or starts another; one that hangs or dies is
+// stopped and not reused.
+class Driver {
+  constructor() {
+    this.child = spawn(driverFile, ['--serve'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    this.waiting = [];
+    this.stderr = '';
+    this.child.stdin.on('error', () => {});
+    this.child.stderr.on('data', (chunk) => { this.stderr = (this.stderr + chunk).slice(-4000); });
+    readline.createInterface({ input: this.child.stdout }).on('line', (line) => {
+      const next = this.waiting.shift();
+      try {
+        next?.resolve(JSON.parse(line));
+      } catch (error) {
+        next?.reject(error);
+      }
+    });
+    this.exited = new Promise((resolve) => this.child.on('exit', (code, signal) => {
+      const last = this.stderr.trim().split('\n').slice(-3).join(' ');
+      for (const w of this.waiting.splice(0)) w.reject(new Error(`the driver stopped (${code ?? signal}): ${last}`));
+      resolve();
+    }));
+  }
+
+  ask(request) {
+    return new Promise((resolve, reject) => {
+      this.waiting.push({ resolve, reject });
+      this.child.stdin.write(JSON.stringify(request) + '\n');
+    });
+  }
+}
+const idleDrivers = [];
+const allDrivers = [];
+
+// The driver's answer for a desktop file; `notchAt`: the screen point the
+// pointer moves to after the pass, before the notches.
+async function drive(file, notchAt = null) {
+  const driver = idleDrivers.pop() ?? new Driver();
+  if (!allDrivers.includes(driver)) allDrivers.push(driver);
+  let answer;
+  try {
+    answer = await withTimeout(driver.ask({ desktop: file, ...(notchAt ? { notch_at: [notchAt.x, notchAt.y] } : {}) }),
+      120000, `the driver on ${path.basename(file)}`);
+  } catch (error) {
+    driver.child.kill();
+    throw error;
+  }
+  idleDrivers.push(driver);
+  if (answer.error) throw new Error(answer.error);
+  const suffix = notchAt ? '.stale.input.json' : '.input.json';
+  fs.writeFileSync(file.replace(/\.json$/, suffix), JSON.stringify(answer, null, 2) + '\n');
+  return answer;
+}
+
+async function stopDrivers() {
+  for (const driver of allDrivers) driver.child.stdin.end();
+  await Promise.all(allDrivers.map((driver) => driver.exited));
 }
 
 // The player a case is about (the longest player name its file starts with)
@@ -168,6 +243,7 @@ async function untilFaded(video, limit = 7000, shown = undefined) {
 }
 
 const TIME = 'function () { return this.currentTime; }';
+const DURATION = 'function () { return this.duration; }';
 // Puts the playing video at `time`, until the seek landed.
 const SEEK_TO = `async function (time) {
   this.currentTime = time;
@@ -265,13 +341,16 @@ function roadOf(input, detect) {
   return roads.join('+') || 'none';
 }
 
+const STACK_STYLES = ['position', 'z-index'];
+
 // Gives each element of the desktop the z-index it is painted with among its
 // siblings: its own, or that of the outermost positioned element between it
 // and the element above it in the tree. The desktop's hit test then finds what
 // the browser paints on top (a control bar that comes earlier in the page but
 // lies over the picture by its z-index), not merely the later sibling.
-async function stackOrder(client, desktop) {
-  const { documents, strings } = await client.DOMSnapshot.captureSnapshot({ computedStyles: ['position', 'z-index'] });
+// `snapshot`: the page's DOM snapshot with those styles when taken already.
+async function stackOrder(client, desktop, snapshot = null) {
+  const { documents, strings } = snapshot ?? (await client.DOMSnapshot.captureSnapshot({ computedStyles: STACK_STYLES }));
   const byBackend = new Map();
   for (const d of documents) {
     const style = new Map(d.layout.nodeIndex.map((node, i) => [node, d.layout.styles[i]]));
@@ -315,29 +394,342 @@ async function nudge(client, at) {
   }
 }
 
+function writeDesktop(file, desktop) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, JSON.stringify(desktop) + '\n');
+}
+
+const firstLine = (error) => error.message.split('\n')[0];
+const PASSING = ['seeks', 'refused', 'not run', 'handed back'];
+
+// Per tab: whether the page is as opened (`fresh`), whether a replay where
+// nothing was to be sent changed it (`dirty`: it is opened afresh before the
+// next case) and the last tree read of a page at rest (`read`; false once the
+// page changed while it was read).
+const tabs = new WeakMap();
+const tabOf = (client) => {
+  if (!tabs.has(client)) tabs.set(client, { fresh: true, dirty: false, read: null });
+  return tabs.get(client);
+};
+
+// What a page holds that a notch must leave as it was, each element by a
+// name kept on it across two looks: the address, the focus, each field's
+// value or check, each ARIA value and state, the scroll of everything that
+// scrolls, and each medium's play state, volume and rate with the seeks and
+// other media events since the first look.
+const PAGE_STATE = `(() => {
+  ${SCROLLS}
+  const docs = ${PAGE_DOCUMENTS};
+  const deep = (root, out = []) => {
+    for (const el of root.querySelectorAll('*')) { out.push(el); if (el.shadowRoot) deep(el.shadowRoot, out); }
+    return out;
+  };
+  const name = (el) => (el.kvName ??= el.localName + (el.id ? '#' + el.id : el.classList[0] ? '.' + el.classList[0] : '') +
+    ' ' + (window.kvNamed = (window.kvNamed ?? 0) + 1));
+  const ARIA = ['aria-valuenow', 'aria-valuetext', 'aria-pressed', 'aria-checked', 'aria-selected', 'aria-expanded'];
+  const values = {};
+  const media = {};
+  let focus = 'nothing';
+  for (const d of docs) {
+    for (const el of deep(d)) {
+      if (el.matches('input, select, textarea')) values[name(el)] = /^(checkbox|radio)$/.test(el.type) ? String(el.checked) : el.value;
+      for (const a of ARIA) if (el.hasAttribute(a)) values[name(el) + ' ' + a] = el.getAttribute(a);
+      if (el.localName === 'video' || el.localName === 'audio') {
+        if (!el.kvEvents) {
+          el.kvEvents = {};
+          for (const t of ['seeking', 'play', 'pause', 'volumechange', 'ratechange']) {
+            el.addEventListener(t, () => { el.kvEvents[t] = (el.kvEvents[t] ?? 0) + 1; });
+          }
+        }
+        media[name(el)] = { paused: el.paused, muted: el.muted, volume: el.volume, rate: el.playbackRate, ...el.kvEvents };
+      }
+    }
+    let active = d.activeElement;
+    while (active?.shadowRoot?.activeElement) active = active.shadowRoot.activeElement;
+    if (active && active !== d.body && active.localName !== 'iframe') focus = name(active);
+  }
+  return { url: location.href, focus, scroll: scrolls(docs), values, media };
+})()`;
+
+// The page's state, and that of each frame of another site (named `frame <n>`).
+async function pageState(client) {
+  const look = async (send) => (await send('Runtime.evaluate', { expression: PAGE_STATE, returnByValue: true })).result.value;
+  const state = await look((method, params) => client.send(method, params));
+  const other = (await client.Runtime.evaluate({ expression: OTHER_SITE_FRAME, returnByValue: true })).result.value;
+  state.frames = other ? await Promise.all([...(await outOfProcessFrames(client)).values()].map((f) => look(f.send)
+    .catch(() => null))) : [];
+  return state;
+}
+
+function pageChanges(before, after, prefix = '') {
+  const changes = [];
+  if (before.url !== after.url) changes.push(`went to ${after.url}`);
+  if (before.focus !== after.focus) changes.push(`focus ${before.focus} -> ${after.focus}`);
+  for (const kind of ['values', 'scroll']) {
+    for (const [what, was] of Object.entries(before[kind])) {
+      const now = after[kind][what];
+      if (now !== undefined && now !== was) changes.push(`${kind === 'scroll' ? 'scrolled ' : ''}${what} ${was} -> ${now}`);
+    }
+  }
+  for (const [medium, was] of Object.entries(before.media)) {
+    const now = after.media[medium];
+    if (!now) continue;
+    for (const key of new Set([...Object.keys(was), ...Object.keys(now)])) {
+      if ((now[key] ?? 0) !== (was[key] ?? 0)) changes.push(`${medium} ${key} ${was[key] ?? 0} -> ${now[key]}`);
+    }
+  }
+  (before.frames ?? []).forEach((frame, i) => {
+    if (frame && after.frames?.[i]) changes.push(...pageChanges(frame, after.frames[i], `frame ${i + 1}: `));
+  });
+  return changes.map((c) => prefix + c);
+}
+
+// Replays a notch that was to send nothing on the page as it stood for it,
+// and names what it changed there.
+async function replayQuiet(client, notch, desktop, framed, page) {
+  tabOf(client).dirty = true;
+  return timed('replay', async () => {
+    const before = await pageState(client);
+    const replay = await replayNotch(client, notch.input, desktop.dom,
+      { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
+        frames: desktop.dom_frames });
+    await sleep(300);
+    await settled(client, 1000);
+    const named = pageChanges(before, await pageState(client));
+    if (replay.notReplayable.length) named.push(`not replayable: ${replay.notReplayable.join('; ')}`);
+    return named.join(', ') || 'nothing changed';
+  });
+}
+
+// Runs whose fault is known and not yet mended (seek-known-faults.json: "<case
+// file> <run>", the run being shown, faded, non-video, outside or "outside,
+// stale verdict", to the reason): their rows are shown as they come out, and
+// do not fail the check.
+const KNOWN = JSON.parse(fs.readFileSync(new URL('../seek-known-faults.json', import.meta.url), 'utf8'));
+const knownFault = (r) => KNOWN[`${r.file} ${r.run}`];
+
+// The rows of a run where nothing may be sent: both notches handed back
+// with nothing in the input log pass. What was sent is replayed on the page
+// (`replay(notch)` names what it changed), unless the run is a known fault.
+async function quietRows(base, driven, where, replay) {
+  const verdict = `detection: ${driven.detect.result}${driven.detect.reason ? ` ${driven.detect.reason}` : ''}`;
+  if (driven.notches.every((n) => !n.handled && n.input.length === 0)) {
+    return [{ ...base, direction: 'both', road: 'none', result: 'handed back', detail: `nothing sent (${verdict})` }];
+  }
+  const rows = [];
+  for (const notch of driven.notches) {
+    const row = { ...base, direction: notch.direction, road: roadOf(notch.input, driven.detect) };
+    if (notch.input.length) {
+      const what = knownFault(base) ? 'not replayed, a known fault' : `replayed: ${await replay(notch)}`;
+      rows.push({ ...row, result: 'sent', detail: `sent ${where}: ${notch.input.join('; ')} (${what})` });
+    } else if (notch.handled) {
+      rows.push({ ...row, result: 'swallowed', detail: `nothing sent, yet not handed back: the page does not scroll (${verdict})` });
+    } else {
+      rows.push({ ...row, result: 'handed back', detail: `nothing sent (${verdict})` });
+    }
+  }
+  return rows;
+}
+
+// A fingerprint of everything a tree read takes from the page: the
+// accessibility tree of the page and of its frames, and each node's
+// attributes, text, box and stacking styles, with the scroll. Null for a page
+// with a frame of another site (read through sessions of its own): that is
+// read anew each time.
+async function fingerprint(client) {
+  if ((await client.Runtime.evaluate({ expression: OTHER_SITE_FRAME, returnByValue: true })).result.value) return null;
+  const { frameTree } = await client.Page.getFrameTree();
+  const frames = [];
+  const walk = (t) => {
+    frames.push(t.frame.id);
+    for (const c of t.childFrames ?? []) walk(c);
+  };
+  walk(frameTree);
+  const snapshot = await client.DOMSnapshot.captureSnapshot({ computedStyles: STACK_STYLES });
+  const trees = await Promise.all(frames.map((frameId, i) => client.Accessibility.getFullAXTree(i ? { frameId } : {})));
+  return { key: JSON.stringify([snapshot, trees]), snapshot };
+}
+
+// Where a point of the page's viewport lies on the screen, the browser
+// window moved onto another monitor with the page's `screen`.
+const onScreen = (page, point) => ({ x: CONTENT.l + point.x + (page.screen?.dx ?? 0),
+  y: CONTENT.t + point.y + (page.screen?.dy ?? 0) });
+
+// Reads the page at `point` for a run where nothing may be sent. A page that
+// has not changed since the tab's last such read (nothing moved, nothing
+// ticked: a page at rest) reuses that read, with the browser's hit test at
+// the new point; one that changed while it was read (a clock that ticks) is
+// not compared again.
+async function readQuiet(client, page, point, browser) {
+  const tab = tabOf(client);
+  const seen = tab.read === false ? null : await fingerprint(client);
+  const cursor = onScreen(page, point);
+  if (seen && tab.read?.key === seen.key) {
+    ++reusedReads;
+    return { ...tab.read.read, point, cursor, pointed: await tab.read.read.tree.locate(point), snapshot: seen.snapshot };
+  }
+  const read = await readAt(client, page, ++index, point, browser);
+  if (page.screen) moveWindow(read.framed, page.screen);
+  read.cursor = cursor;
+  const after = seen && (await fingerprint(client));
+  if (seen) tab.read = after?.key === seen.key ? { key: after.key, read } : false;
+  return { ...read, pointed: read.tree.pointed, snapshot: after?.snapshot ?? null };
+}
+let reusedReads = 0;
+
+// A non-video case: the pointer at its point on the page as it stands, the
+// pass and a notch each way; both must go back to the wheel with nothing sent.
+async function checkNonVideo(client, item, page) {
+  const { library, place } = label(item.file);
+  const base = { library, place, run: 'non-video', file: item.file };
+  try {
+    const point = await timed('pointer', async () => {
+      const at = await pointFor(client, item.at);
+      await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x, y: at.y });
+      await settled(client, 2000);
+      return at;
+    });
+    const read = await timed('read', () => readQuiet(client, page, point, item.browser ?? 'chromium'));
+    const desktop = buildDesktop({ framed: read.framed, pointed: read.pointed, cursor: read.cursor, pid: CAPTURE_PID,
+      url: page.url });
+    await timed('read', () => stackOrder(client, desktop, read.snapshot));
+    const file = desktopFile(item);
+    writeDesktop(file, desktop);
+    const driven = await timed('driver', () => drive(file));
+    return await quietRows(base, driven, 'into a page without a video',
+      (notch) => replayQuiet(client, notch, desktop, read.framed, page));
+  } catch (error) {
+    return [{ ...base, direction: 'both', road: '-', result: 'error', detail: firstLine(error) }];
+  }
+}
+
+// Where the pointer goes just outside the player at (x, y): beyond the box of
+// the largest player there (a library's or the page's player, a video, the
+// frame that holds one), the nearest of 4 to 48 pixels below, right of, left
+// of or above it, at the middle of that side or a quarter along; a point
+// counts where the browser's hit test finds page content: not the page's
+// root or body, nothing in a player and nothing that holds one (a column
+// around the player).
+const OUTSIDE_POINT = `function (x, y) {
+  ${DEEP}
+  const roots = ${JSON.stringify(PLAYER_ROOTS)};
+  const player = (el) => el.matches(roots) || el.localName === 'video' || el.localName === 'iframe';
+  const inside = (r) => x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  const area = (r) => r.width * r.height;
+  const box = deep(document).filter(player).map((el) => el.getBoundingClientRect()).filter(inside)
+    .sort((a, b) => area(b) - area(a))[0];
+  if (!box) return null;
+  const up = (el) => el.parentElement ?? el.getRootNode().host;
+  const content = (el) => {
+    if (!el || el === document.documentElement || el === document.body) return false;
+    for (let e = el; e; e = up(e)) if (player(e)) return false;
+    return !deep(el).some(player);
+  };
+  const sides = {
+    below: (d, f) => [box.left + box.width * f, box.bottom + d],
+    right: (d, f) => [box.right + d, box.top + box.height * f],
+    left: (d, f) => [box.left - d, box.top + box.height * f],
+    above: (d, f) => [box.left + box.width * f, box.top - d],
+  };
+  for (const d of [4, 8, 16, 32, 48]) {
+    for (const [side, at] of Object.entries(sides)) {
+      for (const f of [0.5, 0.25, 0.75]) {
+        const [px, py] = at(d, f).map(Math.round);
+        if (px < 0 || py < 0 || px >= innerWidth || py >= innerHeight) continue;
+        const el = document.elementFromPoint(px, py);
+        if (content(el)) {
+          return { x: px, y: py, side, distance: d,
+            element: el.localName + (el.classList[0] ? '.' + el.classList[0] : '') };
+        }
+      }
+    }
+  }
+  return null;
+}`;
+
+// The pointer just outside the player, from a run with its controls shown
+// (`shown`: that run's video, desktop and pointer), two ways: the pass and the
+// notch both there; and the pass of that run, on the player, with the
+// pointer moved off before the notch (a notch that comes between a pass and
+// the next). Both must go back to the wheel with nothing sent.
+async function checkOutside(client, item, page, shown) {
+  const { library } = label(item.file);
+  const runs = ['outside', 'outside, stale verdict'];
+  const rows = [];
+  let place = 'outside';
+  try {
+    const { result } = await client.Runtime.evaluate({
+      expression: `(${OUTSIDE_POINT})(${shown.point.x}, ${shown.point.y})`, returnByValue: true });
+    const spot = result.value;
+    if (!spot) throw new Error('no page content just outside the player');
+    place = `outside: ${spot.distance} px ${spot.side}`;
+    const where = `outside the player (${spot.element})`;
+    const screen = onScreen(page, spot);
+    // Driven while the browser moves the pointer and reads the page.
+    const stale = timed('driver', () => drive(shown.file, screen)).then((answer) => ({ answer }), (error) => ({ error }));
+    // The page as in the shown run, the pointer on the player, then off it.
+    await timed('hold', () => shown.video.call(HOLD, false, shown.start));
+    await timed('pointer', async () => {
+      await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: shown.point.x, y: shown.point.y });
+      await settled(client, 2000);
+      await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: spot.x, y: spot.y });
+      await settled(client, 2000);
+    });
+    const read = await timed('read', () => readAt(client, page, ++index, spot));
+    if (page.screen) moveWindow(read.framed, page.screen);
+    const desktop = buildDesktop({ framed: read.framed, pointed: read.tree.pointed, cursor: screen, pid: CAPTURE_PID,
+      url: page.url });
+    await timed('read', () => stackOrder(client, desktop));
+    const file = shown.file.replace(/\.json$/, '.outside.json');
+    writeDesktop(file, desktop);
+    const driven = await timed('driver', () => drive(file));
+    rows.push(...(await quietRows({ library, place, run: runs[0], file: item.file }, driven, where,
+      (notch) => replayQuiet(client, notch, desktop, read.framed, page))));
+    const { answer, error } = await stale;
+    if (error) throw error;
+    rows.push(...(await quietRows({ library, place, run: runs[1], file: item.file }, answer, where, async (notch) => {
+      // As the notch came: the video where the pass saw it, the pointer just off the player.
+      await shown.video.call(HOLD, false, shown.start);
+      await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: spot.x, y: spot.y });
+      return replayQuiet(client, notch, shown.desktop, shown.framed, page);
+    })));
+  } catch (error) {
+    for (const run of runs.filter((r) => !rows.some((row) => row.run === r))) {
+      rows.push({ library, place, run, file: item.file, direction: 'both', road: '-', result: 'error',
+        detail: firstLine(error) });
+    }
+  }
+  return rows;
+}
+
 // One run of a case: the page read at the pointer, the driver's notches over
 // it, each replayed on the page. `faded`: the video plays on and the pointer
 // rests until the player's controls fade (players hide them only while
-// playing); otherwise it is paused with its controls up. Gives the rows.
+// playing); otherwise it is paused with its controls up. Gives the rows, and
+// for a run with the controls shown what the outside runs start from.
 async function checkRun(client, item, page, first, faded) {
   const { library, place } = label(item.file);
-  const controls = faded ? 'faded' : 'shown';
+  const run = faded ? 'faded' : 'shown';
   const rows = [];
-  const row = (direction, road, result, detail) => rows.push({ library, place, controls, direction, road, result, detail,
+  let shown = null;
+  const row = (direction, road, result, detail) => rows.push({ library, place, run, direction, road, result, detail,
     file: item.file });
   try {
-    if (!first) await resumePage(client, { play: page.play !== false });
+    if (!first) await timed('hold', () => resumePage(client, { play: page.play !== false }));
     // The video is held before the page is read: the program reads where
     // playback stands from the tree, as it would at the moment of the notch.
     const video = await findVideo(client, await pointFor(client, item.at));
     const start = page.play === false ? 0 : 0.3;
-    await video.call(HOLD, faded, start);
+    await timed('hold', () => video.call(HOLD, faded, start));
+    const heldAt = await video.call(TIME);
     let fadedOut = true;
     let woken = null;
     let shownAt = 0;
     let fadedAt = 0;
     // Faded: the page is read first with the controls up, so that the desktop
     // can bring back what the player takes out of the tree while they fade.
+    const pointerStarted = Date.now();
+    let readFrom = pointerStarted;
     const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
       async (read, at) => {
         // Up for sure as the page is read: the pointer has rested a while
@@ -346,16 +738,20 @@ async function checkRun(client, item, page, first, faded) {
         // in may have no place yet.
         await nudge(client, at);
         await settled(client, 2000);
+        spent.pointer = (spent.pointer ?? 0) + Date.now() - pointerStarted;
+        readFrom = Date.now();
         if (!faded) return;
-        const shown = await video.call(SHOWN);
+        const shownCount = await video.call(SHOWN);
         shownAt = await video.call(TIME);
-        woken = await read();
-        fadedOut = await untilFaded(video, 7000, shown);
+        woken = await timed('read', read);
+        fadedOut = await timed('fade waits', () => untilFaded(video, 7000, shownCount));
         fadedAt = await video.call(TIME);
+        readFrom = Date.now();
       });
+    spent.read = (spent.read ?? 0) + Date.now() - readFrom;
     if (!fadedOut) {
       row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
-      return rows;
+      return { rows };
     }
     // A window on another monitor: the page's rectangles and the cursor move with it.
     let cursor = seen;
@@ -373,28 +769,29 @@ async function checkRun(client, item, page, first, faded) {
         cursor, pid: CAPTURE_PID, url: page.url }), desktop.levels[0].node.rid);
       clockAt = added.some((n) => /^\d+$|\d:\d\d/.test(String(n.name ?? '').trim())) ? shownAt : fadedAt;
     }
-    await stackOrder(client, desktop);
+    await timed('read', () => stackOrder(client, desktop));
     const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
-    fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.writeFileSync(file, JSON.stringify(desktop) + '\n');
-    // Run apart from the browser work of the other tabs; a driver that hangs is stopped.
-    const { stdout } = await run(driver, [file], { encoding: 'utf8', maxBuffer: 64 << 20, timeout: 120000 });
-    const driven = JSON.parse(stdout);
-    fs.writeFileSync(file.replace(/\.json$/, '.input.json'), JSON.stringify(driven, null, 2) + '\n');
+    writeDesktop(file, desktop);
+    const driven = await timed('driver', () => drive(file));
+    if (!faded) shown = { desktop, file, framed, video, start, point };
+    // Paused (the controls shown), some players can only seek by starting playback.
+    const noSeek = page.noSeek ?? (faded ? undefined : page.noSeekPaused);
+    const at = clockAt ?? heldAt;
     for (const [i, notch] of driven.notches.entries()) {
       const road = roadOf(notch.input, driven.detect);
       if (faded && i > 0) {
         // The pointer back where it rests, until the controls faded again.
         await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
-        await untilFaded(video);
+        await timed('fade waits', () => untilFaded(video));
       }
-      // Paused (the controls shown), some players can only seek by starting playback.
-      const noSeek = page.noSeek ?? (faded ? undefined : page.noSeekPaused);
-      if (!notch.handled) {
+      if (!notch.handled && notch.input.length === 0) {
         // Handed back to the wheel: right only where nothing on the page can
-        // seek without harm, or nothing lies that way.
+        // seek without harm, or where playback stands at the end it points to
+        // (within a second of it: a clock in whole seconds shows the end
+        // there; a player on its poster may stand a little past 0).
+        const end = notch.direction === 'backward' ? at < 1 : at > (await video.call(DURATION)) - 1;
         if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek}`);
-        else if (start === 0 && notch.direction === 'backward') row(notch.direction, road, 'refused', 'as it should: at the start');
+        else if (end) row(notch.direction, road, 'refused', `as it should: at the ${notch.direction === 'backward' ? 'start' : 'end'}`);
         else row(notch.direction, road, 'does not seek', `refused (${driven.detect.result} ${driven.detect.reason})`);
         continue;
       }
@@ -403,115 +800,195 @@ async function checkRun(client, item, page, first, faded) {
       // clock shows it, as the program reads it at the moment of a notch.
       if (clockAt !== null) await video.call(SEEK_TO, clockAt);
       const before = await notchState(client, video);
-      const replay = await replayNotch(client, notch.input, desktop.dom,
-        { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen });
-      await video.call(SETTLED_AFTER_NOTCH, before.seeks, 1500);
+      const replay = await timed('replay', () => replayNotch(client, notch.input, desktop.dom,
+        { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
+          frames: desktop.dom_frames }));
+      // A notch handed back after it sent input: its seeks show at once.
+      await timed('replay', () => video.call(SETTLED_AFTER_NOTCH, before.seeks, notch.handled ? 1500 : 500));
       let after = await notchState(client, video);
       if (after.paused !== before.paused) {
         // Judged once the player had the time to play on; the position stays
         // the one read as the seek landed.
-        await video.call(PLAY_STATE_BACK, before.paused, 2000);
+        await timed('replay', () => video.call(PLAY_STATE_BACK, before.paused, 2000));
         after = { ...(await notchState(client, video)), time: after.time, now: after.now };
       }
       const moved = movedBy(before, after);
+      const changes = harm(before, after);
+      if (!notch.handled) {
+        // Handed back, so the page scrolls as well: whatever its input did is harm.
+        if (Math.abs(moved) > 0.05) changes.unshift(`moved ${moved.toFixed(2)} s`);
+        const sent = `handed back after it sent ${notch.input.join('; ')}`;
+        if (changes.length) row(notch.direction, road, 'harm', `${sent}: ${changes.join(', ')}`);
+        else if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek} (${sent}; it changed nothing)`);
+        else row(notch.direction, road, 'does not seek', `${sent}; it changed nothing`);
+        if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
+        continue;
+      }
       const problems = [];
       if (replay.notReplayable.length) problems.push(`not replayable: ${replay.notReplayable.join('; ')}`);
       if (notch.direction === 'forward' ? !(moved > 0.05) : !(moved < -0.05)) problems.push(`moved ${moved.toFixed(2)} s`);
       else if (Math.abs(moved) > before.duration / 4) problems.push(`moved ${moved.toFixed(2)} s, over a quarter of the clip`);
-      const changes = harm(before, after);
       problems.push(...changes);
-      if (problems.length && noSeek) problems.push(`nothing here seeks (${noSeek}): the notch should be refused`);
-      const result = problems.length === 0 ? 'seeks' : changes.length ? 'harm'
-        : replay.notReplayable.length ? 'not replayable' : 'does not seek';
+      // Nothing on the page seeks: whatever the notch did, it should have gone back to the wheel.
+      if (noSeek) problems.push(`nothing here seeks (${noSeek}): the notch should be handed back`);
+      const result = changes.length ? 'harm' : replay.notReplayable.length ? 'not replayable'
+        : noSeek ? 'sent' : problems.length ? 'does not seek' : 'seeks';
       row(notch.direction, road, result, problems.join(', ') || `moved ${moved.toFixed(2)} s`);
       // The next notch starts as this one did.
-      if (changes.length) await video.call(HOLD, faded, start);
+      if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
+    }
+    // One way only: the way that went back to the wheel says so.
+    const results = rows.map((r) => r.result);
+    if (results.includes('seeks') && results.includes('does not seek')) {
+      for (const r of rows) if (r.result === 'does not seek') r.detail += '; the other way seeks: it moves one way only';
     }
   } catch (error) {
-    row('both', '-', 'error', error.message.split('\n')[0]);
+    row('both', '-', 'error', firstLine(error));
+  }
+  return { rows, shown };
+}
+
+// The runs of a case: with the controls shown; a picture case also once the
+// controls faded, and a case recorded with the pointer resting (`idle`) only
+// so; then, for the page's case that the outside runs start from
+// (`outside`), the pointer just outside the player.
+const fadedToo = (item) => /-picture\.json$/.test(item.file) && PAGES[item.page].play !== false;
+async function checkCase(client, item, page, tab) {
+  const rows = [];
+  const first = () => {
+    const fresh = tab.fresh;
+    tab.fresh = false;
+    return fresh;
+  };
+  let shown = null;
+  if (!item.at.idle) {
+    const run = await checkRun(client, item, page, first(), false);
+    rows.push(...run.rows);
+    shown = run.shown;
+  }
+  if (item.at.idle || fadedToo(item)) rows.push(...(await checkRun(client, item, page, first() && item.at.idle, true)).rows);
+  if (item.outside && shown) {
+    rows.push(...(await checkOutside(client, item, page, shown)));
+  } else if (item.outside) {
+    rows.push(...['outside', 'outside, stale verdict'].map((run) => ({ ...label(item.file), run, file: item.file,
+      direction: 'both', road: '-', result: 'error', detail: 'its run with the controls shown failed' })));
   }
   return rows;
 }
 
-// The runs of a case: with the controls shown; a picture case also once the
-// controls faded, and a case recorded with the pointer resting (`idle`) only so.
-const fadedToo = (item) => /-picture\.json$/.test(item.file) && PAGES[item.page].play !== false;
-async function checkCase(client, item, page, first) {
-  const rows = item.at.idle ? [] : await checkRun(client, item, page, first, false);
-  if (item.at.idle || fadedToo(item)) rows.push(...(await checkRun(client, item, page, first && item.at.idle, true)));
-  return rows;
+async function reopenTab(tab, reopen) {
+  await timed('open', reopen);
+  Object.assign(tab, { fresh: true, dirty: false, read: null });
 }
 
-// Runs whose fault is known and not yet mended (seek-known-faults.json: "<case file> <shown|faded>"
-// to the reason): their rows are shown as they come out, and do not fail the check.
-const KNOWN = JSON.parse(fs.readFileSync(new URL('../seek-known-faults.json', import.meta.url), 'utf8'));
-const knownFault = (r) => KNOWN[`${r.file} ${r.controls}`];
-const passed = (rows) => rows.every((r) => ['seeks', 'refused', 'not run'].includes(r.result) || knownFault(r));
-const errorRows = (item, error) => [{ ...label(item.file), controls: '-', direction: 'both', road: '-', result: 'error',
-  detail: error.message.split('\n')[0], file: item.file }];
+const passed = (rows) => rows.every((r) => PASSING.includes(r.result) || knownFault(r));
+const errorRows = (item, error) => [{ ...label(item.file), run: '-', direction: 'both', road: '-', result: 'error',
+  detail: firstLine(error), file: item.file }];
 
 // Runs `cases` in tabs of one browser; gives each case's rows by its file.
 async function runCases(cases, jobs) {
   const byFile = new Map();
-  const lastPage = new Map();
-  await runPages(cases, async (client, item, page) => {
-    const first = lastPage.get(client) !== item.page;
-    lastPage.set(client, item.page);
+  await runPages(cases, async (client, item, page, { reopen }) => {
+    const tab = tabOf(client);
+    if (tab.dirty) await reopenTab(tab, reopen);
     let rows;
     try {
-      rows = await withTimeout(checkCase(client, item, page, first), 180000, item.file);
+      rows = await withTimeout(item.file.startsWith('video-cases/') ? checkCase(client, item, page, tab)
+        : checkNonVideo(client, item, page), 180000, item.file);
     } catch (error) {
       rows = errorRows(item, error);
     }
     byFile.set(item.file, rows);
     console.error(`${item.file}: ${rows.map((r) => r.result).join(', ')}`);
-  }, { jobs, open: { playFor: 0, expectMedia: true }, pageFailed: (item, error) => byFile.set(item.file, errorRows(item, error)) });
+  }, {
+    jobs,
+    open: (name, items) => ({ playFor: 0, expectMedia: items.some((c) => c.file.startsWith('video-cases/')) }),
+    pageFailed: (item, error) => byFile.set(item.file, errorRows(item, error)),
+  });
   return byFile;
 }
 
-// Cases still in pending/ wait until detection takes them.
-const cases = CASES.filter((c) => c.file.startsWith('video-cases/'))
-  .filter((c) => !fs.existsSync(path.join(PENDING_DIR, c.file)))
-  .filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)));
+// Cases still in pending/ wait until detection takes them. On each page the
+// non-video cases come first, on the page as it opened; the outside runs go
+// with the page's first case with the pointer on the picture (else its first
+// video case not recorded resting).
+const waiting = (c) => fs.existsSync(path.join(PENDING_DIR, c.file));
+const isVideo = (c) => c.file.startsWith('video-cases/');
+const ready = CASES.filter((c) => !waiting(c));
+const outsideOf = new Map();
+for (const c of ready.filter((c) => isVideo(c) && !c.at.idle)) {
+  const held = outsideOf.get(c.page);
+  if (!held || (!/-picture\.json$/.test(held.file) && /-picture\.json$/.test(c.file))) outsideOf.set(c.page, c);
+}
+const chosen = ready.filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)))
+  .map((c) => (outsideOf.get(c.page) === c ? { ...c, outside: true } : c));
+// The pages with the most to do first, so that the tabs end together.
+const cost = (p) => chosen.filter((c) => c.page === p).reduce((sum, c) => sum + (isVideo(c) ? (fadedToo(c) ? 6 : 2) : 1), 0);
+const cases = [...new Set(chosen.map((c) => c.page))].sort((a, b) => cost(b) - cost(a))
+  .flatMap((p) => [...chosen.filter((c) => c.page === p && !isVideo(c)), ...chosen.filter((c) => c.page === p && isVideo(c))]);
 const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.floor(os.availableParallelism() / 2));
 const started = Date.now();
-const results = await runCases(cases, jobs);
-const failed = cases.filter((c) => !passed(results.get(c.file) ?? []));
+let results;
 let retriesPassed = 0;
-if (failed.length) {
-  console.error(`\nrunning the ${failed.length} failed case(s) once more, each on a freshly opened page`);
-  const again = await runCases(failed, jobs);
-  for (const c of failed) {
-    const rows = again.get(c.file) ?? [];
-    if (passed(rows)) {
-      ++retriesPassed;
-      const before = results.get(c.file).filter((r) => !passed([r])).map((r) => `${r.direction}: ${r.result} (${r.detail})`);
-      console.error(`${c.file}: passed on its second run; the first gave ${before.join('; ')}`);
-      for (const r of rows) r.detail += ' (second run; the first failed)';
-    } else {
-      for (const r of rows) if (!passed([r])) r.detail += ' (failed twice)';
+try {
+  results = await runCases(cases, jobs);
+  const failed = cases.filter((c) => !passed(results.get(c.file) ?? []));
+  if (failed.length) {
+    console.error(`\nrunning the ${failed.length} failed case(s) once more, each on a freshly opened page`);
+    const again = await runCases(failed, jobs);
+    for (const c of failed) {
+      const rows = again.get(c.file) ?? [];
+      if (passed(rows)) {
+        ++retriesPassed;
+        const before = results.get(c.file).filter((r) => !passed([r])).map((r) => `${r.run} ${r.direction}: ${r.result} (${r.detail})`);
+        console.error(`${c.file}: passed on its second run; the first gave ${before.join('; ')}`);
+        for (const r of rows) r.detail += ' (second run; the first failed)';
+      } else {
+        for (const r of rows) if (!passed([r])) r.detail += ' (failed twice)';
+      }
+      results.set(c.file, rows);
     }
-    results.set(c.file, rows);
   }
+} finally {
+  await stopDrivers();
 }
 const rows = cases.flatMap((c) => results.get(c.file) ?? []);
-for (const r of rows) if (knownFault(r) && !['seeks', 'refused', 'not run'].includes(r.result)) r.detail += ` (known: ${knownFault(r)})`;
+for (const r of rows) if (knownFault(r) && !PASSING.includes(r.result)) r.detail += ` (known: ${knownFault(r)})`;
 for (const key of Object.keys(KNOWN)) {
-  const runs = rows.filter((r) => `${r.file} ${r.controls}` === key);
-  if (runs.length && runs.every((r) => ['seeks', 'refused', 'not run'].includes(r.result)))
+  const runs = rows.filter((r) => `${r.file} ${r.run}` === key);
+  if (runs.length && runs.every((r) => PASSING.includes(r.result)))
     console.error(`${key}: listed as a known fault but passed; take it off seek-known-faults.json`);
 }
 
-const cols = ['library', 'place', 'controls', 'direction', 'road', 'result', 'detail'];
+const cols = ['library', 'place', 'run', 'direction', 'road', 'result', 'detail'];
 const width = Object.fromEntries(cols.map((c) => [c, Math.max(c.length, ...rows.map((r) => String(r[c]).length))]));
 const line = (r) => '| ' + cols.map((c) => String(r[c]).padEnd(width[c])).join(' | ') + ' |';
 console.log(line(Object.fromEntries(cols.map((c) => [c, c]))));
 console.log('|' + cols.map((c) => '-'.repeat(width[c] + 2)).join('|') + '|');
 for (const r of rows) console.log(line(r));
-const count = (what) => rows.filter((r) => r.result === what).length;
-console.log(`\n${rows.length} notches on ${cases.length} cases: ${count('seeks')} seek, ` +
-  `${count('refused')} refused where nothing seeks, ${count('does not seek')} do not, ${count('harm')} harm, ` +
-  `${count('not replayable')} not replayable, ${count('error')} errors, ${count('not run')} faded runs not run; ` +
-  `${rows.filter((r) => knownFault(r) && !['seeks', 'refused', 'not run'].includes(r.result)).length} of them known faults; ` +
-  `${retriesPassed} case(s) passed only on their second run; ${jobs} tab(s), ${((Date.now() - started) / 1000).toFixed(0)} s`);
+
+const video = rows.filter((r) => ['shown', 'faded', '-'].includes(r.run));
+const count = (list, what) => list.filter((r) => r.result === what).length;
+// Runs where nothing may be sent, each passed or not.
+const quiet = (kinds) => {
+  const byRun = new Map();
+  for (const r of rows.filter((x) => kinds.includes(x.run))) byRun.set(`${r.file} ${r.run}`, [...(byRun.get(`${r.file} ${r.run}`) ?? []), r]);
+  const list = [...byRun.values()];
+  const fails = (what) => list.filter((rs) => rs.some((r) => r.result === what)).length;
+  return `${list.length} runs: ${list.filter((rs) => rs.every((r) => r.result === 'handed back')).length} handed back ` +
+    `both ways with nothing sent, ${fails('sent')} sent input, ${fails('swallowed')} kept a notch without sending, ` +
+    `${fails('error')} errors`;
+};
+const elapsed = (Date.now() - started) / 1000;
+const runCount = new Set(rows.map((r) => `${r.file} ${r.run}`)).size;
+console.log(`\nVideo: ${video.length} rows on ${cases.filter(isVideo).length} cases: ${count(video, 'seeks')} seek, ` +
+  `${count(video, 'refused')} refused where nothing seeks, ${count(video, 'does not seek')} do not, ` +
+  `${count(video, 'harm')} harm, ${count(video, 'sent')} sent where nothing seeks, ` +
+  `${count(video, 'not replayable')} not replayable, ${count(video, 'error')} errors, ` +
+  `${count(video, 'not run')} faded runs not run.`);
+console.log(`Non-video: ${quiet(['non-video'])}. Outside: ${quiet(['outside'])}; stale verdict: ${quiet(['outside, stale verdict'])}.`);
+console.log(`${rows.filter((r) => knownFault(r) && !PASSING.includes(r.result)).length} rows are known faults; ` +
+  `${retriesPassed} case(s) passed only on their second run; ${reusedReads} tree reads reused; ${jobs} tab(s), ` +
+  `${elapsed.toFixed(0)} s, ${(elapsed / runCount).toFixed(2)} s a run over ${runCount} runs; time by phase: ` +
+  Object.entries(spent).map(([phase, ms]) => `${phase} ${(ms / 1000).toFixed(0)} s`).join(', '));
 if (!passed(rows)) process.exitCode = 1;
