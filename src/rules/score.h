@@ -104,6 +104,9 @@ bool score_element_type_bucket(DetectContext& context, const UiaElement& element
 void apply_score_line(DetectContext& context, std::string_view label, std::string_view score_text,
                       std::string_view detail, const UiaElement& element);
 std::string element_score_key(const UiaElement& element);
+// The same key for a recorded element: an element met again through another
+// search (the FindAll meets the levels the gate scored) is the same element.
+std::string recorded_score_key(const LevelSnapshot& level);
 bool element_score_excluded(const DetectContext& context, const UiaElement& element);
 void push_score_category(DetectContext& context, std::string_view category);
 bool video_score_hit(DetectContext& context);

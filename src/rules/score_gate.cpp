@@ -105,7 +105,7 @@ class ReplayOps {
   }
   void on_direct_pass(std::int64_t) {}
   bool already_counted(std::int64_t i) {
-    const std::string& key = levels_[static_cast<std::size_t>(i)].runtime_key;
+    const std::string key = recorded_score_key(levels_[static_cast<std::size_t>(i)]);
     if (key.empty()) return false;
     const auto it = record_.counted_elements.find(key);
     return it != record_.counted_elements.end() && it->second && replay_gate_passed(record_);
