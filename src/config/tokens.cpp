@@ -180,6 +180,7 @@ TokenLayout token_layout(const Json& token) {
   if (*layout == "in-bottom-band") return TokenLayout::in_bottom_band;
   if (*layout == "in-edge-band") return TokenLayout::in_edge_band;
   if (*layout == "centre") return TokenLayout::centre;
+  if (*layout == "centre-icon") return TokenLayout::centre_icon;
   return TokenLayout::none;
 }
 

@@ -29,7 +29,8 @@ enum class TokenLayout {
   bottom_bar,
   in_bottom_band,
   in_edge_band,
-  centre
+  centre,
+  centre_icon
 };
 TokenLayout token_layout(const Json& token);
 
