@@ -232,6 +232,10 @@ struct FindAllEntry {
   std::string root;
   bool slider_path = false;
   std::string under_threshold;  // slider path only
+  // How many parents the search may widen to while nothing reaches the
+  // threshold, as the live FindAll does from the level its FindFirst found
+  // the slider at; never above the page's document.
+  std::int64_t widen = 0;
 };
 
 // A recorded subtree is small next to a live page; this bounds a hostile file.
@@ -336,7 +340,18 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
   const bool collect = !replay_switch_set("KV_REPLAY_SKIP_FINDALL") &&
                        !(replay_switch_set("KV_REPLAY_FINDALL_ONLY_P0_ROOT") && entry.root != tree.chain[0]) &&
                        !(min_subtree && record.ff_scan < *min_subtree);
-  if (const FindAllScore scored = scored_findall(tree, record, entry.root, collect, title, process); scored.found) {
+  std::string root = entry.root;
+  FindAllScore scored = scored_findall(tree, record, root, collect, title, process);
+  std::unordered_set<std::string> seen{root};
+  for (std::int64_t left = entry.widen; !scored.found && left > 0; --left) {
+    const ReplayNode& node = lookup_node(tree, root);
+    if (equals_ascii_nocase(node.control_type_name, "document") || !node.level_parent ||
+        !seen.insert(*node.level_parent).second)
+      break;
+    root = *node.level_parent;
+    scored = scored_findall(tree, record, root, collect, title, process);
+  }
+  if (scored.found) {
     if (auto refused = spatial_refusal(tree, record, scored.hit)) return spatial_denial(record, std::move(*refused));
     std::string reason = "oneshot-findall: " + std::to_string(scored.scored) + " nodes scored " +
                          format_score_number(record.video_score) +
@@ -389,6 +404,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
   for (std::string& type : root_types) type = text::unicode_lower(type);
 
   std::optional<std::string> root;
+  std::int64_t root_level = 0;
   std::string id = tree.chain[0];
   // A level seen again gives the same gate answer: a loop of level links ends here.
   std::unordered_set<std::string> seen;
@@ -410,6 +426,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
       }
       if (passed && replay_gate_positive(sub)) {
         root = id;
+        root_level = j;
         replay_trace("oneshot-root class='" + node.class_name + "' id='" + node.automation_id +
                      "' level=" + std::to_string(j) + " mainTotal=" + format_score_number(record.video_score));
         break;
@@ -455,10 +472,12 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
                        "oneshot-direct: found " + classification + " slider " + slider->name +
                            " | class=" + slider->class_name + " | score=" + format_score_number(record.video_score),
                        true);
+    // The live FindAll starts at the FindFirst's level, named by the root's.
     return findall_stage(tree, record,
                          {start, true,
                           "oneshot-direct slider-score-under " + fixed_decimals(record.video_score, 1) + "<" +
-                              fixed_decimals(effective_hit_threshold(record), 1)},
+                              fixed_decimals(effective_hit_threshold(record), 1),
+                          levels - root_level},
                          title, process);
   }
 

@@ -27,12 +27,21 @@ std::string token_score_text(const Json& score) {
 }
 
 // Category, flags and the dedupe test shared by the live and the replay form;
-// false when the token's category already scored.
-template <class Record>
-bool record_token_sets(Record& record, const TokenFields& token) {
+// false when the token's category already scored. `rect` reads the element's
+// rectangle, asked only for the token's layout flags.
+template <class Record, class ReadRect>
+bool record_token_sets(Record& record, const TokenFields& token, ReadRect rect) {
   const std::string& category = token.category;
   if (!category.empty()) record.hit_categories.insert(category);
   record.score_flags.insert(token.set_flags.begin(), token.set_flags.end());
+  if (!token.layout_flags.empty()) {
+    const std::optional<ElementRect> own = rect();
+    const LayoutSettings settings = read_layout_settings();
+    for (const auto& [layout, flags] : token.layout_flags)
+      if (!(layout == TokenLayout::picture_box && record.picture_is_frame) &&
+          layout_admits(layout, own, record.picture_rect, settings))
+        record.score_flags.insert(flags.begin(), flags.end());
+  }
   if (token.dedupe_by_category && !category.empty()) {
     if (record.dedupe_categories.count(category)) return false;
     record.dedupe_categories.insert(category);
@@ -215,11 +224,11 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
   const std::string_view name = token.name;
   const std::optional<std::string> detail = token_match_hit(compiled, subject, context.used_terms);
   if (!detail) return {};
-  if (!layout_holds(context, token.layout, [&]() -> std::optional<ElementRect> {
-        const ElementRect r = cached_element_rect(element);
-        return r.ok ? std::optional(r) : std::nullopt;
-      }))
-    return {};
+  const auto own_rect = [&]() -> std::optional<ElementRect> {
+    const ElementRect r = cached_element_rect(element);
+    return r.ok ? std::optional(r) : std::nullopt;
+  };
+  if (!layout_holds(context, token.layout, own_rect)) return {};
   if (token.pass_only) return {true, *detail};
 
   select_control_profile(context, subject.texts);
@@ -244,7 +253,7 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
     context.scored_element = element;
     context.scored_token = name;
   }
-  if (!record_token_sets(context, token)) return {true, *detail};
+  if (!record_token_sets(context, token, own_rect)) return {true, *detail};
   apply_keyed_score_line(context, name, token_score_text(token.score), *detail, key);
   return {true, *detail};
 }
@@ -264,7 +273,7 @@ TokenHit score_recorded(ReplayScoringRecord& record, const CompiledToken& compil
   if (token.pass_only) return {true, *detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
-  if (!record_token_sets(record, token)) return {true, *detail};
+  if (!record_token_sets(record, token, [&] { return rect; })) return {true, *detail};
   const ScoreDelta r = parse_score_expr(token_score_text(token.score), record.video_score);
   if (r.delta != 0) {
     record.video_score = r.total;

@@ -119,7 +119,7 @@ std::string translated(const std::string& english, bool slider, std::size_t lang
   auto has = [&](std::string_view word) { return english.find(word) != std::string::npos; };
   if (has("volume")) return kVolumeNames[language];
   if (has("seek") || has("progress") || has("time") || has("scrub")) return kSeekNames[language];
-  if (has("video player")) return kPlayerNames[language];
+  if (has("player")) return kPlayerNames[language];
   return slider ? kSliderNames[language] : kRegionNames[language];
 }
 
