@@ -324,11 +324,12 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
 PictureUnderPointer picture_under_pointer(const UiaElement& element, const ProbeInput& in) {
   PictureSearch search;
   UiaElement at = element;
-  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+  for (int level = 0; at && level <= kPictureClimb; ++level) {
     const ElementRect rect = cached_element_rect(at);
-    if (!rect.ok) continue;
-    // An admitted picture ends the climb: the levels above it are not read.
-    if (search.add({node_texts_from(node_properties(at), in.title, in.process), rect})) break;
+    if (rect.ok) search.add({node_texts_from(node_properties(at), in.title, in.process), rect});
+    // A settled search ends the climb: the levels above are not read.
+    if (search.settled(level + 1)) break;
+    at = parent(at);
   }
   return search.result();
 }

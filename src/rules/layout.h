@@ -76,6 +76,6 @@ std::optional<std::size_t> player_of_seek_bar(const ElementRect& slider, const s
                                               const LayoutSettings& settings);
 // How many ancestors of a slider are looked at for that player: libraries wrap
 // their range in a few layers inside the player.
-inline constexpr int kSeekBarPlayerClimb = 6;
+inline constexpr int kSeekBarPlayerClimb = 10;
 
 }  // namespace kv

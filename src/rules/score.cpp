@@ -406,8 +406,7 @@ PictureUnderPointer PictureSearch::result() const {
 
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels) {
   PictureSearch search;
-  for (const ChainLevel& level : levels)
-    if (search.add(level)) break;
+  for (std::size_t i = 0; i < levels.size() && !search.settled(static_cast<int>(i)); ++i) search.add(levels[i]);
   return search.result();
 }
 

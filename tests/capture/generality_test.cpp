@@ -314,6 +314,139 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
   std::fflush(stdout);
 }
 
+// ---- hand-made pages --------------------------------------------------------------------
+
+Json el(const char* type, int l, int t, int w, int h, Json texts = Json::object(), Json children = Json::array()) {
+  Json n = {{"type", type},
+            {"localized", type},
+            {"class", ""},
+            {"id", ""},
+            {"name", ""},
+            {"value", ""},
+            {"rect", {{"l", l}, {"t", t}, {"w", w}, {"h", h}}}};
+  n.update(texts);
+  n["children"] = std::move(children);
+  return n;
+}
+
+bool holds(const Json& node, int x, int y) {
+  const Json& r = node["rect"];
+  const int l = r["l"], t = r["t"];
+  return x >= l && y >= t && x < l + r["w"].get<int>() && y < t + r["h"].get<int>();
+}
+
+Json without_children(Json node) {
+  node.erase("children");
+  return node;
+}
+
+// `page` put below the document of a recorded browser window, as the capture
+// writes it with the pointer at (x, y): the element under the pointer (the
+// last drawn child holding the point, deepest first), each level with its
+// children, the subtree below the pointer.
+Json page_sample(const Json& page, int x, int y) {
+  Json sample =
+      parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/non-video-cases/recorded/article-body-text.json")).value();
+  Json& levels = sample["levels"];
+  const auto document =
+      std::find_if(levels.begin(), levels.end(), [](const Json& level) { return level["node"]["type"] == "document"; });
+  Json above(document, levels.end());
+  (*above.begin())["children"] = Json::array({without_children(page)});
+  std::vector<const Json*> chain{&page};
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    const Json& children = chain.back()->at("children");
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+      if (holds(*child, x, y)) {
+        chain.push_back(&*child);
+        deeper = true;
+        break;
+      }
+  }
+  Json out = Json::array();
+  int rid = 0;
+  for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+    Json level = {{"node", without_children(**node)}, {"children", Json::array()}};
+    level["node"]["rid"] = "page," + std::to_string(++rid);
+    for (const Json& child : (*node)->at("children")) level["children"].push_back(without_children(child));
+    out.push_back(std::move(level));
+  }
+  for (Json& level : above) out.push_back(std::move(level));
+  for (std::size_t depth = 0; depth < out.size(); ++depth) out[depth]["depth"] = depth;
+  levels = std::move(out);
+  sample["descendants"] = chain.back()->at("children");
+  sample["cursor"] = {{"x", x}, {"y", y}};
+  return sample;
+}
+
+// Pages that look like a player in one way and are none, each at the place
+// where a word, a size or a toggle once made it a video, and players that
+// only the picture's geometry shows: both passes give each its verdict, with
+// two points of margin.
+TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
+  KV_NEEDS_REGEX();
+  auto named = [](const char* name, Json extra = Json::object()) {
+    extra["name"] = name;
+    return extra;
+  };
+  const Json carousel = el(
+      "group", 24, 160, 960, 540, {{"localized", "region"}, {"name", "photos"}},
+      {el("image", 24, 160, 960, 540, named("harbour at dawn")), el("button", 30, 170, 40, 40, named("pause")),
+       el("button", 30, 400, 40, 60, named("previous photo")), el("button", 938, 400, 40, 60, named("next photo")),
+       el("slider", 40, 660, 928, 10, {{"class", "carousel-scrubber"}, {"name", "photo"}, {"value", "Photo 2 of 4"}})});
+  const Json settings = el(
+      "group", 24, 160, 1000, 900, {{"localized", "main"}},
+      {el("group", 24, 200, 900, 200, {{"localized", "region"}, {"name", "video player"}, {"class", "setting-group"}},
+          {el("slider", 40, 240, 860, 10, named("seek step", {{"value", "10 seconds"}})),
+           el("slider", 40, 330, 860, 10, named("playback speed", {{"value", "1x"}}))})});
+  const Json hero = el("group", 0, 140, 1920, 600, {{"class", "hero"}},
+                       {el("group", 0, 140, 1920, 600, {{"localized", "video"}}),
+                        el("text", 80, 360, 900, 50, named("we make films for brands")),
+                        el("hyperlink", 80, 470, 120, 24, named("see our work"))});
+  const Json story =
+      el("group", 720, 120, 480, 850, {{"localized", "region"}, {"name", "stories"}},
+         {el("image", 720, 120, 480, 850, named("boats at dawn")), el("button", 732, 132, 40, 40, named("pause")),
+          el("button", 1148, 132, 40, 40, named("unmute")),
+          el("edit", 732, 910, 456, 40, named("reply to harbourlight"))});
+  const Json promo =
+      el("group", 24, 160, 960, 540, {{"class", "promo"}},
+         {el("image", 24, 160, 960, 540, named("new autumn collection")),
+          el("button", 40, 650, 40, 40, named("pause animation")), el("button", 90, 650, 40, 40, named("mute"))});
+  // A player whose seek bar lies eight levels below its box.
+  Json bar = el("group", 24, 640, 960, 60, {{"class", "bar"}},
+                {el("button", 30, 660, 30, 30, named("play")),
+                 el("slider", 70, 664, 700, 10, named("seek", {{"value", "0:05 of 3:20"}})),
+                 el("text", 780, 660, 100, 20, named("0:05 / 3:20"))});
+  for (int i = 0; i < 7; ++i) bar = el("group", 24, 640, 960, 60, Json::object(), {bar});
+  const Json deep = el("group", 24, 160, 960, 540, {{"class", "box"}}, {el("group", 24, 160, 960, 480), bar});
+  struct Row {
+    const char* what;
+    const Json& page;
+    int x, y;
+    bool video;
+  };
+  const Row rows[] = {
+      {"a photo carousel's scrubber across its picture", carousel, 504, 665, false},
+      {"the carousel's photo", carousel, 504, 400, false},
+      {"a settings range named seek step in a group named video player", settings, 400, 245, false},
+      {"its other range", settings, 400, 335, false},
+      {"a muted background video without controls", hero, 1500, 600, false},
+      {"a photo story with pause and sound toggles", story, 960, 500, false},
+      {"a promotional image with pause animation and mute", promo, 504, 400, false},
+      {"the play button beside a seek bar eight levels below the player's box", deep, 45, 690, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json sample = page_sample(row.page, row.x, row.y);
+    const auto judge = [&](const AppState* rules) { return live_pass(sample, rules); };
+    const auto replay = [&](const AppState* rules) { return replay_pass(sample, "made/page.json", rules); };
+    for (const Outcome& says : {judged(row.video, judge), judged(row.video, replay)}) {
+      EXPECT_EQ(says.hit, row.video) << "score " << says.score;
+      EXPECT_TRUE(says.margin) << "score " << says.score;
+    }
+  }
+}
+
 // Words of sound on what holds a video are no audio player: a content column
 // classed for a podcast, a region named "Now playing", a player box that says
 // it has audio. Only real audio markers block (an <audio> element, a
