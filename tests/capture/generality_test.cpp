@@ -233,6 +233,8 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
   // Per case, the verdicts of the live pass and the replay in each variant ("H" hit, "-" miss).
   using Verdicts = std::map<std::string, std::pair<std::string, std::string>>;
   Verdicts verdicts, pending_verdicts;
+  // What a case gives as recorded: a variant that leaves its sample as it is gives the same.
+  std::map<std::string, std::pair<Outcome, Outcome>> as_recorded;
 
   auto run = [&](const Variant& variant, const std::vector<Case>& set, Tally& live, Tally& replay, Verdicts& verdicts) {
     for (const Case& c : set) {
@@ -244,9 +246,15 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
           library == markup.libraries.end() ? std::vector<std::string>{} : library->second;
       const Json sample = variant.apply(c.sample, prefixes, entry->second, c.key);
       const std::string below_case_folder = c.key.substr(c.key.find("cases/") + 6);
-      const Outcome live_says = judged(c.video, [&](const AppState* rules) { return live_pass(sample, rules); });
-      const Outcome replay_says =
-          judged(c.video, [&](const AppState* rules) { return replay_pass(sample, below_case_folder, rules); });
+      const auto known = as_recorded.find(c.key);
+      const bool unchanged = known != as_recorded.end() && sample == c.sample;
+      const Outcome live_says = unchanged
+                                    ? known->second.first
+                                    : judged(c.video, [&](const AppState* rules) { return live_pass(sample, rules); });
+      const Outcome replay_says = unchanged ? known->second.second : judged(c.video, [&](const AppState* rules) {
+        return replay_pass(sample, below_case_folder, rules);
+      });
+      if (sample == c.sample) as_recorded.emplace(c.key, std::pair{live_says, replay_says});
       const std::string name = file_name(c.key);
       auto& [live_verdicts, replay_verdicts] = verdicts[(c.video ? "video " : "other ") + c.key];
       live_verdicts += live_says.hit ? "H" : "-";
