@@ -213,15 +213,17 @@ std::optional<RegionBlock> replay_blocked_region(const ReplayTree& tree, std::st
   return blocked_region(level, title, process);
 }
 
-// The live self-probe's test of the slider's place: across the bottom of a
-// player-sized ancestor.
-bool self_probe_across_a_player(const ReplayTree& tree) {
+// The live self-probe's player: the chain level whose seek bar the slider at
+// level 0 is.
+std::optional<std::string> self_probe_player(const ReplayTree& tree) {
   const std::optional<ElementRect> own = live_rect_of(lookup_node(tree, tree.chain[0]));
-  if (!own) return false;
+  if (!own) return std::nullopt;
   std::vector<ElementRect> ancestors;
   for (std::size_t level = 1; level < tree.chain.size() && level <= kSeekBarPlayerClimb; ++level)
     ancestors.push_back(live_rect_of(lookup_node(tree, tree.chain[level])).value_or(ElementRect{}));
-  return seek_bar_of_player(*own, ancestors, read_layout_settings());
+  const std::optional<std::size_t> player = player_of_seek_bar(*own, ancestors, read_layout_settings());
+  if (!player) return std::nullopt;
+  return tree.chain[*player + 1];
 }
 
 // ---- FindAll ------------------------------------------------------------------------------
@@ -230,6 +232,10 @@ struct FindAllEntry {
   std::string root;
   bool slider_path = false;
   std::string under_threshold;  // slider path only
+  // How many parents the search may widen to while nothing reaches the
+  // threshold, as the live FindAll does from the level its FindFirst found
+  // the slider at; never above the page's document.
+  std::int64_t widen = 0;
 };
 
 // A recorded subtree is small next to a live page; this bounds a hostile file.
@@ -303,31 +309,55 @@ ReplayResult spatial_denial(ReplayRecord record, std::string rule = "slider-spat
   return result_of(record, "one-shot detect-block:" + rule, false);
 }
 
-ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const FindAllEntry& entry,
-                           std::string_view title, std::string_view process) {
+// The live FindAll below the root: its nodes scored in the live order until
+// the threshold. Whether it was reached, the node that reached it, and how
+// many nodes were scored.
+struct FindAllScore {
+  bool found = false;
+  std::optional<std::string> hit;
+  std::size_t scored = 0;
+};
+FindAllScore scored_findall(const ReplayTree& tree, ReplayRecord& record, const std::string& root, bool collect,
+                            std::string_view title, std::string_view process) {
   std::vector<std::string> ids;
-  const auto min_subtree = findall_min_subtree();
-  const bool collect = !replay_switch_set("KV_REPLAY_SKIP_FINDALL") &&
-                       !(replay_switch_set("KV_REPLAY_FINDALL_ONLY_P0_ROOT") && entry.root != tree.chain[0]) &&
-                       !(min_subtree && record.ff_scan < *min_subtree) && title_matches_findall_keywords(title);
-  if (collect) ids = unique_ids(collect_subtree_ids(tree, entry.root, kFindAllWalkLimit));
+  if (collect && title_matches_findall_keywords(title))
+    ids = unique_ids(collect_subtree_ids(tree, root, kFindAllWalkLimit));
   record.fa_visit += ids.size();
   // The live FindAll searches below the root, not the root itself.
-  std::erase(ids, entry.root);
+  std::erase(ids, root);
   const std::vector<std::string> kept = findall_scoring_order(tree, ids);
   record.fa_scored += kept.size();
   replay_apply_bonus_rules(record);
-  if (!kept.empty()) {
-    const auto [found, hit] = first_scoring_candidate(tree, record, kept, title, process);
-    replay_apply_bonus_rules(record);
-    if (found) {
-      if (auto refused = spatial_refusal(tree, record, hit)) return spatial_denial(record, std::move(*refused));
-      std::string reason = "oneshot-findall: " + std::to_string(kept.size()) + " nodes scored " +
-                           format_score_number(record.video_score) +
-                           " >= " + format_score_number(effective_hit_threshold(record));
-      if (!entry.slider_path) reason += " (root=P" + std::to_string(record.gate_level) + ")";
-      return result_of(record, std::move(reason), true);
-    }
+  if (kept.empty()) return {false, std::nullopt, 0};
+  const auto [found, hit] = first_scoring_candidate(tree, record, kept, title, process);
+  replay_apply_bonus_rules(record);
+  return {found, hit, kept.size()};
+}
+
+ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const FindAllEntry& entry,
+                           std::string_view title, std::string_view process) {
+  const auto min_subtree = findall_min_subtree();
+  const bool collect = !replay_switch_set("KV_REPLAY_SKIP_FINDALL") &&
+                       !(replay_switch_set("KV_REPLAY_FINDALL_ONLY_P0_ROOT") && entry.root != tree.chain[0]) &&
+                       !(min_subtree && record.ff_scan < *min_subtree);
+  std::string root = entry.root;
+  FindAllScore scored = scored_findall(tree, record, root, collect, title, process);
+  std::unordered_set<std::string> seen{root};
+  for (std::int64_t left = entry.widen; !scored.found && left > 0; --left) {
+    const ReplayNode& node = lookup_node(tree, root);
+    if (equals_ascii_nocase(node.control_type_name, "document") || !node.level_parent ||
+        !seen.insert(*node.level_parent).second)
+      break;
+    root = *node.level_parent;
+    scored = scored_findall(tree, record, root, collect, title, process);
+  }
+  if (scored.found) {
+    if (auto refused = spatial_refusal(tree, record, scored.hit)) return spatial_denial(record, std::move(*refused));
+    std::string reason = "oneshot-findall: " + std::to_string(scored.scored) + " nodes scored " +
+                         format_score_number(record.video_score) +
+                         " >= " + format_score_number(effective_hit_threshold(record));
+    if (!entry.slider_path) reason += " (root=P" + std::to_string(record.gate_level) + ")";
+    return result_of(record, std::move(reason), true);
   }
   ReplayResult walk = replay_ancestor_walk(tree, record, tree.chain[0], title, process);
   if (walk.hit) {
@@ -374,6 +404,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
   for (std::string& type : root_types) type = text::unicode_lower(type);
 
   std::optional<std::string> root;
+  std::int64_t root_level = 0;
   std::string id = tree.chain[0];
   // A level seen again gives the same gate answer: a loop of level links ends here.
   std::unordered_set<std::string> seen;
@@ -395,6 +426,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
       }
       if (passed && replay_gate_positive(sub)) {
         root = id;
+        root_level = j;
         replay_trace("oneshot-root class='" + node.class_name + "' id='" + node.automation_id +
                      "' level=" + std::to_string(j) + " mainTotal=" + format_score_number(record.video_score));
         break;
@@ -440,10 +472,12 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
                        "oneshot-direct: found " + classification + " slider " + slider->name +
                            " | class=" + slider->class_name + " | score=" + format_score_number(record.video_score),
                        true);
+    // The live FindAll starts at the FindFirst's level, named by the root's.
     return findall_stage(tree, record,
                          {start, true,
                           "oneshot-direct slider-score-under " + fixed_decimals(record.video_score, 1) + "<" +
-                              fixed_decimals(effective_hit_threshold(record), 1)},
+                              fixed_decimals(effective_hit_threshold(record), 1),
+                          levels - root_level},
                          title, process);
   }
 
@@ -540,18 +574,25 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
     record.picture_is_frame = picture.frame;
   }
 
-  // A slider under the pointer whose own texts say seek decides at once, as
-  // in the live probe; the spatial check still applies.
+  // A slider under the pointer whose own texts say seek, across the bottom of
+  // a player, decides at once when it and what the FindAll finds in that
+  // player reach the threshold, as in the live probe; the spatial check still applies.
   if (equals_ascii_nocase(p0.control_type_name, "slider") && self_probe_says_seek(p0) &&
-      !replay_blocked_region(tree, title, process) && self_probe_across_a_player(tree)) {
-    record.matched_seek_slider = p0.id;
-    score_token_groups(tree, record, p0.id, -1, title, process);
-    if (auto refused = spatial_refusal(tree, record, p0.id)) {
-      record.blocked = true;
-      record.block_rule = *refused;
-      return result_of(record, "detect-block:" + *refused + " | self-probe", false);
+      !replay_blocked_region(tree, title, process)) {
+    if (const std::optional<std::string> player = self_probe_player(tree)) {
+      ReplayRecord probe = record;
+      probe.matched_seek_slider = p0.id;
+      score_token_groups(tree, probe, p0.id, 0, title, process);
+      if (replay_reaches_hit(probe) ||
+          scored_findall(tree, probe, *player, !replay_switch_set("KV_REPLAY_SKIP_FINDALL"), title, process).found) {
+        if (auto refused = spatial_refusal(tree, probe, p0.id)) {
+          probe.blocked = true;
+          probe.block_rule = *refused;
+          return result_of(probe, "detect-block:" + *refused + " | self-probe", false);
+        }
+        return result_of(probe, "self-probe seek slider", true);
+      }
     }
-    return result_of(record, "self-probe seek slider", true);
   }
 
   const bool passed = replay_gate_chain(tree, record, title, process, tree.chain[0]);

@@ -169,18 +169,22 @@ class TypeWalk {
 
 }  // namespace
 
+TokenLayout layout_named(std::string_view layout) {
+  if (layout == "picture") return TokenLayout::picture;
+  if (layout == "frame") return TokenLayout::frame;
+  if (layout == "picture-box") return TokenLayout::picture_box;
+  if (layout == "bottom-band") return TokenLayout::bottom_band;
+  if (layout == "bottom-bar") return TokenLayout::bottom_bar;
+  if (layout == "in-bottom-band") return TokenLayout::in_bottom_band;
+  if (layout == "in-edge-band") return TokenLayout::in_edge_band;
+  if (layout == "centre") return TokenLayout::centre;
+  if (layout == "centre-icon") return TokenLayout::centre_icon;
+  return TokenLayout::none;
+}
+
 TokenLayout token_layout(const Json& token) {
   const std::string* layout = json_text_member(token, "layout");
-  if (!layout) return TokenLayout::none;
-  if (*layout == "picture") return TokenLayout::picture;
-  if (*layout == "frame") return TokenLayout::frame;
-  if (*layout == "picture-box") return TokenLayout::picture_box;
-  if (*layout == "bottom-band") return TokenLayout::bottom_band;
-  if (*layout == "bottom-bar") return TokenLayout::bottom_bar;
-  if (*layout == "in-bottom-band") return TokenLayout::in_bottom_band;
-  if (*layout == "in-edge-band") return TokenLayout::in_edge_band;
-  if (*layout == "centre") return TokenLayout::centre;
-  return TokenLayout::none;
+  return layout ? layout_named(*layout) : TokenLayout::none;
 }
 
 DepthBounds depth_profile_bounds(const Json& document, std::string_view profile) {
@@ -207,6 +211,15 @@ TokenFields token_fields(const Json& entry, const Json& document) {
   if (const std::string* profile = json_text_member(entry, "DepthProfile"))
     f.depth = depth_profile_bounds(document, *profile);
   f.layout = token_layout(entry);
+  if (const Json* flags = json_member(entry, "layoutFlags"); flags && flags->is_object())
+    for (const auto& [layout, list] : flags->items()) {
+      const TokenLayout where = layout_named(layout);
+      if (where == TokenLayout::none || !list.is_array()) continue;
+      std::vector<std::string> texts;
+      for (const Json& flag : list)
+        if (flag.is_string()) texts.push_back(flag.get<std::string>());
+      f.layout_flags.emplace_back(where, std::move(texts));
+    }
   f.tried = !json_is_false(entry, "enabled") && match && match->is_object();
   f.pass_only = json_is_true(entry, "passonly");
   f.dedupe_by_category = json_is_true(entry, "dedupeByCategory");

@@ -29,9 +29,12 @@ enum class TokenLayout {
   bottom_bar,
   in_bottom_band,
   in_edge_band,
-  centre
+  centre,
+  centre_icon
 };
 TokenLayout token_layout(const Json& token);
+// A layout by its name in the document; none for an unknown one.
+TokenLayout layout_named(std::string_view layout);
 
 // The depths a "DepthProfile" of VideoScore.DepthProfiles admits: DepthMin to
 // DepthMax, each -9999 or 9999 when absent (or the profile is unknown).
@@ -52,6 +55,9 @@ struct TokenFields {
   std::vector<std::string> set_flags;  // the texts of "setFlags"
   DepthBounds depth{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
   TokenLayout layout = TokenLayout::none;
+  // "layoutFlags": flags a hit sets only when its element also lies as that
+  // layout asks (a seek slider across the bottom of the picture).
+  std::vector<std::pair<TokenLayout, std::vector<std::string>>> layout_flags;
   bool tried = false;  // an object, not disabled, whose "match" is an object
   bool pass_only = false;
   bool dedupe_by_category = false;

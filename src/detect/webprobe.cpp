@@ -12,6 +12,7 @@
 #include "detect/routing.h"
 #include "detect/webprobe_rules.h"
 #include "detect/webprobe_stages.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 #include "rules/layout.h"
 #include "rules/match.h"
@@ -45,8 +46,9 @@ ProbeSettings read_probe_settings() {
   auto state = STATE.lock();
   const AppState& st = *state;
   s.oneshot_find_first = config_get_bool(st, {"WebProbe", "EnableOneShotFindFirst"}, true);
-  // FindAll alone keeps the stage running; it is read only when FindFirst is off.
-  s.oneshot_find_all = s.oneshot_find_first || config_get_bool(st, {"WebProbe", "EnableOneShotFindAll"}, true);
+  s.find_all = config_get_bool(st, {"WebProbe", "EnableOneShotFindAll"}, true);
+  // FindAll alone keeps the stage running.
+  s.oneshot_find_all = s.oneshot_find_first || s.find_all;
   s.probe_child = config_get_bool(st, {"WebProbe", "EnableProbeChild"}, false);
   s.ancestor_detect = config_get_bool(st, {"WebProbe", "EnableAncestorDetect"}, true);
   s.ancestor_max_depth = clamp_i32(config_get_int(st, {"Depth", "CheckWebVideoAncestorMaxDepth"}, 35));
@@ -196,19 +198,33 @@ std::optional<RegionBlock> in_blocked_region(const UiaElement& element, const Pr
   return blocked_region(level, in.title, in.process);
 }
 
-// Whether the slider lies across the bottom of a player-sized ancestor: a
-// range on a page or in a settings panel is no video's seek bar, whatever it is called.
-bool across_a_player(const UiaElement& slider) {
+// The player whose seek bar the slider is, and its level above the slider:
+// the first of its six nearest ancestors at least picture-sized, when the
+// slider lies across its bottom. A range on a page or in a settings panel has
+// none, whatever it is called.
+std::optional<OneShotLevel> player_of_bar(const UiaElement& slider) {
   const ElementRect own = cached_element_rect(slider);
-  if (!own.ok) return false;
+  if (!own.ok) return std::nullopt;
+  std::vector<UiaElement> elements;
   std::vector<ElementRect> ancestors;
   UiaElement at = parent(slider);
-  for (int level = 1; at && level <= kSeekBarPlayerClimb; ++level, at = parent(at))
+  for (int level = 1; at && level <= kSeekBarPlayerClimb; ++level, at = parent(at)) {
     ancestors.push_back(cached_element_rect(at));
-  return seek_bar_of_player(own, ancestors, read_layout_settings());
+    elements.push_back(at);
+  }
+  const auto player = player_of_seek_bar(own, ancestors, read_layout_settings());
+  if (!player) return std::nullopt;
+  const auto level = static_cast<std::int32_t>(*player) + 1;
+  return OneShotLevel{level_name(level), elements[*player]};
 }
 
-// Self-probe: a slider under the pointer that is a seek slider decides at once.
+// Self-probe: a slider under the pointer whose own texts say seek, lying
+// across the bottom of a player, is the seek slider when the player around
+// it shows a video: the slider scores, and then what one FindAll finds in
+// that player, until the threshold. Its words alone are no video (a photo
+// carousel's "scrubber" across its picture, a settings range named "seek
+// step"). Without a hit the probe goes on as if the slider had not been
+// looked at.
 std::optional<WebCheckResult> run_self_probe(DetectContext& ctx, const ProbeInput& in) {
   if (node_properties(in.element).control_type_name != "slider") return std::nullopt;
   ctx.stage = "self-probe";
@@ -216,11 +232,22 @@ std::optional<WebCheckResult> run_self_probe(DetectContext& ctx, const ProbeInpu
   if (in_blocked_region(in.element, in)) return std::nullopt;
   const StrictSliderMatch strict = strict_seek_slider_match(in.element);
   const SeekControlClass loose = strict.matched ? SeekControlClass{} : classify_seek_control(in.element);
-  if ((!strict.matched && !loose.is_seek) || !across_a_player(in.element)) return std::nullopt;
+  if (!strict.matched && !loose.is_seek) return std::nullopt;
+  const std::optional<OneShotLevel> player = player_of_bar(in.element);
+  if (!player || !in.settings.find_all || !title_matches_findall_keywords(in.title)) return std::nullopt;
+  DetectContext before = ctx;
   if (strict.matched)
     record_slider_candidate(ctx, in.element, "strict", "self", strict.detail, "current");
   else
     record_slider_candidate(ctx, in.element, "loose", "self", loose.reason, "current");
+  score_element_type_bucket(ctx, in.element, 0, in.title, in.process);
+  const std::int32_t level = parse_level_spec(player->name);
+  if (!video_score_hit(ctx) && !oneshot_findall_phase(ctx, player->element, player->name, level, level, std::nullopt,
+                                                      platform::clock().tick_ms(), in.title, in.process)
+                                    .hit) {
+    ctx = std::move(before);
+    return std::nullopt;
+  }
   const char* kind = strict.matched ? "self-strict-slider" : "self-loose-slider";
   ctx.stage = "self-direct";
   ctx.hit_origin = "current";
@@ -297,11 +324,12 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
 PictureUnderPointer picture_under_pointer(const UiaElement& element, const ProbeInput& in) {
   PictureSearch search;
   UiaElement at = element;
-  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+  for (int level = 0; at && level <= kPictureClimb; ++level) {
     const ElementRect rect = cached_element_rect(at);
-    if (!rect.ok) continue;
-    // An admitted picture ends the climb: the levels above it are not read.
-    if (search.add({node_texts_from(node_properties(at), in.title, in.process), rect})) break;
+    if (rect.ok) search.add({node_texts_from(node_properties(at), in.title, in.process), rect});
+    // A settled search ends the climb: the levels above are not read.
+    if (search.settled(level + 1)) break;
+    at = parent(at);
   }
   return search.result();
 }

@@ -14,7 +14,8 @@ namespace kv::webprobe_detail {
 // What check_web_video reads once per call.
 struct ProbeSettings {
   bool oneshot_find_first = true;
-  bool oneshot_find_all = true;
+  bool oneshot_find_all = true;  // the one-shot stage runs: FindFirst or FindAll is on
+  bool find_all = true;          // WebProbe.EnableOneShotFindAll
   bool probe_child = false;
   bool ancestor_detect = true;
   std::int32_t ancestor_max_depth = 35;

@@ -113,6 +113,11 @@ bool centred_on(const ElementRect& rect, const ElementRect& picture) {
          in_middle_third(cy2, picture.top, h);
 }
 
+bool icon_centred_on(const ElementRect& rect, const ElementRect& picture) {
+  const std::int64_t w = width_of(rect), h = height_of(rect), span = width_of(picture);
+  return centred_on(rect, picture) && h > 0 && 2 * w >= h && w <= 2 * h && 40 * w >= span && 4 * w <= span;
+}
+
 bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
                    const std::optional<ElementRect>& picture, const LayoutSettings& settings) {
   if (layout == TokenLayout::none) return true;
@@ -121,6 +126,7 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (layout == TokenLayout::frame) return picture_sized(*rect, settings) && player_shaped(*rect);
   if (!picture) return false;
   if (layout == TokenLayout::centre) return centred_on(*rect, *picture);
+  if (layout == TokenLayout::centre_icon) return icon_centred_on(*rect, *picture);
   if (layout == TokenLayout::picture_box)
     return fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings);
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
@@ -129,11 +135,12 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
                                             : bar_across_bottom(*rect, *picture, settings);
 }
 
-bool seek_bar_of_player(const ElementRect& slider, const std::vector<ElementRect>& ancestors,
-                        const LayoutSettings& settings) {
+std::optional<std::size_t> player_of_seek_bar(const ElementRect& slider, const std::vector<ElementRect>& ancestors,
+                                              const LayoutSettings& settings) {
   const auto frame = std::find_if(ancestors.begin(), ancestors.end(),
                                   [&](const ElementRect& r) { return picture_sized(r, settings); });
-  return frame != ancestors.end() && bar_across_bottom(slider, *frame, settings);
+  if (frame == ancestors.end() || !bar_across_bottom(slider, *frame, settings)) return std::nullopt;
+  return static_cast<std::size_t>(frame - ancestors.begin());
 }
 
 }  // namespace kv

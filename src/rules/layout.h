@@ -59,18 +59,23 @@ bool inside_edge_band(const ElementRect& rect, const ElementRect& picture, const
 // third each way: where a player puts its big play button.
 bool centred_on(const ElementRect& rect, const ElementRect& picture);
 
+// As centred_on, and shaped like an icon: about square, between a fortieth
+// and a quarter of the picture's width. A player's big play or start button
+// is one; a tile of a grid, a line of text or a dot is not.
+bool icon_centred_on(const ElementRect& rect, const ElementRect& picture);
+
 // Whether an element with that rectangle fits the layout; the bottom and
 // centre layouts need the picture the pass found before.
 bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
                    const std::optional<ElementRect>& picture, const LayoutSettings& settings);
 
-// Whether a slider lies across the bottom of the first picture-sized rectangle
-// among its ancestors' (nearest first): the seek bar of a player, not a range
-// on a page or in a settings panel.
-bool seek_bar_of_player(const ElementRect& slider, const std::vector<ElementRect>& ancestors,
-                        const LayoutSettings& settings);
+// The player a slider is the seek bar of: the index of the first
+// picture-sized rectangle among its ancestors' (nearest first), when the
+// slider lies across its bottom. None for a range on a page or in a settings panel.
+std::optional<std::size_t> player_of_seek_bar(const ElementRect& slider, const std::vector<ElementRect>& ancestors,
+                                              const LayoutSettings& settings);
 // How many ancestors of a slider are looked at for that player: libraries wrap
 // their range in a few layers inside the player.
-inline constexpr int kSeekBarPlayerClimb = 6;
+inline constexpr int kSeekBarPlayerClimb = 10;
 
 }  // namespace kv

@@ -27,12 +27,21 @@ std::string token_score_text(const Json& score) {
 }
 
 // Category, flags and the dedupe test shared by the live and the replay form;
-// false when the token's category already scored.
-template <class Record>
-bool record_token_sets(Record& record, const TokenFields& token) {
+// false when the token's category already scored. `rect` reads the element's
+// rectangle, asked only for the token's layout flags.
+template <class Record, class ReadRect>
+bool record_token_sets(Record& record, const TokenFields& token, ReadRect rect) {
   const std::string& category = token.category;
   if (!category.empty()) record.hit_categories.insert(category);
   record.score_flags.insert(token.set_flags.begin(), token.set_flags.end());
+  if (!token.layout_flags.empty()) {
+    const std::optional<ElementRect> own = rect();
+    const LayoutSettings settings = read_layout_settings();
+    for (const auto& [layout, flags] : token.layout_flags)
+      if (!(layout == TokenLayout::picture_box && record.picture_is_frame) &&
+          layout_admits(layout, own, record.picture_rect, settings))
+        record.score_flags.insert(flags.begin(), flags.end());
+  }
   if (token.dedupe_by_category && !category.empty()) {
     if (record.dedupe_categories.count(category)) return false;
     record.dedupe_categories.insert(category);
@@ -104,10 +113,25 @@ ScoreDelta parse_score_expr(std::string_view score_text, double total) {
 
 namespace {
 
+// An element is known by its texts, so that one met again through another
+// search (the FindAll meets the pointer's own chain) scores once; one
+// without any text by its identity.
+std::string texts_key(std::string_view type, std::string_view name, std::string_view class_name, std::string_view id) {
+  if (type.empty() && name.empty() && class_name.empty() && id.empty()) return {};
+  std::string key(type);
+  key.append("|").append(name).append("|").append(class_name).append("|").append(id);
+  return key;
+}
+
 std::string score_key_of(const NodeProperties& p, const UiaElement& element) {
-  if (p.control_type_name.empty() && p.name.empty() && p.class_name.empty() && p.automation_id.empty())
-    return runtime_id_key(element);
-  return p.control_type_name + "|" + p.name + "|" + p.class_name + "|" + p.automation_id;
+  std::string key = texts_key(p.control_type_name, p.name, p.class_name, p.automation_id);
+  return key.empty() ? runtime_id_key(element) : key;
+}
+
+// The live pass's key of a recorded element.
+std::string recorded_key(const LevelSnapshot& level, std::string_view level_key) {
+  std::string key = texts_key(level.control_type, level.name, level.class_name, level.automation_id);
+  return key.empty() ? std::string(level_key) : key;
 }
 
 bool key_counted(const DetectContext& context, const std::string& key) {
@@ -148,6 +172,8 @@ void apply_score_line(DetectContext& context, std::string_view label, std::strin
 }
 
 std::string element_score_key(const UiaElement& element) { return score_key_of(node_properties(element), element); }
+
+std::string recorded_score_key(const LevelSnapshot& level) { return recorded_key(level, level.runtime_key); }
 
 bool element_score_excluded(const DetectContext& context, const UiaElement& element) {
   return !context.counted_elements.empty() && key_counted(context, element_score_key(element));
@@ -198,11 +224,11 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
   const std::string_view name = token.name;
   const std::optional<std::string> detail = token_match_hit(compiled, subject, context.used_terms);
   if (!detail) return {};
-  if (!layout_holds(context, token.layout, [&]() -> std::optional<ElementRect> {
-        const ElementRect r = cached_element_rect(element);
-        return r.ok ? std::optional(r) : std::nullopt;
-      }))
-    return {};
+  const auto own_rect = [&]() -> std::optional<ElementRect> {
+    const ElementRect r = cached_element_rect(element);
+    return r.ok ? std::optional(r) : std::nullopt;
+  };
+  if (!layout_holds(context, token.layout, own_rect)) return {};
   if (token.pass_only) return {true, *detail};
 
   select_control_profile(context, subject.texts);
@@ -227,7 +253,7 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
     context.scored_element = element;
     context.scored_token = name;
   }
-  if (!record_token_sets(context, token)) return {true, *detail};
+  if (!record_token_sets(context, token, own_rect)) return {true, *detail};
   apply_keyed_score_line(context, name, token_score_text(token.score), *detail, key);
   return {true, *detail};
 }
@@ -247,7 +273,7 @@ TokenHit score_recorded(ReplayScoringRecord& record, const CompiledToken& compil
   if (token.pass_only) return {true, *detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
-  if (!record_token_sets(record, token)) return {true, *detail};
+  if (!record_token_sets(record, token, [&] { return rect; })) return {true, *detail};
   const ScoreDelta r = parse_score_expr(token_score_text(token.score), record.video_score);
   if (r.delta != 0) {
     record.video_score = r.total;
@@ -285,7 +311,7 @@ TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, st
                               const LevelSnapshot& level, std::int32_t depth, std::string_view title,
                               std::string_view process) {
   TokenSubject subject(level_texts(level, title, process));
-  return score_recorded(record, token_from_json(token), level_key, level.rect, subject, depth);
+  return score_recorded(record, token_from_json(token), recorded_key(level, level_key), level.rect, subject, depth);
 }
 
 BucketHit score_bucket_on_properties(DetectContext& context, const TokenBucket& bucket, const UiaElement& element,
@@ -310,8 +336,9 @@ BucketHit score_bucket_on_level(ReplayScoringRecord& record, const TokenBucket& 
                                 std::string_view process) {
   if (!bucket) return {};
   TokenSubject subject(level_texts(level, title, process));
+  const std::string key = recorded_key(level, level_key);
   for (const CompiledToken& token : *bucket)
-    if (TokenHit hit = score_recorded(record, token, level_key, level.rect, subject, depth); hit.hit)
+    if (TokenHit hit = score_recorded(record, token, key, level.rect, subject, depth); hit.hit)
       return {&token, std::move(hit)};
   return {};
 }
@@ -352,7 +379,8 @@ bool PictureSearch::add(const ChainLevel& level) {
   // A group that fills its document is the page's body (an app's, a music
   // player's), not a player's frame.
   if (frame_ && level.texts.type == "document" && fills(*frame_, *level.rect)) frame_.reset();
-  if (!frame_ && level.texts.type == "group" && player_shaped(*level.rect)) frame_ = level.rect;
+  if (!frame_ && level.texts.type == "group" && player_shaped(*level.rect))
+    frame_ = level.rect;
   else if (frame_ && level.texts.type == "group" && holds_controls_strip(*level.rect, *frame_, settings_))
     frame_ = level.rect;
   const auto bucket = buckets_.find(level.texts.type.empty() ? std::string_view("group") : level.texts.type);
@@ -378,8 +406,7 @@ PictureUnderPointer PictureSearch::result() const {
 
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels) {
   PictureSearch search;
-  for (const ChainLevel& level : levels)
-    if (search.add(level)) break;
+  for (std::size_t i = 0; i < levels.size() && !search.settled(static_cast<int>(i)); ++i) search.add(levels[i]);
   return search.result();
 }
 

@@ -104,6 +104,9 @@ bool score_element_type_bucket(DetectContext& context, const UiaElement& element
 void apply_score_line(DetectContext& context, std::string_view label, std::string_view score_text,
                       std::string_view detail, const UiaElement& element);
 std::string element_score_key(const UiaElement& element);
+// The same key for a recorded element: an element met again through another
+// search (the FindAll meets the levels the gate scored) is the same element.
+std::string recorded_score_key(const LevelSnapshot& level);
 bool element_score_excluded(const DetectContext& context, const UiaElement& element);
 void push_score_category(DetectContext& context, std::string_view category);
 bool video_score_hit(DetectContext& context);
@@ -130,11 +133,19 @@ struct PictureUnderPointer {
 };
 // The search level by level, nearest first, so that a climb reading the page
 // stops at the first admitted picture. Takes STATE once, when made.
+// How many levels above the element the chain reaches for a picture; without
+// a frame among them it goes on, where libraries nest the pointer's control
+// deep inside the player.
+inline constexpr int kPictureClimbNear = 6;
+inline constexpr int kPictureClimb = 10;
 class PictureSearch {
  public:
   PictureSearch();
   // Adds the next level up; true once a picture token admitted it (nothing above counts).
   bool add(const ChainLevel& level);
+  // Whether the levels read so far settle the search: a picture admitted, or a
+  // frame among the first kPictureClimbNear + 1 levels.
+  bool settled(int levels_read) const { return picture_ || (frame_ && levels_read > kPictureClimbNear); }
   PictureUnderPointer result() const;
 
  private:
@@ -144,8 +155,6 @@ class PictureSearch {
   std::optional<ElementRect> frame_;
 };
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
-// How many levels above the element that chain reaches.
-inline constexpr int kPictureClimb = 6;
 // Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):
 // the evidence that makes a player a video's and not a sound's or a page's.
 bool hit_flags_present(const std::set<std::string>& flags);

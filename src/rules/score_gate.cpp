@@ -30,6 +30,9 @@ struct LevelTexts {
 
 struct GateTables {
   std::unordered_set<std::string> allowed_types;
+  // Types passed over like admitted ones where the level is picture-sized: a
+  // focusable layer over a player's picture (a link, a text field).
+  std::unordered_set<std::string> layer_types;
   SharedMatchProgram rules;  // the block rule and the direct-pass tokens
   std::vector<std::string> document_keywords;
 };
@@ -104,8 +107,12 @@ class ReplayOps {
     return out;
   }
   void on_direct_pass(std::int64_t) {}
+  bool picture_sized_level(std::int64_t i) const {
+    const std::optional<ElementRect>& rect = levels_[static_cast<std::size_t>(i)].rect;
+    return rect && picture_sized(*rect, read_layout_settings());
+  }
   bool already_counted(std::int64_t i) {
-    const std::string& key = levels_[static_cast<std::size_t>(i)].runtime_key;
+    const std::string key = recorded_score_key(levels_[static_cast<std::size_t>(i)]);
     if (key.empty()) return false;
     const auto it = record_.counted_elements.find(key);
     return it != record_.counted_elements.end() && it->second && replay_gate_passed(record_);
@@ -215,6 +222,9 @@ class LiveOps {
     context_.gate_leaf = {"None", "None", "None"};
     context_.gate_hit_element = element_;
   }
+  bool picture_sized_level(std::int64_t) const {
+    return picture_sized(cached_element_rect(element_), read_layout_settings());
+  }
   bool already_counted(std::int64_t) {
     const bool excluded = element_score_excluded(context_, element_);
     const bool hpg = gate_passed(context_);
@@ -302,6 +312,8 @@ GateResult gate_walk(Ops& ops) {
   {
     auto state = acquire_gate_lock();
     tables.allowed_types = state->gate_allowed_types;
+    for (const std::string& type : config_get_string_list(*state, {"GateScore", "LayerTypes"}))
+      tables.layer_types.insert(text::unicode_lower(text::trim(type)));
     tables.rules = state->match_program;
     tables.document_keywords = state->scoreable_document_id_keywords;
   }
@@ -398,7 +410,8 @@ GateResult gate_walk(Ops& ops) {
       }
     }
 
-    if (!tables.allowed_types.empty() && !tables.allowed_types.count(type_key) && !direct && !scoreable) {
+    if (!tables.allowed_types.empty() && !tables.allowed_types.count(type_key) && !direct && !scoreable &&
+        !(tables.layer_types.count(type_key) && ops.picture_sized_level(i))) {
       const std::int64_t n = blank_shell ? blank_shell_pass_levels() : 0;
       if (n <= 0) {
         append(Ops::deny_segment(level_text, i, type_key));

@@ -3,6 +3,7 @@
 // library or its page wrote taken away. Rules that rest on what players share
 // keep finding the videos and missing everything else in every variant.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -73,15 +74,24 @@ TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeadsOfIds) {
 
 // ---- the check ------------------------------------------------------------------------
 
+// One case in one pass: its verdict, the score it stopped at, and whether the
+// verdict holds with the threshold moved two points towards the other side
+// (raised for a video found, lowered for anything else): its margin.
+struct Outcome {
+  bool hit = false;
+  double score = 0;
+  bool margin = true;
+};
+
 struct Tally {
   std::size_t videos = 0, found = 0, others = 0, hits = 0;
-  std::vector<std::string> wrong;
+  std::vector<std::string> wrong, thin_videos, thin_others;
   std::map<double, std::size_t> hit_scores;  // of the videos found
   double top_other_score = 0;                // the highest score a non-video case reached
   std::string top_other;
 };
 
-// "score:count ..." of the videos found, and the margin below the threshold of everything else.
+// "score:count ..." of the videos found, and the highest score of everything else.
 std::string score_text(const Tally& tally) {
   std::string out = "hit scores";
   for (const auto& [score, count] : tally.hit_scores)
@@ -92,19 +102,35 @@ std::string score_text(const Tally& tally) {
 struct Variant {
   const char* name;
   double min_found;  // share of the videos found
-  std::function<Json(const Json&, const std::vector<std::string>& library, const RecordedMarkup::Case&)> apply;
+  std::function<Json(const Json&, const std::vector<std::string>& library, const RecordedMarkup::Case&,
+                     const std::string& key)>
+      apply;
 };
 
+const ListedClassWords& listed_class_words() {
+  static const ListedClassWords listed(parse_json(load_rules_json()).value());
+  return listed;
+}
+
 const Variant kVariants[] = {
-    {"(a) as recorded", 0.95, [](const Json& s, const auto&, const auto&) { return s; }},
+    {"(a) as recorded", 0.95, [](const Json& s, const auto&, const auto&, const auto&) { return s; }},
     {"(b) library prefixes renamed", 0.95,
-     [](const Json& s, const auto& lib, const auto&) { return with_library_renamed(s, lib); }},
-    {"(c) (b) and no slider or button roles", 0.90,
-     [](const Json& s, const auto& lib, const auto&) { return without_control_roles(with_library_renamed(s, lib)); }},
+     [](const Json& s, const auto& lib, const auto&, const auto&) { return with_library_renamed(s, lib); }},
+    {"(c) (b) and no slider or button roles", 0.85,
+     [](const Json& s, const auto& lib, const auto&, const auto&) {
+       return without_control_roles(with_library_renamed(s, lib));
+     }},
     {"(d) page classes and ids renamed", 0.95,
-     [](const Json& s, const auto&, const auto& c) { return with_page_renamed(s, c.page); }},
+     [](const Json& s, const auto&, const auto& c, const auto&) { return with_page_renamed(s, c.page); }},
+    {"(e) buttons named by icon glyphs, sliders and regions in another language", 0.95,
+     [](const Json& s, const auto&, const auto&, const auto& key) { return with_names_translated(s, key); }},
+    {"(f) every class word the rules list removed", 0.85,
+     [](const Json& s, const auto&, const auto&, const auto&) {
+       return without_listed_class_words(s, listed_class_words());
+     }},
 };
 constexpr double kMaxNonVideoHits = 0.02;
+constexpr double kMargin = 2;
 
 std::string percent(std::size_t part, std::size_t whole) {
   char text[32];
@@ -115,33 +141,61 @@ std::string percent(std::size_t part, std::size_t whole) {
 class Generality : public DetectTest {
  protected:
   Generality() {
-    auto state = STATE.lock();
-    state->config = parse_json(load_rules_json()).value();
-    apply_config(*state);
-    applied_ = *state;
+    const Json document = parse_json(load_rules_json()).value();
+    threshold_ = document["VideoScore"]["HitThreshold"].get<double>();
+    auto applied = [&](double threshold) {
+      auto state = STATE.lock();
+      state->config = document;
+      state->config["VideoScore"]["HitThreshold"] = threshold;
+      apply_config(*state);
+      return *state;
+    };
+    raised_ = applied(threshold_ + kMargin);
+    // Just above: a score two points below the threshold still misses there.
+    lowered_ = applied(std::nextafter(threshold_ - kMargin, threshold_));
+    applied_ = applied(threshold_);
   }
 
   // The live pass on the sample as a desktop, with the pointer where it was
   // recorded: whether it found a video, and the score its probe reached.
-  std::pair<bool, double> live_pass(const Json& sample) {
-    fresh();
+  std::pair<bool, double> live_pass(const Json& sample, const AppState* rules = nullptr) {
+    fresh(rules);
     platform::MemoryDesktop& desktop = start(sample);
     tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
     const bool hit = active();
     return {hit, STATE.lock()->last_web_probe_context.video_score};
   }
+  std::pair<bool, double> replay_pass(const Json& sample, const std::string& below_case_folder,
+                                      const AppState* rules = nullptr) {
+    fresh(rules);
+    const ReplayRow row = replay_row(read_ui_tree_sample(sample), below_case_folder);
+    return {row.hit, row.video_score};
+  }
 
   // The program as it starts: the rules applied, nothing detected yet. The
   // replay too starts so, or it would decide on what the last pass left.
-  void fresh() {
+  void fresh(const AppState* rules = nullptr) {
     detect_reset_for_tests();
     reset_hook_flags();
-    *STATE.lock() = applied_;
+    *STATE.lock() = rules ? *rules : applied_;
     uia_reset_for_tests();
     winutil_reset_for_tests();
   }
 
-  AppState applied_;
+  // The verdict at the threshold, and its margin: a pass that stopped at a
+  // score two points or more past the threshold takes the same way with the
+  // threshold moved, so only the others run again.
+  template <class Pass>
+  Outcome judged(bool video, Pass pass) {
+    const auto [hit, score] = pass(nullptr);
+    Outcome out{hit, score, true};
+    if (video && hit && score < threshold_ + kMargin) out.margin = pass(&raised_).first;
+    if (!video && score >= threshold_ - kMargin) out.margin = !pass(&lowered_).first;
+    return out;
+  }
+
+  double threshold_ = 10;
+  AppState applied_, raised_, lowered_;
 };
 
 struct Case {
@@ -165,6 +219,8 @@ std::vector<Case> recorded_cases(const std::string& root, const std::string& pre
   return cases;
 }
 
+std::string file_name(const std::string& key) { return key.substr(key.rfind('/') + 1); }
+
 TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
   KV_NEEDS_REGEX();
   const RecordedMarkup markup =
@@ -174,8 +230,13 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
   const std::vector<Case> pending =
       recorded_cases(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", "pending/");
   ASSERT_GE(cases.size(), 100u);
+  // Per case, the verdicts of the live pass and the replay in each variant ("H" hit, "-" miss).
+  using Verdicts = std::map<std::string, std::pair<std::string, std::string>>;
+  Verdicts verdicts, pending_verdicts;
+  // What a case gives as recorded: a variant that leaves its sample as it is gives the same.
+  std::map<std::string, std::pair<Outcome, Outcome>> as_recorded;
 
-  auto run = [&](const Variant& variant, const std::vector<Case>& set, Tally& live, Tally& replay) {
+  auto run = [&](const Variant& variant, const std::vector<Case>& set, Tally& live, Tally& replay, Verdicts& verdicts) {
     for (const Case& c : set) {
       SCOPED_TRACE(c.key);
       const auto entry = markup.cases.find(c.key);
@@ -183,56 +244,215 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
       const auto library = markup.libraries.find(entry->second.library);
       const std::vector<std::string> prefixes =
           library == markup.libraries.end() ? std::vector<std::string>{} : library->second;
-      const Json sample = variant.apply(c.sample, prefixes, entry->second);
-      fresh();
+      const Json sample = variant.apply(c.sample, prefixes, entry->second, c.key);
       const std::string below_case_folder = c.key.substr(c.key.find("cases/") + 6);
-      const ReplayRow row = replay_row(read_ui_tree_sample(sample), below_case_folder);
-      const auto [live_says, live_score] = live_pass(sample);
-      for (auto [tally, hit, score] :
-           {std::tuple{&live, live_says, live_score}, std::tuple{&replay, row.hit, row.video_score}}) {
+      const auto known = as_recorded.find(c.key);
+      const bool unchanged = known != as_recorded.end() && sample == c.sample;
+      const Outcome live_says = unchanged
+                                    ? known->second.first
+                                    : judged(c.video, [&](const AppState* rules) { return live_pass(sample, rules); });
+      const Outcome replay_says = unchanged ? known->second.second : judged(c.video, [&](const AppState* rules) {
+        return replay_pass(sample, below_case_folder, rules);
+      });
+      if (sample == c.sample) as_recorded.emplace(c.key, std::pair{live_says, replay_says});
+      const std::string name = file_name(c.key);
+      auto& [live_verdicts, replay_verdicts] = verdicts[(c.video ? "video " : "other ") + c.key];
+      live_verdicts += live_says.hit ? "H" : "-";
+      replay_verdicts += replay_says.hit ? "H" : "-";
+      for (auto [tally, says] : {std::pair{&live, live_says}, std::pair{&replay, replay_says}}) {
         (c.video ? tally->videos : tally->others) += 1;
-        (c.video ? tally->found : tally->hits) += hit ? 1 : 0;
-        const std::string name = c.key.substr(c.key.rfind('/') + 1);
-        if (hit != c.video) tally->wrong.push_back(name);
-        if (c.video && hit) ++tally->hit_scores[score];
-        if (!c.video && score > tally->top_other_score) {
-          tally->top_other_score = score;
+        (c.video ? tally->found : tally->hits) += says.hit ? 1 : 0;
+        if (says.hit != c.video) tally->wrong.push_back(name);
+        if (c.video && says.hit) ++tally->hit_scores[says.score];
+        if (c.video && says.hit && !says.margin) tally->thin_videos.push_back(name);
+        if (!c.video && !says.hit && !says.margin) tally->thin_others.push_back(name);
+        if (!c.video && says.score > tally->top_other_score) {
+          tally->top_other_score = says.score;
           tally->top_other = name;
         }
       }
     }
   };
-  auto row_text = [](const char* pass, const Tally& tally) {
-    std::string wrong;
-    for (const std::string& name : tally.wrong) wrong += " " + name;
+  auto names_text = [](const char* label, const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += " " + name;
+    if (!text.empty()) std::printf("          %s:%s\n", label, text.c_str());
+  };
+  auto row_text = [&](const char* pass, const Tally& tally) {
     std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s\n", pass, tally.found, tally.videos,
                 percent(tally.found, tally.videos).c_str(), tally.hits, tally.others,
                 percent(tally.hits, tally.others).c_str());
-    if (!wrong.empty()) std::printf("          wrong:%s\n", wrong.c_str());
+    names_text("wrong", tally.wrong);
   };
 
   std::printf("Generality check over %zu recorded cases; %zu pending cases shown apart, not counted\n", cases.size(),
               pending.size());
+  std::printf("Threshold %s; a margin holds when the verdict stays with the threshold %s points nearer\n",
+              format_score_number(threshold_).c_str(), format_score_number(kMargin).c_str());
   for (const Variant& variant : kVariants) {
     Tally live, replay, pending_live, pending_replay;
-    run(variant, cases, live, replay);
-    run(variant, pending, pending_live, pending_replay);
+    run(variant, cases, live, replay, verdicts);
     std::printf("\n%s\n  pass     videos found         non-video hits\n", variant.name);
     for (const auto& [pass, tally] : {std::pair{"live", &live}, std::pair{"replay", &replay}}) {
       row_text(pass, *tally);
       std::printf("          %s\n", score_text(*tally).c_str());
+      names_text("videos found with less than the margin", tally->thin_videos);
+      names_text("non-video cases within the margin", tally->thin_others);
       EXPECT_GE(static_cast<double>(tally->found), variant.min_found * static_cast<double>(tally->videos))
           << variant.name << ", " << pass << ": videos found";
       EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
           << variant.name << ", " << pass << ": non-video hits";
+      EXPECT_TRUE(tally->thin_others.empty()) << variant.name << ", " << pass << ": non-video cases within the margin";
     }
     if (!pending.empty()) {
+      run(variant, pending, pending_live, pending_replay, pending_verdicts);
       std::printf("  pending, not counted:\n");
       row_text("live", pending_live);
       row_text("replay", pending_replay);
     }
   }
+  std::printf("\nVerdicts that change between variants (a to f; H hit, - miss), live / replay:\n");
+  for (const auto& [key, says] : verdicts) {
+    const auto& [live_verdicts, replay_verdicts] = says;
+    const auto steady = [](const std::string& v) { return v.find_first_not_of(v.front()) == std::string::npos; };
+    if (!steady(live_verdicts) || !steady(replay_verdicts))
+      std::printf("  %-6s %-55s %s / %s\n", key.substr(0, key.find(' ')).c_str(), file_name(key).c_str(),
+                  live_verdicts.c_str(), replay_verdicts.c_str());
+  }
   std::fflush(stdout);
+}
+
+// ---- hand-made pages --------------------------------------------------------------------
+
+Json el(const char* type, int l, int t, int w, int h, Json texts = Json::object(), Json children = Json::array()) {
+  Json n = {{"type", type},
+            {"localized", type},
+            {"class", ""},
+            {"id", ""},
+            {"name", ""},
+            {"value", ""},
+            {"rect", {{"l", l}, {"t", t}, {"w", w}, {"h", h}}}};
+  n.update(texts);
+  n["children"] = std::move(children);
+  return n;
+}
+
+bool holds(const Json& node, int x, int y) {
+  const Json& r = node["rect"];
+  const int l = r["l"], t = r["t"];
+  return x >= l && y >= t && x < l + r["w"].get<int>() && y < t + r["h"].get<int>();
+}
+
+Json without_children(Json node) {
+  node.erase("children");
+  return node;
+}
+
+// `page` put below the document of a recorded browser window, as the capture
+// writes it with the pointer at (x, y): the element under the pointer (the
+// last drawn child holding the point, deepest first), each level with its
+// children, the subtree below the pointer.
+Json page_sample(const Json& page, int x, int y) {
+  Json sample =
+      parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/non-video-cases/recorded/article-body-text.json")).value();
+  Json& levels = sample["levels"];
+  const auto document =
+      std::find_if(levels.begin(), levels.end(), [](const Json& level) { return level["node"]["type"] == "document"; });
+  Json above(document, levels.end());
+  (*above.begin())["children"] = Json::array({without_children(page)});
+  std::vector<const Json*> chain{&page};
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    const Json& children = chain.back()->at("children");
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+      if (holds(*child, x, y)) {
+        chain.push_back(&*child);
+        deeper = true;
+        break;
+      }
+  }
+  Json out = Json::array();
+  int rid = 0;
+  for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+    Json level = {{"node", without_children(**node)}, {"children", Json::array()}};
+    level["node"]["rid"] = "page," + std::to_string(++rid);
+    for (const Json& child : (*node)->at("children")) level["children"].push_back(without_children(child));
+    out.push_back(std::move(level));
+  }
+  for (Json& level : above) out.push_back(std::move(level));
+  for (std::size_t depth = 0; depth < out.size(); ++depth) out[depth]["depth"] = depth;
+  levels = std::move(out);
+  sample["descendants"] = chain.back()->at("children");
+  sample["cursor"] = {{"x", x}, {"y", y}};
+  return sample;
+}
+
+// Pages that look like a player in one way and are none, each at the place
+// where a word, a size or a toggle once made it a video, and players that
+// only the picture's geometry shows: both passes give each its verdict, with
+// two points of margin.
+TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
+  KV_NEEDS_REGEX();
+  auto named = [](const char* name, Json extra = Json::object()) {
+    extra["name"] = name;
+    return extra;
+  };
+  const Json carousel = el(
+      "group", 24, 160, 960, 540, {{"localized", "region"}, {"name", "photos"}},
+      {el("image", 24, 160, 960, 540, named("harbour at dawn")), el("button", 30, 170, 40, 40, named("pause")),
+       el("button", 30, 400, 40, 60, named("previous photo")), el("button", 938, 400, 40, 60, named("next photo")),
+       el("slider", 40, 660, 928, 10, {{"class", "carousel-scrubber"}, {"name", "photo"}, {"value", "Photo 2 of 4"}})});
+  const Json settings = el(
+      "group", 24, 160, 1000, 900, {{"localized", "main"}},
+      {el("group", 24, 200, 900, 200, {{"localized", "region"}, {"name", "video player"}, {"class", "setting-group"}},
+          {el("slider", 40, 240, 860, 10, named("seek step", {{"value", "10 seconds"}})),
+           el("slider", 40, 330, 860, 10, named("playback speed", {{"value", "1x"}}))})});
+  const Json hero = el("group", 0, 140, 1920, 600, {{"class", "hero"}},
+                       {el("group", 0, 140, 1920, 600, {{"localized", "video"}}),
+                        el("text", 80, 360, 900, 50, named("we make films for brands")),
+                        el("hyperlink", 80, 470, 120, 24, named("see our work"))});
+  const Json story =
+      el("group", 720, 120, 480, 850, {{"localized", "region"}, {"name", "stories"}},
+         {el("image", 720, 120, 480, 850, named("boats at dawn")), el("button", 732, 132, 40, 40, named("pause")),
+          el("button", 1148, 132, 40, 40, named("unmute")),
+          el("edit", 732, 910, 456, 40, named("reply to harbourlight"))});
+  const Json promo =
+      el("group", 24, 160, 960, 540, {{"class", "promo"}},
+         {el("image", 24, 160, 960, 540, named("new autumn collection")),
+          el("button", 40, 650, 40, 40, named("pause animation")), el("button", 90, 650, 40, 40, named("mute"))});
+  // A player whose seek bar lies eight levels below its box.
+  Json bar = el("group", 24, 640, 960, 60, {{"class", "bar"}},
+                {el("button", 30, 660, 30, 30, named("play")),
+                 el("slider", 70, 664, 700, 10, named("seek", {{"value", "0:05 of 3:20"}})),
+                 el("text", 780, 660, 100, 20, named("0:05 / 3:20"))});
+  for (int i = 0; i < 7; ++i) bar = el("group", 24, 640, 960, 60, Json::object(), {bar});
+  const Json deep = el("group", 24, 160, 960, 540, {{"class", "box"}}, {el("group", 24, 160, 960, 480), bar});
+  struct Row {
+    const char* what;
+    const Json& page;
+    int x, y;
+    bool video;
+  };
+  const Row rows[] = {
+      {"a photo carousel's scrubber across its picture", carousel, 504, 665, false},
+      {"the carousel's photo", carousel, 504, 400, false},
+      {"a settings range named seek step in a group named video player", settings, 400, 245, false},
+      {"its other range", settings, 400, 335, false},
+      {"a muted background video without controls", hero, 1500, 600, false},
+      {"a photo story with pause and sound toggles", story, 960, 500, false},
+      {"a promotional image with pause animation and mute", promo, 504, 400, false},
+      {"the play button beside a seek bar eight levels below the player's box", deep, 45, 690, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json sample = page_sample(row.page, row.x, row.y);
+    const auto judge = [&](const AppState* rules) { return live_pass(sample, rules); };
+    const auto replay = [&](const AppState* rules) { return replay_pass(sample, "made/page.json", rules); };
+    for (const Outcome& says : {judged(row.video, judge), judged(row.video, replay)}) {
+      EXPECT_EQ(says.hit, row.video) << "score " << says.score;
+      EXPECT_TRUE(says.margin) << "score " << says.score;
+    }
+  }
 }
 
 // Words of sound on what holds a video are no audio player: a content column

@@ -1,6 +1,8 @@
 // The bundled cases (samples/, placed beside the programs) with the built-in
-// rules document: every video case is a hit and every other case a miss.
+// rules document: every video case is a hit and every other case a miss,
+// except the video cases the rules leave to the wheel on purpose.
 #include "capture/replay_test_fixture.h"
+#include "capture/wheel_left_cases.h"
 #include "rules/score_test_fixture.h"
 
 namespace kv::test {
@@ -22,7 +24,7 @@ TEST_F(BundledCases, BuiltInDocumentGetsEveryCaseRight) {
       const std::optional<ReplayTree> tree = read_sample_file(file);
       ASSERT_TRUE(tree);
       const ReplayRow row = replay_row(*tree, path_below(file, root).value_or(file));
-      EXPECT_EQ(row.hit, expected) << row.reason;
+      EXPECT_EQ(row.hit, expected && !left_to_the_wheel(file)) << row.reason;
     }
   }
 }

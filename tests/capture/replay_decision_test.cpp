@@ -17,6 +17,9 @@ Json across_the_player(Json slider) {
   return slider;
 }
 
+// A slider under the pointer whose own texts say seek, across the bottom of a
+// player, decides at once when it and what the FindAll finds in that player
+// reach the threshold; below it, the probe goes on as if it had not been looked at.
 TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
   KV_NEEDS_REGEX();  // keyword lists match through their compiled patterns
   struct Row {
@@ -24,16 +27,21 @@ TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
     Json p0;
     const char* reason;
     std::optional<std::string> matched;
+    Json player_children = Json::array();
   };
   const Row rows[] = {
       {"strict slider reaching the threshold exactly",
        across_the_player(node("slider", "progress-bar", "", "seek bar")), "self-probe seek slider", "L0"},
       {"capitals: probed as well", across_the_player(node("SLIDER", "track", "", "seek")), "self-probe seek slider",
-       "L0"},
-      // The live probe takes a slider whose own texts say seek whatever it scores.
-      {"under the threshold", across_the_player(node("slider", "track", "", "seek")), "self-probe seek slider", "L0"},
-      {"a strict class word alone", across_the_player(node("slider", "vp-seekbar", "", "")), "self-probe seek slider",
-       "L0"},
+       "L0", Json::array({node("group", "", "big-player", "", {{"rect", rect(100, 100, 600, 390)}})})},
+      {"under the threshold, nothing else in the player", across_the_player(node("slider", "track", "", "seek")),
+       "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
+      {"under the threshold, the player's evidence below it", across_the_player(node("slider", "track", "", "seek")),
+       "self-probe seek slider", "L0",
+       Json::array({node("group", "", "big-player", "", {{"rect", rect(100, 100, 600, 390)}})})},
+      // Its class says seek, but no token of the document scores it: no video by itself.
+      {"a seek class word alone", across_the_player(node("slider", "vp-seekbar", "", "")),
+       "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
       {"volume and seek: not probed", across_the_player(node("slider", "track", "", "seek volume")),
        "gate-rejected (no positive gate token in chain P0..Pn)", std::nullopt},
       // A range in a panel, whatever it is called, is no player's seek bar.
@@ -46,7 +54,9 @@ TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const ReplayResult r = evaluate(sample_doc({row.p0, kPlayerBox}));
+    Json doc = sample_doc({row.p0, kPlayerBox});
+    doc["levels"][1]["children"] = row.player_children;
+    const ReplayResult r = evaluate(doc);
     EXPECT_EQ(r.reason, row.reason);
     EXPECT_EQ(r.record.matched_seek_slider, row.matched);
   }
@@ -62,7 +72,7 @@ TEST_F(ReplayDecision, SelfProbeRespectsBlocksAndThePointer) {
         {{"Detect",
           {{"DetectBlockRules", {{"match", {{"field", "name"}, {"op", "contains"}, {"value", "audio player"}}}}}}}}},
        {"GateScore", {{"FallbackParentLevels", 1}}}});
-  const Json seek = across_the_player(node("slider", "track", "", "seek"));
+  const Json seek = across_the_player(node("slider", "progress-bar", "", "seek"));
   struct Row {
     const char* what;
     std::vector<Json> levels;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "capture/replay_run.h"
+#include "capture/wheel_left_cases.h"
 #include "detect/detect_fixture.h"
 
 namespace kv::test {
@@ -82,8 +83,10 @@ TEST_P(LiveAndReplay, GiveTheSameVerdict) {
   const std::string below_case_folder = sample.substr(sample.find('/') + 1);
   const ReplayRow row = replay_row(read_ui_tree_sample(parsed->document), below_case_folder);
   EXPECT_EQ(live, row.hit) << "live " << verdict() << "; replay: " << row.reason;
-  // The built-in rules get every bundled case right: a video case hits, any other misses.
-  EXPECT_EQ(live, sample.starts_with("video-cases/")) << "live " << verdict() << "; replay: " << row.reason;
+  // The built-in rules get every bundled case right: a video case hits, any
+  // other misses, and those left to the wheel on purpose miss.
+  EXPECT_EQ(live, sample.starts_with("video-cases/") && !left_to_the_wheel(sample))
+      << "live " << verdict() << "; replay: " << row.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, LiveAndReplay,

@@ -1,10 +1,12 @@
 #include "capture/sample_variants.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 
 #include "base/text.h"
+#include "config/config.h"
 
 namespace kv::test {
 
@@ -47,10 +49,14 @@ std::vector<std::string> text_list(const Json& value) {
   return out;
 }
 
+std::uint32_t fnv1a(std::string_view text, std::uint32_t hash = 2166136261u) {
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
 // A name of letters and digits only, the same for the same page name.
 std::string neutral_name(std::string_view name) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::uint32_t hash = fnv1a(name);
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out = "x";
   for (int i = 0; i < 6; ++i, hash >>= 4) out += kDigits[hash & 15];
@@ -67,6 +73,127 @@ std::string renamed_word(const std::string& word, const std::vector<std::string>
       return neutral_name(name) + word.substr(name.size());
   }
   return word;
+}
+
+// What German, Spanish and Japanese sites call the sliders and regions the
+// recorded pages name in English. A name not listed takes the word of its kind.
+struct Translation {
+  const char* english;
+  const char* names[3];  // de, es, ja
+};
+constexpr const char* kSeekNames[3] = {"Wiedergabeposition", "Barra de progreso", "シークバー"};
+constexpr const char* kVolumeNames[3] = {"Lautstärke", "Volumen", "音量"};
+constexpr const char* kPlayerNames[3] = {"Videoplayer", "Reproductor de vídeo", "動画プレーヤー"};
+constexpr const char* kSliderNames[3] = {"Schieberegler", "Control deslizante", "スライダー"};
+constexpr const char* kRegionNames[3] = {"Bereich", "Sección", "セクション"};
+const Translation kTranslations[] = {
+    {"seek", {kSeekNames[0], kSeekNames[1], kSeekNames[2]}},
+    {"progress bar", {kSeekNames[0], kSeekNames[1], kSeekNames[2]}},
+    {"video progress", {"Videofortschritt", "Progreso del vídeo", "動画の再生位置"}},
+    {"time slider", {"Zeitleiste", "Línea de tiempo", "タイムライン"}},
+    {"change progress", {kSeekNames[0], "Cambiar posición", "再生位置を変更"}},
+    {"video time scrubber", {"Videozeitachse", "Barra de tiempo del vídeo", "動画のシークバー"}},
+    {"audio time scrubber", {"Audiozeitachse", "Barra de tiempo del audio", "音声のシークバー"}},
+    {"volume", {kVolumeNames[0], kVolumeNames[1], kVolumeNames[2]}},
+    {"volume slider", {"Lautstärkeregler", "Control de volumen", "音量スライダー"}},
+    {"brightness", {"Helligkeit", "Brillo", "明るさ"}},
+    {"quality", {"Qualität", "Calidad", "画質"}},
+    {"default quality", {"Standardqualität", "Calidad predeterminada", "既定の画質"}},
+    {"photo", {"Foto", "Foto", "写真"}},
+    {"speed", {"Geschwindigkeit", "Velocidad", "速度"}},
+    {"playback speed", {"Wiedergabegeschwindigkeit", "Velocidad de reproducción", "再生速度"}},
+    {"seek step", {"Sprungweite", "Intervalo de salto", "スキップ間隔"}},
+    {"text size", {"Schriftgröße", "Tamaño del texto", "文字サイズ"}},
+    {"video player", {kPlayerNames[0], kPlayerNames[1], kPlayerNames[2]}},
+    {"audio player", {"Audioplayer", "Reproductor de audio", "オーディオプレーヤー"}},
+    {"radio player", {"Radioplayer", "Reproductor de radio", "ラジオプレーヤー"}},
+    {"comments", {"Kommentare", "Comentarios", "コメント"}},
+    {"continue watching", {"Weiterschauen", "Seguir viendo", "続きを見る"}},
+    {"cookie consent", {"Cookie-Einwilligung", "Consentimiento de cookies", "Cookieの同意"}},
+    {"stories", {"Storys", "Historias", "ストーリー"}},
+};
+
+std::string translated(const std::string& english, bool slider, std::size_t language) {
+  for (const Translation& t : kTranslations)
+    if (english == t.english) return t.names[language];
+  auto has = [&](std::string_view word) { return english.find(word) != std::string::npos; };
+  if (has("volume")) return kVolumeNames[language];
+  if (has("seek") || has("progress") || has("time") || has("scrub")) return kSeekNames[language];
+  if (has("player")) return kPlayerNames[language];
+  return slider ? kSliderNames[language] : kRegionNames[language];
+}
+
+// Buttons that show a text (a count, a time, a title) keep it, in the case's
+// language: "{}" stands for the rest of the English name after its head, or
+// for its number; the time codes and counts stay as they are.
+struct ButtonPhrase {
+  const char* english_head;  // what the name begins with
+  const char* names[3];      // de, es, ja
+};
+const ButtonPhrase kButtonPhrases[] = {
+    {"watch: ", {"Video abspielen: {}", "Reproducir vídeo: {}", "動画を再生: {}"}},
+    {"comments ", {"Kommentare {}", "Comentarios {}", "コメント {}"}},
+    {"like ", {"Gefällt mir {}", "Me gusta {}", "いいね {}"}},
+    {"seek back ", {"{} Sekunden zurück", "Retroceder {} segundos", "{}秒戻る"}},
+    {"seek forward ", {"{} Sekunden vor", "Avanzar {} segundos", "{}秒進む"}},
+    {"playback rate ", {"Wiedergabegeschwindigkeit {}", "Velocidad de reproducción {}", "再生速度 {}"}},
+};
+
+std::string phrase_name(const ButtonPhrase& phrase, const std::string& name, std::size_t language) {
+  std::string rest = name.substr(std::string_view(phrase.english_head).size());
+  if (std::string_view(phrase.names[language]).find("{}") != std::string_view::npos &&
+      std::string_view(phrase.english_head).starts_with("seek"))
+    rest = rest.substr(0, rest.find(' '));  // the number of seconds alone
+  std::string out = phrase.names[language];
+  return out.replace(out.find("{}"), 2, rest);
+}
+
+// What remains of a name once every letter is gone: a time code or a count.
+bool shows_only_numbers(const std::string& name) {
+  return std::none_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// A code point of the private-use area (U+E000 to U+F8FF) as UTF-8.
+std::string glyph(std::uint32_t hash) {
+  const std::uint32_t cp = 0xE000 + hash % 0x1900;
+  return {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (cp & 0x3F))};
+}
+
+std::string text_of(const Json& node, const char* key) {
+  return node.contains(key) && node[key].is_string() ? node[key].get<std::string>() : std::string();
+}
+
+void add_texts(const Json& value, std::vector<std::string>& out) {
+  if (value.is_string()) {
+    out.push_back(text::unicode_lower(value.get<std::string>()));
+  } else if (value.is_array()) {
+    for (const Json& item : value) add_texts(item, out);
+  }
+}
+
+// The keyword lists the program reads on class or id text, or on a slider's
+// and a button's texts together (class, id, name and value).
+constexpr const char* kListsReadOnClass[] = {"VideoControlVolume",
+                                             "VideoControlVolumeClass",
+                                             "VideoControlSeek",
+                                             "VideoControlSeekStrict",
+                                             "VideoControlSeekStrictClass",
+                                             "VideoControlPlayPauseClass",
+                                             "VideoControlOther",
+                                             "NoFocusControl",
+                                             "VideoHostStrong",
+                                             "BarSeekPlaysPaused",
+                                             "VideoLikeRegion",
+                                             "ChatLike"};
+
+bool reads_class(const Json& leaf) {
+  std::vector<std::string> fields;
+  if (const Json* f = json_member(leaf, "field")) add_texts(*f, fields);
+  if (const Json* f = json_member(leaf, "fields")) add_texts(*f, fields);
+  return std::any_of(fields.begin(), fields.end(), [](const std::string& f) {
+    return f == "class" || f == "classname" || f == "id" || f == "automationid" || f == "full";
+  });
 }
 
 }  // namespace
@@ -144,6 +271,97 @@ Json with_page_renamed(Json sample, const std::vector<std::string>& page) {
   for_each_node(sample, [&](Json& node) {
     edit_text(node, "class", rename_words);
     edit_text(node, "id", [&](std::string id) { return renamed_word(id, names, true); });
+  });
+  return sample;
+}
+
+Json with_names_translated(Json sample, std::string_view seed) {
+  const std::uint32_t case_hash = fnv1a(seed);
+  const std::size_t language = case_hash % 3;
+  for_each_node(sample, [&](Json& node) {
+    const std::string name = text_of(node, "name");
+    if (!node.is_object() || name.empty()) return;
+    const std::string type = text_of(node, "type");
+    if (type == "button") {
+      const std::string lowered = text::unicode_lower(name);
+      const auto phrase = std::find_if(std::begin(kButtonPhrases), std::end(kButtonPhrases),
+                                       [&](const ButtonPhrase& p) { return lowered.starts_with(p.english_head); });
+      const Json& rect = node.contains("rect") ? node["rect"] : Json();
+      if (shows_only_numbers(name)) return;
+      node["name"] = phrase != std::end(kButtonPhrases)
+                         ? phrase_name(*phrase, name, language)
+                         : glyph(fnv1a(text_of(node, "class") + "|" + name + "|" + rect.dump(), case_hash));
+    } else if (type == "slider" || text_of(node, "localized") == "region") {
+      node["name"] = translated(text::unicode_lower(name), type == "slider", language);
+    }
+  });
+  return sample;
+}
+
+ListedClassWords::ListedClassWords(const Json& document) {
+  const Json* keywords = json_member(document, "Keywords");
+  const Json* patterns = json_member(document, "Regex");
+  auto add_list = [&](const std::string& name) {
+    if (const Json* list = keywords ? json_member(*keywords, name) : nullptr) add_texts(*list, terms_);
+  };
+  auto add_pattern = [&](const std::string& source) {
+    if (auto regex = compile_document_regex(source)) patterns_.push_back(std::move(*regex));
+  };
+  auto add_named_pattern = [&](const Json& name) {
+    if (const Json* p = name.is_string() && patterns ? json_member(*patterns, name.get<std::string>()) : nullptr;
+        p && p->is_string())
+      add_pattern(p->get<std::string>());
+  };
+  std::function<void(const Json&)> scan = [&](const Json& value) {
+    if (value.is_array()) {
+      for (const Json& item : value) scan(item);
+      return;
+    }
+    if (!value.is_object()) return;
+    if (value.contains("op") && reads_class(value)) {
+      if (const Json* v = json_member(value, "value")) add_texts(*v, terms_);
+      if (const Json* v = json_member(value, "values")) add_texts(*v, terms_);
+      if (const Json* key = json_member(value, "keywordsKey"); key && key->is_string())
+        add_list(key->get<std::string>());
+      if (const Json* key = json_member(value, "regexKey")) add_named_pattern(*key);
+      if (const Json* names = json_member(value, "regexSources"); names && names->is_array())
+        for (const Json& name : *names) add_named_pattern(name);
+      if (const Json* sources = json_member(value, "regexValues"); sources && sources->is_array())
+        for (const Json& source : *sources)
+          if (source.is_string()) add_pattern(source.get<std::string>());
+    }
+    for (const auto& [key, member] : value.items()) scan(member);
+  };
+  for (const char* section : {"MatchTokens", "WebProbe", "Rule"})
+    if (const Json* rules = json_member(document, section)) scan(*rules);
+  for (const char* name : kListsReadOnClass) add_list(name);
+  std::erase(terms_, std::string());
+}
+
+bool ListedClassWords::lists(std::string_view word) const {
+  const std::string lowered = text::unicode_lower(word);
+  return std::any_of(terms_.begin(), terms_.end(),
+                     [&](const std::string& term) { return lowered.find(term) != std::string::npos; }) ||
+         std::any_of(patterns_.begin(), patterns_.end(), [&](const Regex& p) { return p.is_match(word); });
+}
+
+Json without_listed_class_words(Json sample, const ListedClassWords& listed) {
+  for_each_node(sample, [&](Json& node) {
+    const std::string type = text_of(node, "type");
+    if (!node.is_object() || type == "pane" || type == "window" || type == "document") return;
+    edit_text(node, "class", [&](const std::string& cls) {
+      std::string kept;
+      for (std::size_t at = 0; at < cls.size();) {
+        const std::size_t start = cls.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        const std::size_t end = std::min(cls.find(' ', start), cls.size());
+        const std::string word = cls.substr(start, end - start);
+        if (!listed.lists(word)) kept += (kept.empty() ? "" : " ") + word;
+        at = end;
+      }
+      return kept;
+    });
+    edit_text(node, "id", [&](const std::string& id) { return listed.lists(id) ? std::string() : id; });
   });
   return sample;
 }

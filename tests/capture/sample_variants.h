@@ -1,13 +1,16 @@
 // Variants of a recorded UI-tree sample that keep what every player shares and
 // take away what only the recorded library or page wrote: the library's own
 // class and id prefixes, the controls' slider and button roles, the page's own
-// class names and ids. The manifest samples/recorded-markup.json names them.
+// class names and ids, the English of the accessible names, every class word
+// the rules document lists. The manifest samples/recorded-markup.json names
+// the library's and the page's markup.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/compiled_regex.h"
 #include "base/json.h"
 
 namespace kv::test {
@@ -35,5 +38,32 @@ Json without_control_roles(Json sample);
 // "-" or "_" (libraries derive their ids from the page's: "player_html5_api"
 // under "player"), becomes a name of no meaning derived from it.
 Json with_page_renamed(Json sample, const std::vector<std::string>& page);
+
+// Names as a site in another language, or an icon font, writes them: every
+// named button takes one glyph of the private-use area, sliders and regions
+// take what a German, Spanish or Japanese site calls them. The language, and
+// each button's glyph, are drawn from `seed` (the case), so a case always
+// gets the same names; one node met in several lists gets one name.
+Json with_names_translated(Json sample, std::string_view seed);
+
+// The class words a rules document lists: the terms and patterns of every rule
+// leaf that reads class, id or the full text (class, id, name and type), and
+// the keyword lists the program itself reads on class or id text.
+class ListedClassWords {
+ public:
+  explicit ListedClassWords(const Json& document);
+  bool lists(std::string_view word) const;
+  std::size_t term_count() const { return terms_.size(); }
+  std::size_t pattern_count() const { return patterns_.size(); }
+
+ private:
+  std::vector<std::string> terms_;  // lower-cased; a class word holding one is listed
+  std::vector<Regex> patterns_;     // as the document writes them, each tried on the word alone
+};
+
+// Every class word and id of the page that the document lists taken away,
+// leaving geometry, roles, names and the video element. The browser's own
+// panes, windows and the page's document keep theirs.
+Json without_listed_class_words(Json sample, const ListedClassWords& listed);
 
 }  // namespace kv::test

@@ -165,8 +165,14 @@ TEST_F(HoldsTest, TheRetryProbesOnlyKnownRoutesAndChangesNothing) {
     EXPECT_EQ(r.context.process_name, "clipplayer.exe");
   }
   // The browser route runs the web probe, which finds the player's seek bar
-  // (the document's keyword lists need the regex engine, which Wine lacks).
+  // where the document scores it (its words alone are no video; the keyword
+  // lists need the regex engine, which Wine lacks).
   if (Regex::engine_available()) {
+    apply_rules([](Json& doc) {
+      doc["MatchTokens"]["Slider"] = Json::parse(
+          R"({"name": "Slider", "score": 10, "match": {"mode": "all", "conditions": [
+                {"field": "type", "op": "equals", "value": "slider"}]}})");
+    });
     const CategoryRetryResult web = retry_detect_cached_category(700, 750, kPlayer, kPlayer, "browser");
     EXPECT_TRUE(web.hit);
     EXPECT_EQ(web.reason, "retry:webcheck");

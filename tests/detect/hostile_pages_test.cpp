@@ -134,17 +134,17 @@ TEST_F(HostilePagesTest, PlayersEverywhereAndOverlaysOnTopStayWithinBudget) {
 // 10,000-button page above stays cheap.
 TEST_F(HostilePagesTest, PlayerAfterALongMenuStillHits) {
   KV_NEEDS_REGEX();
-  for (const int menu_size : {250, 397, 398}) {
+  for (const int menu_size : {250, 398, 399}) {
     SCOPED_TRACE(menu_size);
-    // A slider that says nothing of seeking: Play and Full screen must both count.
+    // A slider that says nothing of seeking: beside the player's class word, Play must count.
     Json p = player("video-player", {{"name", "Position"}, {"class", "range"}, {"value", ""}});
     Json menu = Json::array();
     for (int i = 0; i < menu_size; ++i)
       menu.push_back({{"type", "button"}, {"name", "Chapter " + std::to_string(i)}, {"rect", rect(0, 0, 10, 10)}});
     p["children"].insert(p["children"].begin(),
                          Json{{"type", "group"}, {"rect", rect(0, 0, 10, 10)}, {"children", menu}});
-    // The slider, the menu, Play and Full screen: 400 looked at reach both after 397.
-    EXPECT_EQ(probe_page(page_with(Json::array({p})), 400, 300).hit, menu_size <= 397);
+    // The slider, the menu and Play: 400 looked at reach Play after 398.
+    EXPECT_EQ(probe_page(page_with(Json::array({p})), 400, 300).hit, menu_size <= 398);
   }
 }
 

@@ -180,11 +180,12 @@ TEST(Layout, TheFirstPlayerSizedAncestorDecidesTheSlider) {
   const ElementRect slider = box(40, 470, 960, 480);
   const ElementRect control_bar = box(0, 460, 1000, 500);  // 40 tall: no player
   const ElementRect column = box(0, 0, 1200, 2000);
-  EXPECT_TRUE(seek_bar_of_player(slider, {control_bar, kPicture, column}, kSettings));
-  EXPECT_FALSE(seek_bar_of_player(slider, {control_bar, column, kPicture}, kSettings)) << "a page column is no player";
-  EXPECT_FALSE(seek_bar_of_player(slider, {control_bar}, kSettings)) << "no player-sized ancestor";
-  EXPECT_FALSE(seek_bar_of_player(box(300, 300, 700, 320), {kPicture}, kSettings)) << "a range in a panel";
-  EXPECT_TRUE(seek_bar_of_player(slider, {ElementRect{}, kPicture}, kSettings)) << "an unreadable level is passed over";
+  EXPECT_EQ(player_of_seek_bar(slider, {control_bar, kPicture, column}, kSettings), 1u);
+  EXPECT_FALSE(player_of_seek_bar(slider, {control_bar, column, kPicture}, kSettings)) << "a page column is no player";
+  EXPECT_FALSE(player_of_seek_bar(slider, {control_bar}, kSettings)) << "no player-sized ancestor";
+  EXPECT_FALSE(player_of_seek_bar(box(300, 300, 700, 320), {kPicture}, kSettings)) << "a range in a panel";
+  EXPECT_EQ(player_of_seek_bar(slider, {ElementRect{}, kPicture}, kSettings), 1u)
+      << "an unreadable level is passed over";
 }
 
 }  // namespace

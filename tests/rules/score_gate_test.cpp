@@ -114,7 +114,8 @@ TEST_F(GateTest, HitOnAPlayerGroupWithTrace) {
   EXPECT_EQ(record.gate_leaf, (GateLeafRef{"class", "PlayerClasses", "html5-video-player"}));
   EXPECT_EQ(record.gate_levels, recorded(page, 3));
   EXPECT_TRUE(replay_gate_passed(record));
-  EXPECT_EQ(record.counted_elements, (std::map<std::string, bool>{{"3", true}}));
+  // Known by its texts, as the live pass knows an element.
+  EXPECT_EQ(record.counted_elements, (std::map<std::string, bool>{{"group||html5-video-player|movie_player", true}}));
 }
 
 TEST_F(GateTest, BlankDocumentShell) {

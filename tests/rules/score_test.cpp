@@ -255,13 +255,20 @@ TEST_F(ScoreTest, TypeBucketScoresTheFirstHittingToken) {
   EXPECT_FALSE(score_element_type_bucket(ctx, find("13"), 0, "", ""));
 }
 
+// A recorded element is known by its texts, as the live pass knows it: met
+// again under another recorded node (the FindAll meets the levels the gate
+// scored) it scores no more. One without any text is known by its node.
 TEST_F(ScoreTest, ReplayLevelScoring) {
   ReplayScoringRecord record;
-  const LevelSnapshot level{"42", "bar", "progress", "seek", "slider", "", "", std::nullopt};
-  EXPECT_TRUE(score_token_on_level(record, token("Z", "+0"), "", level, 0, "", "").hit);
+  const LevelSnapshot other{"41", "bar", "progress", "volume", "slider", "", "", std::nullopt};
+  EXPECT_TRUE(score_token_on_level(record, token("Z", "+0"), "41", other, 0, "", "").hit);
   EXPECT_TRUE(record.score_lines.empty());  // a change of 0 writes no line
+  const LevelSnapshot level{"42", "bar", "progress", "seek", "slider", "", "", std::nullopt};
   EXPECT_TRUE(score_token_on_level(record, token("T", 2.26), "42", level, 0, "", "").hit);
   EXPECT_FALSE(score_token_on_level(record, token("U", 5), "42", level, 0, "", "").hit);
+  LevelSnapshot again = level;
+  again.runtime_key = "chain2ch3";
+  EXPECT_FALSE(score_token_on_level(record, token("U", 5), "chain2ch3", again, 0, "", "").hit);
   EXPECT_EQ(record.score_lines, std::vector<std::string>{"T | score=2.3 | total=2.3 | detail=type equals slider"});
   EXPECT_EQ(record.scored_token, "T");
 }
@@ -271,16 +278,16 @@ TEST_F(ScoreTest, ReplayLevelScoring) {
 TEST_F(ScoreTest, AnAdmittedPictureReplacesOnlyAFrame) {
   Json poster = token("Poster", 5, Json::parse(R"({"op":"equals","field":"type","value":"group"})"));
   poster["layout"] = "picture";
-  auto group_of = [](std::int32_t w, std::int32_t h) {
-    return LevelSnapshot{"", "", "", "", "group", "", "", ElementRect{true, 0, 0, w, h}};
+  auto group_of = [](std::string cls, std::int32_t w, std::int32_t h) {
+    return LevelSnapshot{"", std::move(cls), "", "", "group", "", "", ElementRect{true, 0, 0, w, h}};
   };
   ReplayScoringRecord record;
   record.picture_rect = ElementRect{true, 0, 0, 960, 540};
   record.picture_is_frame = true;
-  ASSERT_TRUE(score_token_on_level(record, poster, "a", group_of(961, 541), 0, "", "").hit);
+  ASSERT_TRUE(score_token_on_level(record, poster, "a", group_of("a", 961, 541), 0, "", "").hit);
   EXPECT_EQ(record.picture_rect->right, 961);
   EXPECT_FALSE(record.picture_is_frame);
-  ASSERT_TRUE(score_token_on_level(record, poster, "b", group_of(962, 542), 0, "", "").hit);
+  ASSERT_TRUE(score_token_on_level(record, poster, "b", group_of("b", 962, 542), 0, "", "").hit);
   EXPECT_EQ(record.picture_rect->right, 961);
 }
 

@@ -88,9 +88,10 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
       // backward one has nowhere to go.
       {"recorded/mediaelement_poster_bigplay", "504,430", true, {click("144,680", "504,430"), {}}},
       {"recorded/news_overlay_picture", "304,493", false, {}},
-      // A reel is found by its sound toggle; with no bar and no key target
-      // its notches scroll the feed, and nothing is pressed.
-      {"recorded/short_feed_picture", "960,369", true, {}},
+      // A reel whose video the page keeps out of the tree shows only its pause
+      // and sound toggles, as a photo story with sound does: it is no video
+      // to detection, and its notches scroll the feed.
+      {"recorded/short_feed_picture", "960,369", false, {}},
       // xgplayer plays after every seek from its bar. Paused, nothing else of
       // it seeks, so the notches scroll the page; playing, with its controls
       // faded, its bar is woken and clicked a step (28 px) from x 322.
