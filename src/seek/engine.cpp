@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 #include "seek/engine.h"
 #include "seek/seek.h"
+#include "seek/target_check.h"
+#include "uia/uia.h"
 
 namespace kv {
 namespace {
@@ -33,6 +35,23 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
       entry.alternative = std::move(found.alternative);
       entry.stamp = platform::clock().tick_ms();
       seek_cache_insert(*key, std::move(entry));
+    }
+  }
+  // Cached or found, a slider gets input only while it is the video's own:
+  // the page under a cached slider may have changed since.
+  {
+    const ElementReadScope reads;
+    const std::optional<SeekVideo> video = seek_video_of(element);
+    auto accepted = [&](const UiaElement& slider) {
+      return target_accepted(video ? check_seek_slider(slider, *video) : TargetVerdict{"no-video-picture"}, "engine",
+                             slider);
+    };
+    const bool same = sliders.primary && sliders.alternative && sliders.primary == sliders.alternative;
+    if (sliders.primary && !accepted(sliders.primary)) sliders.primary.reset();
+    if (same) {
+      if (!sliders.primary) sliders.alternative.reset();
+    } else if (sliders.alternative && !accepted(sliders.alternative)) {
+      sliders.alternative.reset();
     }
   }
 
