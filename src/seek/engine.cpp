@@ -61,10 +61,11 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   // read of the same source tells whether the seek moved it.
   run.start = slider_position(rule, run.slider, element);
   run.delivered = location_seek(element, s, sliders, hit, key, run.start);
-  if (run.delivered) return run;
+  // The user's hand on the mouse, or the batch's deadline, ends it here too.
+  if (run.delivered || batch_stopped()) return run;
   if (value_writes_wanted(s.mode)) {
     run.delivered = try_value_writes(run.slider, s);
-    if (run.delivered || !s.allow_click_fallback) return run;
+    if (run.delivered || !s.allow_click_fallback || batch_stopped()) return run;
   }
   run.delivered = click_fallback(element, sliders, s, run);
   return run;

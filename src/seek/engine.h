@@ -300,11 +300,14 @@ class InputBatch {
   std::uint32_t budget_;
   std::optional<platform::Point32> left_at_;  // where the pointer was found or put back
   bool user_moved_ = false;
+  bool ran_out_ = false;  // something was left undone for want of time
   InputBatch* outer_;
   friend std::uint32_t batch_ms_left();
   friend bool batch_stopped();
   friend bool pointer_where_left();
   friend void pointer_left_at(platform::Point32 p);
+  friend void batch_ran_out();
+  friend bool batch_left_something_undone();
 };
 // Milliseconds before the batch's deadline (0 once passed); the most a
 // 32-bit count holds without a batch.
@@ -316,8 +319,10 @@ bool batch_stopped();
 bool pointer_where_left();
 // The program put the pointer at `p`.
 void pointer_left_at(platform::Point32 p);
-// Whether the batch has time left for a first press (its wake included).
-bool batch_has_time_for_a_press();
+// Something of the batch was left undone for want of time (a road, a
+// press, a wake, keys): the next batch may do it.
+void batch_ran_out();
+bool batch_left_something_undone();
 
 // ---- Presses where the target is ---------------------------------------------------------
 

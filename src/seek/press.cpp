@@ -137,7 +137,10 @@ void pointer_left_at(Point32 p) {
   if (t_batch) t_batch->left_at_ = p;
 }
 
-bool batch_has_time_for_a_press() { return batch_ms_left() >= kWakeMs; }
+void batch_ran_out() {
+  if (t_batch) t_batch->ran_out_ = true;
+}
+bool batch_left_something_undone() { return t_batch && t_batch->ran_out_; }
 
 namespace {
 
@@ -206,7 +209,8 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
 }  // namespace
 
 void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found) {
-  if (batch_ms_left() < kWakeMs || !nudge_resting_pointer(video_window)) return;
+  if (batch_ms_left() < kWakeMs) return batch_ran_out();
+  if (!nudge_resting_pointer(video_window)) return;
   platform::clock().sleep_ms(kWakeMs);
   press_woke_controls();
   auto& clock = platform::clock();
@@ -247,6 +251,7 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
   }
   const bool arrived = press_is_first_of_batch();
   if (batch_ms_left() < (arrived ? kWakeMs : kSettleMs)) {
+    batch_ran_out();
     refuse("no-time-left", aim.target, at);
     return false;
   }
@@ -277,6 +282,7 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
   // are woken all the same before the first press.
   if (press_is_first_of_batch()) {
     if (batch_ms_left() < kWakeMs) {
+      batch_ran_out();
       refuse("no-time-left", aim.target, at);
       return false;
     }

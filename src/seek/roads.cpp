@@ -268,6 +268,11 @@ bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
       return true;
     }
   }
+  // At the deadline there is no time to wait: one look.
+  if (wait == 0 && before.moved(forward_)) {
+    remember(road);
+    return true;
+  }
   unmoved_.push_back(road_name(road));
   moved_nothing_ |= bit(road);
   last_unmoved_.emplace(road, before);
@@ -308,6 +313,7 @@ bool WebBatch::plain_bar(std::int64_t steps) {
 bool WebBatch::may_go_on() {
   if (batch_stopped()) {
     stop_ = batch_ms_left() == 0 ? "deadline" : "pointer-moved-by-user";
+    if (batch_ms_left() == 0) batch_ran_out();
     return false;
   }
   // Time has passed since the check before the first road that sent input.
@@ -342,7 +348,7 @@ bool WebBatch::give_back(std::string_view why) {
   if (!unmoved_.empty() && !users_hand) {
     // Said once: the player's later notches go to the wheel at once, or,
     // where the deadline left roads untried, to those roads.
-    const bool untried = !no_other_road_ && (why == "deadline" || !batch_has_time_for_a_press());
+    const bool untried = !no_other_road_ && batch_left_something_undone();
     remember(SeekRoad::none, skipped_ | moved_nothing_, untried);
     std::string roads;
     for (const std::string& r : unmoved_) roads += (roads.empty() ? "" : ",") + r;

@@ -177,7 +177,7 @@ bool share_range(const Range& r) {
   return r.minimum == 0 && (r.maximum == 1 || r.maximum == 100 || r.maximum == 1000 || r.maximum == 10000);
 }
 
-// A range's maximum in seconds or in milliseconds of that length.
+// A range's end (or value) in seconds or in milliseconds of that length (or time).
 bool matches_length(double maximum, std::uint64_t length_ms) {
   const double length = static_cast<double>(length_ms);
   const double slack = std::max(kLengthSlackMs, kLengthSlackShare * length);
@@ -188,6 +188,13 @@ bool matches_length(double maximum, std::uint64_t length_ms) {
 std::optional<std::uint64_t> length_in(std::string_view text) {
   const std::vector<std::uint64_t> times = clock_times(text);
   if (times.size() == 2 && times[0] <= times[1] && times[1] > 0) return times[1];
+  return std::nullopt;
+}
+
+// The first clock time of the texts, in milliseconds.
+std::optional<std::uint64_t> first_clock(const std::vector<std::string>& texts) {
+  for (const std::string& t : texts)
+    if (const std::vector<std::uint64_t> times = clock_times(t); !times.empty()) return times.front();
   return std::nullopt;
 }
 
@@ -213,10 +220,16 @@ bool reads_as_position(const UiaElement& control, const std::vector<std::string>
   }
   if (time) {
     // A clock beside a range of something else (a gallery's 500 photos
-    // named "1:00"): the range must be a share or that length.
-    if (range && length && !share_range(*range) && !matches_length(range->maximum, *length)) {
-      why = "range-not-the-length";
-      return false;
+    // named "1:00"): a range that is no share holds that time and length.
+    if (range && !share_range(*range)) {
+      if (length && !matches_length(range->maximum, *length)) {
+        why = "range-not-the-length";
+        return false;
+      }
+      if (const auto at = first_clock(texts); at && !matches_length(range->value, *at)) {
+        why = "range-not-the-time";
+        return false;
+      }
     }
     return true;
   }

@@ -398,6 +398,101 @@ TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
   }
 }
 
+// A batch hands its notch back within 500 ms of its start: a road that
+// would begin at the deadline is not tried, and the pauses between keys end
+// by it. Here the slider ignores the keys and the player takes them.
+TEST_F(WebDispatchTest, ABatchKeepsToItsDeadline) {
+  struct Row {
+    std::int64_t key_delay;
+    bool moved;
+    std::vector<std::string> input;
+  };
+  const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
+  const std::vector<std::string> player_keys = std::vector<std::string>{"uia set_focus rid=11"} + arrow(true);
+  const Row rows[] = {
+      // 300 ms after the key and 200 for the slider to show a move: the deadline.
+      {300, false, slider_keys},
+      // A millisecond before it the player's keys go, and one look sees them move it.
+      {299, true, slider_keys + player_keys},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key_delay);
+    start_page({}, {}, {{"keys", {"11"}}});
+    set_config("Timing", "WebKeyDelayMs", row.key_delay);
+    publish_hit();
+    with_slider();
+    enable_logs();
+    const std::uint32_t before = clock_.tick_ms();
+    EXPECT_EQ(notch(), row.moved);
+    EXPECT_EQ(actions(), row.input);
+    EXPECT_EQ(clock_.tick_ms() - before, 500u);
+    if (!row.moved)
+      EXPECT_NE(log("error.log").find("SeekNothingMoved|dir=forward|hwnd=0x1000|roads=keys-slider"), std::string::npos);
+  }
+}
+
+// A player that nothing moved has its notches handed back at once, but only
+// for a while: 30 s on, or under another title, it is tried again.
+TEST_F(WebDispatchTest, APlayerNothingMovedIsTriedAgain) {
+  struct Row {
+    const char* name;
+    std::uint32_t after_ms;
+    const char* title;  // the window's title by then, or the same
+    bool retried;
+  };
+  const Row rows[] = {
+      {"a moment later", 29999, nullptr, false},
+      {"after 30 s", 30000, nullptr, true},
+      {"another video", 1000, "Another video - Browser", true},
+  };
+  // Its keys, then the pointer's nudge for a seek bar that might have faded.
+  const std::vector<std::string> tried = std::vector<std::string>{"uia set_focus rid=11"} + arrow(true) +
+                                         std::vector<std::string>{"cursor 599,400", "cursor 600,400"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A video that takes the focus and swallows the keys, and its clock.
+    Json page =
+        browser_page(Json::array({node("group", "11", {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}}),
+                                  node("text", "30", {{"rect", rect(120, 660, 80, 18)}, {"focusable", false}})}));
+    page["media"] = {{"duration", 100},
+                     {"time", 10},
+                     {"keys", Json::array()},
+                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
+    start(page);
+    apply_rules();
+    publish_hit();
+    EXPECT_FALSE(notch());
+    EXPECT_EQ(actions(), tried);
+    clock_.advance_ms(row.after_ms);
+    if (row.title) desktop_->set_window_title(kBrowser, row.title);
+    publish_hit();
+    EXPECT_FALSE(notch());
+    EXPECT_EQ(actions(), row.retried ? tried : std::vector<std::string>{});
+  }
+}
+
+// The user's hand on the mouse ends the batch: nothing is pressed, no other
+// road is tried, the pointer stays where the user put it, and the player is
+// not taken for one that nothing moves.
+TEST_F(WebDispatchTest, TheUsersHandEndsTheBatch) {
+  start_page({}, {}, {{"keys", {"11"}}});
+  publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5");
+  enable_logs();
+  {
+    UserHand hand(clock_, *desktop_, 1, {650, 420});  // during the wake before the press
+    EXPECT_FALSE(notch());
+  }
+  EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 599,400", "cursor 600,400"}));
+  EXPECT_EQ(desktop_->cursor_pos(), (platform::Point32{650, 420}));
+  EXPECT_EQ(time(), 10);
+  EXPECT_NE(log("error.log").find("reason=pointer-moved-by-user"), std::string::npos) << log("error.log");
+  // The next notch, the hand still, seeks.
+  desktop_->set_cursor({600, 400});
+  publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5");
+  EXPECT_TRUE(notch());
+  EXPECT_EQ(actions(), bar_click(230));
+}
+
 // Hostile and broken pages: no press lands off its target, nothing loops,
 // and the notch goes back to the wheel with one warning.
 TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {

@@ -50,6 +50,29 @@ class ForegroundThief final : public platform::Clock {
   platform::ScopedClock scope_{*this};
 };
 
+// The sandbox's clock, except that its `nth` sleep moves the pointer to
+// `to`, as the user's hand would while the program waits. Installed while it lives.
+class UserHand final : public platform::Clock {
+ public:
+  UserHand(platform::ManualClock& time, platform::MemoryDesktop& desktop, int nth, platform::Point32 to)
+      : time_(time), desktop_(desktop), nth_(nth), to_(to) {}
+  std::uint32_t tick_ms() override { return time_.tick_ms(); }
+  std::uint64_t monotonic_us() override { return time_.monotonic_us(); }
+  std::int64_t system_time_us() override { return time_.system_time_us(); }
+  void sleep_ms(std::uint32_t ms) override {
+    time_.sleep_ms(ms);
+    if (++sleeps_ == nth_) desktop_.set_cursor(to_);
+  }
+
+ private:
+  platform::ManualClock& time_;
+  platform::MemoryDesktop& desktop_;
+  int nth_;
+  platform::Point32 to_;
+  int sleeps_ = 0;
+  platform::ScopedClock scope_{*this};
+};
+
 // A press at `at` by real input. The first of a batch nudges the resting
 // pointer a pixel aside and back to wake faded controls; the press is one
 // batch that ends with the pointer back at rest.
