@@ -175,6 +175,7 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     includeUserAgentShadowDOM: true, ignorePointerEventsNone: false });
   let hitSession = page;
   let backend = hit.backendNodeId;
+  let inFrame = false;
   for (let depth = 0; depth < 4; ++depth) {
     const { node } = await hitSession.send('DOM.describeNode', { backendNodeId: backend });
     if (node.nodeName !== 'IFRAME' || !node.frameId) break;
@@ -192,6 +193,7 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     }
     if (!inner.result.objectId) break;
     backend = (await hitSession.send('DOM.describeNode', { objectId: inner.result.objectId })).node.backendNodeId;
+    inFrame = true;
   }
 
   // Every frame with the session that reads it: the page's frames through
@@ -368,6 +370,15 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   const root = toNode(rootEl, null);
 
   let ax = byBackend.get(`${hitSession.key}:${backend}`);
+  if (!ax && !inFrame && (await page.send('DOM.describeNode', { backendNodeId: backend })).node.nodeName.startsWith('::')) {
+    // An empty pseudo-element (an icon font's ::after) has no accessibility node and no node
+    // that script can climb from: its element is what the page's own hit test finds there.
+    const el = await page.send('Runtime.evaluate', { expression: `document.elementFromPoint(${point.x}, ${point.y})` });
+    if (el.result.objectId) {
+      backend = (await page.send('DOM.describeNode', { objectId: el.result.objectId })).node.backendNodeId;
+      ax = byBackend.get(`${page.key}:${backend}`);
+    }
+  }
   for (let steps = 0; !ax && steps < 40; ++steps) {
     // No accessibility node for this DOM node: its nearest DOM ancestor has one.
     const { object } = await hitSession.send('DOM.resolveNode', { backendNodeId: backend });

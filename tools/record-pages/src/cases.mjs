@@ -131,6 +131,86 @@ const PLACES = {
     controlbar: { selector: '.op-controls', fx: 0.6, fy: 0.7 },
     bigplay: { selector: '.op-player__play' },
   },
+  // ---- More libraries: web-component, React and Vue players, players of plain elements ----
+  vidstack: {
+    picture: { selector: 'media-provider', fy: 0.4 },
+    seekbar: { selector: 'media-time-slider', fx: 0.3 },
+    play: { selector: 'media-play-button' },
+    time: { selector: 'media-time[type=current]' },
+    controlbar: { selector: '.%vds-buttons', fx: 0.6 },
+    poster: { selector: 'media-poster', fx: 0.25, fy: 0.3 },
+  },
+  // The controls live in shadow roots; their hosts are in the page's tree.
+  vime: {
+    picture: { selector: 'vm-video video', fy: 0.4 },
+    seekbar: { selector: 'vm-scrubber-control', fx: 0.3 },
+    play: { selector: 'vm-playback-control' },
+    time: { selector: 'vm-time-progress', fx: 0.2 },
+    controlbar: { selector: 'vm-control-spacer', fx: 0.5 },
+    poster: { selector: 'vm-poster', fx: 0.25, fy: 0.3 },
+  },
+  'video-react': {
+    picture: { selector: '.video-react-video', fy: 0.4 },
+    seekbar: { selector: '.video-react-progress-holder', fx: 0.3 },
+    play: { selector: '.video-react-play-control' },
+    time: { selector: '.video-react-current-time' },
+    controlbar: { selector: '.video-react-control-bar', fx: 0.6, fy: 0.8 },
+    bigplay: { selector: '.video-react-big-play-button' },
+    poster: { selector: '.video-react-poster', fx: 0.25, fy: 0.3 },
+  },
+  'vue-videojs': {
+    picture: { selector: '.vjs-tech', fy: 0.4 },
+    seekbar: { selector: '.vjs-progress-control', fx: 0.3 },
+    play: { selector: '.vjs-play-control' },
+    time: { selector: '.vjs-remaining-time' },
+    controlbar: { selector: '.vjs-control-bar', fx: 0.995 },
+    bigplay: { selector: '.vjs-big-play-button' },
+    poster: { selector: '.vjs-poster', fx: 0.25, fy: 0.3 },
+  },
+  'vue3-video-play': {
+    picture: { selector: '.d-player-video-main', fy: 0.4 },
+    seekbar: { selector: '.d-progress-bar', fx: 0.3 },
+    play: { selector: '.d-tool-bar .d-tool-item' },
+    time: { selector: '.d-tool-time', fx: 0.25 },
+    controlbar: { selector: '.d-control-tool', fx: 0.6 },
+    bigplay: { selector: '.d-play-btn' },
+    poster: { selector: '.d-player-video-main', fx: 0.25, fy: 0.3 },
+  },
+  'vue-core-player': {
+    picture: { selector: '.vcp-container video', fy: 0.4 },
+    seekbar: { selector: '.vcp-progress-hover', fx: 0.3 },
+    play: { selector: '.playback-control .btn-control' },
+    time: { selector: '.time-current' },
+    controlbar: { selector: '.vcp-controls', fx: 0.6 },
+    poster: { selector: '.vcp-container video', fx: 0.25, fy: 0.3 },
+  },
+  // Its class words are hashes of its styles (fixed for a version).
+  oplayer: {
+    picture: { selector: '[data-player] video', fy: 0.4 },
+    seekbar: { selector: '.css-nyks6b', fx: 0.3 },
+    play: { selector: '.css-76twjl > button' },
+    time: { selector: '.css-17dq96f' },
+    controlbar: { selector: '.css-10e6w9z', fx: 0.5 },
+    bigplay: { selector: '.css-1d9k47s button' },
+    poster: { selector: '[data-player] video', fx: 0.25, fy: 0.3 },
+  },
+  indigo: {
+    picture: { selector: '.ig-player video', fy: 0.4 },
+    seekbar: { selector: '.igui_seekbar', fx: 0.3 },
+    play: { selector: '.igui_button_name-play' },
+    time: { selector: '.igui_timestat_position' },
+    controlbar: { selector: '.igui_container_controls', fx: 0.6, fy: 0.7 },
+    bigplay: { selector: '.igui_view_start .igui_icon_play' },
+    poster: { selector: '.igui_view_start', fx: 0.25, fy: 0.3 },
+  },
+  ovenplayer: {
+    picture: { selector: '.op-media-element-container video', fy: 0.4 },
+    seekbar: { selector: '.op-progressbar', fx: 0.3 },
+    play: { selector: '.op-play-button' },
+    time: { selector: '.op-time-current' },
+    controlbar: { selector: '.op-controls', fx: 0.6, fy: 0.6 },
+    poster: { selector: '.op-media-element-container video', fx: 0.25, fy: 0.3 },
+  },
   'site-player': {
     picture: { selector: '.%sp-layer', fy: 0.4 },
     seekbar: { selector: '.%sp-bar', fx: 0.3 },
@@ -141,6 +221,46 @@ const PLACES = {
   },
 };
 PLACES['site-aria-player'] = PLACES['site-player'];
+// Site-built players of four more shapes.
+Object.assign(PLACES, {
+  'site-icon-player': {
+    picture: { selector: '.%ip-video', fy: 0.4 },
+    // Right of the playhead, where the press lands on the buffered and hover layers.
+    seekbar: { selector: '.%ip-scrub', fx: 0.55 },
+    play: { selector: '.%ip-play' },
+    time: { selector: '.%ip-position' },
+    controlbar: { selector: '.%ip-row', fx: 0.995 },
+    bigplay: { selector: '.%ip-play' },
+    poster: { selector: '.%ip-video', fx: 0.25, fy: 0.3 },
+  },
+  'site-canvas-player': {
+    picture: { selector: '.%cp-media', fy: 0.25 },
+    seekbar: { selector: '.%cp-track', fx: 0.3 },
+    play: { selector: '.%cp-center .%cp-play' },
+    time: { selector: '.%cp-elapsed' },
+    controlbar: { selector: '.%cp-bottom', fx: 0.005 },
+    bigplay: { selector: '.%cp-center .%cp-play' },
+    poster: { selector: '.%cp-media', fx: 0.25, fy: 0.3 },
+  },
+  'site-link-player': {
+    picture: { selector: '.%lp-hit', fy: 0.4 },
+    // On the played part while the check holds the video at 30 % (its frame's case rests beyond it).
+    seekbar: { selector: '.%lp-progress', fx: 0.2 },
+    play: { selector: '.%lp-toggle' },
+    time: { selector: '.%lp-now' },
+    controlbar: { selector: '.%lp-actions', fx: 0.5 },
+    bigplay: { selector: '.%lp-card-play' },
+    poster: { selector: '.%lp-card', fx: 0.75, fy: 0.5 },
+  },
+  'site-strip-player': {
+    picture: { selector: '.%jp-video', fy: 0.4 },
+    seekbar: { selector: '.%jp-seekbar', fx: 0.3 },
+    play: { selector: '.%jp-play' },
+    time: { selector: '.%jp-time-now' },
+    controlbar: { selector: '.%jp-strip', fx: 0.002 },
+    poster: { selector: '.%jp-video', fx: 0.25, fy: 0.3 },
+  },
+});
 
 // Places beside the player on a watch page, where the wheel scrolls.
 const BESIDE = {
@@ -165,6 +285,12 @@ for (const [lib, places] of Object.entries(PLACES)) {
 // Controls that hide while the pointer rests on a playing video: the
 // pointer on the picture with the bar gone.
 for (const lib of ['artplayer', 'xgplayer', 'site-player']) {
+  add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
+}
+
+// More libraries: the picture with their controls faded.
+for (const lib of ['vidstack', 'vime', 'video-react', 'vue-videojs', 'vue3-video-play', 'vue-core-player', 'oplayer', 'indigo',
+  'ovenplayer']) {
   add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
 }
 
@@ -193,6 +319,8 @@ for (const [lib, places] of Object.entries(IN_FRAME)) {
 const OTHER_SITE = {
   dplayer: { picture: [480, 216], seekbar: [300, 500], play: [40, 521], time: [167, 521] },
   'site-player': { picture: [480, 216], seekbar: [300, 490], play: [30, 517], time: [152, 517] },
+  'site-icon-player': { picture: [480, 216], seekbar: [460, 514], play: [30, 514], time: [760, 514] },
+  'site-link-player': { picture: [480, 216], seekbar: [300, 481], play: [32, 512], time: [34, 465] },
 };
 for (const [lib, places] of Object.entries(OTHER_SITE)) {
   for (const [place, [dx, dy]] of Object.entries(places)) {
@@ -352,6 +480,44 @@ more(V, 'music-video', [
   ['music-video-plyr-seekbar', PLACES.plyr.seekbar],
   ['music-video-plyr-play', PLACES.plyr.play],
   ['music-video-plyr-picture', PLACES.plyr.picture],
+]);
+
+// Site-built players of four more shapes: three of them hide their controls
+// while the pointer rests on a playing video (the fourth keeps its strip).
+for (const lib of ['site-icon-player', 'site-canvas-player', 'site-link-player']) {
+  add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
+}
+
+// Look-alikes of a player without a video to seek: a slider or a
+// picture-sized element under the pointer.
+more(N, 'before-after', [
+  ['before-after-photo', { selector: '.%compare', fx: 0.25, fy: 0.4 }],
+  ['before-after-handle', { selector: '.%compare-grip' }],
+]);
+more(N, 'product-360', [
+  ['product-360-rotate-slider', { selector: '.%spin-angle', fx: 0.5 }],
+  ['product-360-photo', { selector: '.%spin-stage', fy: 0.4 }],
+]);
+more(N, 'photo-editor', [
+  ['photo-editor-brightness', { selector: '#%brightness', fx: 0.5 }],
+  ['photo-editor-photo', { selector: '.%photo', fy: 0.4 }],
+]);
+more(N, 'slide-deck', [
+  ['slide-deck-progress', { selector: '.%deck-progress', fx: 0.4 }],
+  ['slide-deck-slide', { selector: '.%slide img', fy: 0.4 }],
+  ['slide-deck-count', { selector: '.%deck-count' }],
+]);
+more(N, 'hover-preview', [
+  ['hover-preview-picture', { selector: '.%card:nth-child(2) .%card-thumb', fx: 0.4, fy: 0.4 }],
+  ['hover-preview-title', { selector: '.%card:nth-child(2) .%card-title', fx: 0.3 }],
+]);
+more(N, 'waveform-editor', [
+  ['waveform-editor-waveform', { selector: '.%waveform', fx: 0.7 }],
+  ['waveform-editor-playhead', { selector: '.%playhead' }],
+]);
+more(N, 'animation-timeline', [
+  ['animation-timeline-slider', { selector: '.%anim-timeline', fx: 0.5 }],
+  ['animation-timeline-picture', { selector: '.%engine', fx: 0.25, fy: 0.4 }],
 ]);
 
 // The page-level names in each selector become the page's words of this run.

@@ -29,6 +29,18 @@ export const LIBRARY_MARKUP = {
   'mux-player': ['mux-', 'center-controls', 'pre-playback', 'animated', 'range', 'range-label', 'container', 'media-'],
   openplayerjs: ['op-'],
   aplayer: ['aplayer'],
+  // More libraries: web-component, React and Vue players, players of plain elements.
+  vidstack: ['vds-'],
+  vime: ['vm-', 'hydrated', 'clicktoplay', 'controlgroup', 'fullwidth', 'nottouch', 'ontop', 'spacetop', 'scrubber',
+    'timeprogress', 'volumecontrol', 'controls', 'tooltip', 'player', 'video', 'lazy'],
+  'video-react': ['video-react'],
+  'vue3-video-play': ['d-player', 'd-control', 'd-progress', 'd-slider', 'd-tool', 'd-icon', 'd-play-btn', 'd-status',
+    'd-loading', 'iconfont', 'icon-', '-btn', 'refplayerwrap', 'dplayervideo'],
+  'vue-core-player': ['vcp-', 'vue-core-video-player', 'btn-', '-layer', 'playback-control', 'setting-control',
+    'volume-control', 'settings-control', 'thumb-drag', 'timespan', 'time-current', 'time-duration'],
+  oplayer: ['css-'],
+  indigo: ['ig-', 'ig_', 'igui'],
+  ovenplayer: ['op-', 'ovenplayer', 'medium', 'playlist-holder', 'setting-holder', 'fullscreen-holder'],
 };
 
 // The made-up words in a sample's classes and ids, among `words` (all words

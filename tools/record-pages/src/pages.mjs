@@ -217,6 +217,145 @@ export const PLAYERS = {
       window.player.init();
     </script>`,
   }),
+
+  // ---- More libraries: web-component, React and Vue players, players of plain elements ----
+
+  // Web components in the page's own tree (no shadow roots for the controls): a layout of the
+  // library's elements as sites build their own, with "Seek backward/forward 30 seconds" buttons.
+  // The library imports its icons and caption parser by CDN address; the import map serves both
+  // from node_modules.
+  vidstack: (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/vidstack/player/styles/default/theme.css">
+      <style>.${n('vds-chrome')} { position: absolute; inset: 0; display: flex; flex-direction: column; justify-content: flex-end;
+        transition: opacity .3s; z-index: 1 } .${n('vds-chrome')}:not([data-visible]) { opacity: 0 }
+      .${n('vds-row')} { display: flex; align-items: center; gap: 4px; padding: 0 10px 6px; color: #fff; pointer-events: auto }</style>
+      <script type="importmap">{"imports": {
+        "https://cdn.jsdelivr.net/npm/media-icons@1.1.5/dist/cdn.js/+esm": "${NM}/media-icons/dist/cdn.js",
+        "https://cdn.jsdelivr.net/npm/media-captions@1.0.4/dist/prod.js/+esm": "${NM}/media-captions/dist/prod.js"}}</script>
+      <script type="module" src="${NM}/vidstack/cdn/vidstack.js"></script>`,
+    player: `<div data-player style="width:960px"><media-player class="${n('vds-player')}" title="Coastal birds" src="${CLIP}" loop muted>
+      <media-provider><media-poster class="vds-poster" src="${POSTER}"></media-poster></media-provider>
+      <media-controls class="${n('vds-chrome')}" hide-delay="2500">
+        <media-controls-group class="vds-controls-group ${n('vds-row')}"><media-time-slider class="vds-time-slider vds-slider"><div class="vds-slider-track"></div>
+          <div class="vds-slider-track-fill vds-slider-track"></div><div class="vds-slider-thumb"></div></media-time-slider></media-controls-group>
+        <media-controls-group class="vds-controls-group ${n.all('vds-row vds-buttons')}">
+          <media-seek-button class="vds-button" seconds="-30"><media-icon type="seek-backward-30"></media-icon></media-seek-button>
+          <media-play-button class="vds-button"><media-icon type="play" class="vds-play-icon"></media-icon>
+            <media-icon type="pause" class="vds-pause-icon"></media-icon></media-play-button>
+          <media-seek-button class="vds-button" seconds="30"><media-icon type="seek-forward-30"></media-icon></media-seek-button>
+          <media-mute-button class="vds-button"><media-icon type="mute"></media-icon></media-mute-button>
+          <media-time class="vds-time" type="current"></media-time>&nbsp;/&nbsp;<media-time class="vds-time" type="duration"></media-time>
+          <div style="flex:1"></div>
+          <media-fullscreen-button class="vds-button"><media-icon type="fullscreen"></media-icon></media-fullscreen-button>
+        </media-controls-group></media-controls></media-player></div>`,
+  }),
+  // Web components whose controls live in shadow roots (a native range input inside); the
+  // seek buttons are the library's own control element with a label and a handler of the page.
+  // The library loads its icons by CDN address unless its icon library is given a resolver.
+  vime: (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/@vime/core/themes/default.css">
+      <script type="module">import { defineCustomElements } from '${NM}/@vime/core/loader/index.es2017.js'; defineCustomElements();</script>`,
+    player: `<div data-player style="width:960px;height:540px"><vm-player class="${n('vm-player')}" muted loop>
+      <vm-icon-library name="vime"></vm-icon-library>
+      <vm-video poster="${POSTER}"><source data-src="${CLIP}" type="video/webm"></vm-video>
+      <vm-ui><vm-click-to-play></vm-click-to-play><vm-poster></vm-poster><vm-spinner></vm-spinner>
+        <vm-controls class="${n('vm-bar')}" full-width pin="bottomLeft" direction="column" active-duration="2000">
+          <vm-control-group><vm-scrubber-control></vm-scrubber-control></vm-control-group>
+          <vm-control-group space="top">
+          <vm-playback-control></vm-playback-control>
+          <vm-control class="${n('vm-back')}" label="Seek backward 30 seconds"><vm-icon name="rewind"></vm-icon></vm-control>
+          <vm-control class="${n('vm-forward')}" label="Seek forward 30 seconds"><vm-icon name="fast-forward"></vm-icon></vm-control>
+          <vm-volume-control></vm-volume-control><vm-time-progress></vm-time-progress><vm-control-spacer></vm-control-spacer>
+          <vm-fullscreen-control></vm-fullscreen-control></vm-control-group></vm-controls></vm-ui></vm-player></div>`,
+    script: `<script>customElements.whenDefined('vm-icon-library').then(() => {
+      document.querySelector('vm-icon-library').resolver = (name) => '${NM}/@vime/core/icons/vime/vm-' + name + '.svg';
+    });
+    for (const [cls, by] of [['${n('vm-back')}', -30], ['${n('vm-forward')}', 30]]) {
+      document.querySelector('.' + cls).addEventListener('click', () => {
+        const player = document.querySelector('vm-player');
+        player.currentTime = Math.max(0, Math.min(player.duration, player.currentTime + by));
+      });
+    }</script>`,
+  }),
+  // React (the UMD builds, no bundler): a clone of video.js's markup and behaviour.
+  'video-react': (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/video-react/dist/video-react.css">`,
+    player: `<div id="${n('vr-root')}" data-player style="width:960px"></div>`,
+    script: `<script src="${NM}/react/umd/react.production.min.js"></script>
+      <script src="${NM}/react-dom/umd/react-dom.production.min.js"></script>
+      <script src="${NM}/video-react/dist/video-react.full.min.js"></script><script>(() => {
+        const h = React.createElement, VR = window['video-react'];
+        ReactDOM.createRoot(document.getElementById('${n('vr-root')}')).render(h(VR.Player, { src: '${CLIP}', poster: '${POSTER}',
+          fluid: false, width: 960, height: 540, muted: true, loop: true }, h(VR.BigPlayButton, { position: 'center' })));
+      })();</script>`,
+  }),
+  // video.js inside a Vue component, as Vue sites embed it: another theme (a thin bar along
+  // the top of the control bar, the remaining time only) and size, controls that fade sooner.
+  'vue-videojs': (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/video.js/dist/video-js.min.css">
+      <link rel="stylesheet" href="${NM}/@videojs/themes/dist/city/index.css">`,
+    player: `<div id="${n('vue-app')}" data-player style="width:800px"><lesson-video src="${CLIP}" poster="${POSTER}"></lesson-video></div>`,
+    script: `<script src="${NM}/vue/dist/vue.global.prod.js"></script><script src="${NM}/video.js/dist/video.min.js"></script><script>
+      Vue.createApp({}).component('lesson-video', {
+        props: ['src', 'poster'],
+        template: '<div class="${n('lesson-video')}"><video ref="video" class="video-js vjs-theme-city" :poster="poster" ' +
+          'width="800" height="450" loop muted playsinline><source :src="src" type="video/webm"></video></div>',
+        mounted() {
+          this.player = videojs(this.$refs.video, { controls: true, inactivityTimeout: 1200 });
+        },
+        beforeUnmount() { this.player.dispose(); },
+      }).mount('#${n('vue-app')}');
+    </script>`,
+  }),
+  // Vue: divs and icon-font glyphs, texts in Chinese, a transparent focusable input over the
+  // picture (it takes the player's keys). Its state follows only its own play call, so the
+  // watch page starts it through the player (`autoPlay`).
+  'vue3-video-play': (n, { play } = {}) => ({
+    head: `<link rel="stylesheet" href="${NM}/vue3-video-play/dist/style.css">`,
+    player: `<div id="${n('vp-app')}" data-player style="width:960px;height:540px"><video-play v-bind="options"></video-play></div>`,
+    script: `<script src="${NM}/vue/dist/vue.global.prod.js"></script><script src="${NM}/vue3-video-play/dist/index.umd.js"></script><script>
+      Vue.createApp({ data: () => ({ options: { width: '960px', height: '540px', src: '${CLIP}', poster: '${POSTER}',
+        type: 'video/webm', muted: true, loop: true, autoPlay: ${Boolean(play)} } }) })
+        .component('video-play', window.index.videoPlay).mount('#${n('vp-app')}');
+    </script>`,
+  }),
+  // Vue: divs and svg icons with tooltips as text, a layer of anchors over the picture.
+  'vue-core-player': (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/@cloudgeek/vue3-video-player/dist/vue3-video-player.css">`,
+    player: `<div id="${n('vcp-app')}" data-player style="width:960px;height:540px">
+      <vue3-video-player src="${CLIP}" cover="${POSTER}" :muted="true" :loop="true"></vue3-video-player></div>`,
+    script: `<script src="${NM}/vue/dist/vue.global.prod.js"></script>
+      <script src="${NM}/@cloudgeek/vue3-video-player/dist/vue3-video-player.umd.min.js"></script><script>
+      Vue.createApp({}).use(window['vue3-video-player'].default ?? window['vue3-video-player']).mount('#${n('vcp-app')}');
+    </script>`,
+  }),
+  // Hashed class words (css-in-js), named buttons, a div seek bar.
+  oplayer: (n) => ({
+    player: `<div id="${n('o-player')}" data-player style="width:960px;height:540px"></div>`,
+    script: `<script src="${NM}/@oplayer/core/dist/index.min.js"></script><script src="${NM}/@oplayer/ui/dist/index.min.js"></script><script>
+      window.player = OPlayer.make('#${n('o-player')}', { source: { src: '${CLIP}', poster: '${POSTER}' }, muted: true, loop: true })
+        .use([OUI()]).create();
+    </script>`,
+  }),
+  // Unnamed buttons with icon-font glyphs, a div seek bar. Its interface follows only its own
+  // play call, so the watch page starts it through the player (`autoplay`). The native provider
+  // is chosen by the "mp4" type; it plays the webm clip as well.
+  indigo: (n, { play } = {}) => ({
+    player: `<div id="${n('ig-player')}" data-player style="width:960px;height:540px"></div>`,
+    script: `<script src="${NM}/indigo-player/lib/indigo-player.js"></script><script>
+      IndigoPlayer.setChunksPath('${NM}/indigo-player/lib/');
+      window.player = IndigoPlayer.init(document.getElementById('${n('ig-player')}'), {
+        sources: [{ type: 'mp4', src: '${CLIP}' }], ui: { image: '${POSTER}' }, autoplay: ${Boolean(play)} });
+    </script>`,
+  }),
+  // Unnamed buttons with icon elements, a focusable div seek bar without a role.
+  ovenplayer: (n) => ({
+    player: `<div data-player style="width:960px;height:540px"><div id="${n('oven')}"></div></div>`,
+    script: `<script src="${NM}/ovenplayer/dist/ovenplayer.js"></script><script>
+      window.player = OvenPlayer.create('${n('oven')}', { sources: [{ type: 'webm', file: '${CLIP}' }], image: '${POSTER}',
+        mute: true, loop: true });
+    </script>`,
+  }),
 };
 
 // Players written the way big sites write their own. `site-player`: a div
@@ -285,6 +424,403 @@ function sitePlayer(n, { aria }) {
 PLAYERS['site-player'] = (n) => sitePlayer(n, { aria: false });
 PLAYERS['site-aria-player'] = (n) => sitePlayer(n, { aria: true });
 
+// ---- Site-built players of four more shapes ----------------------------------
+// Written as sites write their own, unlike the two above and each other in
+// layout, in how their buttons are named and in how their bar takes a press;
+// each seeks for a user by its bar and by keys where it takes the focus.
+
+// m:ss (mm:ss with `pad`) of a time in seconds, for the players' scripts.
+const CLOCK_JS = `const clock = (s, pad) => { s = Math.max(0, Math.floor(s || 0));
+  const m = String(Math.floor(s / 60)); return (pad ? m.padStart(2, '0') : m) + ':' + String(s % 60).padStart(2, '0'); };`;
+
+// Icon-font buttons, each named only by its private-use code point, in one
+// row with the bar and the time. The bar is stacked layers (track, buffered,
+// played, hover fill, chapter gaps, knob; a preview with a frame and its time
+// above it), so a press on it lands on a layer; it seeks on mousedown and
+// drags. The player takes the focus and seeks 5 s by the arrow keys. The row
+// fades 2.5 s after the pointer stops on a playing video; before the first
+// play it stands at the bottom with the play button at its left end.
+function siteIconPlayer(n) {
+  const c = (x) => n(`ip-${x}`);
+  const button = (cls, glyph) => `<button type="button" class="${c('btn')} ${c(cls)}"><span class="${c('glyph')}">${glyph}</span></button>`;
+  const layer = (cls, style = '') => `<div class="${c('layer')} ${c(cls)}" style="${style}"></div>`;
+  return {
+    head: `<style>
+      .${c('root')} { position:relative; width:960px; height:540px; background:#000; overflow:hidden; outline:none; }
+      .${c('row')} { position:absolute; left:0; right:0; bottom:0; height:52px; display:flex; align-items:center; gap:2px;
+        padding:0 10px; background:linear-gradient(#0000,#000b); color:#fff; transition:opacity .3s; }
+      .${c('root')}.${c('still')} .${c('row')} { opacity:0; }
+      .${c('root')}.${c('still')} { cursor:none; }
+      .${c('btn')} { flex:none; width:40px; height:40px; border:0; background:none; color:#fff; font:20px/40px sans-serif; cursor:pointer; }
+      .${c('scrub')} { position:relative; flex:1; height:24px; margin:0 10px; cursor:pointer; }
+      .${c('layer')} { position:absolute; left:0; top:10px; height:4px; transition:height .1s, top .1s; }
+      .${c('scrub')}:hover .${c('layer')} { top:9px; height:6px; }
+      .${c('track')} { right:0; background:#fff3; }
+      .${c('buffered')} { background:#fff6; }
+      .${c('played')} { background:#3ea6ff; }
+      .${c('hover')} { background:#fff5; display:none; }
+      .${c('scrub')}:hover .${c('hover')} { display:block; }
+      .${c('gap')} { width:3px; background:#000; }
+      .${c('knob')} { width:12px; height:12px; top:6px; margin-left:-6px; border-radius:50%; background:#3ea6ff; }
+      .${c('scrub')}:hover .${c('knob')} { top:5px; height:14px; }
+      .${c('preview')} { position:absolute; bottom:30px; width:160px; margin-left:-80px; display:none; text-align:center;
+        font-size:13px; color:#fff; }
+      .${c('scrub')}:hover .${c('preview')} { display:block; }
+      .${c('time')} { flex:none; margin:0 10px; font-size:14px; white-space:nowrap; }
+    </style>`,
+    player: `<div class="${c('root')}" id="${c('main')}" data-player tabindex="0">
+      <video class="${c('video')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
+      <div class="${c('row')}">
+        ${button('play', '&#xe037;')}${button('back', '&#xe059;')}${button('ahead', '&#xe056;')}
+        <div class="${c('scrub')}">
+          ${layer('track')}${layer('buffered', 'width:0')}${layer('played', 'width:0')}${layer('hover', 'width:0')}
+          ${[22, 47, 71].map((at) => layer('gap', `left:${at}%`)).join('')}${layer('knob', 'left:0')}
+          <div class="${c('preview')}"><img src="${POSTER}" alt="" width="160" height="90"><div class="${c('preview-time')}">0:00</div></div>
+        </div>
+        <div class="${c('time')}"><span class="${c('position')}">0:00</span> / <span class="${c('length')}">0:00</span></div>
+        ${button('sound', '&#xe04f;')}${button('captions', '&#xe01c;')}${button('full', '&#xe5d0;')}
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const scrub = q('${c('scrub')}'), play = q('${c('play')}'), sound = q('${c('sound')}');
+      const length = () => video.duration || 0;
+      const at = (x) => { const r = scrub.getBoundingClientRect(); return Math.min(1, Math.max(0, (x - r.left) / r.width)); };
+      const draw = () => {
+        const f = length() ? video.currentTime / length() : 0;
+        q('${c('played')}').style.width = q('${c('knob')}').style.left = f * 100 + '%';
+        const b = video.buffered;
+        if (b.length && length()) q('${c('buffered')}').style.width = b.end(b.length - 1) / length() * 100 + '%';
+        q('${c('position')}').textContent = clock(video.currentTime);
+        q('${c('length')}').textContent = clock(length());
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'progress']) video.addEventListener(e, draw);
+      let dragging = false;
+      scrub.addEventListener('mousedown', (e) => {
+        if (e.button !== 0) return;
+        dragging = true;
+        video.currentTime = at(e.clientX) * length();
+        e.preventDefault();
+      });
+      addEventListener('mousemove', (e) => { if (dragging) video.currentTime = at(e.clientX) * length(); });
+      addEventListener('mouseup', () => { dragging = false; });
+      scrub.addEventListener('mousemove', (e) => {
+        const f = at(e.clientX);
+        q('${c('hover')}').style.width = q('${c('preview')}').style.left = f * 100 + '%';
+        q('${c('preview-time')}').textContent = clock(f * length());
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      q('${c('back')}').addEventListener('click', () => { video.currentTime -= 10; });
+      q('${c('ahead')}').addEventListener('click', () => { video.currentTime += 10; });
+      sound.addEventListener('click', () => { video.muted = !video.muted; });
+      video.addEventListener('volumechange', () => { sound.firstChild.textContent = video.muted ? '\\ue04f' : '\\ue050'; });
+      video.addEventListener('play', () => { play.firstChild.textContent = '\\ue034'; });
+      video.addEventListener('pause', () => { play.firstChild.textContent = '\\ue037'; });
+      root.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowLeft') video.currentTime -= 5;
+        else if (e.key === 'ArrowRight') video.currentTime += 5;
+        else if ((e.key === ' ' || e.key === 'k') && e.target === root) flip();
+        else return;
+        e.preventDefault();
+      });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('still')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused && !dragging) root.classList.add('${c('still')}'); }, 2500);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+
+// A public broadcaster's player, in German: the bar is drawn on a canvas
+// eight wrappers below the player box, with the elapsed and the whole time at
+// its ends; skip back, play and skip ahead stand in the middle of the picture;
+// buttons are named by their German labels. The player box takes the focus
+// and seeks 10 s by the arrow keys; a click on the canvas seeks. Three seconds
+// after the pointer stops on a playing video the controls fade and leave the
+// page's tree (visibility hidden).
+function siteCanvasPlayer(n) {
+  const c = (x) => n(`cp-${x}`);
+  const ICONS = {
+    play: 'M8 5v14l11-7z', pause: 'M6 5h4v14H6zm8 0h4v14h-4z',
+    back: 'M12 5V1L7 6l5 5V7a6 6 0 1 1-6 6H4a8 8 0 1 0 8-8z', ahead: 'M12 5V1l5 5-5 5V7a6 6 0 1 0 6 6h2a8 8 0 1 1-8-8z',
+    sound: 'M3 9v6h4l5 5V4L7 9z', subtitles: 'M4 5h16v14H4zm2 8h4v2H6zm6 0h6v2h-6z',
+    gear: 'M12 8a4 4 0 1 0 0 8 4 4 0 0 0 0-8z', full: 'M5 5h5v2H7v3H5zm9 0h5v5h-2V7h-3zM5 14h2v3h3v2H5zm12 0h2v5h-5v-2h3z',
+  };
+  const svg = (icon, size) => `<svg viewBox="0 0 24 24" width="${size}" height="${size}" aria-hidden="true" focusable="false"><path d="${ICONS[icon]}" fill="currentColor"/></svg>`;
+  const button = (cls, label, icon, size = 26) => `<button type="button" class="${c('btn')} ${c(cls)}" aria-label="${label}">${svg(icon, size)}</button>`;
+  return {
+    head: `<style>
+      .${c('root')} { position:relative; width:960px; height:540px; background:#000; overflow:hidden; outline:none; }
+      .${c('ui')} { position:absolute; inset:0; transition:opacity .4s, visibility 0s linear 0s; }
+      .${c('root')}.${c('rest')} .${c('ui')} { opacity:0; visibility:hidden; transition:opacity .4s, visibility 0s linear .4s; }
+      .${c('btn')} { border:0; background:none; color:#fff; cursor:pointer; padding:6px; }
+      .${c('center')} { position:absolute; left:50%; top:50%; transform:translate(-50%,-50%); display:flex; gap:48px; align-items:center; }
+      .${c('center')} .${c('btn')} { border-radius:50%; background:#0007; }
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:56px; display:flex; align-items:center; gap:8px;
+        padding:0 16px; background:linear-gradient(#0000,#000c); color:#fff; font:14px sans-serif; }
+      .${c('timeline')} { flex:1; }
+      .${c('timeline-inner')} { display:flex; align-items:center; gap:12px; }
+      .${c('track-wrap')} { flex:1; }
+      .${c('track-box')} { padding:4px 0; }
+      .${c('track-hit')} { height:24px; cursor:pointer; }
+      .${c('track')} { display:block; width:100%; height:24px; }
+    </style>`,
+    player: `<div class="${c('root')}" id="${c('player')}" data-player tabindex="0" role="region" aria-label="Videoplayer">
+      <video class="${c('media')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
+      <div class="${c('ui')}">
+        <div class="${c('center')}">${button('back', '10 Sekunden zurückspulen', 'back', 40)}${button('play', 'Abspielen', 'play', 64)}${button('ahead', '10 Sekunden vorspulen', 'ahead', 40)}</div>
+        <div class="${c('bottom')}">
+          <div class="${c('timeline')}"><div class="${c('timeline-inner')}">
+            <span class="${c('elapsed')}">00:00</span>
+            <div class="${c('track-wrap')}"><div class="${c('track-box')}"><div class="${c('track-hit')}"><canvas class="${c('track')}" width="700" height="24"></canvas></div></div></div>
+            <span class="${c('total')}">00:00</span></div></div>
+          ${button('sound', 'Ton einschalten', 'sound')}${button('subtitles', 'Untertitel', 'subtitles')}${button('settings', 'Einstellungen', 'gear')}${button('full', 'Vollbild', 'full')}
+        </div></div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const canvas = q('${c('track')}'), play = q('${c('play')}'), sound = q('${c('sound')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        canvas.width = canvas.clientWidth || canvas.width;
+        const g = canvas.getContext('2d'), w = canvas.width, h = canvas.height;
+        const f = length() ? video.currentTime / length() : 0;
+        const b = video.buffered.length && length() ? video.buffered.end(video.buffered.length - 1) / length() : 0;
+        g.clearRect(0, 0, w, h);
+        g.fillStyle = '#ffffff44'; g.fillRect(0, h / 2 - 2, w, 4);
+        g.fillStyle = '#ffffff88'; g.fillRect(0, h / 2 - 2, w * b, 4);
+        g.fillStyle = '#4aa3df'; g.fillRect(0, h / 2 - 2, w * f, 4);
+        g.beginPath(); g.arc(Math.max(7, Math.min(w - 7, w * f)), h / 2, 7, 0, 2 * Math.PI); g.fill();
+        q('${c('elapsed')}').textContent = clock(video.currentTime, true);
+        q('${c('total')}').textContent = clock(length(), true);
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'progress']) video.addEventListener(e, draw);
+      canvas.addEventListener('click', (e) => {
+        const r = canvas.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      const icon = (button, name, label) => { button.setAttribute('aria-label', label); button.querySelector('path').setAttribute('d', name); };
+      play.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => icon(play, '${ICONS.pause}', 'Pausieren'));
+      video.addEventListener('pause', () => icon(play, '${ICONS.play}', 'Abspielen'));
+      q('${c('back')}').addEventListener('click', () => { video.currentTime -= 10; });
+      q('${c('ahead')}').addEventListener('click', () => { video.currentTime += 10; });
+      sound.addEventListener('click', () => { video.muted = !video.muted; });
+      video.addEventListener('volumechange', () => sound.setAttribute('aria-label', video.muted ? 'Ton einschalten' : 'Ton ausschalten'));
+      root.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowLeft') video.currentTime -= 10;
+        else if (e.key === 'ArrowRight') video.currentTime += 10;
+        else if ((e.key === ' ' || e.key === 'k') && e.target === root) flip();
+        else if (e.key === 'm') video.muted = !video.muted;
+        else return;
+        e.preventDefault();
+      });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('rest')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('rest')}'); }, 3000);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+
+// A news site's player, in Portuguese: a transparent link over the picture
+// plays and pauses (before the first play it covers a title card with the
+// headline and a play button in its lower left corner). Once playing, the time
+// stands above the bar and the buttons (divs named by their titles) below it;
+// the bar is plain divs that seek on a click. Keys that reach the player (from
+// the link, once it has the focus) seek 10 s once it played. The controls fade
+// two seconds after the pointer stops on a playing video.
+function siteLinkPlayer(n) {
+  const c = (x) => n(`lp-${x}`);
+  const ICONS = { play: 'M8 5v14l11-7z', pause: 'M6 5h4v14H6zm8 0h4v14h-4z', back: 'M11 6v12l-8-6zm9 0v12l-8-6z',
+    ahead: 'M4 6v12l8-6zm9 0v12l8-6z', sound: 'M3 9v6h4l5 5V4L7 9z', captions: 'M4 6h16v12H4z', full: 'M4 4h6v2H6v4H4zm10 0h6v6h-2V6h-4zM4 14h2v4h4v2H4zm14 0h2v6h-6v-2h4z' };
+  const svg = (icon, size = 22) => `<svg viewBox="0 0 24 24" width="${size}" height="${size}" aria-hidden="true"><path d="${ICONS[icon]}" fill="currentColor"/></svg>`;
+  const button = (cls, title, icon) => `<div class="${c('action')} ${c(cls)}" title="${title}">${svg(icon)}</div>`;
+  const headline = 'Chuva forte alaga ruas do centro e deixa bairros sem energia';
+  return {
+    head: `<style>
+      .${c('root')} { position:relative; width:960px; height:540px; background:#000; overflow:hidden; font-family:sans-serif; }
+      .${c('card')} { position:absolute; inset:0; padding:48px; color:#fff; background:linear-gradient(90deg,#000d,#0000 65%); }
+      .${c('root')}:not(.${c('fresh')}) .${c('card')} { display:none; }
+      .${c('kicker')} { font-size:13px; letter-spacing:2px; color:#ff5a4d; }
+      .${c('card-title')} { width:560px; font-size:34px; line-height:1.2; margin:12px 0; }
+      .${c('card-play')} { position:absolute; left:48px; bottom:48px; width:68px; height:68px; border-radius:50%; background:#c4170c;
+        display:flex; align-items:center; justify-content:center; }
+      .${c('hit')} { position:absolute; inset:0 0 88px 0; }
+      .${c('root')}.${c('fresh')} .${c('hit')} { inset:0; }
+      .${c('controls')} { position:absolute; left:0; right:0; bottom:0; height:88px; padding:0 16px; color:#fff;
+        background:linear-gradient(#0000,#000d); transition:opacity .25s; }
+      .${c('root')}.${c('fresh')} .${c('controls')} { display:none; }
+      .${c('root')}.${c('calm')} .${c('controls')} { opacity:0; pointer-events:none; }
+      .${c('clock')} { height:22px; font-size:13px; padding-top:4px; }
+      .${c('progress')} { position:relative; height:14px; cursor:pointer; background:linear-gradient(#0000 5px,#fff3 5px,#fff3 9px,#0000 9px); }
+      .${c('progress')} > div { position:absolute; left:0; top:5px; height:4px; }
+      .${c('loaded')} { background:#fff6; }
+      .${c('elapsed')} { background:#c4170c; }
+      .${c('dot')} { position:absolute; right:-6px; top:-4px; width:12px; height:12px; border-radius:50%; background:#c4170c; }
+      .${c('actions')} { display:flex; gap:14px; align-items:center; height:48px; }
+      .${c('action')} { width:32px; height:32px; display:flex; align-items:center; justify-content:center; cursor:pointer; }
+    </style>`,
+    player: `<div class="${c('root')} ${c('fresh')}" id="${c('box')}" data-player>
+      <video class="${c('video')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
+      <div class="${c('card')}"><span class="${c('kicker')}">VÍDEO</span><h2 class="${c('card-title')}">${headline}</h2>
+        <p class="${c('card-meta')}">Jornal da Cidade · 3 min</p><span class="${c('card-play')}">${svg('play', 36)}</span></div>
+      <a class="${c('hit')}" href="#" aria-label="Reproduzir vídeo: ${headline}"></a>
+      <div class="${c('controls')}">
+        <div class="${c('clock')}"><span class="${c('now')}">00:00</span> / <span class="${c('duration')}">00:00</span></div>
+        <div class="${c('progress')}"><div class="${c('loaded')}" style="width:0"></div><div class="${c('elapsed')}" style="width:0"><span class="${c('dot')}"></span></div></div>
+        <div class="${c('actions')}">${button('toggle', 'Reproduzir', 'play')}${button('back', 'Voltar 10 segundos', 'back')}${button('ahead', 'Avançar 10 segundos', 'ahead')}
+          ${button('sound', 'Ativar som', 'sound')}<div style="flex:1"></div>${button('captions', 'Legendas', 'captions')}${button('full', 'Tela cheia', 'full')}</div>
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const hit = q('${c('hit')}'), toggle = q('${c('toggle')}'), sound = q('${c('sound')}'), progress = q('${c('progress')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        const b = video.buffered;
+        q('${c('elapsed')}').style.width = (length() ? video.currentTime / length() * 100 : 0) + '%';
+        if (b.length && length()) q('${c('loaded')}').style.width = b.end(b.length - 1) / length() * 100 + '%';
+        q('${c('now')}').textContent = clock(video.currentTime, true);
+        q('${c('duration')}').textContent = clock(length(), true);
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'progress']) video.addEventListener(e, draw);
+      progress.addEventListener('click', (e) => {
+        const r = progress.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      hit.addEventListener('click', (e) => { e.preventDefault(); flip(); });
+      toggle.addEventListener('click', flip);
+      q('${c('back')}').addEventListener('click', () => { video.currentTime -= 10; });
+      q('${c('ahead')}').addEventListener('click', () => { video.currentTime += 10; });
+      sound.addEventListener('click', () => { video.muted = !video.muted; });
+      video.addEventListener('volumechange', () => { sound.title = video.muted ? 'Ativar som' : 'Desativar som'; });
+      const shows = (label, icon) => {
+        hit.setAttribute('aria-label', label + ' vídeo: ${headline}');
+        toggle.title = label;
+        toggle.querySelector('path').setAttribute('d', icon);
+      };
+      video.addEventListener('play', () => { root.classList.remove('${c('fresh')}'); shows('Pausar', '${ICONS.pause}'); });
+      video.addEventListener('pause', () => shows('Reproduzir', '${ICONS.play}'));
+      root.addEventListener('keydown', (e) => {
+        if (root.classList.contains('${c('fresh')}')) return;
+        if (e.key === 'ArrowLeft') video.currentTime -= 10;
+        else if (e.key === 'ArrowRight') video.currentTime += 10;
+        else return;
+        e.preventDefault();
+      });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('calm')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('calm')}'); }, 2000);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+
+// A video site's player, in Japanese: the controls are a strip below the
+// picture that never fades, its buttons named by their Japanese text; the bar
+// is a slider seven wrappers below the player box, which takes the focus and
+// seeks 5 s by the arrow keys, and seeks on mousedown and drags.
+function siteStripPlayer(n) {
+  const c = (x) => n(`jp-${x}`);
+  const button = (cls, text) => `<button type="button" class="${c('btn')} ${c(cls)}">${text}</button>`;
+  const wrappers = ['seek-area', 'seek-layout', 'seek-container', 'seek-wrap', 'seek-inner'];
+  return {
+    head: `<style>
+      .${c('root')} { width:960px; background:#000; }
+      .${c('screen')} { position:relative; width:960px; height:540px; }
+      .${c('strip')} { display:flex; align-items:center; gap:6px; height:44px; padding:0 8px; background:#252525; color:#eee; font:13px sans-serif; }
+      .${c('btn')} { flex:none; height:30px; padding:0 10px; border:1px solid #555; border-radius:3px; background:#333; color:#eee; font:13px sans-serif; cursor:pointer; }
+      .${c('seek-area')} { flex:1; margin:0 8px; }
+      .${c('seekbar')} { position:relative; height:18px; cursor:pointer; outline:none; background:linear-gradient(#0000 7px,#444 7px,#444 11px,#0000 11px); }
+      .${c('seekbar')} > div { position:absolute; left:0; top:7px; height:4px; }
+      .${c('seek-buffered')} { background:#666; }
+      .${c('seek-played')} { background:#0af; }
+      .${c('seek-thumb')} { width:10px !important; height:14px !important; top:2px !important; margin-left:-5px; background:#fff; border-radius:2px; }
+    </style>`,
+    player: `<div class="${c('root')}" id="${c('player')}" data-player>
+      <div class="${c('screen')}"><video class="${c('video')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video></div>
+      <div class="${c('strip')}">
+        ${button('play', '再生')}${button('back', '10秒戻る')}
+        ${wrappers.map((w) => `<div class="${c(w)}">`).join('')}
+          <div class="${c('seekbar')}" role="slider" tabindex="0" aria-label="再生位置" aria-valuemin="0" aria-valuemax="0" aria-valuenow="0" aria-valuetext="00:00">
+            <div class="${c('seek-buffered')}" style="width:0"></div><div class="${c('seek-played')}" style="width:0"></div><div class="${c('seek-thumb')}" style="left:0"></div></div>
+        ${wrappers.map(() => '</div>').join('')}
+        <span class="${c('time')}"><span class="${c('time-now')}">00:00</span> / <span class="${c('time-all')}">00:00</span></span>
+        ${button('mute', 'ミュート解除')}${button('settings', '設定')}${button('full', '全画面')}
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const bar = q('${c('seekbar')}'), play = q('${c('play')}'), mute = q('${c('mute')}');
+      const length = () => video.duration || 0;
+      const at = (x) => { const r = bar.getBoundingClientRect(); return Math.min(1, Math.max(0, (x - r.left) / r.width)); };
+      const draw = () => {
+        const f = length() ? video.currentTime / length() : 0, b = video.buffered;
+        q('${c('seek-played')}').style.width = q('${c('seek-thumb')}').style.left = f * 100 + '%';
+        if (b.length && length()) q('${c('seek-buffered')}').style.width = b.end(b.length - 1) / length() * 100 + '%';
+        q('${c('time-now')}').textContent = clock(video.currentTime, true);
+        q('${c('time-all')}').textContent = clock(length(), true);
+        bar.setAttribute('aria-valuemax', Math.floor(length()));
+        bar.setAttribute('aria-valuenow', Math.floor(video.currentTime));
+        bar.setAttribute('aria-valuetext', clock(video.currentTime, true));
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'progress']) video.addEventListener(e, draw);
+      let dragging = false;
+      bar.addEventListener('mousedown', (e) => {
+        if (e.button !== 0) return;
+        dragging = true;
+        video.currentTime = at(e.clientX) * length();
+      });
+      addEventListener('mousemove', (e) => { if (dragging) video.currentTime = at(e.clientX) * length(); });
+      addEventListener('mouseup', () => { dragging = false; });
+      bar.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowLeft') video.currentTime -= 5;
+        else if (e.key === 'ArrowRight') video.currentTime += 5;
+        else if (e.key === 'Home') video.currentTime = 0;
+        else return;
+        e.preventDefault();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { play.textContent = '一時停止'; });
+      video.addEventListener('pause', () => { play.textContent = '再生'; });
+      q('${c('back')}').addEventListener('click', () => { video.currentTime -= 10; });
+      mute.addEventListener('click', () => { video.muted = !video.muted; });
+      video.addEventListener('volumechange', () => { mute.textContent = video.muted ? 'ミュート解除' : 'ミュート'; });
+    })();</script>`,
+  };
+}
+PLAYERS['site-icon-player'] = siteIconPlayer;
+PLAYERS['site-canvas-player'] = siteCanvasPlayer;
+PLAYERS['site-link-player'] = siteLinkPlayer;
+PLAYERS['site-strip-player'] = siteStripPlayer;
+
 // Video pages: one watch page per player.
 const WATCH_TITLES = {
   native: ['Night walk through the harbour', 'Harbourlight'],
@@ -301,6 +837,16 @@ const WATCH_TITLES = {
   dplayer: ['Drawing hands, part 2', 'Sketch Hour'],
   'mux-player': ['Keynote: the year in open source', 'DevConf'],
   openplayerjs: ['Repairing a bicycle wheel', 'Spoke & Chain'],
+  // More libraries: web-component, React and Vue players, players of plain elements.
+  vidstack: ['Coastal birds in winter', 'Field Guide'],
+  vime: ['Sourdough from scratch', 'Crumb & Crust'],
+  'video-react': ['Tiling a bathroom floor', 'Fix It Friday'],
+  'vue-videojs': ['Intro to watercolour washes', 'Paint Along'],
+  'vue3-video-play': ['Night market in Taipei', 'Wander Asia'],
+  'vue-core-player': ['Building a bird box', 'Woodshop Weekly'],
+  oplayer: ['Synth basics: the filter', 'Patch Notes'],
+  indigo: ['Morning yoga, 20 minutes', 'Stillpoint'],
+  ovenplayer: ['Rally stage 7 onboard', 'Gravel Line'],
   'site-player': ['Episode 3: The lighthouse keeper', 'Northwave'],
   'site-aria-player': ['Documentary: rivers of the north', 'Streamly'],
 };
@@ -310,12 +856,30 @@ const WATCH_TITLES = {
 // video.js keeps its control bar out of the page until the first play, and
 // takes no seek keys on the player itself; xgplayer and Flowplayer show only
 // their poster and a play icon until then (no bar, no clock, no button in the
-// page's tree, nothing that takes the focus).
+// page's tree, nothing that takes the focus). video.js in a Vue component is
+// video.js; video-react, its clone, keeps its bar hidden and ignores its keys
+// until the first play.
 const NO_SEEK_BEFORE_PLAY = {
   videojs: 'no seek bar and no seek keys before the first play',
   xgplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
   flowplayer: 'only the poster and a play icon before the first play: no seek bar, no clock, nothing that takes keys',
+  // More libraries.
+  'vue-videojs': 'no seek bar and no seek keys before the first play',
+  'video-react': 'only the poster and a big play button before the first play: no seek bar, no clock, and its keys ' +
+    'do nothing until then',
 };
+
+// The site-built players of four more shapes: their pages, and the one whose
+// poster has nothing that seeks (a title card: no bar until the first play,
+// and keys only from then on).
+Object.assign(WATCH_TITLES, {
+  'site-icon-player': ['Building a tiny house in 30 days', 'Tinyframe'],
+  'site-canvas-player': ['Wattenmeer: Leben zwischen den Gezeiten', 'Nordkanal Mediathek'],
+  'site-link-player': ['Chuva forte alaga ruas do centro', 'Jornal da Cidade'],
+  'site-strip-player': ['港町の夜景を歩く', 'Minato Douga'],
+});
+NO_SEEK_BEFORE_PLAY['site-link-player'] = 'a title card and its play button before the first play: no seek bar, no clock, ' +
+  'no seek keys until it played';
 
 // A page whose video only its bar seeks, where that bar starts a paused video
 // playing, says why in `noSeekPaused`: paused (the check's run with the
@@ -333,7 +897,9 @@ export const PAGES = {};
 function define(name, make) {
   PAGES[name] = { library: 'none', ...make(namer(name)) };
 }
-const libraryOf = (lib) => (lib.startsWith('site-') ? 'site' : lib);
+// Players that are another library's player inside a framework's component.
+const LIBRARY_OF = { 'vue-videojs': 'videojs' };
+const libraryOf = (lib) => LIBRARY_OF[lib] ?? (lib.startsWith('site-') ? 'site' : lib);
 
 const host = (site) => site.toLowerCase().replace(/[^a-z]/g, '');
 
@@ -379,8 +945,9 @@ function article(n, { site, title, lede, figure, more = '', head = '', script = 
 
 // A blog post with a player of another site in an iframe: same origin for the
 // first four (the browser's hit test reaches into it), another site for the
-// last two (an out-of-process frame, read through its own DevTools target).
-const EMBEDS = { videojs: '', plyr: '', native: '', mediaelement: '', dplayer: SECOND_ORIGIN, 'site-player': SECOND_ORIGIN };
+// rest (an out-of-process frame, read through its own DevTools target).
+const EMBEDS = { videojs: '', plyr: '', native: '', mediaelement: '', dplayer: SECOND_ORIGIN, 'site-player': SECOND_ORIGIN,
+  'site-icon-player': SECOND_ORIGIN, 'site-link-player': SECOND_ORIGIN };
 for (const [lib, origin] of Object.entries(EMBEDS)) {
   const [title, site] = WATCH_TITLES[lib];
   define(`${lib}-embedded`, (n) => {
@@ -784,3 +1351,230 @@ define('music-video', (n) => {
       script: p.script.replace('loop: { active: true }', "loop: { active: true }, title: 'Harbour Lights (Official Music Video)'") }),
   };
 });
+
+// ---- Look-alikes of a player without a video to seek: a slider or a
+// picture-sized element under the pointer -------------------------------------
+
+// A renovation story's before/after photo: the after photo is clipped to the
+// handle, and a transparent range input over the whole photo moves it, so
+// the pointer anywhere on the photo rests on a slider as wide as the picture.
+define('before-after', (n) => ({
+  url: 'https://homeandhammer.example/projects/kitchen-before-after',
+  html: article(n, { site: 'Home & Hammer', title: 'Our kitchen, before and after',
+    lede: 'Six weeks, one wall knocked through and a lot of tiles. Drag the handle to compare.',
+    figure: `<figure style="margin:0"><div class="${n('compare')}" style="position:relative;width:960px;height:540px">
+      ${IMG('The kitchen before the renovation', 960, 540)}
+      <div class="${n('compare-after')}" style="position:absolute;left:0;top:0;bottom:0;width:50%;overflow:hidden">
+        <img src="${POSTER}" alt="The kitchen after the renovation" width="960" height="540" style="filter:hue-rotate(90deg)"></div>
+      <div class="${n('compare-handle')}" style="position:absolute;left:50%;top:0;bottom:0;width:4px;margin-left:-2px;background:#fff">
+        <span class="${n('compare-grip')}" style="position:absolute;left:-18px;top:250px;width:40px;height:40px;border-radius:50%;background:#fff;color:#333;text-align:center;line-height:40px">⇔</span></div>
+      <span class="${n('compare-label')}" style="position:absolute;left:12px;top:12px;color:#fff">After</span>
+      <span class="${n('compare-label')}" style="position:absolute;right:12px;top:12px;color:#fff">Before</span>
+      <input type="range" class="${n('compare-range')}" aria-label="Compare before and after" min="0" max="100" value="50"
+        style="position:absolute;inset:0;width:100%;height:100%;margin:0;opacity:0;cursor:ew-resize"></div>
+      <figcaption>The kitchen in March and in May.</figcaption></figure>`,
+    script: `<script>(() => {
+      const range = document.querySelector('.${n('compare-range')}');
+      range.addEventListener('input', () => {
+        document.querySelector('.${n('compare-after')}').style.width = range.value + '%';
+        document.querySelector('.${n('compare-handle')}').style.left = range.value + '%';
+      });
+    })();</script>` }),
+}));
+
+// A shop's 360° product view: the product photo turns as the pointer drags it,
+// a rotation slider under it and a button that spins it.
+define('product-360', (n) => ({
+  url: 'https://stridegear.example/p/trail-runner-2',
+  html: page(n, { title: 'Trail Runner 2 - Stride Gear', body: `${siteHeader(n, 'Stride Gear')}<main id="${n('content')}" style="display:flex;gap:40px;padding:20px 24px">
+    <section class="${n('viewer')}" aria-label="360° view" style="width:900px">
+      <div class="${n('spin-stage')}" role="img" aria-label="Trail Runner 2, drag to turn" style="position:relative;width:900px;height:600px;background:#f3f3f3;cursor:grab">
+        ${IMG('', 900, 600)}<span class="${n('spin-badge')}" style="position:absolute;left:16px;top:16px;background:#fff;padding:2px 8px">360°</span></div>
+      <div class="${n('spin-controls')}" style="display:flex;align-items:center;gap:12px;height:48px">
+        <button class="${n('spin-left')}" aria-label="Turn left">⟲</button>
+        <button class="${n('spin-auto')}" aria-label="Spin">▶</button>
+        <input type="range" class="${n('spin-angle')}" aria-label="Rotate" min="0" max="35" value="12" aria-valuetext="120°" style="flex:1">
+        <button class="${n('spin-right')}" aria-label="Turn right">⟳</button></div></section>
+    <div class="${n('buy-box')}"><h1>Trail Runner 2</h1><p class="${n('price')}">€129.95</p>
+      <label>Size <select><option>42</option><option>43</option></select></label><p><button class="${n('add-to-cart')}">Add to cart</button></p></div></main>`,
+  script: `<script>(() => {
+    const angle = document.querySelector('.${n('spin-angle')}'), img = document.querySelector('.${n('spin-stage')} img');
+    const show = () => { angle.setAttribute('aria-valuetext', angle.value * 10 + '°'); img.style.filter = 'hue-rotate(' + angle.value * 10 + 'deg)'; };
+    angle.addEventListener('input', show);
+    let timer = 0;
+    document.querySelector('.${n('spin-auto')}').addEventListener('click', () => {
+      if (timer) { clearInterval(timer); timer = 0; return; }
+      timer = setInterval(() => { angle.value = (Number(angle.value) + 1) % 36; show(); }, 100);
+    });
+  })();</script>` }),
+}));
+
+// A photo editor, in German: the photo on a canvas as large as a player, the
+// brightness, contrast and saturation ranges in a panel over its lower edge.
+define('photo-editor', (n) => ({
+  url: 'https://bildwerk.example/editor/IMG_2041',
+  html: page(n, { title: 'IMG_2041.jpg bearbeiten - Bildwerk', body: `${siteHeader(n, 'Bildwerk')}<main id="${n('content')}" style="padding:20px 24px">
+    <h1 class="${n('file-name')}">IMG_2041.jpg</h1>
+    <div class="${n('editor')}" style="position:relative;width:1024px;height:576px;background:#222">
+      <canvas class="${n('photo')}" role="img" aria-label="Foto: Hafen am Abend" width="1024" height="576"></canvas>
+      <div class="${n('adjust')}" role="group" aria-label="Anpassen" style="position:absolute;left:0;right:0;bottom:0;height:64px;display:flex;align-items:center;gap:14px;padding:0 16px;background:#000a;color:#fff">
+        ${[['brightness', 'Helligkeit', 0], ['contrast', 'Kontrast', 10], ['saturation', 'Sättigung', -20]].map(([id, label, value]) => `
+        <label class="${n('adjust-row')}" style="display:flex;align-items:center;gap:8px">${label}
+          <input type="range" id="${n(id)}" min="-100" max="100" value="${value}" style="width:150px"></label>`).join('')}
+        <button class="${n('reset')}">Zurücksetzen</button><button class="${n('apply')}">Übernehmen</button></div></div></main>`,
+  script: `<script>(() => {
+    const canvas = document.querySelector('.${n('photo')}'), g = canvas.getContext('2d');
+    const img = new Image();
+    const draw = () => {
+      const v = (id) => Number(document.getElementById(id).value);
+      g.filter = 'brightness(' + (100 + v('${n('brightness')}')) + '%) contrast(' + (100 + v('${n('contrast')}')) + '%) saturate(' + (100 + v('${n('saturation')}')) + '%)';
+      g.drawImage(img, 0, 0, canvas.width, canvas.height);
+    };
+    img.onload = draw;
+    img.src = '${POSTER}';
+    for (const r of document.querySelectorAll('.${n('adjust')} input')) r.addEventListener('input', draw);
+  })();</script>` }),
+}));
+
+// A slide deck shown on a conference site: the slide as large as a player,
+// below it previous and next, a progress slider ("Slide 3 of 12"), the count,
+// autoplay and full screen.
+define('slide-deck', (n) => ({
+  url: 'https://talkslides.example/lena-hart/quarterly-review',
+  html: page(n, { title: 'Quarterly review, Q3 - Talkslides', body: `${siteHeader(n, 'Talkslides')}<main id="${n('content')}" style="padding:20px 24px;width:1100px">
+    <h1>Quarterly review, Q3</h1><p class="${n('author')}">Lena Hart · 12 slides</p>
+    <div class="${n('deck')}" role="region" aria-roledescription="slide deck" aria-label="Quarterly review, Q3" style="width:960px;background:#111">
+      <div class="${n('slide')}" style="width:960px;height:540px">${IMG('Slide 3: Revenue by region', 960, 540)}</div>
+      <div class="${n('deck-bar')}" style="display:flex;align-items:center;gap:10px;height:44px;padding:0 10px;color:#fff">
+        <button class="${n('deck-prev')}" aria-label="Previous slide">‹</button>
+        <button class="${n('deck-auto')}" aria-label="Play slideshow">▶</button>
+        <div class="${n('deck-progress')}" role="slider" tabindex="0" aria-label="Slide" aria-valuemin="1" aria-valuemax="12" aria-valuenow="3"
+          aria-valuetext="Slide 3 of 12" style="flex:1;height:8px;background:#fff4;cursor:pointer"><div class="${n('deck-progress-fill')}" style="width:25%;height:100%;background:#fb3"></div></div>
+        <span class="${n('deck-count')}">3 / 12</span>
+        <button class="${n('deck-next')}" aria-label="Next slide">›</button>
+        <button class="${n('deck-full')}" aria-label="Full screen">⛶</button></div></div>
+    <p class="${n('deck-notes')}">Slides from the all-hands meeting on 14 October.</p></main>`,
+  script: `<script>(() => {
+    const bar = document.querySelector('.${n('deck-progress')}');
+    let at = 3;
+    const go = (to) => {
+      at = Math.min(12, Math.max(1, to));
+      bar.setAttribute('aria-valuenow', at);
+      bar.setAttribute('aria-valuetext', 'Slide ' + at + ' of 12');
+      document.querySelector('.${n('deck-progress-fill')}').style.width = (at - 1) / 11 * 100 + '%';
+      document.querySelector('.${n('deck-count')}').textContent = at + ' / 12';
+      document.querySelector('.${n('slide')} img').alt = 'Slide ' + at;
+    };
+    document.querySelector('.${n('deck-prev')}').addEventListener('click', () => go(at - 1));
+    document.querySelector('.${n('deck-next')}').addEventListener('click', () => go(at + 1));
+    bar.addEventListener('click', (e) => { const r = bar.getBoundingClientRect(); go(1 + Math.round((e.clientX - r.left) / r.width * 11)); });
+    bar.addEventListener('keydown', (e) => {
+      if (e.key === 'ArrowRight') go(at + 1); else if (e.key === 'ArrowLeft') go(at - 1); else return;
+      e.preventDefault();
+    });
+  })();</script>` }),
+}));
+
+// A video site's home page whose thumbnails play a muted preview while the
+// pointer rests on them: a video in a card, with a thin line of how far the
+// preview has come and no control of any kind.
+define('hover-preview', (n) => ({
+  url: 'https://clipbay.example/',
+  play: false,
+  html: page(n, { title: 'Clipbay', body: `${siteHeader(n, 'Clipbay')}<main id="${n('content')}" style="padding:20px 24px">
+    <h2>Recommended</h2><div class="${n('shelf')}" style="display:grid;grid-template-columns:repeat(3,440px);gap:24px">
+    ${['A weekend in the mountains', 'Bread from scratch', 'Night ferry to the islands', 'Fixing a leaking tap',
+    'Ten minutes of city rain', 'The oldest tram line'].map((t, i) => `<div class="${n('card')}">
+      <a class="${n('card-thumb')}" href="/watch/${900 + i}" style="position:relative;display:block;width:440px;height:248px;background:#000">
+        <img src="${POSTER}" alt="" width="440" height="248" style="position:absolute;inset:0">
+        <video class="${n('card-preview')}" src="${CLIP}" muted loop playsinline preload="metadata" style="position:absolute;inset:0;width:100%;height:100%;opacity:0"></video>
+        <div class="${n('card-line')}" style="position:absolute;left:0;bottom:0;height:3px;width:0;background:#f03"></div>
+        <span class="${n('card-length')}" style="position:absolute;right:6px;bottom:8px;background:#000c;color:#fff;font-size:12px;padding:0 4px">${4 + i}:${String(12 + i * 7).padStart(2, '0')}</span></a>
+      <a class="${n('card-title')}" href="/watch/${900 + i}">${t}</a><div class="${n('card-meta')}">${12 + i}K views</div></div>`).join('')}
+    </div></main>`,
+  script: `<script>for (const card of document.querySelectorAll('.${n('card-thumb')}')) {
+    const video = card.querySelector('video'), line = card.querySelector('.${n('card-line')}');
+    card.addEventListener('mouseenter', () => { video.style.opacity = 1; video.play().catch(() => {}); });
+    card.addEventListener('mouseleave', () => { video.pause(); video.currentTime = 0; video.style.opacity = 0; line.style.width = 0; });
+    video.addEventListener('timeupdate', () => { line.style.width = video.currentTime / (video.duration || 1) * 100 + '%'; });
+  }</script>` }),
+}));
+
+// A podcast editor: the episode's waveform on a canvas, a playhead line that
+// drags, the time with milliseconds, transport buttons and a zoom range.
+define('waveform-editor', (n) => ({
+  url: 'https://castkit.example/studio/episodes/42/edit',
+  html: page(n, { title: 'Edit: Episode 42 - Castkit Studio', body: `<div class="${n('studio')}" style="display:flex;flex-direction:column;height:940px;background:#1b1d22;color:#ddd;font-family:sans-serif">
+    <header class="${n('studio-top')}" style="display:flex;align-items:center;gap:16px;height:56px;padding:0 20px;background:#111">
+      <a href="/studio" style="color:#fff">Castkit Studio</a><span>Episode 42: Night ferries</span><button class="${n('export')}" style="margin-left:auto">Export</button></header>
+    <div class="${n('transport')}" style="display:flex;align-items:center;gap:10px;height:56px;padding:0 20px">
+      <button class="${n('go-start')}" aria-label="Go to start">⏮</button><button class="${n('play')}" aria-label="Play">▶</button>
+      <button class="${n('stop')}" aria-label="Stop">■</button><span class="${n('clock')}" style="font:20px monospace">00:00:12.480</span>
+      <label style="margin-left:auto">Zoom <input type="range" class="${n('zoom')}" min="1" max="20" value="4" style="width:200px"></label></div>
+    <div class="${n('timeline')}" style="position:relative;margin:0 20px;width:1400px;height:220px;background:#23262d">
+      <div class="${n('ruler')}" style="height:20px;display:flex;justify-content:space-between;font-size:11px;padding:0 4px">${['0:00', '0:05', '0:10', '0:15', '0:20', '0:25', '0:30'].map((t) => `<span>${t}</span>`).join('')}</div>
+      <canvas class="${n('waveform')}" width="1400" height="200"></canvas>
+      <div class="${n('playhead')}" style="position:absolute;left:582px;top:0;bottom:0;width:2px;background:#ff5252;cursor:ew-resize"></div></div>
+    <audio class="${n('episode')}" src="${SONG}" preload="auto"></audio>
+    <div class="${n('tracks')}" style="padding:20px">Tracks: Voice (Jo), Voice (Sam), Music bed</div></div>`,
+  script: `<script>(() => {
+    const canvas = document.querySelector('.${n('waveform')}'), g = canvas.getContext('2d');
+    g.fillStyle = '#4fc3f7';
+    for (let x = 0; x < canvas.width; x += 2) {
+      const h = 20 + 70 * Math.abs(Math.sin(x / 37) * Math.cos(x / 113));
+      g.fillRect(x, 100 - h, 1, 2 * h);
+    }
+    const audio = document.querySelector('.${n('episode')}'), head = document.querySelector('.${n('playhead')}');
+    const play = document.querySelector('.${n('play')}');
+    play.addEventListener('click', () => (audio.paused ? audio.play() : audio.pause()));
+    audio.addEventListener('play', () => play.setAttribute('aria-label', 'Pause'));
+    audio.addEventListener('pause', () => play.setAttribute('aria-label', 'Play'));
+    document.querySelector('.${n('stop')}').addEventListener('click', () => { audio.pause(); audio.currentTime = 0; });
+    canvas.addEventListener('click', (e) => {
+      const r = canvas.getBoundingClientRect();
+      audio.currentTime = (e.clientX - r.left) / r.width * 30;
+      head.style.left = e.clientX - r.left + 'px';
+    });
+  })();</script>` }),
+}));
+
+// An explainer, in Portuguese: an SVG animation of an engine with a pause
+// button and a timeline slider under it that follows the animation.
+define('animation-timeline', (n) => ({
+  url: 'https://ciencia-facil.example/motores/quatro-tempos',
+  html: article(n, { site: 'Ciência Fácil', title: 'Como funciona um motor de quatro tempos',
+    lede: 'Admissão, compressão, explosão e escape: veja cada fase na animação abaixo.',
+    figure: `<figure class="${n('animation')}" style="margin:0;width:960px">
+      <svg class="${n('engine')}" role="img" aria-label="Animação do motor de quatro tempos" viewBox="0 0 960 540" width="960" height="540" style="display:block;background:#eef3f8">
+        <rect x="380" y="80" width="200" height="360" fill="#ccd" stroke="#556" stroke-width="6"/>
+        <rect class="${n('piston')}" x="390" y="200" width="180" height="90" fill="#778"/>
+        <line class="${n('rod')}" x1="480" y1="290" x2="480" y2="470" stroke="#445" stroke-width="14"/>
+        <circle cx="480" cy="470" r="50" fill="none" stroke="#445" stroke-width="8"/></svg>
+      <div class="${n('anim-controls')}" style="display:flex;align-items:center;gap:12px;height:44px;padding:0 10px;background:#dde3ea">
+        <button class="${n('anim-toggle')}" aria-label="Pausar">❚❚</button>
+        <input type="range" class="${n('anim-timeline')}" aria-label="Linha do tempo" min="0" max="400" value="0" aria-valuetext="0,0 s de 4,0 s" style="flex:1">
+        <span class="${n('anim-time')}">0,0 s / 4,0 s</span>
+        <select class="${n('anim-speed')}" aria-label="Velocidade"><option>0,5×</option><option selected>1×</option><option>2×</option></select></div>
+      <figcaption>As quatro fases do ciclo, em quatro segundos.</figcaption></figure>`,
+    script: `<script>(() => {
+      const range = document.querySelector('.${n('anim-timeline')}'), toggle = document.querySelector('.${n('anim-toggle')}');
+      const piston = document.querySelector('.${n('piston')}'), rod = document.querySelector('.${n('rod')}');
+      let t = 0, playing = true, last = performance.now();
+      const show = () => {
+        const y = 200 + 120 * Math.abs(Math.sin(Math.PI * t / 2));
+        piston.setAttribute('y', y); rod.setAttribute('y1', y + 90);
+        range.value = Math.round(t * 100);
+        const text = (t.toFixed(1) + ' s').replace('.', ',');
+        range.setAttribute('aria-valuetext', text + ' de 4,0 s');
+        document.querySelector('.${n('anim-time')}').textContent = text + ' / 4,0 s';
+      };
+      const frame = (now) => { if (playing) { t = (t + (now - last) / 1000) % 4; show(); } last = now; requestAnimationFrame(frame); };
+      requestAnimationFrame(frame);
+      range.addEventListener('input', () => { t = range.value / 100; show(); });
+      toggle.addEventListener('click', () => {
+        playing = !playing;
+        toggle.setAttribute('aria-label', playing ? 'Pausar' : 'Reproduzir');
+        toggle.textContent = playing ? '❚❚' : '▶';
+      });
+    })();</script>` }),
+}));

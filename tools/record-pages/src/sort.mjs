@@ -61,12 +61,14 @@ for (const suite of results.testsuites) {
   for (const test of suite.testsuite) {
     const messages = (test.failures ?? []).map((f) => f.failure);
     if (suite.name === 'Bundled/LiveAndReplay') {
-      const file = JSON.parse(test.value_param);
+      // ("<file>", <monitor placement>): a case is right only where every placement is.
+      const file = JSON.parse(test.value_param.match(/^\((".*"), \w+\)$/)?.[1] ?? test.value_param);
       const v = judge(file);
       // The pass's verdict against the expectation, and the replay's against the pass's.
-      v.live = !messages.some((m) => m.includes('starts_with'));
+      const live = !messages.some((m) => m.includes('starts_with'));
       const differ = messages.some((m) => m.includes('row.hit'));
-      v.replay = v.live !== differ;
+      v.live &&= live;
+      v.replay &&= live !== differ;
     } else if (suite.name === 'BundledCases') {
       for (const m of messages) {
         const file = m.match(/samples\/((?:non-)?video-cases\/\S+\.json)/)?.[1];

@@ -1,0 +1,203 @@
+// Seeking's model: controls that come up once the pointer is on the player,
+// bars that jump under the pointer, and a player whose position follows the
+// keys, presses, value writes and button actions it takes.
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/memory/desktop_internal.h"
+
+namespace kv::platform {
+
+using namespace mem;
+
+namespace {
+
+constexpr std::uint16_t kVkLeft = 0x25;
+constexpr std::uint16_t kVkRight = 0x27;
+
+std::optional<RectL> rect_at(const Json& j, const char* key) {
+  const Json& r = member(j, key);
+  if (!r.is_object()) return std::nullopt;
+  return node_rect(Json{{"rect", r}});
+}
+
+// m:ss, or h:mm:ss from an hour on.
+std::string clock_text(double seconds) {
+  const auto total = static_cast<long long>(std::max(0.0, seconds));
+  char buf[32];
+  if (total >= 3600) {
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", total / 60, total % 60);
+  }
+  return buf;
+}
+
+double json_number_or(const Json& obj, const char* key, double fallback) {
+  const Json& v = member(obj, key);
+  return v.is_number() ? v.get<double>() : fallback;
+}
+
+std::string display_text(std::string format, const MemMedia& media) {
+  const std::pair<const char*, std::string> fields[] = {
+      {"{t}", clock_text(media.time)},
+      {"{d}", clock_text(media.duration)},
+      {"{p}", std::to_string(static_cast<int>(media.duration > 0 ? media.time / media.duration * 100 : 0))}};
+  for (const auto& [field, text] : fields) {
+    for (auto at = format.find(field); at != std::string::npos; at = format.find(field, at + text.size()))
+      format.replace(at, 3, text);
+  }
+  return format;
+}
+
+}  // namespace
+
+void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
+  if (const auto z = json_int64(member(j, "z"))) n.z = *z;
+  if (const Json& r = member(j, "reveal"); r.is_object()) {
+    n.reveal = MemReveal{text_at(r, "area"), static_cast<std::uint32_t>(u64_at(r, "after_ms")), rect_at(r, "rect"),
+                         std::nullopt};
+    if (const std::uint64_t moves = u64_at(r, "moves"); moves > 1) n.reveal->moves = static_cast<std::uint32_t>(moves);
+    if (json_is_true(r, "shown")) n.reveal->woken = clock().tick_ms() - n.reveal->after_ms;
+    n.reveal->absent = json_is_true(r, "absent");
+    n.reveal->slides = json_is_true(r, "slides");
+    revealing.push_back(i);
+  }
+  if (const Json& sh = member(j, "shifts"); sh.is_object()) {
+    if (auto r = rect_at(sh, "rect")) {
+      n.shift = MemShift{*r, json_is_true(sh, "once")};
+      shifting.push_back(i);
+    }
+  }
+}
+
+void MemoryDesktop::Impl::load_media(const Json& doc) {
+  const Json& j = member(doc, "media");
+  if (!j.is_object()) return;
+  MemMedia m;
+  m.duration = json_number_or(j, "duration", 60);
+  m.time = json_number_or(j, "time", 0);
+  m.paused = !json_is_false(j, "paused");
+  m.started = !json_is_false(j, "started");
+  m.key_step = json_number_or(j, "key_step", 5);
+  m.bar = text_at(j, "bar");
+  m.picture = text_at(j, "picture");
+  for (const Json& k : array_at(j, "keys"))
+    if (k.is_string()) m.keys.push_back(k.get<std::string>());
+  if (const Json& b = member(j, "buttons"); b.is_object())
+    for (auto it = b.begin(); it != b.end(); ++it) m.buttons[it.key()] = json_number_or(b, it.key().c_str(), 0);
+  for (const Json& d : array_at(j, "shows")) {
+    MemDisplay display{text_at(d, "rid"), MemDisplay::Kind::range, ""};
+    if (d.contains("value")) display = {display.rid, MemDisplay::Kind::value, text_at(d, "value")};
+    if (d.contains("name")) display = {display.rid, MemDisplay::Kind::name, text_at(d, "name")};
+    m.displays.push_back(std::move(display));
+  }
+  media = std::move(m);
+  media_seek_to(media->time);
+}
+
+int MemoryDesktop::Impl::index_of_rid(const std::string& rid) const {
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].key == rid) return static_cast<int>(i);
+  return -1;
+}
+
+bool MemoryDesktop::Impl::within(int i, const std::string& rid) const {
+  for (; i >= 0 && !rid.empty(); i = nodes[i].parent)
+    if (nodes[i].key == rid) return true;
+  return false;
+}
+
+void MemoryDesktop::Impl::pointer_moved(Point32 p) {
+  for (int i : revealing) {
+    MemReveal& r = *nodes[i].reveal;
+    if (r.woken) continue;
+    // The node's own area is where it stands while hidden.
+    const int area = r.area.empty() ? i : index_of_rid(r.area);
+    if (area < 0) continue;
+    const auto box = nodes[area].props.find(prop::kBoundingRectangle);
+    const auto* b = box == nodes[area].props.end() ? nullptr : std::get_if<RectL>(&box->second);
+    if (b && contains(*b, p.x, p.y) && ++r.moved >= r.moves) r.woken = clock().tick_ms();
+  }
+  for (int i : shifting) {
+    MemNode& n = nodes[i];
+    const auto box = rect_of(i);
+    if (!n.shift || !box || !contains(*box, p.x, p.y)) continue;
+    n.props[prop::kBoundingRectangle] = std::exchange(n.shift->rect, *box);
+    if (n.shift->once) n.shift.reset();
+  }
+}
+
+void MemoryDesktop::Impl::media_keys(std::span<const KeyInput> keys) {
+  if (!media || focused < 0) return;
+  const bool takes = std::any_of(media->keys.begin(), media->keys.end(),
+                                 [&](const std::string& rid) { return rid == "*" || nodes[focused].key == rid; });
+  if (!takes) return;
+  for (const KeyInput& k : keys) {
+    if (k.up || (k.vk != kVkLeft && k.vk != kVkRight)) continue;
+    // A player on its poster starts playing on its first key.
+    if (!media->started) media->started = true, media->paused = false;
+    media_seek_to(media->time + (k.vk == kVkRight ? media->key_step : -media->key_step));
+  }
+}
+
+void MemoryDesktop::Impl::media_press(Point32 p) {
+  if (!media) return;
+  const int at = node_at(p);
+  if (at < 0) return;
+  for (const auto& [rid, seconds] : media->buttons) {
+    if (within(at, rid)) return media_seek_to(media->time + seconds);
+  }
+  const int bar = index_of_rid(media->bar);
+  if (bar >= 0 && within(at, media->bar)) {
+    if (const auto r = rect_of(bar)) {
+      const double width = static_cast<double>(r->right) - r->left + 1;
+      media_seek_to((p.x - r->left) / width * media->duration);
+    }
+  } else if (within(at, media->picture)) {
+    media->paused = !media->paused;
+  }
+}
+
+void MemoryDesktop::Impl::media_acted(int i) {
+  if (!media) return;
+  // Blink carries out a button's pattern action as a click on it.
+  if (const auto b = media->buttons.find(nodes[i].key); b != media->buttons.end())
+    media_seek_to(media->time + b->second);
+}
+
+void MemoryDesktop::Impl::media_written(int i) {
+  if (!media || nodes[i].key != media->bar) return;
+  const Json& p = member(nodes[i].patterns, "RangeValue");
+  const double value = json_number_or(p, "value", 0), lo = json_number_or(p, "min", 0),
+               hi = json_number_or(p, "max", 0);
+  if (hi > lo) media_seek_to((value - lo) / (hi - lo) * media->duration);
+}
+
+void MemoryDesktop::Impl::media_seek_to(double time) {
+  MemMedia& m = *media;
+  m.time = std::clamp(time, 0.0, m.duration);
+  for (const MemDisplay& d : m.displays) {
+    const int i = index_of_rid(d.rid);
+    if (i < 0) continue;
+    MemNode& n = nodes[i];
+    switch (d.kind) {
+      case MemDisplay::Kind::range:
+        if (auto r = n.patterns.find("RangeValue"); r != n.patterns.end() && r->is_object()) {
+          const double lo = json_number_or(*r, "min", 0), hi = json_number_or(*r, "max", 0);
+          (*r)["value"] = lo + (hi - lo) * (m.duration > 0 ? m.time / m.duration : 0);
+        }
+        break;
+      case MemDisplay::Kind::value:
+        n.props[prop::kValueValue] = display_text(d.format, m);
+        if (n.patterns.contains("Value")) n.patterns["Value"]["value"] = display_text(d.format, m);
+        break;
+      case MemDisplay::Kind::name:
+        n.props[prop::kName] = display_text(d.format, m);
+        break;
+    }
+  }
+}
+
+}  // namespace kv::platform
