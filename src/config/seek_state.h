@@ -62,10 +62,18 @@ enum class SeekRoad : std::uint8_t {
   none
 };
 
-// The road that moved one player, so that its later batches go there at once.
+// The road that moved one player, so that its later batches go there at once;
+// `none` for a player nothing moved, whose notches go back to the wheel until
+// it is worth trying again (another title in its window, or time).
 struct RoadMemory {
   SeekRoad road = SeekRoad::none;
   std::uint32_t stamp = 0;  // tick of the batch that found it
+  std::string title;        // the window's title at that batch
+  // With `none`: the roads that sent input and moved nothing (bit 1 << road),
+  // and whether the batch's deadline left roads untried, which the next
+  // batch tries in their place.
+  std::uint16_t moved_nothing = 0;
+  bool untried = false;
 };
 // Keyed by the player's window and runtime id.
 using RoadMemories = std::unordered_map<std::string, RoadMemory>;

@@ -35,6 +35,17 @@ class Input {
   // One SendInput call each; the number of events the system took.
   virtual std::uint32_t send_keys(std::span<const KeyInput> keys) = 0;
   virtual std::uint32_t send_mouse(std::span<const MouseInput> events) = 0;
+  // A left click at `at` as one batch of input: the pointer moves there, the
+  // button goes down and up, and the pointer moves to `back`, with nothing of
+  // the user's in between. True when every event was taken. A backend that
+  // cannot send such a batch sends the steps one after another.
+  virtual bool click_batch(Point32 at, Point32 back) {
+    using Kind = MouseInput::Kind;
+    const MouseInput press[] = {{Kind::left_down, 0, 0}, {Kind::left_up, 0, 0}};
+    const bool moved = set_cursor_pos(at);
+    const bool pressed = moved && send_mouse(press) == 2;
+    return set_cursor_pos(back) && pressed;
+  }
   // GetKeyState / GetAsyncKeyState: true while the key is down.
   virtual bool key_down(int vk) = 0;
   virtual bool async_key_down(int vk) = 0;

@@ -74,6 +74,14 @@ std::int64_t send_keys_to_video(WindowHandle window, std::int64_t count, std::ui
                                 const std::function<void()>& send_one) {
   std::int64_t sent = 0;
   for (; sent < count; ++sent) {
+    // A web batch's keys end by its deadline.
+    if (batch_ms_left() == 0) {
+      batch_ran_out();
+      app_log("SeekKeysStopped|reason=deadline|sent=" + std::to_string(sent) + "|step=" + std::to_string(count) +
+                  "|hwnd=" + hwnd_hex(window),
+              "WARNING");
+      break;
+    }
     if (!video_has_foreground(window)) {
       app_log("SeekKeysStopped|reason=video-window-not-in-front|sent=" + std::to_string(sent) +
                   "|step=" + std::to_string(count) + "|hwnd=" + hwnd_hex(window) +
@@ -82,7 +90,7 @@ std::int64_t send_keys_to_video(WindowHandle window, std::int64_t count, std::ui
       break;
     }
     send_one();
-    platform::clock().sleep_ms(pause_ms);
+    platform::clock().sleep_ms(std::min(pause_ms, batch_ms_left()));
   }
   return sent;
 }

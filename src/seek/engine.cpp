@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 #include "seek/engine.h"
 #include "seek/seek.h"
+#include "seek/target_check.h"
+#include "uia/uia.h"
 
 namespace kv {
 namespace {
@@ -35,6 +37,23 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
       seek_cache_insert(*key, std::move(entry));
     }
   }
+  // Cached or found, a slider gets input only while it is the video's own:
+  // the page under a cached slider may have changed since.
+  {
+    const ElementReadScope reads;
+    const std::optional<SeekVideo> video = seek_video_of(element);
+    auto accepted = [&](const UiaElement& slider) {
+      return target_accepted(video ? check_seek_slider(slider, *video) : TargetVerdict{"no-video-picture"}, "engine",
+                             slider);
+    };
+    const bool same = sliders.primary && sliders.alternative && sliders.primary == sliders.alternative;
+    if (sliders.primary && !accepted(sliders.primary)) sliders.primary.reset();
+    if (same) {
+      if (!sliders.primary) sliders.alternative.reset();
+    } else if (sliders.alternative && !accepted(sliders.alternative)) {
+      sliders.alternative.reset();
+    }
+  }
 
   EngineRun run{false, sliders.location(), element, std::nullopt};
   if (!run.slider) return run;
@@ -42,10 +61,11 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   // read of the same source tells whether the seek moved it.
   run.start = slider_position(rule, run.slider, element);
   run.delivered = location_seek(element, s, sliders, hit, key, run.start);
-  if (run.delivered) return run;
+  // The user's hand on the mouse, or the batch's deadline, ends it here too.
+  if (run.delivered || batch_stopped()) return run;
   if (value_writes_wanted(s.mode)) {
     run.delivered = try_value_writes(run.slider, s);
-    if (run.delivered || !s.allow_click_fallback) return run;
+    if (run.delivered || !s.allow_click_fallback || batch_stopped()) return run;
   }
   run.delivered = click_fallback(element, sliders, s, run);
   return run;

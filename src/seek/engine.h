@@ -156,6 +156,9 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
 // preview of the time under the pointer, left out). No percentage near it:
 // that may be the volume's.
 std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player);
+// The video's length as the player's time text shows it, the texts inside
+// `skip` left out; none where it shows none.
+std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip);
 std::optional<double> percent_from_text(std::string_view text);
 // The clock times of a text ("1:02", "1:02:03"), in milliseconds: the next
 // one from `pos` (which moves past it), and all of them.
@@ -279,6 +282,48 @@ class HeldBack {
 // `tag` names the warning when it stands alone ("SeekPressRefused").
 void held_back(std::string_view tag, std::string_view note);
 
+// ---- One batch's time and the user's pointer ----------------------------------------------
+
+// While one lives on the thread (the web road of one wheel batch), the
+// batch's input keeps to its deadline and to the user's pointer: waits end by
+// the deadline, and the pointer is moved only while it stands where the
+// program last left it. Without one, nothing is bounded or watched.
+class InputBatch {
+ public:
+  explicit InputBatch(std::uint32_t budget_ms);
+  ~InputBatch();
+  InputBatch(const InputBatch&) = delete;
+  InputBatch& operator=(const InputBatch&) = delete;
+
+ private:
+  std::uint32_t start_;
+  std::uint32_t budget_;
+  std::optional<platform::Point32> left_at_;  // where the pointer was found or put back
+  bool user_moved_ = false;
+  bool ran_out_ = false;  // something was left undone for want of time
+  InputBatch* outer_;
+  friend std::uint32_t batch_ms_left();
+  friend bool batch_stopped();
+  friend bool pointer_where_left();
+  friend void pointer_left_at(platform::Point32 p);
+  friend void batch_ran_out();
+  friend bool batch_left_something_undone();
+};
+// Milliseconds before the batch's deadline (0 once passed); the most a
+// 32-bit count holds without a batch.
+std::uint32_t batch_ms_left();
+// The deadline passed, or the user moved the pointer: no further input.
+bool batch_stopped();
+// Whether the pointer stands where the program found it or last put it;
+// false (and the batch stopped) once the user moved it.
+bool pointer_where_left();
+// The program put the pointer at `p`.
+void pointer_left_at(platform::Point32 p);
+// Something of the batch was left undone for want of time (a road, a
+// press, a wake, keys): the next batch may do it.
+void batch_ran_out();
+bool batch_left_something_undone();
+
 // ---- Presses where the target is ---------------------------------------------------------
 
 // A point to press on a target, computed on the target's rectangle `basis`.
@@ -298,18 +343,22 @@ struct PressInput {
   std::function<void(platform::Point32)> press;
 };
 
-// Presses only where the target is: the move goes first, so that a player
-// shows its controls; within a bounded wait the target must stand on screen,
-// not offscreen; the point follows the target's rectangle as it then stands;
-// and the element found at the point must be the target or inside it.
+// Presses only where the target is: the posted move goes first, so that a
+// player shows its controls; within a bounded wait the target must stand on
+// screen, not offscreen; the point follows the target's rectangle as it then
+// stands; and the element found at the point must be the target, inside it,
+// or lie within its box (a bar's played, loaded and marker layers).
 // Otherwise nothing is pressed and one warning says why. True when pressed.
 bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const PressInput& input);
-// The same by real input: the pointer goes there and is put back afterwards.
+// The same by real input. The first press of a batch wakes faded controls by
+// a nudge of the resting pointer and waits for them; then, the target standing
+// and the hit test of the point passed, the pointer moves there, presses and
+// goes back as one batch of input, unless the user moved it meanwhile.
 bool press_by_pointer(const PressAim& aim, WindowHandle video_window);
 // Wakes controls that faded out of the tree: the resting pointer moves a
 // pixel aside and back, as a hand on the mouse does, and `found` is asked
 // again within a press's bounded wait, until it is true. Nothing moves when
-// the pointer is not on the video's window.
+// the pointer is not on the video's window or the user moved it.
 void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found);
 std::optional<WindowHandle> message_target_window(const UiaElement& element, std::string_view word);
 

@@ -16,6 +16,7 @@
 #include "rules/layout.h"
 #include "rules/match.h"
 #include "seek/engine.h"
+#include "seek/target_check.h"
 #include "uia/uia.h"
 
 namespace kv {
@@ -114,20 +115,25 @@ void refuse(std::string_view reason) { held_back("SeekBarRefused", "reason=" + s
 EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, std::int64_t steps,
                         const std::string& rule, WindowHandle video_window) {
   EngineRun run;
-  const std::optional<ElementRect> video = video_box(from);
-  if (video) run.container = player_box(from, *video);
+  const std::optional<SeekVideo> seen = seek_video_of(from);
+  const std::optional<ElementRect> video = seen ? std::optional(seen->picture) : std::nullopt;
+  if (seen) run.container = seen->player;
   std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
   // Some players take their faded controls out of the tree, bar and clock
-  // with them, until the pointer moves on the player. One whose buttons show
-  // has its controls up and no bar to wake: its notch goes back to the wheel
-  // at once (a feed's reel, a live stream).
-  if (!bar && run.container && !shows_buttons_over(run.container, *video)) {
+  // with them, until the pointer moves on the player; what stays in the
+  // tree (a play button, a sound toggle, a clock, hidden or not) shows that
+  // it has controls. One whose buttons show has its controls up and no bar to
+  // wake (a feed's reel, a live stream), and a video that holds no control at
+  // all (a page's muted background) has none to wake: their notches go back
+  // to the wheel at once, the pointer left alone.
+  if (!bar && run.container && !shows_buttons_over(run.container, *video) && holds_player_controls(run.container)) {
     wake_controls_until(video_window, [&] { return (bar = find_bar(run.container, *video)).has_value(); });
   }
   if (!bar) {
     refuse("no-bar");
     return run;
   }
+  if (!target_accepted(check_seek_bar(bar->element, *seen), "plain-bar", bar->element)) return run;
   run.slider = bar->element;
   const std::vector<UiaElement> holders = holders_of(*bar, run.container);
   if (bar_seek_would_play(holders)) {

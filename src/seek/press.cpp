@@ -1,13 +1,18 @@
 // Presses only where their target is. A player's controls may be hidden while
-// the pointer rests, may come up only once it moves onto the player, and may
-// move or change size as they come up; a press made the instant the pointer
-// arrives lands on whatever lay there before, often the picture, where it
-// toggles play and pause. So the move goes first, the press waits (bounded,
-// polling the platform clock) for the target to stand on screen, the point
-// follows the target's rectangle as it then stands, and the element found at
-// the point must be the target or inside it.
+// the pointer rests, may come up only once it moves on the player, and may
+// move or change size as they come up; a press made before they are up falls
+// through them onto the picture, where it toggles play and pause. So the
+// first press of a batch wakes them (the resting pointer moves a pixel aside
+// and back, as a hand on the mouse does) and waits, bounded and polling the
+// platform clock, for the target to stand on screen; the point follows the
+// target's rectangle as it then stands, and the element found there must be
+// the target, inside it or within its box. The press itself is one batch of
+// input (to the point, down, up and back) made only while the pointer stands
+// where the user left it: a hand on the mouse meanwhile would move the click
+// off the checked point, and its move would be lost.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "config/debug.h"
 #include "platform/clock.h"
@@ -72,6 +77,13 @@ bool is_or_inside(const UiaElement& found, const UiaElement& target) {
   return false;
 }
 
+// A bar's played, loaded and marker layers are often its siblings, painted
+// over it: the browser's hit test finds them, within the bar's box.
+bool within_box(const UiaElement& found, const ElementRect& box) {
+  const ElementRect r = element_rect(found);
+  return r.ok && box.ok && encloses(box, r);
+}
+
 std::string element_text(const UiaElement& e) {
   if (!e) return "none";
   const NodeProperties p = node_properties(e);
@@ -85,6 +97,7 @@ void refuse(std::string_view reason, const UiaElement& target, Point32 at, const
 }
 
 thread_local HeldBack* t_held_back = nullptr;
+thread_local InputBatch* t_batch = nullptr;
 
 }  // namespace
 
@@ -92,6 +105,42 @@ bool press_is_first_of_batch() { return !t_held_back || !t_held_back->woke_; }
 void press_woke_controls() {
   if (t_held_back) t_held_back->woke_ = true;
 }
+
+InputBatch::InputBatch(std::uint32_t budget_ms)
+    : start_(platform::clock().tick_ms()),
+      budget_(budget_ms),
+      left_at_(platform::input().cursor_pos()),
+      outer_(t_batch) {
+  t_batch = this;
+}
+InputBatch::~InputBatch() { t_batch = outer_; }
+
+std::uint32_t batch_ms_left() {
+  if (!t_batch) return std::numeric_limits<std::uint32_t>::max();
+  const std::uint32_t spent = platform::ticks_since(platform::clock().tick_ms(), t_batch->start_);
+  return spent >= t_batch->budget_ ? 0 : t_batch->budget_ - spent;
+}
+
+bool batch_stopped() { return t_batch && (t_batch->user_moved_ || batch_ms_left() == 0); }
+
+bool pointer_where_left() {
+  if (!t_batch) return true;
+  if (t_batch->user_moved_) return false;
+  const auto now = platform::input().cursor_pos();
+  if (t_batch->left_at_ && now == t_batch->left_at_) return true;
+  // Moved, or unreadable now or at the start: the pointer is the user's.
+  t_batch->user_moved_ = true;
+  return false;
+}
+
+void pointer_left_at(Point32 p) {
+  if (t_batch) t_batch->left_at_ = p;
+}
+
+void batch_ran_out() {
+  if (t_batch) t_batch->ran_out_ = true;
+}
+bool batch_left_something_undone() { return t_batch && t_batch->ran_out_; }
 
 namespace {
 
@@ -101,7 +150,7 @@ namespace {
 // for the cursor's own change of shape), so one move alone would leave the
 // controls asleep.
 bool nudge(Point32 at, const ElementRect& basis, WindowHandle video_window, const std::function<void(Point32)>& move) {
-  const bool room_left = !basis.ok || at.x > basis.left;
+  const bool room_left = (!basis.ok || at.x > basis.left) && at.x > std::numeric_limits<std::int32_t>::min();
   const Point32 aside{room_left ? at.x - 1 : at.x + 1, at.y};
   if (!point_in_video(aside, video_window)) return false;
   move(aside);
@@ -109,15 +158,23 @@ bool nudge(Point32 at, const ElementRect& basis, WindowHandle video_window, cons
   return true;
 }
 
-// Between the move and the press: the wait for the target, the point as the
-// target then stands (moved to when it changed) and the hit test there. A
-// pointer that arrives is nudged, or the press would fall through controls
-// still asleep onto the picture.
-bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& input, Point32& at, bool arrived) {
+// The resting pointer nudged where it rests, when it rests on the video's
+// window and the user has not moved it.
+bool nudge_resting_pointer(WindowHandle video_window) {
+  auto& input = platform::input();
+  const std::optional<Point32> rest = input.cursor_pos();
+  if (!rest || !point_in_video(*rest, video_window) || !pointer_where_left()) return false;
+  if (!nudge(*rest, ElementRect{}, video_window, [&](Point32 p) { input.set_cursor_pos(p); })) return false;
+  pointer_left_at(*rest);
+  return true;
+}
+
+// After the wake: the wait for the target to stand, the point as it then
+// stands and the hit test there. None: nothing may be pressed.
+std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_window, Point32 at) {
   auto& clock = platform::clock();
-  if (arrived) nudge(at, aim.basis, video_window, input.move);
-  clock.sleep_ms(arrived ? kWakeMs : kSettleMs);
   const std::uint32_t start = clock.tick_ms();
+  const std::uint32_t wait_max = std::min(kWaitMaxMs, batch_ms_left());
   ElementRect seen = aim.basis;
   std::optional<ElementRect> stands;
   for (;;) {
@@ -127,46 +184,39 @@ bool settle(const PressAim& aim, WindowHandle video_window, const PressInput& in
     // rectangle has nothing to settle on.
     if (stands && (!aim.basis.ok || same_rect(*stands, seen))) break;
     if (stands) seen = *stands;
-    if (platform::ticks_since(clock.tick_ms(), start) + kPollMs + kSettleMs > kWaitMaxMs) {
+    if (platform::ticks_since(clock.tick_ms(), start) + kPollMs + kSettleMs > wait_max) {
       // Up but still moving: it is pressed where it stands now, if the hit
       // test below finds it there.
       if (stands) break;
       refuse("target-not-shown", aim.target, at);
-      return false;
+      return std::nullopt;
     }
     clock.sleep_ms(kPollMs);
   }
   const Point32 now = follow(aim.point, aim.basis, *stands);
-  if (!(now == at)) {
-    if (!point_in_video(now, video_window)) {
-      refuse("point-outside-video-window", aim.target, now);
-      return false;
-    }
-    at = now;
-    input.move(at);
+  if (!(now == at) && !point_in_video(now, video_window)) {
+    refuse("point-outside-video-window", aim.target, now);
+    return std::nullopt;
   }
-  const UiaElement found = element_from_point(at.x, at.y);
-  if (!found || !is_or_inside(found, aim.target)) {
-    refuse("other-element-at-point", aim.target, at, found);
-    return false;
+  const UiaElement found = element_from_point(now.x, now.y);
+  if (!found || !(is_or_inside(found, aim.target) || within_box(found, *stands))) {
+    refuse("other-element-at-point", aim.target, now, found);
+    return std::nullopt;
   }
-  press_woke_controls();
-  return true;
+  return now;
 }
 
 }  // namespace
 
 void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found) {
-  auto& input = platform::input();
-  const std::optional<Point32> rest = input.cursor_pos();
-  if (!rest || !point_in_video(*rest, video_window) ||
-      !nudge(*rest, ElementRect{}, video_window, [&](Point32 p) { input.set_cursor_pos(p); }))
-    return;
-  auto& clock = platform::clock();
-  clock.sleep_ms(kWakeMs);
+  if (batch_ms_left() < kWakeMs) return batch_ran_out();
+  if (!nudge_resting_pointer(video_window)) return;
+  platform::clock().sleep_ms(kWakeMs);
   press_woke_controls();
+  auto& clock = platform::clock();
   const std::uint32_t start = clock.tick_ms();
-  while (!found() && platform::ticks_since(clock.tick_ms(), start) + kPollMs <= kWaitMaxMs) clock.sleep_ms(kPollMs);
+  const std::uint32_t wait_max = std::min(kWaitMaxMs, batch_ms_left());
+  while (!found() && platform::ticks_since(clock.tick_ms(), start) + kPollMs <= wait_max) clock.sleep_ms(kPollMs);
 }
 
 HeldBack::HeldBack() : outer_(t_held_back) { t_held_back = this; }
@@ -190,7 +240,7 @@ void held_back(std::string_view tag, std::string_view note) {
 }
 
 bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const PressInput& input) {
-  Point32 at = aim.point;
+  const Point32 at = aim.point;
   if (!aim.target) {
     refuse("no-target", aim.target, at);
     return false;
@@ -199,22 +249,58 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
     refuse("point-outside-video-window", aim.target, at);
     return false;
   }
+  const bool arrived = press_is_first_of_batch();
+  if (batch_ms_left() < (arrived ? kWakeMs : kSettleMs)) {
+    batch_ran_out();
+    refuse("no-time-left", aim.target, at);
+    return false;
+  }
   input.move(at);
-  if (!settle(aim, video_window, input, at, press_is_first_of_batch())) return false;
-  input.press(at);
+  // A move that arrives is nudged, or the press would fall through controls
+  // still asleep onto the picture.
+  if (arrived) nudge(at, aim.basis, video_window, input.move);
+  platform::clock().sleep_ms(arrived ? kWakeMs : kSettleMs);
+  const std::optional<Point32> now = standing_point(aim, video_window, at);
+  if (!now) return false;
+  if (!(*now == at)) input.move(*now);
+  press_woke_controls();
+  input.press(*now);
   return true;
 }
 
 bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
-  Point32 at = aim.point;
+  const Point32 at = aim.point;
   if (!aim.target || !point_in_video(at, video_window)) {
     refuse(aim.target ? "point-outside-video-window" : "no-target", aim.target, at);
     return false;
   }
-  const PressInput input{[](Point32 p) { platform::input().set_cursor_pos(p); }, [](Point32) {}};
-  // A pointer already resting there may rest on controls that faded: it wakes them all the same.
-  const bool arrived = press_is_first_of_batch();
-  return click_at(at.x, at.y, [&] { return settle(aim, video_window, input, at, arrived); });
+  if (!pointer_where_left()) {
+    refuse("pointer-moved-by-user", aim.target, at);
+    return false;
+  }
+  // A pointer resting on the player may rest on controls that faded: they
+  // are woken all the same before the first press.
+  if (press_is_first_of_batch()) {
+    if (batch_ms_left() < kWakeMs) {
+      batch_ran_out();
+      refuse("no-time-left", aim.target, at);
+      return false;
+    }
+    nudge_resting_pointer(video_window);
+    platform::clock().sleep_ms(kWakeMs);
+  }
+  const std::optional<Point32> now = standing_point(aim, video_window, at);
+  if (!now) return false;
+  if (!pointer_where_left()) {
+    refuse("pointer-moved-by-user", aim.target, *now);
+    return false;
+  }
+  press_woke_controls();
+  if (!click_at(now->x, now->y)) {
+    refuse("click-not-sent", aim.target, *now);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kv

@@ -7,7 +7,9 @@
 // input counts only once playback moved the notch's way, since a player may
 // swallow keys or clicks without moving. The way that moved a player is
 // remembered for it, so that its later notches go there at once; a player
-// that nothing moved gets its notches handed back to the wheel.
+// that nothing moved gets its notches handed back to the wheel for a while.
+// A batch keeps to a deadline: a notch it hands back goes back to the wheel
+// while the user's hand is still where it turned it.
 #include <algorithm>
 
 #include "config/config.h"
@@ -16,13 +18,20 @@
 #include "platform/clock.h"
 #include "seek/dispatch.h"
 #include "seek/engine.h"
+#include "seek/target_check.h"
 #include "uia/uia.h"
+#include "uia/winutil.h"
 
 namespace kv {
 namespace {
 
 constexpr std::uint32_t kConfirmPollMs = 30;
 constexpr std::size_t kRememberedPlayers = 64;
+// From the start of the web road: no road starts later, and every wait ends by then.
+constexpr std::uint32_t kBatchDeadlineMs = 500;
+// A player nothing moved is tried again after this long (a page may load its
+// player late, or start another video in the same element).
+constexpr std::uint32_t kNoRoadRetryMs = 30000;
 
 const char* road_name(SeekRoad road) {
   switch (road) {
@@ -104,7 +113,8 @@ bool target_is_safe(const std::string& direction, WindowHandle window, const See
 class WebBatch {
  public:
   WebBatch(const std::string& direction, WindowHandle window, std::int64_t step)
-      : direction_(direction),
+      : input_(kBatchDeadlineMs),
+        direction_(direction),
         forward_(is_forward(direction)),
         window_(window),
         step_(step),
@@ -119,11 +129,13 @@ class WebBatch {
   Gauge player_gauge();
   // The gauge a road is checked by; a remembered road is taken at its word.
   Gauge before_road() { return known_ ? Gauge{} : player_gauge(); }
-  std::optional<SeekRoad> recall() const;
-  void remember(SeekRoad road) const;
+  void recall();
+  void remember(SeekRoad road, std::uint16_t moved_nothing = 0, bool untried = false) const;
   void forget() const;
-  // Whether the road may run: any road on a first batch, else the one remembered.
-  bool open(SeekRoad road) const { return !known_ || *known_ == road; }
+  // Whether the road may run: the one remembered, else any that has not
+  // moved nothing in an earlier batch.
+  bool open(SeekRoad road) const { return known_ ? *known_ == road : (skipped_ & bit(road)) == 0; }
+  static std::uint16_t bit(SeekRoad road) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(road)); }
   // After a road sent its input: true when playback moved the notch's way, or
   // when nothing can tell (no position to read, no time to wait, a road
   // remembered). Otherwise the road is noted and the next one tried.
@@ -133,7 +145,15 @@ class WebBatch {
   bool bar();
   bool plain_bar(std::int64_t steps);
   bool give_back(std::string_view why);
+  // Before a road after the first: time is left, the user's pointer is where
+  // it was, and the video is still the one under it.
+  bool may_go_on();
+  // The detection's seek slider is another thing's (a photo's, a price's, a
+  // setting's): nothing on this picture is a video's.
+  bool slider_is_foreign() const;
+  bool whatsapp_slider_accepted() const;
 
+  InputBatch input_;  // first: the deadline runs from the start of the road
   const std::string direction_;
   const bool forward_;
   const WindowHandle window_;
@@ -142,6 +162,8 @@ class WebBatch {
   const std::string key_;
   const std::string player_;
   std::optional<SeekRoad> known_;
+  std::uint16_t skipped_ = 0;        // roads an earlier batch found moving nothing
+  std::uint16_t moved_nothing_ = 0;  // roads this batch found so
   // Playback stands at the very start and a play button waits in the middle
   // of the picture: a poster before its first play, which arrow keys start on
   // some players.
@@ -153,6 +175,8 @@ class WebBatch {
   std::optional<std::pair<SeekRoad, Gauge>> last_unmoved_;
   std::optional<Gauge> where_;        // the player gauge's slider and texts, without a reading
   std::optional<ElementRect> video_;  // the video's rectangle, found with where_
+  std::string stop_;                  // why the batch stopped before a road
+  bool no_other_road_ = false;        // the profile allows no road but its engine
   HeldBack held_back_;
 };
 
@@ -187,23 +211,43 @@ Gauge WebBatch::player_gauge() {
   return g;
 }
 
-std::optional<SeekRoad> WebBatch::recall() const {
-  if (player_.empty()) return std::nullopt;
-  auto state = STATE.lock();
-  const auto it = state->seek.roads.find(player_);
-  return it == state->seek.roads.end() ? std::nullopt : std::optional(it->second.road);
+void WebBatch::recall() {
+  if (player_.empty()) return;
+  std::optional<RoadMemory> memory;
+  {
+    auto state = STATE.lock();
+    const auto it = state->seek.roads.find(player_);
+    if (it != state->seek.roads.end()) memory = it->second;
+  }
+  if (!memory) return;
+  if (memory->road != SeekRoad::none) {
+    known_ = memory->road;
+    return;
+  }
+  // A player nothing moved is tried again on another page or video, or after a while.
+  if (platform::ticks_since(platform::clock().tick_ms(), memory->stamp) >= kNoRoadRetryMs ||
+      memory->title != window_title(window_)) {
+    forget();
+    return;
+  }
+  if (memory->untried) {
+    skipped_ = memory->moved_nothing;
+  } else {
+    known_ = SeekRoad::none;
+  }
 }
 
-void WebBatch::remember(SeekRoad road) const {
+void WebBatch::remember(SeekRoad road, std::uint16_t moved_nothing, bool untried) const {
   if (player_.empty()) return;
   const std::uint32_t now = platform::clock().tick_ms();
+  std::string title = road == SeekRoad::none ? window_title(window_) : std::string();
   auto state = STATE.lock();
   RoadMemories& roads = state->seek.roads;
   if (!roads.count(player_) && roads.size() >= kRememberedPlayers) {
     roads.erase(std::min_element(roads.begin(), roads.end(),
                                  [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; }));
   }
-  roads[player_] = RoadMemory{road, now};
+  roads[player_] = RoadMemory{road, now, std::move(title), moved_nothing, untried};
 }
 
 void WebBatch::forget() const { STATE.lock()->seek.roads.erase(player_); }
@@ -213,18 +257,24 @@ bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
     remember(road);  // in use: kept before the players not seen for longer
     return true;
   }
-  const std::uint32_t wait = confirm_ms();
-  if (!before.start || wait == 0) return true;
+  const std::uint32_t wait = std::min(confirm_ms(), batch_ms_left());
+  if (!before.start || confirm_ms() == 0) return true;
   auto& clock = platform::clock();
   const std::uint32_t start = clock.tick_ms();
-  do {
-    clock.sleep_ms(kConfirmPollMs);
+  for (std::uint32_t spent = 0; spent < wait; spent = platform::ticks_since(clock.tick_ms(), start)) {
+    clock.sleep_ms(std::min(kConfirmPollMs, wait - spent));
     if (before.moved(forward_)) {
       remember(road);
       return true;
     }
-  } while (platform::ticks_since(clock.tick_ms(), start) < wait);
+  }
+  // At the deadline there is no time to wait: one look.
+  if (wait == 0 && before.moved(forward_)) {
+    remember(road);
+    return true;
+  }
   unmoved_.push_back(road_name(road));
+  moved_nothing_ |= bit(road);
   last_unmoved_.emplace(road, before);
   return false;
 }
@@ -232,6 +282,7 @@ bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
 bool WebBatch::moved_late() {
   if (!last_unmoved_ || !last_unmoved_->second.moved(forward_)) return false;
   unmoved_.pop_back();
+  moved_nothing_ &= static_cast<std::uint16_t>(~bit(last_unmoved_->first));
   remember(last_unmoved_->first);
   return true;
 }
@@ -240,7 +291,7 @@ bool WebBatch::moved_late() {
 // under the hit's profile (its defaults when there is none).
 bool WebBatch::bar() {
   if (moved_late()) return true;
-  if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference) return false;
+  if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference || !may_go_on()) return false;
   trace_stage("at=bar_click");
   const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
   bar_clicked_ = run.delivered;
@@ -253,18 +304,52 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   if (moved_late()) return true;
   const DetectContext& c = seek_.context;
   const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
-  if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from) return false;
+  if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !stop_.empty() || !may_go_on()) return false;
   trace_stage("at=plain_bar_click");
   const EngineRun run = run_plain_bar(from, direction_, steps, key_, window_);
   return run.delivered && moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true});
 }
 
+bool WebBatch::may_go_on() {
+  if (batch_stopped()) {
+    stop_ = batch_ms_left() == 0 ? "deadline" : "pointer-moved-by-user";
+    if (batch_ms_left() == 0) batch_ran_out();
+    return false;
+  }
+  // Time has passed since the check before the first road that sent input.
+  if (!unmoved_.empty() && !target_is_safe(direction_, window_, seek_)) {
+    stop_ = "target-changed";
+    return false;
+  }
+  return true;
+}
+
+bool WebBatch::whatsapp_slider_accepted() const {
+  const DetectContext& c = seek_.context;
+  const std::optional<SeekVideo> video = seek_video_of(c.mouse_element ? c.mouse_element : c.video_hit_node);
+  return target_accepted(video ? check_seek_slider(c.seek_slider, *video) : TargetVerdict{"no-video-picture"},
+                         "whatsapp", c.seek_slider);
+}
+
+bool WebBatch::slider_is_foreign() const {
+  const DetectContext& c = seek_.context;
+  const std::optional<SeekVideo> video =
+      c.seek_slider ? seek_video_of(c.mouse_element ? c.mouse_element : c.video_hit_node) : std::nullopt;
+  if (!video) return false;
+  const TargetVerdict verdict = check_seek_slider(c.seek_slider, *video);
+  return verdict.foreign && !target_accepted(verdict, "detection", c.seek_slider);
+}
+
 bool WebBatch::give_back(std::string_view why) {
-  if (known_) forget();
+  // A batch cut short by the user's hand has not shown that a road moves nothing.
+  const bool users_hand = why == "pointer-moved-by-user";
+  if (known_ && !users_hand) forget();
   const std::string notes = held_back_.text();
-  if (!unmoved_.empty()) {
-    // Said once: the player's later notches go to the wheel at once.
-    remember(SeekRoad::none);
+  if (!unmoved_.empty() && !users_hand) {
+    // Said once: the player's later notches go to the wheel at once, or,
+    // where the deadline left roads untried, to those roads.
+    const bool untried = !no_other_road_ && batch_left_something_undone();
+    remember(SeekRoad::none, skipped_ | moved_nothing_, untried);
     std::string roads;
     for (const std::string& r : unmoved_) roads += (roads.empty() ? "" : ",") + r;
     app_log("SeekNothingMoved|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|roads=" + roads +
@@ -282,9 +367,12 @@ bool WebBatch::give_back(std::string_view why) {
 }
 
 bool WebBatch::run() {
-  known_ = recall();
+  recall();
   // Nothing moved this player before: the wheel has its notches.
   if (known_ == SeekRoad::none) return false;
+  // Before anything is sent: a photo's, a price's or a setting's slider means
+  // detection took something else for a video.
+  if (slider_is_foreign()) return give_back("not-a-video");
   if (!known_) {
     const Gauge at_start = player_gauge();
     if (at_start.start && (forward_ ? at_start.start->ratio >= 1 : at_start.start->ratio <= 0)) {
@@ -304,23 +392,27 @@ bool WebBatch::run() {
       return true;
     if (action.outcome == StageOutcome::refused ||
         (action.outcome == StageOutcome::handled && action.no_key_fallback)) {
+      no_other_road_ = true;
       return give_back("");
     }
   }
   // A refusal that does not hang on the activation or the focus is decided
   // before either: a refused batch leaves the desktop and the page as they were.
   if (!target_is_safe(direction_, window_, seek_)) return false;
-  const WebRoad road = plan_web_seek(direction_, step_, seek_, key_);
+  WebRoad road = plan_web_seek(direction_, step_, seek_, key_);
   if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window_)) return false;
+  // Before the window is brought forward for it.
+  if (road.whatsapp_click && !whatsapp_slider_accepted()) road.whatsapp_click.reset();
   if (road.bar_only()) {
     // Nothing takes keys here: a click needs no window brought to the front.
     if (bar() || plain_bar(step_)) return true;
-    return give_back("no-element");
+    return give_back(stop_.empty() ? "no-element" : stop_);
   }
   activate_target(direction_, window_);
   scan_hit_texts(direction_, seek_);
 
   if (road.reddit && open(SeekRoad::reddit)) {
+    if (!may_go_on()) return give_back(stop_);
     const Gauge before = before_road();
     const StageOutcome reddit = run_reddit_action(direction_, window_, key_, seek_, road.keys.container);
     if (reddit == StageOutcome::refused) return false;
@@ -329,6 +421,7 @@ bool WebBatch::run() {
   std::int64_t remaining = step_;
   if (moved_late()) return true;
   if (road.button && open(SeekRoad::buttons)) {
+    if (!may_go_on()) return give_back(stop_);
     const Gauge before = before_road();
     const std::int64_t done = press_seek_buttons(direction_, remaining, seek_, window_);
     if (done == remaining && moved_by(SeekRoad::buttons, before)) return true;
@@ -342,9 +435,12 @@ bool WebBatch::run() {
       remaining == step_ ? road.whatsapp_click : whatsapp_point(direction_, remaining, seek_.context);
   if (moved_late()) return true;
   if (whatsapp && open(SeekRoad::whatsapp)) {
+    if (!may_go_on()) return give_back(stop_);
     const Gauge before = before_road();
     if (!point_in_video(*whatsapp, window_)) return give_back("whatsapp-click-outside-window");
-    if (click_whatsapp(*whatsapp, seek_, window_) && moved_by(SeekRoad::whatsapp, before)) return true;
+    if ((whatsapp == road.whatsapp_click || whatsapp_slider_accepted()) && click_whatsapp(*whatsapp, seek_, window_) &&
+        moved_by(SeekRoad::whatsapp, before))
+      return true;
   }
   for (const auto& [target, way] :
        {std::pair{road.keys.slider, SeekRoad::keys_slider}, std::pair{road.keys.container, SeekRoad::keys_container}}) {
@@ -354,10 +450,12 @@ bool WebBatch::run() {
       held_back("SeekKeysHeld", "reason=at-start");
       continue;
     }
+    if (!may_go_on()) return give_back(stop_);
     const Gauge before = before_road();
     if (send_seek_keys(direction_, remaining, seek_, window_, target) > 0 && moved_by(way, before)) return true;
   }
   if (bar() || plain_bar(remaining)) return true;
+  if (!stop_.empty()) return give_back(stop_);
   return give_back(road.keys.slider || road.keys.container ? "" : "no-element");
 }
 

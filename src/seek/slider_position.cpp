@@ -123,25 +123,33 @@ std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& ski
   return runs;
 }
 
-// The player's time text near the video: one text with the time and the
-// length, else a time and then the length in two texts of their own. A
-// remaining time ("-0:42") is neither.
+// Where playback stands and the length, as a player's time texts show them:
+// one text with the time and the length, else a time and then the length in
+// two texts of their own. A remaining time ("-0:42") is neither.
+struct ShownTime {
+  std::uint64_t at = 0;
+  std::uint64_t length = 0;
+};
+std::optional<ShownTime> shown_time(const std::vector<std::string>& runs) {
+  std::vector<std::uint64_t> lone;  // the single times of the texts so far
+  for (const std::string& text : runs) {
+    const std::vector<std::uint64_t> times = clock_times(text);
+    if (times.size() == 2 && times[1] > 0 && times[0] <= times[1]) return ShownTime{times[0], times[1]};
+    if (times.size() != 1 || text::trim(text).starts_with('-')) continue;
+    if (!lone.empty() && lone.back() > 0 && times[0] > lone.back()) return ShownTime{lone.back(), times[0]};
+    lone.push_back(times[0]);
+  }
+  // A time of nothing before the length, and no other time: playback stands
+  // at the start (a poster). Among more times it may be a placeholder or a
+  // preview before the real time, which is read instead.
+  if (lone.size() == 2 && lone[0] == 0 && lone[1] > 0) return ShownTime{0, lone[1]};
+  return std::nullopt;
+}
+
 std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& candidates, const UiaElement& skip) {
   for (const UiaElement& candidate : candidates) {
-    std::vector<std::uint64_t> lone;  // the single times of the texts so far
-    for (const std::string& text : text_runs(candidate, skip)) {
-      const std::vector<std::uint64_t> times = clock_times(text);
-      if (times.size() == 2 && times[1] > 0 && times[0] <= times[1])
-        return SliderPosition{static_cast<double>(times[0]) / static_cast<double>(times[1]), "time-text"};
-      if (times.size() != 1 || text::trim(text).starts_with('-')) continue;
-      if (!lone.empty() && lone.back() > 0 && times[0] > lone.back())
-        return SliderPosition{static_cast<double>(lone.back()) / static_cast<double>(times[0]), "time-text"};
-      lone.push_back(times[0]);
-    }
-    // A time of nothing before the length, and no other time: playback stands
-    // at the start (a poster). Among more times it may be a placeholder or a
-    // preview before the real time, which is read instead.
-    if (lone.size() == 2 && lone[0] == 0 && lone[1] > 0) return SliderPosition{0, "time-text"};
+    if (const auto shown = shown_time(text_runs(candidate, skip)))
+      return SliderPosition{static_cast<double>(shown->at) / static_cast<double>(shown->length), "time-text"};
   }
   return std::nullopt;
 }
@@ -292,6 +300,17 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
   const std::vector<UiaElement> candidates = text_candidates(container, profile);
   if (auto percent = percent_near(candidates)) return percent;
   return time_text_near(candidates, slider);
+}
+
+std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip) {
+  if (!player) return std::nullopt;
+  if (const auto shown = shown_time(text_runs(player, skip))) return shown->length;
+  // Some players show their clock on a button that toggles it to the time left.
+  for (const UiaElement& b : find_all_by_control_type(player, "Button").value_or(std::vector<UiaElement>{})) {
+    const std::vector<std::uint64_t> times = clock_times(node_properties(b).name);
+    if (times.size() == 2 && times[0] <= times[1] && times[1] > 0) return times[1];
+  }
+  return std::nullopt;
 }
 
 std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player) {

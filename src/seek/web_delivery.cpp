@@ -14,6 +14,7 @@
 #include "rules/score.h"
 #include "seek/dispatch.h"
 #include "seek/engine.h"
+#include "seek/target_check.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
@@ -110,8 +111,8 @@ bool press_button(const UiaElement& button, bool image, WindowHandle window) {
   if (changes_state(button, PatternRead::expand_collapse_state, PatternAction::expand, PatternAction::collapse))
     return true;
   if (changes_state(button, PatternRead::is_selected, PatternAction::select, PatternAction::select)) return true;
-  if (pattern_action(button, PatternAction::legacy_default_action)) return true;
-  return !image && pattern_action(button, PatternAction::set_focus);
+  // Focusing a button does not press it: no focus is given as a last way.
+  return pattern_action(button, PatternAction::legacy_default_action);
 }
 
 }  // namespace
@@ -141,11 +142,14 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   const DetectContext& c = seek.context;
   KeyTargets targets;
   const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
-  const std::optional<ElementRect> video = video_box(from);
-  const UiaElement player = video ? player_box(from, *video) : UiaElement{};
+  const std::optional<SeekVideo> seen = seek_video_of(from);
+  if (!seen) return targets;
+  const std::optional<ElementRect> video = seen->picture;
+  const UiaElement& player = seen->player;
   if (c.seek_slider && !is_group(c.seek_slider) && is_keyboard_focusable(c.seek_slider) &&
       !is_volume_slider(c.seek_slider, video) &&
-      !(player && cut_by(element_rect(c.seek_slider), element_rect(player)))) {
+      !(player && cut_by(element_rect(c.seek_slider), element_rect(player))) &&
+      target_accepted(check_seek_slider(c.seek_slider, *seen), "keys-slider", c.seek_slider)) {
     targets.slider = c.seek_slider;
   }
   auto excluded = [](const UiaElement& e) {
@@ -159,7 +163,8 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   };
   // A player that says it is one by its class or id takes them first.
   if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong") && player_takes_keys(c.video_hit_node)) {
-    targets.container = c.video_hit_node;
+    if (target_accepted(check_key_target(c.video_hit_node, *seen), "keys-container", c.video_hit_node))
+      targets.container = c.video_hit_node;
     return targets;
   }
   std::uint64_t levels = 0;
@@ -181,7 +186,8 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   if (c.video_hit_node) strong.push_back(c.video_hit_node);
   const auto found = std::find_if(strong.begin(), strong.end(),
                                   [&](const UiaElement& e) { return !excluded(e) && player_takes_keys(e); });
-  if (found != strong.end()) targets.container = *found;
+  if (found != strong.end() && target_accepted(check_key_target(*found, *seen), "keys-container", *found))
+    targets.container = *found;
   return targets;
 }
 
@@ -238,7 +244,10 @@ WebRoad plan_web_seek(const std::string& direction, std::int64_t step, const See
                       const std::string& profile_key) {
   const DetectContext& c = seek.context;
   WebRoad road;
-  road.button = bool(is_forward(direction) ? c.forward_action : c.backward_action);
+  const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
+  const std::optional<SeekVideo> video = seek_video_of(from);
+  const UiaElement& button = is_forward(direction) ? c.forward_action : c.backward_action;
+  road.button = button && video && target_accepted(check_seek_button(button, *video), "buttons", button);
   if (!road.button) road.whatsapp_click = whatsapp_point(direction, std::max<std::int64_t>(step, 0), c);
   road.keys = choose_key_targets(seek);
   road.reddit = reddit_action_applies(profile_key, seek);
@@ -276,13 +285,22 @@ std::int64_t send_seek_keys(const std::string& direction, std::int64_t step, con
                                       "|reason=" + (target ? "focus-refused" : "no-element"));
     return 0;
   }
-  // A group slider follows the pointer rather than the keyboard focus.
+  // A group slider follows the pointer rather than the keyboard focus: the
+  // pointer stands on it while the keys go, and goes back where it rested.
+  std::optional<platform::Point32> rest;
+  auto& input = platform::input();
   if (c.seek_slider && is_group(c.seek_slider)) {
-    if (const ElementRect r = element_rect(c.seek_slider); r.ok) {
-      platform::input().set_cursor_pos(
-          {static_cast<std::int32_t>(r.left + (static_cast<std::int64_t>(r.right) - r.left + 1) / 2),
-           static_cast<std::int32_t>(r.top + (static_cast<std::int64_t>(r.bottom) - r.top + 1) / 2)});
+    const ElementRect r = element_rect(c.seek_slider);
+    rest = input.cursor_pos();
+    if (!r.ok || !rest || !pointer_where_left()) {
+      held_back("SeekKeysNoTarget", "dir=" + direction + "|hwnd=" + hwnd_hex(window) + "|reason=pointer-not-free");
+      return 0;
     }
+    const platform::Point32 centre{
+        static_cast<std::int32_t>(r.left + (static_cast<std::int64_t>(r.right) - r.left + 1) / 2),
+        static_cast<std::int32_t>(r.top + (static_cast<std::int64_t>(r.bottom) - r.top + 1) / 2)};
+    input.set_cursor_pos(centre);
+    pointer_left_at(centre);
   }
   const std::uint32_t delay = web_key_delay_ms();
   if (DEBUG_LOGGING) {
@@ -291,6 +309,11 @@ std::int64_t send_seek_keys(const std::string& direction, std::int64_t step, con
   }
   const bool forward = is_forward(direction);
   const std::int64_t sent = send_keys_to_video(window, step, delay, [&] { send_arrow_key(forward); });
+  // Put back unless the user took it meanwhile: then it is theirs.
+  if (rest && pointer_where_left()) {
+    input.set_cursor_pos(*rest);
+    pointer_left_at(*rest);
+  }
   if (sent > 0 && perf_enabled()) perf_log("seek.send_control.triggered", 0, "arrow");
   return sent;
 }

@@ -123,6 +123,7 @@ void flush_pending_wheel() {
   bool reversed = false;
   WheelStep step;
   VideoState video;
+  std::uint64_t from_window = 0;  // the top-level window under the pointer as the notches came
   {
     auto state = STATE.lock();
     auto& batch = state->pending_wheel;
@@ -143,6 +144,7 @@ void flush_pending_wheel() {
     batch.accel_total = step.accel_total;
     batch.last_flush_tick = in.now;
     video = state->video;
+    from_window = state->wheel_context.root_window;
   }
   const std::int32_t count = in.count;
 
@@ -166,9 +168,19 @@ void flush_pending_wheel() {
                 "|isLocal=" + bool_text(video.is_local) +
                 "|hwnd=" + std::to_string(static_cast<std::int64_t>(video.target_window)),
             "WARNING");
-    // The page scrolls the way the wheel turned: undo the seek-direction swap.
-    const bool forward = (direction == "forward") != reversed;
-    reinject_wheel(forward ? "forward" : "backward", count);
+    // Handed back only where the notches came from: the pointer may have
+    // left for another window while the seek tried, and scrolling that one
+    // would be a wheel the user never turned there.
+    const PointerSample now = port.pointer_sample();
+    if (now.root_window != from_window) {
+      app_log("WheelDropped|reason=pointer-left-window|dir=" + direction + "|count=" + std::to_string(count) +
+                  "|from=" + hex(from_window) + "|now=" + hex(now.root_window),
+              "WARNING");
+    } else {
+      // The page scrolls the way the wheel turned: undo the seek-direction swap.
+      const bool forward = (direction == "forward") != reversed;
+      reinject_wheel(forward ? "forward" : "backward", count);
+    }
   }
   if (perf) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

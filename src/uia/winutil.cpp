@@ -106,22 +106,12 @@ void send_arrow_key(bool forward) {
   in.send_keys(keys);
 }
 
-bool click_at(std::int32_t x, std::int32_t y, const std::function<bool()>& settle) {
+bool click_at(std::int32_t x, std::int32_t y) {
   auto& in = platform::input();
-  const auto saved = in.cursor_pos();
-  in.set_cursor_pos({x, y});
-  // The move and the press are apart: the page under the pointer answers the
-  // move (a player shows its controls) before the button goes down.
-  const bool press = !settle || settle();
-  if (press) {
-    using Kind = platform::MouseInput::Kind;
-    const platform::MouseInput clicks[] = {{Kind::left_down, 0, 0}, {Kind::left_up, 0, 0}};
-    in.send_mouse(clicks);
-  }
-  // Put the cursor back only when we know where it was: (0, 0) would throw it
-  // into the corner of the screen.
-  if (saved) in.set_cursor_pos(*saved);
-  return press;
+  // Where the pointer rests is where it goes back to; a pointer that cannot
+  // be read could not be put back, so it is not taken.
+  const auto rest = in.cursor_pos();
+  return rest && in.click_batch({x, y}, *rest);
 }
 
 std::string process_image_name(std::uint32_t pid) {

@@ -35,11 +35,11 @@ WindowRect window_rect(platform::WindowHandle hwnd);
 std::string window_title(platform::WindowHandle hwnd);
 std::int32_t cursor_x();
 void send_arrow_key(bool forward);
-// A left click at a screen point by real input, the cursor put back
-// afterwards. The pointer moves there first; `settle` then runs (it may wait
-// for the page to answer the move, and may move the pointer on) and says
-// whether to press where the pointer then is. True when it pressed.
-bool click_at(std::int32_t x, std::int32_t y, const std::function<bool()>& settle = {});
+// A left click at a screen point by real input, as one batch: the pointer
+// moves there, presses and goes back where it rested, with no pause between.
+// Nothing is sent when the pointer cannot be read (it could not be put
+// back). True when the click was sent.
+bool click_at(std::int32_t x, std::int32_t y);
 
 std::string process_name_for_window(platform::WindowHandle hwnd);
 void proc_name_cache_purge();

@@ -114,9 +114,7 @@ TEST_F(ClickTest, RealInputMovesTheCursorThereAndBack) {
     SCOPED_TRACE(mode);
     desktop_->clear_input_log();
     EXPECT_TRUE(post_click(request(mode)));
-    EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 1000,500", "cursor 999,500", "cursor 1000,500",
-                                                   "mouse left_down at=1000,500 extra=0x0",
-                                                   "mouse left_up at=1000,500 extra=0x0", "cursor 600,400"}));
+    EXPECT_EQ(actions(), pressed("1000,500"));
   }
 }
 

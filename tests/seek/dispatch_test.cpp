@@ -22,14 +22,9 @@ std::vector<std::string> arrow(bool forward, int times = 1) {
 }
 
 // A click by real input, the pointer put back at 600,400. The first of a
-// batch arrives: the pointer moves on a pixel and back before the press.
+// batch wakes the player: the resting pointer moves a pixel aside and back.
 std::vector<std::string> click_lines(int x, int y, bool arriving = true) {
-  const std::string at = std::to_string(x) + "," + std::to_string(y);
-  std::vector<std::string> out = {"cursor " + at};
-  if (arriving) out.insert(out.end(), {"cursor " + std::to_string(x - 1) + "," + std::to_string(y), "cursor " + at});
-  out.insert(out.end(),
-             {"mouse left_down at=" + at + " extra=0x0", "mouse left_up at=" + at + " extra=0x0", "cursor 600,400"});
-  return out;
+  return pressed(std::to_string(x) + "," + std::to_string(y), "600,400", arriving);
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -51,6 +46,7 @@ class WebDispatchTest : public SeekTest {
                   const Json& media = Json::object(), const Json& video_more = Json::object(),
                   const Json& more_nodes = Json::array()) {
     Json slider = {{"class", "progress"},
+                   {"value", "0:10 of 1:40"},
                    {"rect", rect(100, 650, 1000, 10)},
                    {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}};
     for (const auto& [k, v] : slider_more.items()) slider[k] = v;
@@ -124,7 +120,9 @@ TEST_F(WebDispatchTest, GroupSliderGetsThePointerBeforeTheKeys) {
   publish_hit();
   with_slider();
   EXPECT_TRUE(notch("backward"));
-  EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11", "cursor 600,655"} + arrow(false)));
+  // It stands on the slider while the key goes, then goes back where it rested.
+  EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=11", "cursor 600,655"} + arrow(false) +
+                        std::vector<std::string>{"cursor 600,400"}));
 }
 
 // A seek bar that is a group (a site's plain elements) with nothing
@@ -320,16 +318,21 @@ TEST_F(WebDispatchTest, VolumeSlidersAreNeverTheSeekTarget) {
 }
 
 // A notch that moved nothing is no success: the next road is tried, and the
-// one that moved the player is remembered for its later notches. A player
-// that nothing moves gets its notches handed back, said once.
+// one that moved the player is remembered for its later notches. A batch
+// ends by its deadline, 500 ms after it began: the roads it left untried
+// are the next batch's. A player that nothing moves gets its notches handed
+// back, said once per batch that tried.
 TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
   struct Row {
     const char* name;
     Json media;
     Json profile;
     std::vector<std::string> first, later;  // the input of the first notch and of the next one
-    bool moves;
+    bool first_moves, later_moves;
+    Json slider = Json::object();
   };
+  const Json unwritable = {
+      {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}}}};
   const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
   const std::vector<std::string> player_keys = std::vector<std::string>{"uia set_focus rid=11"} + arrow(true);
   const Json engine = {{"specialSeekAction", "progress-click-relative"}};
@@ -337,44 +340,157 @@ TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
   refusing["noKeyFallback"] = true;
   const Row rows[] = {
       // The slider has the slider role but the keyboard handler sits on the player.
-      {"a slider that ignores the keys", {{"keys", {"11"}}}, nullptr, slider_keys + player_keys, player_keys, true},
+      {"a slider that ignores the keys",
+       {{"keys", {"11"}}},
+       nullptr,
+       slider_keys + player_keys,
+       player_keys,
+       true,
+       true},
+      // Two roads of keys leave 40 ms: no time to wake controls for a press,
+      // the engine writes the slider's value instead.
       {"a player that takes no keys",
        {{"keys", Json::array()}},
        nullptr,
-       slider_keys + player_keys + bar_click(230),
-       bar_click(230 + 30),
+       slider_keys + player_keys + std::vector<std::string>{"uia range_set_value rid=20 arg=120"},
+       bar_click(220 + 30),
+       true,
        true},
+      // The bar click and the slider's keys fill the batch; the next one
+      // tries the player's keys.
       {"a bar click that moves nothing",
        {{"bar", ""}, {"keys", {"11"}}},
        engine,
-       bar_click(230) + slider_keys + player_keys,
+       bar_click(230) + slider_keys,
        player_keys,
+       false,
        true},
+      // Its slider takes no value either; the bar is clicked by the next batch.
       {"a player that swallows every input",
        {{"keys", Json::array()}, {"bar", ""}},
        nullptr,
-       slider_keys + player_keys + bar_click(230),
-       {},
-       false},
-      {"a bar click that moves nothing, no keys after it", {{"bar", ""}}, refusing, bar_click(230), {}, false},
+       slider_keys + player_keys + std::vector<std::string>{"uia range_set_value rid=20 arg=120 failed"},
+       bar_click(230),
+       false,
+       false,
+       unwritable},
+      {"a bar click that moves nothing, no keys after it", {{"bar", ""}}, refusing, bar_click(230), {}, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_page({}, {}, row.media);
+    start_page(row.slider, {}, row.media);
     publish_hit(row.profile, row.profile.is_null() ? "" : "html5");
     with_slider();
     enable_logs();
     const std::size_t logged = log("error.log").size();
-    EXPECT_EQ(notch(), row.moves);
+    const std::uint32_t started = clock_.tick_ms();
+    EXPECT_EQ(notch(), row.first_moves);
     EXPECT_EQ(actions(), row.first);
+    if (!row.first_moves) EXPECT_LE(clock_.tick_ms() - started, 500u);
     publish_hit(row.profile, row.profile.is_null() ? "" : "html5");
     with_slider();
     clock_.advance_ms(400);
-    EXPECT_EQ(notch(), row.moves);
+    EXPECT_EQ(notch(), row.later_moves);
     EXPECT_EQ(actions(), row.later);
-    EXPECT_EQ(count_of(log("error.log").substr(logged), "SeekNothingMoved|dir=forward|"), row.moves ? 0u : 1u)
+    EXPECT_EQ(count_of(log("error.log").substr(logged), "SeekNothingMoved|dir=forward|"),
+              (row.first_moves ? 0u : 1u) + (row.later_moves || row.later.empty() ? 0u : 1u))
         << log("error.log");
   }
+}
+
+// A batch hands its notch back within 500 ms of its start: a road that
+// would begin at the deadline is not tried, and the pauses between keys end
+// by it. Here the slider ignores the keys and the player takes them.
+TEST_F(WebDispatchTest, ABatchKeepsToItsDeadline) {
+  struct Row {
+    std::int64_t key_delay;
+    bool moved;
+    std::vector<std::string> input;
+  };
+  const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
+  const std::vector<std::string> player_keys = std::vector<std::string>{"uia set_focus rid=11"} + arrow(true);
+  const Row rows[] = {
+      // 300 ms after the key and 200 for the slider to show a move: the deadline.
+      {300, false, slider_keys},
+      // A millisecond before it the player's keys go, and one look sees them move it.
+      {299, true, slider_keys + player_keys},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key_delay);
+    start_page({}, {}, {{"keys", {"11"}}});
+    set_config("Timing", "WebKeyDelayMs", row.key_delay);
+    publish_hit();
+    with_slider();
+    enable_logs();
+    const std::uint32_t before = clock_.tick_ms();
+    EXPECT_EQ(notch(), row.moved);
+    EXPECT_EQ(actions(), row.input);
+    EXPECT_EQ(clock_.tick_ms() - before, 500u);
+    if (!row.moved)
+      EXPECT_NE(log("error.log").find("SeekNothingMoved|dir=forward|hwnd=0x1000|roads=keys-slider"), std::string::npos);
+  }
+}
+
+// A player that nothing moved has its notches handed back at once, but only
+// for a while: 30 s on, or under another title, it is tried again.
+TEST_F(WebDispatchTest, APlayerNothingMovedIsTriedAgain) {
+  struct Row {
+    const char* name;
+    std::uint32_t after_ms;
+    const char* title;  // the window's title by then, or the same
+    bool retried;
+  };
+  const Row rows[] = {
+      {"a moment later", 29999, nullptr, false},
+      {"after 30 s", 30000, nullptr, true},
+      {"another video", 1000, "Another video - Browser", true},
+  };
+  // Its keys, then the pointer's nudge for a seek bar that might have faded.
+  const std::vector<std::string> tried = std::vector<std::string>{"uia set_focus rid=11"} + arrow(true) +
+                                         std::vector<std::string>{"cursor 599,400", "cursor 600,400"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A video that takes the focus and swallows the keys, and its clock.
+    Json page =
+        browser_page(Json::array({node("group", "11", {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}}),
+                                  node("text", "30", {{"rect", rect(120, 660, 80, 18)}, {"focusable", false}})}));
+    page["media"] = {{"duration", 100},
+                     {"time", 10},
+                     {"keys", Json::array()},
+                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
+    start(page);
+    apply_rules();
+    publish_hit();
+    EXPECT_FALSE(notch());
+    EXPECT_EQ(actions(), tried);
+    clock_.advance_ms(row.after_ms);
+    if (row.title) desktop_->set_window_title(kBrowser, row.title);
+    publish_hit();
+    EXPECT_FALSE(notch());
+    EXPECT_EQ(actions(), row.retried ? tried : std::vector<std::string>{});
+  }
+}
+
+// The user's hand on the mouse ends the batch: nothing is pressed, no other
+// road is tried, the pointer stays where the user put it, and the player is
+// not taken for one that nothing moves.
+TEST_F(WebDispatchTest, TheUsersHandEndsTheBatch) {
+  start_page({}, {}, {{"keys", {"11"}}});
+  publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5");
+  enable_logs();
+  {
+    UserHand hand(clock_, *desktop_, 1, {650, 420});  // during the wake before the press
+    EXPECT_FALSE(notch());
+  }
+  EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 599,400", "cursor 600,400"}));
+  EXPECT_EQ(desktop_->cursor_pos(), (platform::Point32{650, 420}));
+  EXPECT_EQ(time(), 10);
+  EXPECT_NE(log("error.log").find("reason=pointer-moved-by-user"), std::string::npos) << log("error.log");
+  // The next notch, the hand still, seeks.
+  desktop_->set_cursor({600, 400});
+  publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5");
+  EXPECT_TRUE(notch());
+  EXPECT_EQ(actions(), bar_click(230));
 }
 
 // Hostile and broken pages: no press lands off its target, nothing loops,
@@ -385,18 +501,19 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
     Json slider;
     Json profile;
     const char* warning;
+    Json more = Json::array();
   };
   const Json engine = {{"specialSeekAction", "progress-click-relative"}, {"noKeyFallback", true}};
-  const Json elsewhere = rect(100, 600, 1000, 10);
   // Its value cannot be written either: only a click could move it.
   const Json unwritable = {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}};
   const Row rows[] = {
-      // It jumps away whenever the pointer lands on it: the location seek's
-      // click and the click fallback's are both held back.
-      {"a bar that moves between the check and the press",
-       {{"shifts", {{"rect", elsewhere}}}, {"patterns", unwritable}},
+      // A layer of the page lies over it, reaching beyond it: the location
+      // seek's click and the click fallback's are both held back.
+      {"a bar under another layer",
+       {{"patterns", unwritable}},
        engine,
-       "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
+       "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,",
+       Json::array({node("group", "50", {{"rect", rect(100, 640, 1000, 30)}})})},
       {"a bar whose value text is garbage",
        {{"patterns", {{"Value", {{"value", "n/a"}}}}}},
        nullptr,
@@ -409,7 +526,7 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     // The video takes no keys: the bar is all there is.
-    start_page(row.slider, Json::object(), Json::object(), {{"focusable", false}});
+    start_page(row.slider, Json::object(), Json::object(), {{"focusable", false}}, row.more);
     publish_hit(row.profile, row.profile.is_null() ? "" : "videojs");
     enable_logs();
     const std::size_t before = log("error.log").size();
@@ -461,8 +578,8 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   // The element click lands in the middle of the backward button.
   EXPECT_EQ(actions(), click_lines(1009, 679) + click_lines(1009, 679, false));
   // The first press waits 270 ms for the player's controls to wake, the
-  // second 30 ms for the page to answer the move; each 30 ms after it.
-  EXPECT_EQ(clock_.tick_ms() - before, 390u);
+  // second none; 30 ms after each, and 30 ms until the move shows.
+  EXPECT_EQ(clock_.tick_ms() - before, 360u);
   EXPECT_EQ(time(), 30);
   EXPECT_EQ(STATE.lock()->status_message, "triggered forward-back button | dir=backward");
   // The next batch's one press waits for the controls again.
@@ -485,18 +602,16 @@ TEST_F(WebDispatchTest, ButtonsAreClickedWhenTheBrowserStaysBehind) {
 }
 
 TEST_F(WebDispatchTest, ButtonThatStopsHandsOnlyTheRemainingSteps) {
-  // No point to click: the backward button selects once, then nothing works.
+  // No point to click: the backward button selects once, then nothing works;
+  // a focus on it would press nothing and is not tried.
   start_page({},
-             {{"rect", nullptr},
-              {"patterns", {{"SelectionItem", {{"selected", false}}}}},
-              {"faults", {{"focus_fails", true}}}},
+             {{"patterns", {{"SelectionItem", {{"selected", false}}}}}, {"faults", {{"current_read_fails", {"rect"}}}}},
              {{"time", 50}});
   publish_hit();
   with_buttons();
   EXPECT_TRUE(notch("backward", 3));
   EXPECT_EQ(actions(), (std::vector<std::string>{"uia select rid=21", "uia select rid=21",
-                                                 "uia legacy_default_action rid=21 failed",
-                                                 "uia set_focus rid=21 failed", "uia set_focus rid=11"} +
+                                                 "uia legacy_default_action rid=21 failed", "uia set_focus rid=11"} +
                         arrow(false, 2)));
   EXPECT_EQ(time(), 30);
 }
@@ -506,7 +621,9 @@ TEST_F(WebDispatchTest, ButtonThatStopsHandsOnlyTheRemainingSteps) {
 TEST_F(WebDispatchTest, ExpandCollapseButtonFlipsItsState) {
   for (const auto& [state, action] : {std::pair{0, "expand"}, std::pair{1, "collapse"}, std::pair{2, "collapse"}}) {
     SCOPED_TRACE(state);
-    start_page({}, {{"rect", nullptr}, {"patterns", {{"ExpandCollapse", {{"state", state}}}}}}, {{"time", 50}});
+    start_page({},
+               {{"patterns", {{"ExpandCollapse", {{"state", state}}}}}, {"faults", {{"current_read_fails", {"rect"}}}}},
+               {{"time", 50}});
     publish_hit();
     with_buttons();
     EXPECT_TRUE(notch("backward"));
@@ -647,11 +764,8 @@ TEST_F(WebDispatchTest, KeysStopWhenAnotherProgramComesToTheFront) {
       // take the other steps find the browser behind, and the bar, already
       // past the button's step, is not clicked either.
       {"button, then keys",
-       {{"rect", nullptr},
-        {"patterns", {{"SelectionItem", {{"selected", false}}}}},
-        {"faults", {{"focus_fails", true}}}},
-       {"uia select rid=21", "foreground hwnd=0x2000", "uia select rid=21", "uia legacy_default_action rid=21 failed",
-        "uia set_focus rid=21 failed"}},
+       {{"patterns", {{"SelectionItem", {{"selected", false}}}}}, {"faults", {{"current_read_fails", {"rect"}}}}},
+       {"uia select rid=21", "foreground hwnd=0x2000", "uia select rid=21", "uia legacy_default_action rid=21 failed"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -8,9 +8,9 @@ namespace {
 class SeekEngineTest : public SeekTest {
  protected:
   // The video element is rid 11; the seek slider rid 20 lies below it in the
-  // player, at left 100, width 1000, top 650, height 10.
+  // player, at left 100, width 1000, top 650, height 10, and reads as a time.
   void start_player(const Json& slider_more, const Json& profile) {
-    Json slider = {{"class", "progress"}, {"rect", rect(100, 650, 1000, 10)}};
+    Json slider = {{"class", "progress"}, {"value", "1:40 of 16:40"}, {"rect", rect(100, 650, 1000, 10)}};
     for (const auto& [k, v] : slider_more.items()) slider[k] = v;
     start(browser_page(Json::array({node("group", "11", {{"name", "video"}}), node("slider", "20", slider)})));
     Json p = profile;
@@ -32,7 +32,7 @@ TEST_F(SeekEngineTest, LocationSeekComesFirst) {
   start_player(range(100), Json::object());
   EXPECT_TRUE(seek());
   // 0.1 x 1000 + 100 = 200, + 0.03 x 1000.
-  EXPECT_EQ(actions().at(0), "cursor 230,655");
+  EXPECT_EQ(actions(), pressed("230,655"));
 }
 
 TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
@@ -45,12 +45,7 @@ TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
     std::vector<std::string> log;
   };
   // From the middle (x 600) one step of 5 %.
-  const std::vector<std::string> click = {"cursor 650,655",
-                                          "cursor 649,655",
-                                          "cursor 650,655",
-                                          "mouse left_down at=650,655 extra=0x0",
-                                          "mouse left_up at=650,655 extra=0x0",
-                                          "cursor 600,400"};
+  const std::vector<std::string> click = pressed("650,655");
   const std::string failed_write = "uia range_set_value rid=20 arg=520 failed";
   Json stuck = range(500);
   stuck["patterns"]["RangeValue"]["write_fails"] = true;
@@ -97,8 +92,8 @@ TEST_F(SeekEngineTest, SecondNotchReusesTheCachedSlider) {
   EXPECT_EQ(cache_size(), 1u);
   desktop_->reset_counters();
   ASSERT_TRUE(seek());
-  EXPECT_EQ(desktop_->uia_calls("walk_first_child"), 0u);     // no search
-  EXPECT_EQ(desktop_->uia_calls("build_updated_cache"), 0u);  // the stored rectangle
+  // No search; the slider is checked again, its holders read by their parents.
+  EXPECT_EQ(desktop_->uia_calls("walk_first_child"), 0u);
   // Another rule keeps its own entry for the same video.
   ASSERT_TRUE(seek("other"));
   EXPECT_EQ(cache_size(), 2u);
@@ -125,10 +120,11 @@ TEST_F(SeekEngineTest, FruitlessSearchIsStoredAndRetried) {
 
 TEST_F(SeekEngineTest, VideoWithoutRuntimeIdIsNotCached) {
   // All elements without a runtime id would share one key.
-  start(browser_page(Json::array(
-      {node("group", "11", {{"rid", ""}}),
-       node("slider", "20",
-            {{"class", "progress"}, {"rect", rect(100, 650, 1000, 10)}, {"patterns", range(100)["patterns"]}})})));
+  start(browser_page(Json::array({node("group", "11", {{"rid", ""}}), node("slider", "20",
+                                                                           {{"class", "progress"},
+                                                                            {"value", "1:40 of 16:40"},
+                                                                            {"rect", rect(100, 650, 1000, 10)},
+                                                                            {"patterns", range(100)["patterns"]}})})));
   apply_rules({{"Defaults", {{"ClickMode", ""}}}});
   set_video();
   const auto anonymous = find_all(find("10"), UiaCondition::truth(), TreeScope::children).value().front();

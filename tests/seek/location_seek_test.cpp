@@ -33,8 +33,11 @@ class LocationSeekTest : public SeekTest {
     const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(rule), rule, direction);
     const auto position = slider_position(rule, find("20"), find("10"));
     if (!location_seek(find("10"), s, {find("20"), {}}, hit, cache_key, position)) return std::nullopt;
-    const std::string first = actions().at(0);  // "cursor x,y"
-    return std::stoi(first.substr(7, first.find(',') - 7));
+    for (const std::string& line : actions()) {
+      if (line.starts_with("mouse left_down at=")) return std::stoi(line.substr(19, line.find(',') - 19));
+    }
+    ADD_FAILURE() << "no press";
+    return std::nullopt;
   }
   // A cache hit on the slider; the test adds the history.
   SeekCacheHit history() {
@@ -153,12 +156,14 @@ TEST_F(LocationSeekTest, DeliveredSeekIsStoredWithItsHistory) {
   EXPECT_FALSE(stored.recent_min_ratio);  // the other direction's history is cleared
   EXPECT_FALSE(stored.last_bwd_x);
 
-  // The next seek reads the stored rectangle instead of the element's.
+  // The next seek reads the stored rectangle instead of the element's; the
+  // press keeps the point's place on the slider as it stands (half as wide).
   SeekCacheHit next;
   static_cast<SeekHistory&>(next) = stored;
   next.primary = stored.primary;
   next.slider_rect = {true, 0, 650, 1999, 659};
-  EXPECT_EQ(seek("r", "forward", next), 120);  // 0.03 x 2000 + 60
+  EXPECT_EQ(seek("r", "forward", next, "r|10"), 60);
+  EXPECT_EQ(STATE.lock()->seek.cache.at("r|10").slider_rect.right, 1999);  // 0.03 x 2000 + 60 on it
 }
 
 // Padding 6 on both sides leaves no room: the target is the inner end, which

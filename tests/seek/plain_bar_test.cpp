@@ -126,9 +126,12 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
     start_player(row.texts, row.bar, Json::array(), 54, row.box);
     EXPECT_TRUE(notch(row.direction));
     EXPECT_EQ(presses(), at(row.x, row.y));
-    // A bar in the tree needs no wake: the pointer goes straight to it.
-    const bool absent = row.bar.contains("reveal") && row.bar["reveal"].contains("absent");
-    EXPECT_EQ(actions().front().starts_with("cursor " + std::to_string(row.x) + ","), !absent) << actions().front();
+    // Woken once, whether the bar had left the tree or not; pressed in one
+    // batch that puts the pointer back.
+    const std::vector<std::string> input = actions();
+    EXPECT_EQ(std::count(input.begin(), input.end(), "cursor 599,400"), 1) << input.front();
+    EXPECT_EQ(std::vector<std::string>(input.end() - 4, input.end()),
+              pressed(std::to_string(row.x) + "," + std::to_string(row.y), "600,400", false));
     EXPECT_NEAR(desktop_->media_time(), row.time, 0.01);
     EXPECT_TRUE(desktop_->media_paused());
     EXPECT_EQ(log("error.log").find("Seek"), std::string::npos) << log("error.log");
@@ -165,6 +168,59 @@ TEST_F(PlainBarTest, OnlyButtonsOverThePictureStopTheWake) {
     start_player(time_text, absent, Json::array({node("button", "52", {{"name", "Mute"}, {"rect", row.button_rect}})}));
     EXPECT_EQ(notch("forward"), row.woken);
     EXPECT_EQ(presses().size(), row.woken ? 1u : 0u);
+  }
+}
+
+// The pointer wakes only controls that faded: a player whose controls left
+// the tree keeps something of them there (a play button, a clock, hidden
+// or not). A page's muted background video that never had any gets its
+// notch back with the pointer left alone.
+TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
+  const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
+  const Json clock = text("30", rect(120, 670, 80, 18), "{t} / {d}");
+  struct Row {
+    const char* name;
+    Json kept;  // what stays in the tree beside the picture while the rest is out
+    bool woken;
+  };
+  const Row rows[] = {
+      {"a background video", Json::array(), false},
+      {"a heading and a link over it",
+       Json::array({node("text", "60", {{"name", "Spring sale"}, {"rect", rect(300, 300, 400, 40)}}),
+                    node("hyperlink", "61", {{"name", "Shop now"}, {"rect", rect(450, 360, 100, 30)}})}),
+       false},
+      {"a play button", Json::array({node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})}),
+       true},
+      {"a hidden clock",
+       Json::array(
+           {node("text", "31", {{"name", "0:54"}, {"rect", rect(120, 690, 40, 18)}, {"props", {{"30022", true}}}})}),
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json bar = node("group", "20", {{"class", "bar-wrap"}, {"rect", rect(110, 640, 980, 20)}});
+    bar.update(absent);
+    Json clock_out = clock;
+    clock_out.update(absent);
+    Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar, clock_out});
+    for (const Json& k : row.kept) children.push_back(k);
+    Json page = browser_page(children);
+    no_focus(page["tree"]);
+    page["media"] = {{"duration", 180},
+                     {"time", 54},
+                     {"bar", "20"},
+                     {"picture", "11"},
+                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    publish_hit();
+    enable_logs();
+    EXPECT_EQ(notch("forward"), row.woken);
+    EXPECT_EQ(presses().size(), row.woken ? 1u : 0u);
+    if (!row.woken) {
+      EXPECT_TRUE(actions().empty());
+      EXPECT_NE(log("error.log").find("why=SeekBarRefused:reason=no-bar"), std::string::npos);
+    }
   }
 }
 
@@ -233,7 +289,7 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
        Json::array({node("button", "52", {{"name", "Mute"}, {"rect", rect(1060, 110, 30, 30)}})}),
        "why=SeekBarRefused:reason=no-bar"},
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
-       Json::array(), "why=SeekBarRefused:reason=no-position"},
+       Json::array(), "why=SeekTargetRefused:road=plain-bar,reason=no-time-no-length"},
       {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},
       {"a band a pixel too thick",
        time_text,

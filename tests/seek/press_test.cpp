@@ -1,6 +1,7 @@
-// Presses made only where their target is: the move first, a bounded wait for
-// the target to stand on screen, the point following the target, and the
-// element at the point checked before the button goes down.
+// Presses made only where their target is: faded controls woken first, a
+// bounded wait for the target to stand on screen, the point following the
+// target, the element at the point checked, and the press itself one batch
+// of input made only while the pointer is where the user left it.
 #include "seek/seek_fixture.h"
 
 namespace kv::test {
@@ -12,12 +13,15 @@ class PressTest : public SeekTest {
  protected:
   // A picture (rid 11) filling the player and a seek bar (rid 20, 100..1099 x
   // 650..659) over its bottom; `bar_more` adds to the bar, `under` puts the
-  // bar below the picture in the page's painting order.
-  void start_player(const Json& bar_more = Json::object(), bool under = false) {
+  // bar below the picture in the page's painting order, `over` paints
+  // elements over both.
+  void start_player(const Json& bar_more = Json::object(), bool under = false, const Json& over = Json::array()) {
     Json bar = node("slider", "20", {{"rect", rect(100, 650, 1000, 10)}});
     bar.update(bar_more);
     const Json picture = node("group", "11", {{"name", "video"}, {"rect", rect(100, 100, 1000, 600)}});
-    start(browser_page(under ? Json::array({bar, picture}) : Json::array({picture, bar})));
+    Json player = under ? Json::array({bar, picture}) : Json::array({picture, bar});
+    for (const Json& e : over) player.push_back(e);
+    start(browser_page(player));
     apply_rules();
     set_video();
     enable_logs();
@@ -26,23 +30,8 @@ class PressTest : public SeekTest {
     const UiaElement bar = find("20");
     return {bar, at, element_rect(bar)};
   }
-  // The pointer arrives at 600,655 and moves a pixel aside and back (the
-  // player may drop its first move), then `moves` follow.
-  static std::vector<std::string> moved_and_pressed(const std::vector<std::string>& moves, const std::string& at) {
-    std::vector<std::string> out = arrived();
-    for (const std::string& m : moves) out.push_back("cursor " + m);
-    out.push_back("mouse left_down at=" + at + " extra=0x0");
-    out.push_back("mouse left_up at=" + at + " extra=0x0");
-    out.push_back("cursor 600,400");
-    return out;
-  }
-  static std::vector<std::string> arrived() { return {"cursor 600,655", "cursor 599,655", "cursor 600,655"}; }
-  static std::vector<std::string> moved_back(const std::vector<std::string>& moves) {
-    std::vector<std::string> out = arrived();
-    for (const std::string& m : moves) out.push_back("cursor " + m);
-    out.push_back("cursor 600,400");
-    return out;
-  }
+  // The resting pointer (600,400) nudged a pixel aside and back.
+  static std::vector<std::string> nudged() { return {"cursor 599,400", "cursor 600,400"}; }
 };
 
 TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
@@ -52,91 +41,87 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
     bool under;
     std::vector<std::string> actions;
     std::uint32_t waited;
-    const char* refusal;  // the warning's reason, or none
+    const char* refusal;                            // the warning's reason, or none
     std::optional<Point32> resting = std::nullopt;  // where the pointer rests before (600,400)
+    Json over = Json::array();
   };
   const Json raised = rect(100, 600, 1000, 10);
   const Row rows[] = {
-      {"controls up", Json::object(), false, moved_and_pressed({}, "600,655"), 270, nullptr},
-      // The pointer's arrival brings them up 60 ms later, within the wait for them.
+      {"controls up", Json::object(), false, pressed("600,655"), 270, nullptr},
+      // The nudge brings them up 60 ms later, within the wait for them.
       {"controls that come up",
        {{"reveal", {{"area", "10"}, {"after_ms", 60}}}},
        false,
-       moved_and_pressed({}, "600,655"),
+       pressed("600,655"),
        270,
        nullptr},
-      // The first move after the controls faded is dropped; the move aside wakes them.
+      // The first move after the controls faded is dropped; the move back wakes them.
       {"controls that drop the first move",
        {{"reveal", {{"area", "10"}, {"moves", 2}}}},
        false,
-       moved_and_pressed({}, "600,655"),
+       pressed("600,655"),
        270,
        nullptr},
       // The pointer rests where the press goes, over faded controls: it wakes them all the same.
       {"the pointer resting on faded controls",
        {{"reveal", {{"area", "10"}, {"moves", 2}}}},
        false,
-       {"cursor 600,655", "cursor 599,655", "cursor 600,655", "mouse left_down at=600,655 extra=0x0",
-        "mouse left_up at=600,655 extra=0x0", "cursor 600,655"},
+       pressed("600,655", "600,655"),
        270,
        nullptr,
        Point32{600, 655}},
       {"controls that stay hidden",
        {{"reveal", {{"area", "10"}, {"after_ms", 1000}}}},
        false,
-       moved_back({}),
+       nudged(),
        390,
        "target-not-shown"},
       // The bar rises as the controls come up: the point keeps its place on it.
       {"a bar that moves as it comes up",
        {{"reveal", {{"area", "10"}, {"rect", raised}}}},
        false,
-       moved_and_pressed({"600,605"}, "600,605"),
+       pressed("600,605"),
        300,
        nullptr},
-      // On screen all along, where it stood faded: it slides up once the pointer comes.
+      // On screen all along, where it stood faded: it slides up once the pointer moves.
       {"a bar that slides up as it comes up",
        {{"reveal", {{"area", "10"}, {"rect", raised}, {"slides", true}}}},
        false,
-       moved_and_pressed({"600,605"}, "600,605"),
+       pressed("600,605"),
        300,
        nullptr},
       // Still on its way up when the wait ends: pressed where it stands.
       {"a bar that slides up slowly",
        {{"reveal", {{"area", "10"}, {"rect", raised}, {"slides", true}, {"after_ms", 1000}}}},
        false,
-       moved_and_pressed({}, "600,655"),
+       pressed("600,655"),
        270,
        nullptr},
-      {"a bar that jumps once under the pointer",
-       {{"shifts", {{"rect", raised}, {"once", true}}}},
-       false,
-       moved_and_pressed({"600,605"}, "600,605"),
-       300,
-       nullptr},
-      // It jumps back between the check and the press: the picture would get it.
-      {"a bar that flees the pointer",
-       {{"shifts", {{"rect", raised}}}},
-       false,
-       moved_back({"600,605"}),
-       300,
-       "other-element-at-point"},
-      {"the picture painted over the bar", Json::object(), true, moved_back({}), 270, "other-element-at-point"},
+      {"the picture painted over the bar", Json::object(), true, nudged(), 270, "other-element-at-point"},
       // Earlier in the page, but painted over the picture by its z-index.
-      {"a bar raised over the picture", {{"z", 3}}, true, moved_and_pressed({}, "600,655"), 270, nullptr},
-      {"a bar reported offscreen", {{"props", {{"30022", true}}}}, false, moved_back({}), 390, "target-not-shown"},
-      {"a bar of no width", {{"rect", rect(600, 650, 0, 10)}}, false, moved_back({}), 390, "target-not-shown"},
+      {"a bar raised over the picture", {{"z", 3}}, true, pressed("600,655"), 270, nullptr},
+      {"a bar reported offscreen", {{"props", {{"30022", true}}}}, false, nudged(), 390, "target-not-shown"},
+      {"a bar of no width", {{"rect", rect(600, 650, 0, 10)}}, false, nudged(), 390, "target-not-shown"},
       // What lies inside the bar (its played part) is the bar.
       {"the bar's played part",
        {{"children", Json::array({node("group", "21", {{"rect", rect(100, 650, 600, 10)}})})}},
        false,
-       moved_and_pressed({}, "600,655"),
+       pressed("600,655"),
        270,
        nullptr},
+      // Layers painted over the bar within its box, as the browser's hit test
+      // finds them: its loaded part and a chapter marker.
+      {"the bar's loaded layer over it", Json::object(), false, pressed("600,655"), 270, nullptr, std::nullopt,
+       Json::array({node("group", "21", {{"rect", rect(100, 650, 800, 10)}})})},
+      {"a marker at the bar's edge, its box the bar's", Json::object(), false, pressed("600,655"), 270, nullptr,
+       std::nullopt, Json::array({node("group", "21", {{"rect", rect(100, 650, 1000, 10)}})})},
+      // A tooltip over the bar that reaches out of its box is something else.
+      {"a layer reaching out of the bar's box", Json::object(), false, nudged(), 270, "other-element-at-point",
+       std::nullopt, Json::array({node("group", "21", {{"rect", rect(500, 649, 200, 12)}})})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_player(row.bar, row.under);
+    start_player(row.bar, row.under, row.over);
     if (row.resting) desktop_->set_cursor(*row.resting);
     const PressAim at = aim({600, 655});
     desktop_->clear_input_log();
@@ -153,14 +138,45 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
   }
 }
 
-// The move aside stays on the target: at its left edge it goes right.
-TEST_F(PressTest, TheMoveAsideStaysOnTheTarget) {
+// Within a batch: the press waits for the user's hand and keeps to the
+// batch's time. A pointer moved while the program waited is the user's:
+// nothing is pressed and it is left where the user put it.
+TEST_F(PressTest, ThePressLeavesTheUsersPointerAlone) {
+  struct Row {
+    const char* name;
+    std::uint32_t budget;
+    int moved_at_sleep;  // 0: the user does not move
+    std::vector<std::string> actions;
+    const char* refusal;
+  };
+  const Row rows[] = {
+      {"time for the wake", 270, 0, pressed("600,655"), nullptr},
+      {"a millisecond short of it", 269, 0, {}, "no-time-left"},
+      {"the user moves during the wake", 500, 1, nudged(), "pointer-moved-by-user"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_player();
+    desktop_->clear_input_log();
+    const std::size_t warnings = log("error.log").size();
+    std::optional<UserHand> hand;
+    if (row.moved_at_sleep) hand.emplace(clock_, *desktop_, row.moved_at_sleep, Point32{610, 410});
+    const InputBatch batch(row.budget);
+    EXPECT_EQ(press_by_pointer(aim({600, 655}), kBrowser), row.refusal == nullptr);
+    EXPECT_EQ(actions(), row.actions);
+    const std::string logged = log("error.log").substr(warnings);
+    if (row.refusal) EXPECT_NE(logged.find(std::string("reason=") + row.refusal), std::string::npos) << logged;
+    if (row.moved_at_sleep) EXPECT_EQ(desktop_->cursor_pos(), (Point32{610, 410}));
+  }
+}
+
+// The posted move aside stays on the target: at its left edge it goes right.
+TEST_F(PressTest, ThePostedMoveAsideStaysOnTheTarget) {
   start_player();
   desktop_->clear_input_log();
-  EXPECT_TRUE(press_by_pointer(aim({100, 655}), kBrowser));
-  EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 100,655", "cursor 101,655", "cursor 100,655",
-                                                 "mouse left_down at=100,655 extra=0x0",
-                                                 "mouse left_up at=100,655 extra=0x0", "cursor 600,400"}));
+  EXPECT_TRUE(press_by_messages(aim({100, 655}), kBrowser, {kBrowser}));
+  const std::string aside = " lparam=" + std::to_string((655 << 16) | 101);
+  EXPECT_EQ(actions().at(1), "post hwnd=0x1000 msg=0x200 wparam=0" + aside);
 }
 
 TEST_F(PressTest, NothingMovesForAPointOutsideTheVideoWindow) {

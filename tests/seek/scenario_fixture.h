@@ -35,18 +35,10 @@ struct Notches {
 // Arrow keys after the focus moves.
 inline Notches keys(const std::vector<std::string>& focus) { return {focus + arrow(true), focus + arrow(false)}; }
 
-// A click on the seek bar at x, y, the pointer put back at `back` after it;
-// it arrives a pixel aside and back before the press.
-inline std::vector<std::string> click(const std::string& at, const std::string& back) {
-  const auto comma = at.find(',');
-  const std::string aside = std::to_string(std::stoi(at.substr(0, comma)) - 1) + at.substr(comma);
-  return {"cursor " + at,
-          "cursor " + aside,
-          "cursor " + at,
-          "mouse left_down at=" + at + " extra=0x0",
-          "mouse left_up at=" + at + " extra=0x0",
-          "cursor " + back};
-}
+// A click on the seek bar at x, y, the pointer resting at `back`: it is
+// nudged a pixel aside and back to wake the player, then the press goes in
+// one batch that puts it back.
+inline std::vector<std::string> click(const std::string& at, const std::string& back) { return pressed(at, back); }
 
 class SeekScenario : public SeekTest {
  protected:

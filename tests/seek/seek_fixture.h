@@ -50,6 +50,44 @@ class ForegroundThief final : public platform::Clock {
   platform::ScopedClock scope_{*this};
 };
 
+// The sandbox's clock, except that its `nth` sleep moves the pointer to
+// `to`, as the user's hand would while the program waits. Installed while it lives.
+class UserHand final : public platform::Clock {
+ public:
+  UserHand(platform::ManualClock& time, platform::MemoryDesktop& desktop, int nth, platform::Point32 to)
+      : time_(time), desktop_(desktop), nth_(nth), to_(to) {}
+  std::uint32_t tick_ms() override { return time_.tick_ms(); }
+  std::uint64_t monotonic_us() override { return time_.monotonic_us(); }
+  std::int64_t system_time_us() override { return time_.system_time_us(); }
+  void sleep_ms(std::uint32_t ms) override {
+    time_.sleep_ms(ms);
+    if (++sleeps_ == nth_) desktop_.set_cursor(to_);
+  }
+
+ private:
+  platform::ManualClock& time_;
+  platform::MemoryDesktop& desktop_;
+  int nth_;
+  platform::Point32 to_;
+  int sleeps_ = 0;
+  platform::ScopedClock scope_{*this};
+};
+
+// A press at `at` by real input. The first of a batch nudges the resting
+// pointer a pixel aside and back to wake faded controls; the press is one
+// batch that ends with the pointer back at rest.
+inline std::vector<std::string> pressed(const std::string& at, const std::string& rest = "600,400", bool first = true) {
+  std::vector<std::string> out;
+  if (first) {
+    const auto comma = rest.find(',');
+    out = {"cursor " + std::to_string(std::stoi(rest.substr(0, comma)) - 1) + rest.substr(comma), "cursor " + rest};
+  }
+  for (const std::string& line : {"cursor " + at, "mouse left_down at=" + at + " extra=0x0",
+                                  "mouse left_up at=" + at + " extra=0x0", "cursor " + rest})
+    out.push_back(line);
+  return out;
+}
+
 class SeekTest : public UiaTest {
  protected:
   ~SeekTest() override { DEBUG_LOGGING = false; }
@@ -103,13 +141,12 @@ class SeekTest : public UiaTest {
                           {"hwnd", kRender},
                           {"rect", rect(0, 80, 1920, 1000)},
                           {"children", siblings}});
-    document["children"].push_back(node(
-        "group", "10",
-        {{"name", "video player"},
-         {"class", "player"},
-         {"focusable", false},
-         {"rect", rect(100, 100, 1000, 600)},
-         {"children", player}}));
+    document["children"].push_back(node("group", "10",
+                                        {{"name", "video player"},
+                                         {"class", "player"},
+                                         {"focusable", false},
+                                         {"rect", rect(100, 100, 1000, 600)},
+                                         {"children", player}}));
     Json window = node("window", "2",
                        {{"hwnd", kBrowser}, {"rect", rect(0, 0, 1920, 1080)}, {"children", Json::array({document})}});
     Json doc = {{"cursor", {{"x", 600}, {"y", 400}}},

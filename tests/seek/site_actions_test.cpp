@@ -119,6 +119,7 @@ class RedditTest : public SeekTest {
     Json player = Json::array({video,
                                node("slider", "14",
                                     {{"rect", rect(100, 380, 500, 10)},
+                                     {"value", "0:30 of 1:40"},
                                      {"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 100}}}}}}),
                                node("text", "15", {{"rect", rect(110, 360, 80, 10)}})});
     Json page = browser_page(player);

@@ -134,6 +134,24 @@ TEST_F(WheelPipeline, RefusedBatchIsLoggedAndReinjectedNotchByNotch) {
             std::string::npos);
 }
 
+// A notch handed back goes to the wheel only while the pointer is still over
+// the window it was turned on.
+TEST_F(WheelPipeline, RefusedBatchIsDroppedOnceThePointerLeftItsWindow) {
+  enable_logs();
+  notch("forward", 2);  // over 0x1000
+  port.pointer.root_window = 0x2000;
+  flush_pending_wheel();
+  EXPECT_TRUE(port.sent_deltas.empty());
+  EXPECT_NE(log("error.log").find("WheelDropped|reason=pointer-left-window|dir=forward|count=2|from=1000|now=2000"),
+            std::string::npos)
+      << log("error.log");
+  // Back over it, the next refused batch is handed back.
+  port.pointer.root_window = 0x1000;
+  notch("forward");
+  flush_pending_wheel();
+  EXPECT_EQ(port.sent_deltas, (std::vector<std::int32_t>{-120}));
+}
+
 TEST_F(WheelPipeline, HandledBatchIsNotReinjected) {
   port.seek_result = true;
   notch("forward", 2);

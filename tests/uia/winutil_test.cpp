@@ -84,19 +84,19 @@ TEST_F(WinutilTest, KeysAndClicks) {
   EXPECT_EQ(cursor_x(), 5);
   send_arrow_key(true);
   send_arrow_key(false);
-  click_at(100, -20);
+  EXPECT_TRUE(click_at(100, -20));
   EXPECT_EQ(d.input_log(), (Lines{"key down vk=0x27 scan=0x4d ext extra=0x0", "key up vk=0x27 scan=0x4d ext extra=0x0",
                                   "key down vk=0x25 scan=0x4b ext extra=0x0", "key up vk=0x25 scan=0x4b ext extra=0x0",
                                   "cursor 100,-20", "mouse left_down at=100,-20 extra=0x0",
                                   "mouse left_up at=100,-20 extra=0x0", "cursor 5,6"}));
 }
 
-TEST_F(WinutilTest, ClickWithUnknownCursorLeavesItWhereItClicked) {
+// A pointer that cannot be read could not be put back: it is not taken.
+TEST_F(WinutilTest, ClickWithUnknownCursorSendsNothing) {
   auto& d = load(Json::object());  // the cursor cannot be read
   EXPECT_EQ(cursor_x(), 0);
-  click_at(30, 40);
-  EXPECT_EQ(d.input_log(),
-            (Lines{"cursor 30,40", "mouse left_down at=30,40 extra=0x0", "mouse left_up at=30,40 extra=0x0"}));
+  EXPECT_FALSE(click_at(30, 40));
+  EXPECT_TRUE(d.input_log().empty());
 }
 
 TEST_F(WinutilTest, ReloadSelfHandsTheMutexToTheNewCopy) {

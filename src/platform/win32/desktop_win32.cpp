@@ -139,6 +139,34 @@ class Win32Desktop final : public Desktop, public Input, public Processes {
     }
     return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
   }
+  // One SendInput call: the system keeps its events together, so the user's
+  // own moves cannot fall between the move, the press and the move back.
+  bool click_batch(Point32 at, Point32 back) override {
+    const std::int64_t left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const std::int64_t width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (width <= 0 || height <= 0) return false;
+    // Absolute coordinates run 0..65535 over the virtual screen; rounded up,
+    // so that the system's mapping back lands on the pixel itself.
+    auto normal = [](std::int64_t offset, std::int64_t size) {
+      return static_cast<LONG>(std::clamp<std::int64_t>((offset * 65536 + size - 1) / size, 0, 65535));
+    };
+    auto move = [&](Point32 p) {
+      INPUT in{};
+      in.type = INPUT_MOUSE;
+      in.mi.dx = normal(p.x - left, width);
+      in.mi.dy = normal(p.y - top, height);
+      in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+      return in;
+    };
+    auto button = [](DWORD flag) {
+      INPUT in{};
+      in.type = INPUT_MOUSE;
+      in.mi.dwFlags = flag;
+      return in;
+    };
+    INPUT batch[] = {move(at), button(MOUSEEVENTF_LEFTDOWN), button(MOUSEEVENTF_LEFTUP), move(back)};
+    return SendInput(4, batch, sizeof(INPUT)) == 4;
+  }
   bool key_down(int vk) override { return (GetKeyState(vk) & 0x8000) != 0; }
   bool async_key_down(int vk) override { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 

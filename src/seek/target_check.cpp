@@ -1,0 +1,436 @@
+// The check that a road's target belongs to the video it seeks. What only a
+// player carries decides, never a library's class: a seek control reads as a
+// position in the video's length (a clock, "54 seconds of 3 minutes", a share
+// of the length the player shows), it lies across the bottom of the picture,
+// and a photo, page, price, zoom, volume or settings control says what it is
+// in its texts or in the class and name words of its holders. A count such as
+// "2 / 4" or "Photo 4 of 18" reads as a page, never as a time.
+#include "seek/target_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "base/text.h"
+#include "config/config.h"
+#include "config/debug.h"
+#include "rules/layout.h"
+#include "rules/score.h"
+#include "seek/engine.h"
+#include "uia/uia.h"
+
+namespace kv {
+namespace {
+
+using platform::PatternRead;
+
+// The words that name a control of something other than the video's position.
+constexpr std::string_view kForeignList = "SeekTargetForeign";
+// The words of a spelled time ("54 seconds of 3 minutes").
+constexpr std::string_view kTimeUnitList = "MediaTimeUnits";
+// Libraries wrap their slider in a few layers inside the player; a player
+// more than this far above it is not found (nor anything of the page above).
+constexpr int kHolderClimb = 10;
+// A seek slider spans at least this share of the picture's width (a control
+// row full of buttons leaves it half), and lies within it.
+constexpr double kMinSpan = 0.25;
+constexpr double kInsideShare = 0.9;
+// How far a range's maximum may be from the length the player shows (its
+// clock rounds to whole seconds).
+constexpr double kLengthSlackMs = 2000;
+constexpr double kLengthSlackShare = 0.02;
+// A button of the player lies inside its box, give or take a border.
+constexpr std::int64_t kBoxSlackPx = 4;
+
+std::int64_t width_of(const ElementRect& r) { return static_cast<std::int64_t>(r.right) - r.left; }
+std::int64_t height_of(const ElementRect& r) { return static_cast<std::int64_t>(r.bottom) - r.top; }
+
+bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Words of a text, lower-cased: runs of ASCII letters, of digits, or of other
+// scripts' characters. A lower-case letter followed by a capital ends a word.
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  auto end_word = [&] {
+    if (!word.empty()) words.push_back(text::unicode_lower(std::exchange(word, std::string())));
+  };
+  auto kind = [](unsigned char c) { return c >= 0x80 ? 2 : is_ascii_digit(c) ? 1 : std::isalpha(c) ? 0 : -1; };
+  int last = -1;
+  unsigned char previous = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const int k = kind(c);
+    if (k < 0 || k != last || (std::isupper(c) && std::islower(previous))) end_word();
+    if (k >= 0) word += ch;
+    last = k;
+    previous = c;
+  }
+  end_word();
+  return words;
+}
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A phrase of a list, as words; an item of several phrases needs all of them.
+using Phrase = std::vector<std::string>;
+using ListItem = std::vector<Phrase>;
+
+std::vector<ListItem> list_items(std::string_view list) {
+  Json items;
+  {
+    auto state = STATE.lock();
+    const auto& lists = state->keyword_index.keyword_lists;
+    if (const auto it = lists.find(list); it != lists.end()) items = it->second;
+  }
+  std::vector<ListItem> out;
+  if (!items.is_array()) return out;
+  for (const Json& item : items) {
+    ListItem phrases;
+    for (const Json& member : item.is_array() ? item : Json::array({item})) {
+      if (!member.is_string()) continue;
+      Phrase words = words_of(member.get_ref<const std::string&>());
+      if (!words.empty()) phrases.push_back(std::move(words));
+    }
+    if (!phrases.empty()) out.push_back(std::move(phrases));
+  }
+  return out;
+}
+
+// Words of other scripts run together ("音量調整"): such a word matches
+// inside one of the text's; a Latin one matches only a whole word.
+bool word_matches(const std::string& listed, const std::string& found) {
+  return is_ascii(listed) ? listed == found : found.find(listed) != std::string::npos;
+}
+
+bool phrase_in(const Phrase& phrase, const std::vector<std::string>& words) {
+  if (phrase.size() > words.size()) return false;
+  for (std::size_t at = 0; at + phrase.size() <= words.size(); ++at) {
+    std::size_t k = 0;
+    while (k < phrase.size() && word_matches(phrase[k], words[at + k])) ++k;
+    if (k == phrase.size()) return true;
+  }
+  return false;
+}
+
+bool any_item_in(const std::vector<ListItem>& items, const std::vector<std::string>& words) {
+  return std::any_of(items.begin(), items.end(), [&](const ListItem& item) {
+    return std::all_of(item.begin(), item.end(), [&](const Phrase& p) { return phrase_in(p, words); });
+  });
+}
+
+// Numbers of a text: digits with at most one '.' or ',' inside ("54.0024").
+struct Number {
+  bool whole = true;
+  std::uint64_t value = 0;
+};
+std::vector<Number> numbers_in(std::string_view text) {
+  std::vector<Number> out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!is_ascii_digit(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    Number n;
+    for (; i < text.size() && is_ascii_digit(static_cast<unsigned char>(text[i])); ++i)
+      n.value = std::min<std::uint64_t>(n.value * 10 + static_cast<std::uint64_t>(text[i] - '0'), 1u << 30);
+    if (i + 1 < text.size() && (text[i] == '.' || text[i] == ',') &&
+        is_ascii_digit(static_cast<unsigned char>(text[i + 1]))) {
+      n.whole = false;
+      for (++i; i < text.size() && is_ascii_digit(static_cast<unsigned char>(text[i])); ++i) {
+      }
+    }
+    out.push_back(n);
+  }
+  return out;
+}
+
+// A number followed by a time unit: "54 seconds", "1 minute", "3分".
+bool spells_time(std::string_view text) {
+  const std::vector<std::string> words = words_of(text);
+  const std::vector<ListItem> units = list_items(kTimeUnitList);
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (!is_ascii_digit(static_cast<unsigned char>(words[i].front()))) continue;
+    for (const ListItem& unit : units)
+      if (unit.front().size() == 1 && word_matches(unit.front().front(), words[i + 1])) return true;
+  }
+  return false;
+}
+
+struct Range {
+  double value = 0, minimum = 0, maximum = 0;
+};
+std::optional<Range> range_of(const UiaElement& e) {
+  const auto v = pattern_number(e, PatternRead::range_value);
+  const auto lo = pattern_number(e, PatternRead::range_minimum);
+  const auto hi = pattern_number(e, PatternRead::range_maximum);
+  if (!v || !lo || !hi || !std::isfinite(*v) || !std::isfinite(*lo) || !std::isfinite(*hi) || !(*hi > *lo))
+    return std::nullopt;
+  return Range{*v, *lo, *hi};
+}
+
+// A range of a share of the length: from 0 to 1, 100, 1000 or 10000.
+bool share_range(const Range& r) {
+  return r.minimum == 0 && (r.maximum == 1 || r.maximum == 100 || r.maximum == 1000 || r.maximum == 10000);
+}
+
+// A range's end (or value) in seconds or in milliseconds of that length (or time).
+bool matches_length(double maximum, std::uint64_t length_ms) {
+  const double length = static_cast<double>(length_ms);
+  const double slack = std::max(kLengthSlackMs, kLengthSlackShare * length);
+  return std::fabs(maximum * 1000 - length) <= slack || std::fabs(maximum - length) <= slack;
+}
+
+// The length in a text of the time and the length ("0:54 of 3:00").
+std::optional<std::uint64_t> length_in(std::string_view text) {
+  const std::vector<std::uint64_t> times = clock_times(text);
+  if (times.size() == 2 && times[0] <= times[1] && times[1] > 0) return times[1];
+  return std::nullopt;
+}
+
+// The first clock time of the texts, in milliseconds.
+std::optional<std::uint64_t> first_clock(const std::vector<std::string>& texts) {
+  for (const std::string& t : texts)
+    if (const std::vector<std::uint64_t> times = clock_times(t); !times.empty()) return times.front();
+  return std::nullopt;
+}
+
+// The element's own texts: its name and its value text.
+std::vector<std::string> own_texts(const UiaElement& e, const NodeProperties& p) {
+  std::vector<std::string> texts{p.name, p.value};
+  if (p.value.empty())
+    if (auto legacy = pattern_text(e, PatternRead::legacy_value)) texts.push_back(std::move(*legacy));
+  return texts;
+}
+
+// Whether the control reads as a place in the video's length; `why` says why not.
+// A bar of plain elements has no range: where the player's clock shows the
+// time and the length, that is its position.
+bool reads_as_position(const UiaElement& control, const std::vector<std::string>& texts, const UiaElement& player,
+                       bool plain, std::string& why) {
+  const std::optional<Range> range = range_of(control);
+  std::optional<std::uint64_t> length;
+  bool time = false;
+  for (const std::string& t : texts) {
+    time = time || reads_as_time(t);
+    if (!length) length = length_in(t);
+  }
+  if (time) {
+    // A clock beside a range of something else (a gallery's 500 photos
+    // named "1:00"): a range that is no share holds that time and length.
+    if (range && !share_range(*range)) {
+      if (length && !matches_length(range->maximum, *length)) {
+        why = "range-not-the-length";
+        return false;
+      }
+      if (const auto at = first_clock(texts); at && !matches_length(range->value, *at)) {
+        why = "range-not-the-time";
+        return false;
+      }
+    }
+    return true;
+  }
+  length = shown_length_ms(player, control);
+  if (!length) {
+    why = "no-time-no-length";
+    return false;
+  }
+  const bool percent = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.find('%') != std::string::npos && percent_from_text(t).has_value();
+  });
+  if (percent || (range && (share_range(*range) || matches_length(range->maximum, *length)))) return true;
+  if (plain && !range) return true;
+  why = range ? "range-not-the-length" : "no-position";
+  return false;
+}
+
+struct Holder {
+  UiaElement element;
+  NodeProperties properties;
+};
+struct Holders {
+  std::vector<Holder> chain;  // from the element's parent up to the picture, the picture last
+  std::optional<ElementRect> picture;
+};
+
+// The element's holders up to the first one as large as a video container.
+Holders holders_up_to_picture(const UiaElement& e) {
+  double min_w = 200, min_h = 200;
+  {
+    auto state = STATE.lock();
+    min_w = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, min_w);
+    min_h = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, min_h);
+  }
+  Holders h;
+  UiaElement at = parent(e);
+  for (int k = 0; at && k < kHolderClimb; ++k, at = parent(at)) {
+    NodeProperties p = node_properties(at);
+    if (p.control_type_name == "document") break;
+    h.chain.push_back({at, std::move(p)});
+    // The rectangle the walk fetched the holder with: one round trip less per level.
+    const ElementRect r = cached_element_rect(at);
+    if (r.ok && rect_size_in_range(r) && static_cast<double>(width_of(r)) + 1 >= min_w &&
+        static_cast<double>(height_of(r)) + 1 >= min_h) {
+      h.picture = r;
+      break;
+    }
+  }
+  return h;
+}
+
+bool centre_in(const ElementRect& a, const ElementRect& b) {
+  const std::int64_t cx = (static_cast<std::int64_t>(a.left) + a.right) / 2;
+  const std::int64_t cy = (static_cast<std::int64_t>(a.top) + a.bottom) / 2;
+  return cx >= b.left && cx <= b.right && cy >= b.top && cy <= b.bottom;
+}
+
+// The same picture or one holding the other: the player the video is in.
+bool over_video(const ElementRect& box, const ElementRect& picture) {
+  return box.ok && picture.ok && (centre_in(box, picture) || centre_in(picture, box));
+}
+
+// Along the bottom band of the picture: a good share of its width within it,
+// no taller than a bar, its middle near the bottom edge (faded controls may
+// have slid below it).
+bool along_bottom(const ElementRect& s, const ElementRect& picture) {
+  const LayoutSettings layout = read_layout_settings();
+  const std::int64_t covered =
+      std::min<std::int64_t>(s.right, picture.right) - std::max<std::int64_t>(s.left, picture.left);
+  const double band = layout.bottom_band * static_cast<double>(height_of(picture));
+  const double middle = (static_cast<double>(s.top) + s.bottom) / 2;
+  return width_of(s) > 0 && static_cast<double>(covered) >= kMinSpan * static_cast<double>(width_of(picture)) &&
+         static_cast<double>(covered) >= kInsideShare * static_cast<double>(width_of(s)) &&
+         static_cast<double>(height_of(s)) <= layout.bar_max_height * static_cast<double>(height_of(picture)) &&
+         std::fabs(middle - picture.bottom) <= band;
+}
+
+// The words of the element's texts and of its holders' classes and names.
+std::vector<std::string> texts_with_holders(std::vector<std::string> texts, const NodeProperties& own,
+                                            const std::vector<Holder>& holders) {
+  texts.push_back(own.class_name);
+  for (const Holder& h : holders) {
+    texts.push_back(h.properties.class_name);
+    texts.push_back(h.properties.name);
+  }
+  return texts;
+}
+
+// A photo's, a page's, a price's or a setting's control, by its words or by a count.
+std::optional<std::string> foreign_reason(const std::vector<std::string>& own, const std::vector<std::string>& all) {
+  if (std::any_of(own.begin(), own.end(), [](const std::string& t) { return reads_as_count(t); })) return "count";
+  const std::vector<ListItem> foreign = list_items(kForeignList);
+  for (const std::string& t : all)
+    if (any_item_in(foreign, words_of(t))) return "named-" + text::ascii_lower(text::trim(t)).substr(0, 40);
+  return std::nullopt;
+}
+
+TargetVerdict refuse(std::string why, bool foreign = false) { return {std::move(why), foreign}; }
+
+// The slider and the plain bar: a media position along the picture's bottom.
+TargetVerdict check_position_control(const UiaElement& control, const SeekVideo& video, bool plain) {
+  const ElementReadScope reads;
+  const ElementRect r = cached_element_rect(control);
+  if (!r.ok || !rect_size_in_range(r)) return refuse("no-rectangle");
+  const NodeProperties p = node_properties(control);
+  const std::vector<std::string> own = own_texts(control, p);
+  const Holders holders = holders_up_to_picture(control);
+  if (auto why = foreign_reason(own, texts_with_holders(own, p, holders.chain))) return refuse(*why, true);
+  if (is_volume_slider(control, video.picture)) return refuse("volume");
+  if (!holders.picture) return refuse("no-picture-around");
+  if (!over_video(*holders.picture, video.picture)) return refuse("not-over-the-video");
+  if (!along_bottom(r, *holders.picture) && !along_bottom(r, video.picture)) return refuse("not-along-the-bottom");
+  std::string why;
+  if (!reads_as_position(control, own, video.player ? video.player : holders.chain.back().element, plain, why))
+    return refuse(why);
+  return {};
+}
+
+std::string element_text(const UiaElement& e) {
+  if (!e) return "none";
+  const NodeProperties p = node_properties(e);
+  return log_field(p.control_type_name + ":" + p.class_name + ":" + runtime_id_key(e));
+}
+
+}  // namespace
+
+std::optional<SeekVideo> seek_video_of(const UiaElement& from) {
+  const std::optional<ElementRect> picture = video_box(from);
+  if (!picture) return std::nullopt;
+  return SeekVideo{*picture, player_box(from, *picture)};
+}
+
+TargetVerdict check_seek_slider(const UiaElement& slider, const SeekVideo& video) {
+  if (!slider) return refuse("no-target");
+  return check_position_control(slider, video, false);
+}
+
+TargetVerdict check_seek_bar(const UiaElement& bar, const SeekVideo& video) {
+  if (!bar) return refuse("no-target");
+  return check_position_control(bar, video, true);
+}
+
+TargetVerdict check_seek_button(const UiaElement& button, const SeekVideo& video) {
+  if (!button) return refuse("no-target");
+  const ElementRect r = element_rect(button);
+  const ElementRect box = video.player ? element_rect(video.player) : video.picture;
+  if (!r.ok || !box.ok) return refuse("no-rectangle");
+  const bool inside = r.left >= box.left - kBoxSlackPx && r.right <= box.right + kBoxSlackPx &&
+                      r.top >= box.top - kBoxSlackPx && r.bottom <= box.bottom + kBoxSlackPx;
+  if (!inside) return refuse("outside-the-player");
+  const NodeProperties p = node_properties(button);
+  std::vector<Holder> holders;
+  const std::string stop = video.player ? runtime_id_key(video.player) : std::string();
+  UiaElement at = parent(button);
+  for (int k = 0; at && !stop.empty() && k < kHolderClimb && runtime_id_key(at) != stop; ++k, at = parent(at))
+    holders.push_back({at, node_properties(at)});
+  const std::vector<std::string> own{p.name, p.value};
+  if (auto why = foreign_reason({}, texts_with_holders(own, p, holders))) return refuse(*why, true);
+  return {};
+}
+
+TargetVerdict check_key_target(const UiaElement& target, const SeekVideo& video) {
+  if (!target) return refuse("no-target");
+  if (!frames_video(element_rect(target), video.picture)) return refuse("does-not-hold-the-video");
+  const NodeProperties p = node_properties(target);
+  if (auto why = foreign_reason({}, {p.name, p.class_name})) return refuse(*why, true);
+  return {};
+}
+
+bool target_accepted(const TargetVerdict& verdict, std::string_view road, const UiaElement& target) {
+  if (verdict) return true;
+  held_back("SeekTargetRefused",
+            "road=" + std::string(road) + "|reason=" + verdict.refusal + "|target=" + element_text(target));
+  return false;
+}
+
+bool holds_player_controls(const UiaElement& player) {
+  const auto found = player ? find_all(player, UiaCondition::truth(), TreeScope::descendants) : std::nullopt;
+  if (!found) return false;
+  return std::any_of(found->begin(), found->end(), [](const UiaElement& e) {
+    const NodeProperties p = node_properties(e);
+    if (p.control_type_name == "slider") return true;
+    if (p.control_type_name == "text") return !clock_times(p.name).empty();
+    if (p.localized_type == "video") return false;
+    const std::string words = p.name + " " + p.class_name;
+    return is_play_pause_control(e) || has_listed_word(words, "VideoControlFullscreen") ||
+           has_listed_word(words, "VideoControlVolume");
+  });
+}
+
+bool reads_as_time(std::string_view text) { return !clock_times(text).empty() || spells_time(text); }
+
+bool reads_as_count(std::string_view text) {
+  if (text.find('%') != std::string_view::npos || reads_as_time(text)) return false;
+  const std::vector<Number> numbers = numbers_in(text);
+  return numbers.size() == 2 && numbers[0].whole && numbers[1].whole && numbers[1].value >= 1 &&
+         numbers[0].value <= numbers[1].value;
+}
+
+bool has_listed_word(std::string_view text, std::string_view list) {
+  return !text.empty() && any_item_in(list_items(list), words_of(text));
+}
+
+}  // namespace kv

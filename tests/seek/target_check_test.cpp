@@ -1,0 +1,271 @@
+// Input only to the video's own controls: whatever detection took for a
+// player, a notch sends nothing to a photo's, a price's or a setting's
+// control, says why in one warning, and the sliders of real players pass.
+#include "seek/seek_fixture.h"
+#include "seek/target_check.h"
+
+namespace kv::test {
+namespace {
+
+class TargetCheckTest : public SeekTest {
+ protected:
+  // The built-in document's word lists, and the seek lists of the fixture.
+  void apply_lists() {
+    const Json builtin = Json::parse(load_rules_json());
+    Json lists = Json::object();
+    for (const char* name : {"SeekTargetForeign", "MediaTimeUnits", "VideoControlFullscreen"})
+      lists[name] = builtin["Keywords"][name];
+    apply_rules(Json::object(), Json::object());
+    auto state = STATE.lock();
+    for (const auto& [name, list] : lists.items()) state->config["Keywords"][name] = list;
+    apply_config(*state);
+  }
+  // The page's player group (rid 10) holds `children`; the picture is rid 11.
+  void start_page(const Json& children) {
+    start(browser_page(children));
+    apply_lists();
+  }
+  bool notch() {
+    desktop_->clear_input_log();
+    return send_control("forward", false, kBrowser, 1);
+  }
+  static Json picture(const Json& more = Json::object()) {
+    Json p = node("group", "11", {{"rect", rect(100, 100, 1000, 540)}, {"focusable", false}});
+    p.update(more);
+    return p;
+  }
+  static Json slider(const std::string& name, const std::string& value, double at, double lo, double hi,
+                     const Json& more = Json::object()) {
+    Json s = node("slider", "20",
+                  {{"name", name},
+                   {"value", value},
+                   {"rect", rect(100, 650, 1000, 10)},
+                   {"patterns", {{"RangeValue", {{"value", at}, {"min", lo}, {"max", hi}}}}}});
+    s.update(more);
+    return s;
+  }
+};
+
+// The readings the check makes of a text, at their edges.
+TEST_F(TargetCheckTest, TextsReadAsTimesCountsAndWords) {
+  KV_SEEK_NEEDS_REGEX();
+  start_page(Json::array());
+  struct Row {
+    const char* text;
+    bool time, count;
+  };
+  const Row rows[] = {
+      {"0:54 of 3:00", true, false},
+      {"54 seconds of 3 minutes", true, false},
+      {"1 minute, 2 seconds", true, false},
+      {"14 Sekunden von 1 Minute", true, false},
+      {"3分", true, false},
+      {"2 / 4", false, true},
+      {"Photo 4 of 18", false, true},
+      {"4 of 4", false, true},
+      {"5 of 4", false, false},  // not a place among the items
+      {"0 of 0", false, false},  // nothing to count
+      {"2 / 4 (50%)", false, false},
+      {"1 / 2 / 3", false, false},
+      {"54.0024", false, false},
+      {"1.5 / 4", false, false},
+      {"Volume: 100", false, false},
+      {"seconds 54", false, false},  // a unit before its number
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(reads_as_time(row.text), row.time);
+    EXPECT_EQ(reads_as_count(row.text), row.count);
+  }
+  struct Words {
+    const char* text;
+    bool listed;
+  };
+  const Words words[] = {
+      {"photoGallery", true},
+      {"swiper-slide active", true},
+      {"vjs-slider-horizontal", false},
+      {"Seek step", true},
+      {"pagination", false},
+      {"Playback speed", true},
+      {"上の画像", true},
+      {"IMAGE_VIEWER", true},
+      {"plyr__progress", false},
+      {"mejs__time-slider", false},
+      {"", false},
+  };
+  for (const Words& w : words) {
+    SCOPED_TRACE(w.text);
+    EXPECT_EQ(has_listed_word(w.text, "SeekTargetForeign"), w.listed);
+  }
+}
+
+// The seek sliders of real players, as the browser shows them, pass; the
+// same geometry with another thing's texts does not.
+TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* name;
+    Json slider;
+    Json more;            // further elements of the player
+    const char* refusal;  // none: accepted
+  };
+  const Json clock = node("text", "30", {{"name", "0:54 / 3:00"}, {"rect", rect(120, 670, 80, 18)}});
+  const Json clock_button = node("button", "30", {{"name", "0:54 / 3:00"}, {"rect", rect(120, 670, 80, 18)}});
+  const Row rows[] = {
+      {"a share of 100 beside its time", slider("Progress Bar", "0:54 of 3:00", 30, 0, 100), Json::array(), nullptr},
+      {"a share of 1 in words", slider("seek", "54 seconds of 3 minutes", 0.3, 0, 1), Json::array(), nullptr},
+      {"seconds of the length", slider("video time scrubber", "elapsed time: 0:54", 54, 0, 180.008), Json::array(),
+       nullptr},
+      {"milliseconds of the length", slider("Seek", "0:54 of 3:00", 54000, 0, 180000), Json::array(), nullptr},
+      {"a bare number, the clock on a button", slider("Seek", "54.0024", 54, 0, 180), Json::array({clock_button}),
+       nullptr},
+      {"nothing but a share, the clock beside it", slider("", "", 50, 0, 100), Json::array({clock}), nullptr},
+      // A range may be 2 % of the length off its end (the clock rounds), and two
+      // seconds off the time.
+      {"a range just within the clock", slider("Seek", "0:54 of 3:00", 52, 0, 183.6), Json::array(), nullptr},
+      {"an end further off", slider("Seek", "0:54 of 3:00", 54, 0, 183.7), Json::array(), "range-not-the-length"},
+      {"a value further off", slider("Seek", "0:54 of 3:00", 51.9, 0, 180), Json::array(), "range-not-the-time"},
+      {"a time its range is not", slider("", "1:00", 1, 1, 500), Json::array(), "range-not-the-time"},
+      {"nothing but a share and no clock", slider("", "", 50, 0, 100), Json::array(), "no-time-no-length"},
+      {"a range of another length", slider("Seek", "54.0024", 54, 0, 500), Json::array({clock}),
+       "range-not-the-length"},
+      {"a page count", slider("Photos", "2 / 4", 2, 1, 4), Json::array(), "count"},
+      {"a photo's name", slider("Photo 3", "0:54", 54, 0, 180), Json::array(), "named-photo 3"},
+      {"a volume", slider("Volume", "30%", 30, 0, 100), Json::array({clock}), "volume"},
+      {"beside the picture", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(1110, 650, 400, 10)}}),
+       Json::array(), "not-along-the-bottom"},
+      {"across its middle", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 400, 1000, 10)}}),
+       Json::array(), "not-along-the-bottom"},
+      // A quarter of the picture's width is still a seek bar's share of a row of buttons.
+      {"a quarter as wide", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 650, 251, 10)}}),
+       Json::array(), nullptr},
+      {"narrower", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 650, 250, 10)}}), Json::array(),
+       "not-along-the-bottom"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json children = Json::array({picture(), row.slider});
+    for (const Json& m : row.more) children.push_back(m);
+    start_page(children);
+    const auto video = seek_video_of(find("11"));
+    ASSERT_TRUE(video);
+    const TargetVerdict verdict = check_seek_slider(find("20"), *video);
+    EXPECT_EQ(verdict.refusal, row.refusal ? row.refusal : "");
+  }
+}
+
+// Whatever detection says, no input reaches a control that is not the
+// video's: nothing is sent (no focus, no pointer, no window brought
+// forward), and one warning says why.
+TEST_F(TargetCheckTest, NoInputReachesAControlThatIsNotTheVideos) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* name;
+    Json children;
+    const char* slider;  // the seek slider detection named, or none
+    const char* hit;     // the element detection took for the video
+    const char* reason;
+  };
+  const Json video_element = node("group", "12", {{"localized", "video"}, {"rect", rect(100, 100, 1000, 540)}});
+  Json seek_everywhere = Json::array({node("slider", "11", {{"name", "seek"}, {"rect", rect(100, 100, 1000, 540)}})});
+  for (int i = 0; i < 20; ++i)
+    seek_everywhere.push_back(
+        node("slider", std::to_string(40 + i), {{"name", "seek"}, {"rect", rect(100 + 50 * i, 650, 40, 10)}}));
+  seek_everywhere.push_back(node("slider", "20", {{"name", "seek"}, {"rect", rect(100, 680, 1000, 10)}}));
+  Json photos = Json::array({picture({{"class", "slide"}})});
+  for (int i = 0; i < 500; ++i)
+    photos.push_back(node("image", std::to_string(1000 + i), {{"name", "Photo"}, {"rect", rect(1200, 100, 10, 10)}}));
+  photos.push_back(slider("1:00", "", 1, 1, 500));
+  const Json settings_form =
+      Json::array({picture(), node("group", "30",
+                                   {{"name", "Playback"},
+                                    {"rect", rect(100, 100, 1000, 600)},
+                                    {"children", Json::array({slider("video position", "", 50, 0, 100)})}})});
+  const Row rows[] = {
+      {"a photo slider across a picture", Json::array({picture(), slider("Photos", "2 / 4", 2, 1, 4)}), "20", "11",
+       "reason=count"},
+      {"the same with a video element in the picture",
+       Json::array({picture({{"children", Json::array({video_element})}}), slider("Photos", "2 / 4", 2, 1, 4)}), "20",
+       "11", "reason=count"},
+      {"a carousel's slider", Json::array({picture(), slider("", "", 25, 0, 100, {{"class", "carousel-progress"}})}),
+       "20", "11", "reason=named-carousel-progress"},
+      {"a settings form's seek step",
+       Json::array({picture(), node("group", "30",
+                                    {{"class", "settings-panel"},
+                                     {"rect", rect(700, 400, 400, 300)},
+                                     {"children", Json::array({slider("Seek step", "10 seconds", 10, 5, 60,
+                                                                      {{"rect", rect(720, 650, 360, 10)}})})}})}),
+       "20", "11", "reason=named-seek step"},
+      {"a price range", Json::array({picture(), slider("Price", "$40", 40, 0, 500)}), "20", "11", "reason=named-price"},
+      // Keys to a frame named for a gallery would turn its page.
+      {"a gallery frame that takes the keys",
+       Json::array({node(
+           "group", "13",
+           {{"class", "gallery-frame"}, {"rect", rect(100, 100, 1000, 560)}, {"children", Json::array({picture()})}})}),
+       nullptr, "13", "reason=named-gallery-frame"},
+      {"every element a slider named seek", seek_everywhere, "20", "11", "reason=no-time-no-length"},
+      {"500 photos and a slider named 1:00", photos, "20", "11", "reason=range-not-the-time"},
+      {"a settings form's range named video position", settings_form, "20", "11", "reason=no-time-no-length"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json page = browser_page(row.children);
+    page["media"] = {{"duration", 180}, {"time", 54}, {"keys", {"*"}}, {"bar", "20"}, {"picture", "11"}};
+    start(page);
+    apply_lists();
+    DetectContext c = publish_hit();
+    c.video_hit_node = c.video_node = find(row.hit);
+    if (row.slider) c.seek_slider = find(row.slider);
+    STATE.lock()->current_video_context = c;
+    STATE.lock()->last_web_probe_context = c;
+    desktop_->set_foreground_window(kOtherApp);
+    enable_logs();
+    const std::size_t logged_before = log("error.log").size();
+    const std::uint64_t calls_before = desktop_->uia_calls();
+    EXPECT_FALSE(notch());
+    EXPECT_TRUE(actions().empty());
+    EXPECT_EQ(desktop_->media_time(), 54);
+    // Bounded: the 500 photos are read a few times over, never once for
+    // each pair of them.
+    EXPECT_LT(desktop_->uia_calls() - calls_before, 10000u);
+    const std::string logged = log("error.log").substr(logged_before);
+    EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
+    EXPECT_NE(logged.find("SeekTargetRefused"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(row.reason), std::string::npos) << logged;
+  }
+}
+
+// The engine's cached slider is checked again on every notch: the page
+// under it may have become something else.
+TEST_F(TargetCheckTest, TheCachedSliderIsCheckedAgain) {
+  KV_SEEK_NEEDS_REGEX();
+  start_page(Json::array({picture(), slider("Seek", "0:54 of 3:00", 54, 0, 180),
+                          node("slider", "21",
+                               {{"name", "Photos"},
+                                {"value", "2 / 4"},
+                                {"rect", rect(100, 680, 1000, 10)},
+                                {"patterns", {{"RangeValue", {{"value", 2}, {"min", 1}, {"max", 4}}}}}})}));
+  apply_lists();
+  {
+    auto state = STATE.lock();
+    state->config["Rule"]["Control"]["NativeEmbeddedClickSeek"]["Defaults"] = {{"ClickMode", ""}};
+    apply_config(*state);
+  }
+  set_video();
+  enable_logs();
+  ASSERT_TRUE(native_click_seek(find("11"), "forward", "r"));  // the seek slider, found and cached
+  // The entry now holds the photo slider in the video's place.
+  SeekCacheEntry changed;
+  changed.primary = find("21");
+  changed.stamp = clock_.tick_ms();
+  seek_cache_insert("r|11", std::move(changed));
+  desktop_->clear_input_log();
+  EXPECT_FALSE(native_click_seek(find("11"), "forward", "r"));
+  EXPECT_TRUE(actions().empty());
+  EXPECT_NE(log("error.log").find("SeekTargetRefused|road=engine|reason=count|target=slider::21"), std::string::npos)
+      << log("error.log");
+}
+
+}  // namespace
+}  // namespace kv::test
