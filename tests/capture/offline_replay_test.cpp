@@ -188,7 +188,9 @@ TEST_F(ListedReplay, HostileSamples) {
   const std::string console =
       run_files({in_program("sites/not-json.json"), in_program("sites/deep.json"), in_program("sites/big.json"),
                  in_program("sites/too-big.json"), in_program("sites/wrong.json"), in_program("sites/edges.json")});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  // A guard against a hang, not a benchmark: the sanitizer build reads 120 MB
+  // here, on a CI machine that may give it one core beside the browser check.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
   EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/not-json.json") + ": "), std::string::npos);
   EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/deep.json") +
                          ": parse error at line 1, column 128: nesting deeper than"),
