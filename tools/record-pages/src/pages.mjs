@@ -993,6 +993,161 @@ function siteShadowPlayer(n) {
 PLAYERS['site-lag-player'] = siteLagPlayer;
 PLAYERS['site-shadow-player'] = siteShadowPlayer;
 
+// An Italian sports site's player of plain divs, as wide as its column: no roles and no names (the
+// buttons are divs drawn by CSS backgrounds, the clock shows the time left as
+// "-2:06"); the bar is a 6 px track flush with the player's bottom edge, under
+// the row of buttons, of stacked layers (loaded, played, a 16 px handle), that
+// seeks on pointerdown. The player box takes the focus and seeks 15 s by the
+// arrow keys. One second after the pointer stops on a playing video the row
+// and the bar slide down out of sight (visibility hidden after the slide).
+function siteEdgePlayer(n) {
+  const c = (x) => n(`ep-${x}`);
+  const ICON = (d) => `url("data:image/svg+xml,${encodeURIComponent(`<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path d='${d}' fill='white'/></svg>`)}")`;
+  const div = (cls) => `<div class="${c('tasto')} ${c(cls)}"></div>`;
+  return {
+    head: `<style>
+      .${c('root')} { position:relative; width:100%; max-width:1000px; aspect-ratio:16/9; background:#000; overflow:hidden; outline:none; }
+      .${c('sotto')} { position:absolute; left:0; right:0; bottom:0; height:64px; background:linear-gradient(#0000,#000a);
+        transition:transform .3s, visibility 0s; }
+      .${c('root')}.${c('fermo')} .${c('sotto')} { transform:translateY(64px); visibility:hidden; transition:transform .3s, visibility 0s .3s; }
+      .${c('fila')} { position:absolute; left:8px; right:8px; top:8px; height:40px; display:flex; align-items:center; gap:10px; color:#fff; font:bold 14px sans-serif; }
+      .${c('tasto')} { flex:none; width:40px; height:40px; cursor:pointer; background:center/24px no-repeat; }
+      .${c('play')} { background-image:${ICON('M8 5v14l11-7z')}; }
+      .${c('root')}.${c('va')} .${c('play')} { background-image:${ICON('M6 5h4v14H6zm8 0h4v14h-4z')}; }
+      .${c('audio')} { background-image:${ICON('M3 9v6h4l5 5V4L7 9z')}; }
+      .${c('schermo')} { background-image:${ICON('M4 4h6v2H6v4H4zm10 0h6v6h-2V6h-4zM4 14h2v4h4v2H4zm14 0h2v6h-6v-2h4z')}; }
+      .${c('pista')} { position:absolute; left:0; right:0; bottom:0; height:6px; background:#ffffff38; cursor:pointer; }
+      .${c('pista')} > div { position:absolute; left:0; top:0; bottom:0; }
+      .${c('carico')} { background:#ffffff70; }
+      .${c('fatto')} { background:#0a8f3c; }
+      .${c('maniglia')} { width:16px; height:16px; top:-5px !important; margin-left:-8px; border-radius:50%; background:#0a8f3c; }
+    </style>`,
+    player: `<div class="${c('root')}" id="${c('lettore')}" data-player tabindex="0">
+      <video class="${c('schermata')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
+      <div class="${c('sotto')}">
+        <div class="${c('fila')}">${div('play')}${div('audio')}<span class="${c('resto')}">-0:00</span><div style="flex:1"></div>${div('schermo')}</div>
+        <div class="${c('pista')}"><div class="${c('carico')}" style="width:0"></div><div class="${c('fatto')}" style="width:0"></div><div class="${c('maniglia')}" style="left:0"></div></div>
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const track = q('${c('pista')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        const f = length() ? video.currentTime / length() * 100 : 0, b = video.buffered;
+        q('${c('fatto')}').style.width = q('${c('maniglia')}').style.left = f + '%';
+        if (b.length && length()) q('${c('carico')}').style.width = b.end(b.length - 1) / length() * 100 + '%';
+        q('${c('resto')}').textContent = '-' + clock(length() - video.currentTime);
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'progress']) video.addEventListener(e, draw);
+      track.addEventListener('pointerdown', (e) => {
+        if (e.button !== 0) return;
+        const r = track.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      q('${c('play')}').addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => root.classList.add('${c('va')}'));
+      video.addEventListener('pause', () => root.classList.remove('${c('va')}'));
+      q('${c('audio')}').addEventListener('click', () => { video.muted = !video.muted; });
+      root.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowLeft') video.currentTime -= 15;
+        else if (e.key === 'ArrowRight') video.currentTime += 15;
+        else return;
+        e.preventDefault();
+      });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('fermo')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('fermo')}'); }, 1000);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-edge-player'] = siteEdgePlayer;
+
+// A Polish news site's player whose slider and clock are drawn from one copy of
+// the position, taken at most every 5 s while the video plays and when it
+// pauses, never on a seek: both lag playback ("45 z 180 s" while it plays at
+// 23 s; paused after a seek, they still show where it paused). The slider
+// (role=slider) takes no focus and the player no keys: a press on it seeks.
+// Its buttons are anchors with role=button. The controls fade 2.2 s after the
+// pointer stops on a playing video.
+function siteStalePlayer(n) {
+  const c = (x) => n(`sp2-${x}`);
+  const link = (cls, text) => `<a href="#" role="button" class="${c('lnk')} ${c(cls)}">${text}</a>`;
+  return {
+    head: `<style>
+      .${c('root')} { position:relative; width:768px; height:432px; background:#000; }
+      .${c('pasek')} { position:absolute; left:0; right:0; bottom:0; padding:10px 16px 8px; background:#0009; color:#fff;
+        font:12px sans-serif; transition:opacity .6s; }
+      .${c('root')}.${c('cisza')} .${c('pasek')} { opacity:0; }
+      .${c('postep')} { position:relative; height:10px; border-radius:5px; background:#ffffff40; cursor:pointer; }
+      .${c('wypelnienie')} { position:absolute; left:0; top:0; bottom:0; border-radius:5px; background:#d6001c; }
+      .${c('dol')} { display:flex; align-items:center; gap:14px; margin-top:8px; }
+      .${c('lnk')} { color:#fff; text-decoration:none; text-transform:uppercase; letter-spacing:1px; }
+      .${c('czas')} { margin-left:auto; }
+    </style>`,
+    player: `<div class="${c('root')}" id="${c('odtwarzacz')}" data-player>
+      <video class="${c('obraz')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
+      <div class="${c('pasek')}">
+        <div class="${c('postep')}" role="slider" aria-label="Postęp" aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"
+          aria-valuetext="0 z 0 s"><div class="${c('wypelnienie')}" style="width:0"></div></div>
+        <div class="${c('dol')}">${link('toggle', 'Odtwórz')}${link('sound', 'Włącz dźwięk')}${link('full', 'Pełny ekran')}
+          <span class="${c('czas')}">0:00 / 0:00</span></div>
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const bar = q('${c('postep')}'), toggle = q('${c('toggle')}'), sound = q('${c('sound')}');
+      const length = () => video.duration || 0;
+      let taken = 0;
+      const refresh = () => {
+        taken = performance.now();
+        const now = video.currentTime, whole = Math.floor(length());
+        bar.setAttribute('aria-valuemax', whole);
+        bar.setAttribute('aria-valuenow', Math.floor(now));
+        bar.setAttribute('aria-valuetext', Math.floor(now) + ' z ' + whole + ' s');
+        q('${c('wypelnienie')}').style.width = (length() ? now / length() * 100 : 0) + '%';
+        q('${c('czas')}').textContent = clock(now) + ' / ' + clock(length());
+      };
+      video.addEventListener('loadedmetadata', refresh);
+      video.addEventListener('pause', refresh);
+      video.addEventListener('timeupdate', () => { if (!video.paused && performance.now() - taken >= 5000) refresh(); });
+      bar.addEventListener('mousedown', (e) => {
+        if (e.button !== 0) return;
+        const r = bar.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      toggle.addEventListener('click', (e) => { e.preventDefault(); flip(); });
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { toggle.textContent = 'Wstrzymaj'; });
+      video.addEventListener('pause', () => { toggle.textContent = 'Odtwórz'; });
+      sound.addEventListener('click', (e) => { e.preventDefault(); video.muted = !video.muted; });
+      video.addEventListener('volumechange', () => { sound.textContent = video.muted ? 'Włącz dźwięk' : 'Wycisz'; });
+      q('${c('full')}').addEventListener('click', (e) => e.preventDefault());
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('cisza')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('cisza')}'); }, 2200);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-stale-player'] = siteStalePlayer;
+
 // Video pages: one watch page per player.
 const WATCH_TITLES = {
   native: ['Night walk through the harbour', 'Harbourlight'],
@@ -1053,12 +1208,14 @@ Object.assign(WATCH_TITLES, {
 NO_SEEK_BEFORE_PLAY['site-link-player'] = 'a title card and its play button before the first play: no seek bar, no clock, ' +
   'no seek keys until it played';
 
-// Two more of the kinds the wheel found hard: a slider whose value lags playback, a web component
-// with 30-second buttons, video.js in another theme and language.
+// More of the kinds the wheel found hard: two sliders whose value lags playback, a web component
+// with 30-second buttons, video.js in another theme and language, a bar of unnamed divs.
 Object.assign(WATCH_TITLES, {
   'site-lag-player': ['Zo bouw je een dijk', 'Polderpost'],
   'site-shadow-player': ['Ruta de tapas por Sevilla', 'Canal Sur Viajes'],
   'videojs-sea': ['Tailler ses rosiers en hiver', 'Jardin Facile'],
+  'site-edge-player': ['Gli highlights della 15ª giornata', 'Stadio Live'],
+  'site-stale-player': ['Nowy most na Wiśle otwarty', 'Wiadomości Dnia'],
 });
 NO_SEEK_BEFORE_PLAY['videojs-sea'] = 'no seek bar and no seek keys before the first play';
 
@@ -1128,7 +1285,7 @@ function article(n, { site, title, lede, figure, more = '', head = '', script = 
 // first four (the browser's hit test reaches into it), another site for the
 // rest (an out-of-process frame, read through its own DevTools target).
 const EMBEDS = { videojs: '', plyr: '', native: '', mediaelement: '', dplayer: SECOND_ORIGIN, 'site-player': SECOND_ORIGIN,
-  'site-icon-player': SECOND_ORIGIN, 'site-link-player': SECOND_ORIGIN };
+  'site-icon-player': SECOND_ORIGIN, 'site-link-player': SECOND_ORIGIN, 'site-edge-player': SECOND_ORIGIN };
 for (const [lib, origin] of Object.entries(EMBEDS)) {
   const [title, site] = WATCH_TITLES[lib];
   define(`${lib}-embedded`, (n) => {
