@@ -261,7 +261,7 @@ Object.assign(PLACES, {
     poster: { selector: '.%jp-video', fx: 0.25, fy: 0.3 },
   },
 });
-// Two more of the kinds the wheel found hard on pages nobody recorded.
+// More players of the shapes the wheel found hard on pages nobody recorded.
 Object.assign(PLACES, {
   // Ahead of the playhead and of the slider's lagging knob.
   'site-lag-player': {

@@ -831,7 +831,7 @@ PLAYERS['site-canvas-player'] = siteCanvasPlayer;
 PLAYERS['site-link-player'] = siteLinkPlayer;
 PLAYERS['site-strip-player'] = siteStripPlayer;
 
-// ---- Two more of each kind the wheel found hard on pages nobody recorded ----
+// ---- More players of the shapes the wheel found hard on pages nobody recorded ----
 
 // A Dutch broadcaster's player with rounded corners and a floating panel: its
 // slider (role=slider, value in whole seconds) and the knob are drawn from a
@@ -997,16 +997,16 @@ PLAYERS['site-shadow-player'] = siteShadowPlayer;
 // buttons are divs drawn by CSS backgrounds, the clock shows the time left as
 // "-2:06"); the bar is a 6 px track flush with the player's bottom edge, under
 // the row of buttons, of stacked layers (loaded, played, a 16 px handle), that
-// seeks on pointerdown. The player box takes the focus and seeks 15 s by the
-// arrow keys. One second after the pointer stops on a playing video the row
-// and the bar slide down out of sight (visibility hidden after the slide).
+// seeks on pointerdown; nothing in it takes the focus or keys. One second
+// after the pointer stops on a playing video the row and the bar slide down
+// out of sight (visibility hidden after the slide).
 function siteEdgePlayer(n) {
   const c = (x) => n(`ep-${x}`);
   const ICON = (d) => `url("data:image/svg+xml,${encodeURIComponent(`<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path d='${d}' fill='white'/></svg>`)}")`;
   const div = (cls) => `<div class="${c('tasto')} ${c(cls)}"></div>`;
   return {
     head: `<style>
-      .${c('root')} { position:relative; width:100%; max-width:1000px; aspect-ratio:16/9; background:#000; overflow:hidden; outline:none; }
+      .${c('root')} { position:relative; width:100%; max-width:1000px; aspect-ratio:16/9; background:#000; overflow:hidden; }
       .${c('sotto')} { position:absolute; left:0; right:0; bottom:0; height:64px; background:linear-gradient(#0000,#000a);
         transition:transform .3s, visibility 0s; }
       .${c('root')}.${c('fermo')} .${c('sotto')} { transform:translateY(64px); visibility:hidden; transition:transform .3s, visibility 0s .3s; }
@@ -1022,7 +1022,7 @@ function siteEdgePlayer(n) {
       .${c('fatto')} { background:#0a8f3c; }
       .${c('maniglia')} { width:16px; height:16px; top:-5px !important; margin-left:-8px; border-radius:50%; background:#0a8f3c; }
     </style>`,
-    player: `<div class="${c('root')}" id="${c('lettore')}" data-player tabindex="0">
+    player: `<div class="${c('root')}" id="${c('lettore')}" data-player>
       <video class="${c('schermata')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
       <div class="${c('sotto')}">
         <div class="${c('fila')}">${div('play')}${div('audio')}<span class="${c('resto')}">-0:00</span><div style="flex:1"></div>${div('schermo')}</div>
@@ -1052,12 +1052,6 @@ function siteEdgePlayer(n) {
       video.addEventListener('play', () => root.classList.add('${c('va')}'));
       video.addEventListener('pause', () => root.classList.remove('${c('va')}'));
       q('${c('audio')}').addEventListener('click', () => { video.muted = !video.muted; });
-      root.addEventListener('keydown', (e) => {
-        if (e.key === 'ArrowLeft') video.currentTime -= 15;
-        else if (e.key === 'ArrowRight') video.currentTime += 15;
-        else return;
-        e.preventDefault();
-      });
       let timer = 0;
       const wake = () => {
         root.classList.remove('${c('fermo')}');
@@ -1072,13 +1066,13 @@ function siteEdgePlayer(n) {
 }
 PLAYERS['site-edge-player'] = siteEdgePlayer;
 
-// A Polish news site's player whose slider and clock are drawn from one copy of
-// the position, taken at most every 5 s while the video plays and when it
-// pauses, never on a seek: both lag playback ("45 z 180 s" while it plays at
-// 23 s; paused after a seek, they still show where it paused). The slider
-// (role=slider) takes no focus and the player no keys: a press on it seeks.
-// Its buttons are anchors with role=button. The controls fade 2.2 s after the
-// pointer stops on a playing video.
+// A Polish news site's player whose slider is drawn from a copy of the
+// position taken at most every 5 s while the video plays, never on a pause or
+// a seek: it lags playback ("0:45 z 3:00" while it plays at 0:49) and, once
+// paused and sought, stays where playback last stood; the clock beside it
+// follows playback. The slider (role=slider) takes no focus and the player no
+// keys: a press on it seeks. Its buttons are anchors with role=button. The
+// controls fade 2.2 s after the pointer stops on a playing video.
 function siteStalePlayer(n) {
   const c = (x) => n(`sp2-${x}`);
   const link = (cls, text) => `<a href="#" role="button" class="${c('lnk')} ${c(cls)}">${text}</a>`;
@@ -1098,7 +1092,7 @@ function siteStalePlayer(n) {
       <video class="${c('obraz')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
       <div class="${c('pasek')}">
         <div class="${c('postep')}" role="slider" aria-label="Postęp" aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"
-          aria-valuetext="0 z 0 s"><div class="${c('wypelnienie')}" style="width:0"></div></div>
+          aria-valuetext="0:00 z 0:00"><div class="${c('wypelnienie')}" style="width:0"></div></div>
         <div class="${c('dol')}">${link('toggle', 'Odtwórz')}${link('sound', 'Włącz dźwięk')}${link('full', 'Pełny ekran')}
           <span class="${c('czas')}">0:00 / 0:00</span></div>
       </div></div>`,
@@ -1114,13 +1108,14 @@ function siteStalePlayer(n) {
         const now = video.currentTime, whole = Math.floor(length());
         bar.setAttribute('aria-valuemax', whole);
         bar.setAttribute('aria-valuenow', Math.floor(now));
-        bar.setAttribute('aria-valuetext', Math.floor(now) + ' z ' + whole + ' s');
+        bar.setAttribute('aria-valuetext', clock(now) + ' z ' + clock(length()));
         q('${c('wypelnienie')}').style.width = (length() ? now / length() * 100 : 0) + '%';
-        q('${c('czas')}').textContent = clock(now) + ' / ' + clock(length());
       };
       video.addEventListener('loadedmetadata', refresh);
-      video.addEventListener('pause', refresh);
-      video.addEventListener('timeupdate', () => { if (!video.paused && performance.now() - taken >= 5000) refresh(); });
+      video.addEventListener('timeupdate', () => {
+        q('${c('czas')}').textContent = clock(video.currentTime) + ' / ' + clock(length());
+        if (!video.paused && performance.now() - taken >= 5000) refresh();
+      });
       bar.addEventListener('mousedown', (e) => {
         if (e.button !== 0) return;
         const r = bar.getBoundingClientRect();
