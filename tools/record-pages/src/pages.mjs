@@ -993,13 +993,13 @@ function siteShadowPlayer(n) {
 PLAYERS['site-lag-player'] = siteLagPlayer;
 PLAYERS['site-shadow-player'] = siteShadowPlayer;
 
-// An Italian sports site's player of plain divs, as wide as its column: no roles and no names (the
-// buttons are divs drawn by CSS backgrounds, the clock shows the time left as
-// "-2:06"); the bar is a 6 px track flush with the player's bottom edge, under
-// the row of buttons, of stacked layers (loaded, played, a 16 px handle), that
-// seeks on pointerdown; nothing in it takes the focus or keys. One second
-// after the pointer stops on a playing video the row and the bar slide down
-// out of sight (visibility hidden after the slide).
+// An Italian sports site's player of plain divs, as wide as its column: no
+// roles and no names (the buttons are divs drawn by CSS backgrounds, the clock
+// shows the time left as "-2:06"); the bar is a 6 px track flush with the
+// player's bottom edge, under the row of buttons, of stacked layers (loaded,
+// played, a 16 px handle), that seeks on pointerdown; nothing in it takes the
+// focus or keys. One second after the pointer stops on a playing video the row
+// and the bar slide down out of sight (visibility hidden after the slide).
 function siteEdgePlayer(n) {
   const c = (x) => n(`ep-${x}`);
   const ICON = (d) => `url("data:image/svg+xml,${encodeURIComponent(`<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path d='${d}' fill='white'/></svg>`)}")`;
