@@ -261,6 +261,53 @@ Object.assign(PLACES, {
     poster: { selector: '.%jp-video', fx: 0.25, fy: 0.3 },
   },
 });
+// More players of the shapes the wheel found hard on pages nobody recorded.
+Object.assign(PLACES, {
+  // Ahead of the playhead and of the slider's lagging knob.
+  'site-lag-player': {
+    picture: { selector: '.%lg-beeld', fy: 0.4 },
+    seekbar: { selector: '.%lg-rail', fx: 0.6 },
+    play: { selector: '.%lg-toggle' },
+    time: { selector: '.%lg-klok' },
+    controlbar: { selector: '.%lg-line', fx: 0.55 },
+    poster: { selector: '.%lg-beeld', fx: 0.25, fy: 0.3 },
+  },
+  // The controls live in the element's shadow root: places by where it draws them.
+  'site-shadow-player': {
+    picture: { selector: '.%sh-media', fy: 0.4 },
+    seekbar: { selector: '.%sh-host', fx: 0.6, fy: 1, dy: -68 },
+    play: { selector: '.%sh-host', fx: 0, fy: 1, dx: 68, dy: -30 },
+    time: { selector: '.%sh-host', fx: 0, fy: 1, dx: 150, dy: -30 },
+    controlbar: { selector: '.%sh-host', fx: 0.6, fy: 1, dy: -30 },
+    poster: { selector: '.%sh-media', fx: 0.25, fy: 0.3 },
+  },
+  // On the 6 px bar along the bottom edge, ahead of the playhead.
+  'site-edge-player': {
+    picture: { selector: '.%ep-schermata', fy: 0.4 },
+    seekbar: { selector: '.%ep-pista', fx: 0.6 },
+    play: { selector: '.%ep-play' },
+    time: { selector: '.%ep-resto' },
+    controlbar: { selector: '.%ep-fila', fx: 0.6 },
+    poster: { selector: '.%ep-schermata', fx: 0.25, fy: 0.3 },
+  },
+  'site-stale-player': {
+    picture: { selector: '.%sp2-obraz', fy: 0.4 },
+    seekbar: { selector: '.%sp2-postep', fx: 0.6 },
+    play: { selector: '.%sp2-toggle' },
+    time: { selector: '.%sp2-czas' },
+    controlbar: { selector: '.%sp2-dol', fx: 0.5 },
+    poster: { selector: '.%sp2-obraz', fx: 0.25, fy: 0.3 },
+  },
+  'videojs-sea': {
+    picture: { selector: '.vjs-tech', fy: 0.4 },
+    seekbar: { selector: '.vjs-progress-holder', fx: 0.6 },
+    play: { selector: '.vjs-play-control' },
+    time: { selector: '.vjs-remaining-time' },
+    controlbar: { selector: '.vjs-control-bar', fx: 0.995 },
+    bigplay: { selector: '.vjs-big-play-button' },
+    poster: { selector: '.vjs-poster', fx: 0.25, fy: 0.3 },
+  },
+});
 
 // Places beside the player on a watch page, where the wheel scrolls.
 const BESIDE = {
@@ -321,6 +368,8 @@ const OTHER_SITE = {
   'site-player': { picture: [480, 216], seekbar: [300, 490], play: [30, 517], time: [152, 517] },
   'site-icon-player': { picture: [480, 216], seekbar: [460, 514], play: [30, 514], time: [760, 514] },
   'site-link-player': { picture: [480, 216], seekbar: [300, 481], play: [32, 512], time: [34, 465] },
+  // As wide as the frame: 976 by 549.
+  'site-edge-player': { picture: [488, 216], seekbar: [600, 546], play: [28, 513], time: [125, 513] },
 };
 for (const [lib, places] of Object.entries(OTHER_SITE)) {
   for (const [place, [dx, dy]] of Object.entries(places)) {
@@ -486,6 +535,12 @@ more(V, 'music-video', [
 // while the pointer rests on a playing video (the fourth keeps its strip).
 for (const lib of ['site-icon-player', 'site-canvas-player', 'site-link-player']) {
   add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
+}
+
+// The same with their controls faded (video.js fades for a second after its 4 s).
+for (const [lib, idle] of [['site-lag-player', 5000], ['site-shadow-player', 5000], ['videojs-sea', 6500],
+  ['site-edge-player', 5000], ['site-stale-player', 5000]]) {
+  add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle });
 }
 
 // Look-alikes of a player without a video to seek: a slider or a

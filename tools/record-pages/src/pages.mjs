@@ -355,6 +355,16 @@ export const PLAYERS = {
       window.player = OvenPlayer.create('${n('oven')}', { sources: [{ type: 'webm', file: '${CLIP}' }], image: '${POSTER}',
         mute: true, loop: true });
     </script>`,
+  }),  // video.js in French with the sea theme (a control bar of buttons and the seek bar as tall as the bar
+  // itself), wide and low, controls that fade after 4 s.
+  'videojs-sea': (n) => ({
+    head: `<link rel="stylesheet" href="${NM}/video.js/dist/video-js.min.css">
+      <link rel="stylesheet" href="${NM}/@videojs/themes/dist/sea/index.css">`,
+    player: `<div data-player style="width:1000px"><video id="${n('vjs-sea')}" class="video-js vjs-theme-sea" width="1000" height="420"
+      poster="${POSTER}" loop muted playsinline preload="auto"><source src="${CLIP}" type="video/webm"></video></div>`,
+    script: `<script src="${NM}/video.js/dist/video.min.js"></script><script src="${NM}/video.js/dist/lang/fr.js"></script><script>
+      window.player = videojs('${n('vjs-sea')}', { controls: true, language: 'fr', inactivityTimeout: 4000 });
+    </script>`,
   }),
 };
 
@@ -821,6 +831,318 @@ PLAYERS['site-canvas-player'] = siteCanvasPlayer;
 PLAYERS['site-link-player'] = siteLinkPlayer;
 PLAYERS['site-strip-player'] = siteStripPlayer;
 
+// ---- More players of the shapes the wheel found hard on pages nobody recorded ----
+
+// A Dutch broadcaster's player with rounded corners and a floating panel: its
+// slider (role=slider, value in whole seconds) and the knob are drawn from a
+// copy of the position that the page refreshes every 4 s while the video plays
+// and when it pauses, never on a seek; so the slider's value lags playback (a
+// click or a key moves the video, the slider catches up later) while the clock
+// beside it follows playback. A click on the slider seeks; the slider takes
+// the focus and seeks 5 s by the arrow keys. The panel fades and slides down
+// 1.5 s after the pointer stops on a playing video.
+function siteLagPlayer(n) {
+  const c = (x) => n(`lg-${x}`);
+  const button = (cls, label, glyph) => `<button type="button" class="${c('knop')} ${c(cls)}" aria-label="${label}">${glyph}</button>`;
+  return {
+    head: `<style>
+      .${c('root')} { position:relative; width:854px; height:480px; border-radius:14px; overflow:hidden; background:#111; }
+      .${c('panel')} { position:absolute; left:14px; right:14px; bottom:14px; padding:8px 12px 4px; border-radius:10px;
+        background:#000b; color:#fff; font:13px sans-serif; transition:opacity .4s, transform .4s; }
+      .${c('root')}.${c('rest')} .${c('panel')} { opacity:0; transform:translateY(18px); }
+      .${c('rail')} { position:relative; height:18px; cursor:pointer; outline:none;
+        background:linear-gradient(#0000 7px,#fff4 7px,#fff4 11px,#0000 11px); }
+      .${c('done')} { position:absolute; left:0; top:7px; height:4px; background:#f08a00; }
+      .${c('grip')} { position:absolute; top:3px; width:12px; height:12px; margin-left:-6px; border-radius:50%; background:#fff; }
+      .${c('line')} { display:flex; align-items:center; gap:6px; height:40px; }
+      .${c('knop')} { flex:none; width:32px; height:32px; border:0; border-radius:50%; background:#fff2; color:#fff; font:15px sans-serif; cursor:pointer; }
+      .${c('klok')} { margin-left:8px; font-variant-numeric:tabular-nums; }
+    </style>`,
+    player: `<div class="${c('root')}" id="${c('speler')}" data-player>
+      <video class="${c('beeld')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
+      <div class="${c('panel')}">
+        <div class="${c('rail')}" role="slider" tabindex="0" aria-label="Afspeelpositie" aria-valuemin="0" aria-valuemax="0"
+          aria-valuenow="0" aria-valuetext="0 van 0 seconden"><div class="${c('done')}" style="width:0"></div><div class="${c('grip')}" style="left:0"></div></div>
+        <div class="${c('line')}">${button('toggle', 'Afspelen', '▶')}${button('sound', 'Geluid aan', '♪')}
+          <span class="${c('klok')}">0:00 / 0:00</span><div style="flex:1"></div>
+          ${button('subs', 'Ondertiteling', 'ᴼ')}${button('full', 'Volledig scherm', '⤢')}</div>
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const rail = q('${c('rail')}'), toggle = q('${c('toggle')}'), sound = q('${c('sound')}');
+      const length = () => video.duration || 0;
+      // The copy of the position the slider is drawn from.
+      let copy = 0;
+      const refresh = () => {
+        copy = video.currentTime;
+        const whole = Math.floor(length()), now = Math.floor(copy), f = length() ? copy / length() * 100 : 0;
+        rail.setAttribute('aria-valuemax', whole);
+        rail.setAttribute('aria-valuenow', now);
+        rail.setAttribute('aria-valuetext', now + ' van ' + whole + ' seconden');
+        q('${c('done')}').style.width = q('${c('grip')}').style.left = f + '%';
+      };
+      video.addEventListener('loadedmetadata', refresh);
+      video.addEventListener('pause', refresh);
+      setInterval(() => { if (!video.paused) refresh(); }, 4000);
+      video.addEventListener('timeupdate', () => { q('${c('klok')}').textContent = clock(video.currentTime) + ' / ' + clock(length()); });
+      rail.addEventListener('click', (e) => {
+        const r = rail.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      rail.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowLeft') video.currentTime -= 5;
+        else if (e.key === 'ArrowRight') video.currentTime += 5;
+        else return;
+        e.preventDefault();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      toggle.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { toggle.setAttribute('aria-label', 'Pauzeren'); toggle.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { toggle.setAttribute('aria-label', 'Afspelen'); toggle.textContent = '▶'; });
+      sound.addEventListener('click', () => { video.muted = !video.muted; });
+      video.addEventListener('volumechange', () => { sound.setAttribute('aria-label', video.muted ? 'Geluid aan' : 'Geluid uit'); });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('rest')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('rest')}'); }, 1500);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+
+// A web component of a Spanish site: <film-frame> holds the video (slotted from
+// the page's tree) and draws its controls in an open shadow root: a native range
+// input (whole seconds, its value text the clock) and "Retroceder/Avanzar 30
+// segundos" buttons beside play, the clock, sound and full screen. Three seconds
+// after the pointer stops on a playing video the controls are hidden (they leave
+// the tree) until the pointer moves again.
+function siteShadowPlayer(n) {
+  const c = (x) => n(`sh-${x}`);
+  const button = (cls, label, glyph) => `<button type="button" class="${c('bt')} ${c(cls)}" aria-label="${label}">${glyph}</button>`;
+  const shadow = `<style>
+      * { box-sizing:border-box; }
+      :host { display:block; position:relative; width:880px; height:495px; background:#000; }
+      ::slotted(video) { width:100%; height:100%; display:block; }
+      .${c('deck')} { position:absolute; left:0; right:0; bottom:0; height:84px; padding:8px 12px 0; color:#fff;
+        background:linear-gradient(#0000,#000d); font:14px sans-serif; }
+      .${c('deck')}[hidden] { display:none; }
+      .${c('range')} { display:block; width:100%; height:16px; margin:0; accent-color:#e4002b; cursor:pointer; }
+      .${c('fila')} { display:flex; align-items:center; gap:2px; height:44px; margin-top:8px; }
+      .${c('bt')} { flex:none; width:36px; height:36px; border:0; background:none; color:#fff; font:15px sans-serif; cursor:pointer; }
+      .${c('reloj')} { margin-left:10px; white-space:nowrap; }
+    </style><slot></slot>
+    <div class="${c('deck')}">
+      <input class="${c('range')}" type="range" min="0" max="0" step="1" value="0" aria-label="Posición" aria-valuetext="0:00 de 0:00">
+      <div class="${c('fila')}">${button('back', 'Retroceder 30 segundos', '«')}${button('toggle', 'Reproducir', '▶')}${button('ahead', 'Avanzar 30 segundos', '»')}
+        <span class="${c('reloj')}">0:00 / 0:00</span><div style="flex:1"></div>
+        ${button('sound', 'Activar sonido', '♪')}${button('full', 'Pantalla completa', '⛶')}</div>
+    </div>`;
+  return {
+    player: `<div data-player style="width:880px"><film-frame class="${c('host')}" id="${c('frame')}">
+      <video class="${c('media')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video></film-frame></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      customElements.define('film-frame', class extends HTMLElement {
+        connectedCallback() {
+          if (this.shadowRoot) return;
+          const root = this.attachShadow({ mode: 'open' });
+          root.innerHTML = ${JSON.stringify(shadow)};
+          const video = this.querySelector('video'), q = (name) => root.querySelector('.' + name);
+          const range = q('${c('range')}'), toggle = q('${c('toggle')}'), sound = q('${c('sound')}'), deck = q('${c('deck')}');
+          const length = () => video.duration || 0;
+          const draw = () => {
+            range.max = Math.floor(length());
+            range.value = Math.floor(video.currentTime);
+            const text = clock(video.currentTime) + ' de ' + clock(length());
+            range.setAttribute('aria-valuetext', text);
+            q('${c('reloj')}').textContent = clock(video.currentTime) + ' / ' + clock(length());
+          };
+          for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+          range.addEventListener('input', () => { video.currentTime = Number(range.value); });
+          const by = (s) => { video.currentTime = Math.max(0, Math.min(length(), video.currentTime + s)); };
+          q('${c('back')}').addEventListener('click', () => by(-30));
+          q('${c('ahead')}').addEventListener('click', () => by(30));
+          const flip = () => (video.paused ? video.play() : video.pause());
+          toggle.addEventListener('click', flip);
+          video.addEventListener('click', flip);
+          video.addEventListener('play', () => { toggle.setAttribute('aria-label', 'Pausa'); toggle.textContent = '❚❚'; });
+          video.addEventListener('pause', () => { toggle.setAttribute('aria-label', 'Reproducir'); toggle.textContent = '▶'; });
+          sound.addEventListener('click', () => { video.muted = !video.muted; });
+          video.addEventListener('volumechange', () => { sound.setAttribute('aria-label', video.muted ? 'Activar sonido' : 'Silenciar'); });
+          let timer = 0;
+          const wake = () => {
+            deck.hidden = false;
+            clearTimeout(timer);
+            timer = setTimeout(() => { if (!video.paused) deck.hidden = true; }, 3000);
+          };
+          this.addEventListener('mousemove', wake);
+          video.addEventListener('play', wake);
+          video.addEventListener('pause', wake);
+        }
+      });
+    })();</script>`,
+  };
+}
+PLAYERS['site-lag-player'] = siteLagPlayer;
+PLAYERS['site-shadow-player'] = siteShadowPlayer;
+
+// An Italian sports site's player of plain divs, as wide as its column: no
+// roles and no names (the buttons are divs drawn by CSS backgrounds, the clock
+// shows the time left as "-2:06"); the bar is a 6 px track flush with the
+// player's bottom edge, under the row of buttons, of stacked layers (loaded,
+// played, a 16 px handle), that seeks on pointerdown; nothing in it takes the
+// focus or keys. One second after the pointer stops on a playing video the row
+// and the bar slide down out of sight (visibility hidden after the slide).
+function siteEdgePlayer(n) {
+  const c = (x) => n(`ep-${x}`);
+  const ICON = (d) => `url("data:image/svg+xml,${encodeURIComponent(`<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path d='${d}' fill='white'/></svg>`)}")`;
+  const div = (cls) => `<div class="${c('tasto')} ${c(cls)}"></div>`;
+  return {
+    head: `<style>
+      .${c('root')} { position:relative; width:100%; max-width:1000px; aspect-ratio:16/9; background:#000; overflow:hidden; }
+      .${c('sotto')} { position:absolute; left:0; right:0; bottom:0; height:64px; background:linear-gradient(#0000,#000a);
+        transition:transform .3s, visibility 0s; }
+      .${c('root')}.${c('fermo')} .${c('sotto')} { transform:translateY(64px); visibility:hidden; transition:transform .3s, visibility 0s .3s; }
+      .${c('fila')} { position:absolute; left:8px; right:8px; top:8px; height:40px; display:flex; align-items:center; gap:10px; color:#fff; font:bold 14px sans-serif; }
+      .${c('tasto')} { flex:none; width:40px; height:40px; cursor:pointer; background:center/24px no-repeat; }
+      .${c('play')} { background-image:${ICON('M8 5v14l11-7z')}; }
+      .${c('root')}.${c('va')} .${c('play')} { background-image:${ICON('M6 5h4v14H6zm8 0h4v14h-4z')}; }
+      .${c('audio')} { background-image:${ICON('M3 9v6h4l5 5V4L7 9z')}; }
+      .${c('schermo')} { background-image:${ICON('M4 4h6v2H6v4H4zm10 0h6v6h-2V6h-4zM4 14h2v4h4v2H4zm14 0h2v6h-6v-2h4z')}; }
+      .${c('pista')} { position:absolute; left:0; right:0; bottom:0; height:6px; background:#ffffff38; cursor:pointer; }
+      .${c('pista')} > div { position:absolute; left:0; top:0; bottom:0; }
+      .${c('carico')} { background:#ffffff70; }
+      .${c('fatto')} { background:#0a8f3c; }
+      .${c('maniglia')} { width:16px; height:16px; top:-5px !important; margin-left:-8px; border-radius:50%; background:#0a8f3c; }
+    </style>`,
+    player: `<div class="${c('root')}" id="${c('lettore')}" data-player>
+      <video class="${c('schermata')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
+      <div class="${c('sotto')}">
+        <div class="${c('fila')}">${div('play')}${div('audio')}<span class="${c('resto')}">-0:00</span><div style="flex:1"></div>${div('schermo')}</div>
+        <div class="${c('pista')}"><div class="${c('carico')}" style="width:0"></div><div class="${c('fatto')}" style="width:0"></div><div class="${c('maniglia')}" style="left:0"></div></div>
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const track = q('${c('pista')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        const f = length() ? video.currentTime / length() * 100 : 0, b = video.buffered;
+        q('${c('fatto')}').style.width = q('${c('maniglia')}').style.left = f + '%';
+        if (b.length && length()) q('${c('carico')}').style.width = b.end(b.length - 1) / length() * 100 + '%';
+        q('${c('resto')}').textContent = '-' + clock(length() - video.currentTime);
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'progress']) video.addEventListener(e, draw);
+      track.addEventListener('pointerdown', (e) => {
+        if (e.button !== 0) return;
+        const r = track.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      q('${c('play')}').addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => root.classList.add('${c('va')}'));
+      video.addEventListener('pause', () => root.classList.remove('${c('va')}'));
+      q('${c('audio')}').addEventListener('click', () => { video.muted = !video.muted; });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('fermo')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('fermo')}'); }, 1000);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-edge-player'] = siteEdgePlayer;
+
+// A Polish news site's player whose slider is drawn from a copy of the
+// position taken at most every 5 s while the video plays, never on a pause or
+// a seek: it lags playback ("0:45 z 3:00" while it plays at 0:49) and, once
+// paused and sought, stays where playback last stood; the clock beside it
+// follows playback. The slider (role=slider) takes no focus and the player no
+// keys: a press on it seeks. Its buttons are anchors with role=button. The
+// controls fade 2.2 s after the pointer stops on a playing video.
+function siteStalePlayer(n) {
+  const c = (x) => n(`sp2-${x}`);
+  const link = (cls, text) => `<a href="#" role="button" class="${c('lnk')} ${c(cls)}">${text}</a>`;
+  return {
+    head: `<style>
+      .${c('root')} { position:relative; width:768px; height:432px; background:#000; }
+      .${c('pasek')} { position:absolute; left:0; right:0; bottom:0; padding:10px 16px 8px; background:#0009; color:#fff;
+        font:12px sans-serif; transition:opacity .6s; }
+      .${c('root')}.${c('cisza')} .${c('pasek')} { opacity:0; }
+      .${c('postep')} { position:relative; height:10px; border-radius:5px; background:#ffffff40; cursor:pointer; }
+      .${c('wypelnienie')} { position:absolute; left:0; top:0; bottom:0; border-radius:5px; background:#d6001c; }
+      .${c('dol')} { display:flex; align-items:center; gap:14px; margin-top:8px; }
+      .${c('lnk')} { color:#fff; text-decoration:none; text-transform:uppercase; letter-spacing:1px; }
+      .${c('czas')} { margin-left:auto; }
+    </style>`,
+    player: `<div class="${c('root')}" id="${c('odtwarzacz')}" data-player>
+      <video class="${c('obraz')}" src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto" style="width:100%;height:100%;display:block"></video>
+      <div class="${c('pasek')}">
+        <div class="${c('postep')}" role="slider" aria-label="Postęp" aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"
+          aria-valuetext="0:00 z 0:00"><div class="${c('wypelnienie')}" style="width:0"></div></div>
+        <div class="${c('dol')}">${link('toggle', 'Odtwórz')}${link('sound', 'Włącz dźwięk')}${link('full', 'Pełny ekran')}
+          <span class="${c('czas')}">0:00 / 0:00</span></div>
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('root')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const bar = q('${c('postep')}'), toggle = q('${c('toggle')}'), sound = q('${c('sound')}');
+      const length = () => video.duration || 0;
+      let taken = 0;
+      const refresh = () => {
+        taken = performance.now();
+        const now = video.currentTime, whole = Math.floor(length());
+        bar.setAttribute('aria-valuemax', whole);
+        bar.setAttribute('aria-valuenow', Math.floor(now));
+        bar.setAttribute('aria-valuetext', clock(now) + ' z ' + clock(length()));
+        q('${c('wypelnienie')}').style.width = (length() ? now / length() * 100 : 0) + '%';
+      };
+      video.addEventListener('loadedmetadata', refresh);
+      video.addEventListener('timeupdate', () => {
+        q('${c('czas')}').textContent = clock(video.currentTime) + ' / ' + clock(length());
+        if (!video.paused && performance.now() - taken >= 5000) refresh();
+      });
+      bar.addEventListener('mousedown', (e) => {
+        if (e.button !== 0) return;
+        const r = bar.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      toggle.addEventListener('click', (e) => { e.preventDefault(); flip(); });
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { toggle.textContent = 'Wstrzymaj'; });
+      video.addEventListener('pause', () => { toggle.textContent = 'Odtwórz'; });
+      sound.addEventListener('click', (e) => { e.preventDefault(); video.muted = !video.muted; });
+      video.addEventListener('volumechange', () => { sound.textContent = video.muted ? 'Włącz dźwięk' : 'Wycisz'; });
+      q('${c('full')}').addEventListener('click', (e) => e.preventDefault());
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('cisza')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('cisza')}'); }, 2200);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-stale-player'] = siteStalePlayer;
+
 // Video pages: one watch page per player.
 const WATCH_TITLES = {
   native: ['Night walk through the harbour', 'Harbourlight'],
@@ -881,6 +1203,17 @@ Object.assign(WATCH_TITLES, {
 NO_SEEK_BEFORE_PLAY['site-link-player'] = 'a title card and its play button before the first play: no seek bar, no clock, ' +
   'no seek keys until it played';
 
+// More of the kinds the wheel found hard: two sliders whose value lags playback, a web component
+// with 30-second buttons, video.js in another theme and language, a bar of unnamed divs.
+Object.assign(WATCH_TITLES, {
+  'site-lag-player': ['Zo bouw je een dijk', 'Polderpost'],
+  'site-shadow-player': ['Ruta de tapas por Sevilla', 'Canal Sur Viajes'],
+  'videojs-sea': ['Tailler ses rosiers en hiver', 'Jardin Facile'],
+  'site-edge-player': ['Gli highlights della 15ª giornata', 'Stadio Live'],
+  'site-stale-player': ['Nowy most na Wiśle otwarty', 'Wiadomości Dnia'],
+});
+NO_SEEK_BEFORE_PLAY['videojs-sea'] = 'no seek bar and no seek keys before the first play';
+
 // A page whose video only its bar seeks, where that bar starts a paused video
 // playing, says why in `noSeekPaused`: paused (the check's run with the
 // controls shown), every notch must go back to the wheel.
@@ -898,7 +1231,7 @@ function define(name, make) {
   PAGES[name] = { library: 'none', ...make(namer(name)) };
 }
 // Players that are another library's player inside a framework's component.
-const LIBRARY_OF = { 'vue-videojs': 'videojs' };
+const LIBRARY_OF = { 'vue-videojs': 'videojs', 'videojs-sea': 'videojs' };
 const libraryOf = (lib) => LIBRARY_OF[lib] ?? (lib.startsWith('site-') ? 'site' : lib);
 
 const host = (site) => site.toLowerCase().replace(/[^a-z]/g, '');
@@ -947,7 +1280,7 @@ function article(n, { site, title, lede, figure, more = '', head = '', script = 
 // first four (the browser's hit test reaches into it), another site for the
 // rest (an out-of-process frame, read through its own DevTools target).
 const EMBEDS = { videojs: '', plyr: '', native: '', mediaelement: '', dplayer: SECOND_ORIGIN, 'site-player': SECOND_ORIGIN,
-  'site-icon-player': SECOND_ORIGIN, 'site-link-player': SECOND_ORIGIN };
+  'site-icon-player': SECOND_ORIGIN, 'site-link-player': SECOND_ORIGIN, 'site-edge-player': SECOND_ORIGIN };
 for (const [lib, origin] of Object.entries(EMBEDS)) {
   const [title, site] = WATCH_TITLES[lib];
   define(`${lib}-embedded`, (n) => {
