@@ -302,6 +302,7 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
           << variant.name << ", " << pass << ": videos found";
       EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
           << variant.name << ", " << pass << ": non-video hits";
+      EXPECT_TRUE(tally->thin_videos.empty()) << variant.name << ", " << pass << ": videos found with less than the margin";
       EXPECT_TRUE(tally->thin_others.empty()) << variant.name << ", " << pass << ": non-video cases within the margin";
     }
     if (!pending.empty()) {
