@@ -302,6 +302,7 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
           << variant.name << ", " << pass << ": videos found";
       EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
           << variant.name << ", " << pass << ": non-video hits";
+      EXPECT_TRUE(tally->thin_videos.empty()) << variant.name << ", " << pass << ": videos found with less than the margin";
       EXPECT_TRUE(tally->thin_others.empty()) << variant.name << ", " << pass << ": non-video cases within the margin";
     }
     if (!pending.empty()) {
@@ -427,6 +428,11 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
                  el("text", 780, 660, 100, 20, named("0:05 / 3:20"))});
   for (int i = 0; i < 7; ++i) bar = el("group", 24, 640, 960, 60, Json::object(), {bar});
   const Json deep = el("group", 24, 160, 960, 540, {{"class", "box"}}, {el("group", 24, 160, 960, 480), bar});
+  // Players of the picture's box and a layer or a line over it: a slider is no slide.
+  const Json layered = el("group", 24, 160, 960, 540, {{"class", "page-video"}},
+                          {el("group", 24, 160, 960, 540, {{"class", "x-play-pause-layer"}})});
+  const Json lined = el("group", 24, 160, 960, 540, {{"class", "page-video"}},
+                        {el("group", 24, 160, 960, 536), el("group", 24, 696, 960, 4, {{"class", "ui-slider"}})});
   struct Row {
     const char* what;
     const Json& page;
@@ -442,6 +448,8 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"a photo story with pause and sound toggles", story, 960, 500, false},
       {"a promotional image with pause animation and mute", promo, 504, 400, false},
       {"the play button beside a seek bar eight levels below the player's box", deep, 45, 690, true},
+      {"a layer classed play-pause over a video's box", layered, 504, 400, true},
+      {"a video's box with a 4 px line classed slider along its bottom", lined, 504, 400, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
