@@ -20,7 +20,7 @@ jobs="$(nproc)"
 # players keep their timing, and the builds and tests fill its waits.
 seek_log="$(mktemp)"
 linux_log="$(mktemp)"
-KV_JOBS="$jobs" KV_SEEK_CHECK_TIMEOUT=1800 bash tools/record-pages/seek-check.sh >"$seek_log" 2>&1 &
+KV_JOBS="$jobs" bash tools/record-pages/seek-check.sh >"$seek_log" 2>&1 &
 seek_pid=$!
 # A step that fails stops the check too (its time-out passes the signal on
 # to the browser and the driver).
