@@ -997,12 +997,13 @@ console.log(`${rows.filter((r) => knownFault(r) && !PASSING.includes(r.result)).
   Object.entries(spent).map(([phase, ms]) => `${phase} ${(ms / 1000).toFixed(0)} s`).join(', '));
 // The road that answered each notch per player and direction, over the
 // shown and faded runs: the road of a notch that seeks (the last one it
-// sent, after those that did not move the player), else its result.
+// sent, after those that did not move the player), else its result with
+// what it sent.
 const roadsBy = new Map();
 for (const r of video) {
   const byWay = roadsBy.get(r.library) ?? roadsBy.set(r.library, { forward: new Map(), backward: new Map() }).get(r.library);
   const roads = r.road.split('+');
-  const what = r.result !== 'seeks' ? r.result
+  const what = r.result !== 'seeks' ? (['none', '-'].includes(r.road) ? r.result : `${r.result} (${r.road})`)
     : roads.length > 1 ? `${roads.at(-1)} after ${roads.slice(0, -1).join(', ')}` : roads[0];
   for (const way of r.direction === 'both' ? ['forward', 'backward'] : [r.direction]) {
     byWay[way].set(what, (byWay[way].get(what) ?? 0) + 1);
