@@ -16,8 +16,9 @@ jobs="$(nproc)"
 # build/linux-release (made there with the release preset: the sanitizer build
 # spends fifteen times as long on each page). The check waits on its pages
 # most of the time, so it starts first and everything else runs beside it at
-# the lowest priority, on the processor time the check leaves: the check's
-# players keep their timing, and the builds and tests fill its waits.
+# the lowest priority (the Windows tests aside), on the processor time the
+# check leaves: the check's players keep their timing, and the builds and ctest
+# fill its waits.
 seek_log="$(mktemp)"
 linux_log="$(mktemp)"
 KV_JOBS="$jobs" bash tools/record-pages/seek-check.sh >"$seek_log" 2>&1 &
@@ -45,8 +46,10 @@ wine="$(scripts/wine-path.sh)"
 echo "== Windows tests under Wine =="
 windows=0
 # The Windows tests run from their own folder so that relative fixture paths hold.
-(cd build/windows/tests && low 900 xvfb-run -a "$wine" kelvorant_tests.exe --gtest_brief=1) || windows=$?
-low 120 "$wine" build/windows/src/Kelvorant.exe --embedded-version >/dev/null || windows=$((windows ? windows : $?))
+# At the usual priority: the window tests wait on Wine's message loop within
+# bounds of their own.
+(cd build/windows/tests && timeout 900 xvfb-run -a "$wine" kelvorant_tests.exe --gtest_brief=1) || windows=$?
+timeout 120 "$wine" build/windows/src/Kelvorant.exe --embedded-version >/dev/null || windows=$((windows ? windows : $?))
 
 linux=0
 low 1800 ctest --preset linux-debug -j "$jobs" --timeout 900 >"$linux_log" 2>&1 || linux=$?
