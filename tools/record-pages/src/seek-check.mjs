@@ -12,7 +12,7 @@
 // A case that fails is run once more on a freshly opened page before the
 // check fails: a real regression fails twice.
 //   node src/seek-check.mjs <driver> [name-filter...]
-// KV_SEEK_CHECK_JOBS pages at a time, each in its own tab (default: half the cores).
+// KV_SEEK_CHECK_JOBS pages at a time, each in its own tab (default: half the cores, at least 2).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -926,7 +926,9 @@ const chosen = ready.filter((c) => only.length === 0 || only.some((o) => c.file.
 const cost = (p) => chosen.filter((c) => c.page === p).reduce((sum, c) => sum + (isVideo(c) ? (fadedToo(c) ? 6 : 2) : 1), 0);
 const cases = [...new Set(chosen.map((c) => c.page))].sort((a, b) => cost(b) - cost(a))
   .flatMap((p) => [...chosen.filter((c) => c.page === p && !isVideo(c)), ...chosen.filter((c) => c.page === p && isVideo(c))]);
-const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.floor(os.availableParallelism() / 2));
+// At least two tabs: a tab waits on its page most of the time (fades, rests,
+// seeks), so two share even a two-core machine.
+const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.max(2, Math.floor(os.availableParallelism() / 2)));
 const started = Date.now();
 let results;
 let retriesPassed = 0;
@@ -960,12 +962,14 @@ for (const key of Object.keys(KNOWN)) {
     console.error(`${key}: listed as a known fault but passed; take it off seek-known-faults.json`);
 }
 
-const cols = ['library', 'place', 'run', 'direction', 'road', 'result', 'detail'];
-const width = Object.fromEntries(cols.map((c) => [c, Math.max(c.length, ...rows.map((r) => String(r[c]).length))]));
-const line = (r) => '| ' + cols.map((c) => String(r[c]).padEnd(width[c])).join(' | ') + ' |';
-console.log(line(Object.fromEntries(cols.map((c) => [c, c]))));
-console.log('|' + cols.map((c) => '-'.repeat(width[c] + 2)).join('|') + '|');
-for (const r of rows) console.log(line(r));
+function printTable(cols, list) {
+  const width = Object.fromEntries(cols.map((c) => [c, Math.max(c.length, ...list.map((r) => String(r[c]).length))]));
+  const line = (r) => '| ' + cols.map((c) => String(r[c]).padEnd(width[c])).join(' | ') + ' |';
+  console.log(line(Object.fromEntries(cols.map((c) => [c, c]))));
+  console.log('|' + cols.map((c) => '-'.repeat(width[c] + 2)).join('|') + '|');
+  for (const r of list) console.log(line(r));
+}
+printTable(['library', 'place', 'run', 'direction', 'road', 'result', 'detail'], rows);
 
 const video = rows.filter((r) => ['shown', 'faded', '-'].includes(r.run));
 const count = (list, what) => list.filter((r) => r.result === what).length;
@@ -991,4 +995,23 @@ console.log(`${rows.filter((r) => knownFault(r) && !PASSING.includes(r.result)).
   `${retriesPassed} case(s) passed only on their second run; ${reusedReads} tree reads reused; ${jobs} tab(s), ` +
   `${elapsed.toFixed(0)} s, ${(elapsed / runCount).toFixed(2)} s a run over ${runCount} runs; time by phase: ` +
   Object.entries(spent).map(([phase, ms]) => `${phase} ${(ms / 1000).toFixed(0)} s`).join(', '));
+// The road that answered each notch per player and direction, over the
+// shown and faded runs: the road of a notch that seeks (the last one it
+// sent, after those that did not move the player), else its result with
+// what it sent.
+const roadsBy = new Map();
+for (const r of video) {
+  const byWay = roadsBy.get(r.library) ?? roadsBy.set(r.library, { forward: new Map(), backward: new Map() }).get(r.library);
+  const roads = r.road.split('+');
+  const what = r.result !== 'seeks' ? (['none', '-'].includes(r.road) ? r.result : `${r.result} (${r.road})`)
+    : roads.length > 1 ? `${roads.at(-1)} after ${roads.slice(0, -1).join(', ')}` : roads[0];
+  for (const way of r.direction === 'both' ? ['forward', 'backward'] : [r.direction]) {
+    byWay[way].set(what, (byWay[way].get(what) ?? 0) + 1);
+  }
+}
+const tally = (counts) => [...counts].sort((a, b) => b[1] - a[1] || a[0].localeCompare(b[0]))
+  .map(([what, n]) => `${what} ${n}`).join(', ') || '-';
+console.log('\nRoads that answered, by player and direction (shown and faded runs):');
+printTable(['player', 'forward', 'backward'], [...roadsBy].sort(([a], [b]) => a.localeCompare(b))
+  .map(([player, byWay]) => ({ player, forward: tally(byWay.forward), backward: tally(byWay.backward) })));
 if (!passed(rows)) process.exitCode = 1;
