@@ -131,6 +131,12 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   const std::optional<ElementRect> video = seen ? std::optional(seen->picture) : std::nullopt;
   if (seen) run.container = seen->player;
   std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
+  // A player that says it would start playing is refused before its
+  // controls are woken: a refusal leaves the pointer alone.
+  if (!bar && run.container && bar_seek_would_play({run.container})) {
+    refuse("paused-bar-seek-plays");
+    return run;
+  }
   // Some players take their faded controls out of the tree, bar and clock
   // with them, until the pointer moves on the player; what stays in the
   // tree (a play button, a sound toggle, a clock, hidden or not) shows that
@@ -138,12 +144,6 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   // wake (a feed's reel, a live stream), and a video that holds no control at
   // all (a page's muted background) has none to wake: their notches go back
   // to the wheel at once, the pointer left alone.
-  // A player that says it would start playing is refused before its
-  // controls are woken: a refusal leaves the pointer alone.
-  if (!bar && run.container && bar_seek_would_play({run.container})) {
-    refuse("paused-bar-seek-plays");
-    return run;
-  }
   if (!bar && run.container && !shows_buttons_over(run.container, *video) && holds_player_controls(run.container)) {
     wake_controls_until(video_window, [&] { return (bar = find_bar(run.container, *video)).has_value(); });
   }
