@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/memory/memory_desktop.h"
 #include "seek/seek.h"
+#include "support/player_page.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
@@ -30,59 +31,6 @@ class FrozenClock final : public kv::platform::Clock {
   void sleep_ms(std::uint32_t) override {}
 };
 
-Json node(const std::string& type, const std::string& rid, Json more = Json::object()) {
-  more["type"] = type;
-  more["rid"] = rid;
-  return more;
-}
-Json rect(int l, int t, int w, int h) { return {{"l", l}, {"t", t}, {"w", w}, {"h", h}}; }
-
-// A page of 200 unrelated elements beside a player: the video, and a control
-// bar with buttons, a time display, a volume slider and the seek slider.
-Json page() {
-  Json controls = Json::array(
-      {node("button", "5,20", {{"name", "Play (k)"}, {"class", "play-button"}, {"rect", rect(110, 670, 30, 20)}}),
-       node("button", "5,21", {{"name", "Mute (m)"}, {"class", "mute-button"}, {"rect", rect(150, 670, 30, 20)}}),
-       node("slider", "5,22", {{"name", "Volume"}, {"class", "volume-slider"}, {"rect", rect(190, 675, 60, 10)}}),
-       node("text", "5,23", {{"name", "1:23 / 10:00"}, {"rect", rect(260, 670, 80, 20)}}),
-       node("button", "5,24",
-            {{"name", "Full screen (f)"}, {"class", "fullscreen-button"}, {"rect", rect(1060, 670, 30, 20)}})});
-  Json player = Json::array(
-      {node("group", "5,10", {{"name", "video"}, {"class", "html5-main-video"}, {"rect", rect(100, 100, 1000, 540)}}),
-       node("slider", "5,11",
-            {{"name", "Seek slider"},
-             {"class", "progress-holder"},
-             {"rect", rect(100, 650, 1000, 10)},
-             {"patterns", {{"RangeValue", {{"value", 83}, {"min", 0}, {"max", 600}}}}}}),
-       node("group", "5,12", {{"class", "control-bar"}, {"rect", rect(100, 665, 1000, 30)}, {"children", controls}})});
-  Json document_children = Json::array();
-  for (int i = 0; i < 40; ++i) {
-    Json items = Json::array();
-    for (int k = 0; k < 4; ++k)
-      items.push_back(node("text", "7," + std::to_string(i) + "," + std::to_string(k), {{"name", "comment text"}}));
-    document_children.push_back(node("group", "7," + std::to_string(i), {{"children", items}}));
-  }
-  document_children.push_back(
-      node("group", "5,1", {{"class", "video-player"}, {"rect", rect(100, 100, 1000, 600)}, {"children", player}}));
-  Json document = node("document", "3",
-                       {{"class", "Chrome_RenderWidgetHostHWND"},
-                        {"hwnd", 0x1002},
-                        {"rect", rect(0, 80, 1920, 1000)},
-                        {"children", document_children}});
-  Json window = node("window", "2",
-                     {{"hwnd", kBrowser}, {"rect", rect(0, 0, 1920, 1080)}, {"children", Json::array({document})}});
-  Json render = {{"hwnd", 0x1002}, {"class", "Chrome_RenderWidgetHostHWND"}, {"rect", rect(0, 80, 1920, 1000)}};
-  return {{"cursor", {{"x", 600}, {"y", 400}}},
-          {"foreground", kBrowser},
-          {"windows", Json::array({{{"hwnd", kBrowser},
-                                    {"class", "Chrome_WidgetWin_1"},
-                                    {"title", "Video - Browser"},
-                                    {"process", "chrome.exe"},
-                                    {"rect", rect(0, 0, 1920, 1080)},
-                                    {"children", Json::array({render})}}})},
-          {"tree", node("pane", "1", {{"children", Json::array({window})}})}};
-}
-
 kv::UiaElement find(const std::string& rid) {
   const auto all = kv::find_all(kv::element_from_handle(kBrowser), kv::UiaCondition::truth(), kv::TreeScope::subtree);
   for (const auto& e : all.value_or(std::vector<kv::UiaElement>{}))
@@ -94,7 +42,8 @@ kv::UiaElement find(const std::string& rid) {
 // profile hands the notch to the slider engine.
 struct Page {
   FrozenClock clock;
-  std::unique_ptr<kv::platform::MemoryDesktop> desktop = kv::platform::MemoryDesktop::from_json(page()).value();
+  std::unique_ptr<kv::platform::MemoryDesktop> desktop =
+      kv::platform::MemoryDesktop::from_json(kv::test::player_page()).value();
   kv::platform::ScopedDesktop desktop_scope{*desktop};
   Page() {
     kv::platform::install_clock(&clock);
@@ -131,7 +80,10 @@ struct Page {
     kv::uia_reset_for_tests();
     kv::platform::install_clock(nullptr);
   }
-  bool notch(const char* direction) { return kv::send_control(direction, false, kBrowser, 1); }
+  // Forward and backward by turns: playback stays near where it started
+  // however many notches a run takes.
+  bool notch() { return kv::send_control((forward = !forward) ? "forward" : "backward", false, kBrowser, 1); }
+  bool forward = false;
 };
 
 void report(benchmark::State& state, Page& page, bool all_seeked) {
@@ -142,11 +94,11 @@ void report(benchmark::State& state, Page& page, bool all_seeked) {
 
 void BM_NotchCachedSlider(benchmark::State& state) {
   Page page;
-  page.notch("forward");  // the first notch of the burst finds the slider
+  page.notch();  // the first notch of the burst finds the slider
   page.desktop->reset_counters();
   bool all_seeked = true;
   for (auto _ : state) {
-    all_seeked &= page.notch("forward");
+    all_seeked &= page.notch();
     page.desktop->clear_input_log();
   }
   report(state, page, all_seeked);
@@ -159,7 +111,7 @@ void BM_NotchSearchedSlider(benchmark::State& state) {
   bool all_seeked = true;
   for (auto _ : state) {
     kv::STATE.lock()->seek.cache.clear();
-    all_seeked &= page.notch("forward");
+    all_seeked &= page.notch();
     page.desktop->clear_input_log();
   }
   report(state, page, all_seeked);

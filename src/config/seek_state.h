@@ -40,6 +40,10 @@ struct SeekCacheEntry : SeekHistory {
   UiaElement alternative;
   ElementRect slider_rect;  // ok only after a location seek used it
   std::uint32_t stamp = 0;
+  // A location seek pressed these sliders, found the video's own: a later
+  // notch of the burst takes them without checking again.
+  bool pressed = false;
+  std::string pressed_key;  // the runtime-id key of the one pressed
 };
 
 // Keyed by "{rule}|{runtime id key}".

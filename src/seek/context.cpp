@@ -174,8 +174,9 @@ DetectContext fresh_detection(WindowHandle window) {
 }
 
 // Drops the elements that are gone. Fields that hold the same element (the
-// anchor is usually the hit node) are asked about once.
-void drop_dead_elements(DetectContext& ctx, WindowHandle window) {
+// anchor is usually the hit node) are asked about once, and `known_alive` not
+// at all.
+void drop_dead_elements(DetectContext& ctx, WindowHandle window, const UiaElement& known_alive) {
   struct Field {
     const char* trace;
     UiaElement DetectContext::*element;
@@ -185,6 +186,7 @@ void drop_dead_elements(DetectContext& ctx, WindowHandle window) {
       {"at=alive.hitnode", &DetectContext::video_hit_node}, {"at=alive.slider", &DetectContext::seek_slider},
       {"at=alive.fwdbtn", &DetectContext::forward_action},  {"at=alive.bwdbtn", &DetectContext::backward_action}};
   std::vector<std::pair<const platform::UiaNode*, bool>> asked;
+  if (known_alive) asked.emplace_back(known_alive.get(), true);
   for (const Field& f : kFields) {
     trace_stage(f.trace);
     UiaElement& e = ctx.*f.element;
@@ -203,7 +205,8 @@ SeekContext resolve_seek_context(WindowHandle window) {
   auto reused = reuse_last_detection(window);
   seek.context = reused ? std::move(*reused) : fresh_detection(window);
   DetectContext& ctx = seek.context;
-  drop_dead_elements(ctx, window);
+  // A reused detection's hit node was just found alive.
+  drop_dead_elements(ctx, window, reused ? ctx.video_hit_node : UiaElement());
   trace_stage("at=efp.recache");
   if (!ctx.mouse_element) {
     const platform::Point32 p = pointer();

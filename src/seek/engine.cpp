@@ -37,9 +37,21 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
       seek_cache_insert(*key, std::move(entry));
     }
   }
-  // Cached or found, a slider gets input only while it is the video's own:
-  // the page under a cached slider may have changed since.
-  {
+  // Sliders pressed before in this burst stood the check then; one that no
+  // longer tells where playback stands has gone or changed, and is searched
+  // for again.
+  std::optional<SliderPosition> pressed_start;
+  if (hit && hit->pressed) {
+    note_runtime_key(sliders.location(), hit->pressed_key);
+    pressed_start = slider_position(rule, sliders.location(), element);
+    if (!pressed_start) {
+      seek_cache_remove(*key);
+      return run_seek_engine(element, direction, rule);
+    }
+  }
+  // Cached or found, any other slider gets input only while it is the
+  // video's own: the page under a cached slider may have changed since.
+  if (!pressed_start) {
     const ElementReadScope reads;
     const std::optional<SeekVideo> video = seek_video_of(element);
     auto accepted = [&](const UiaElement& slider) {
@@ -59,7 +71,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   if (!run.slider) return run;
   // Read once: every means steps from where playback stands, and a later
   // read of the same source tells whether the seek moved it.
-  run.start = slider_position(rule, run.slider, element);
+  run.start = pressed_start ? pressed_start : slider_position(rule, run.slider, element);
   run.delivered = location_seek(element, s, sliders, hit, key, run.start);
   // The user's hand on the mouse, or the batch's deadline, ends it here too.
   if (run.delivered || batch_stopped()) return run;
@@ -68,6 +80,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
     if (run.delivered || !s.allow_click_fallback || batch_stopped()) return run;
   }
   run.delivered = click_fallback(element, sliders, s, run);
+  if (!run.delivered && !run.start) held_back("SeekSliderRefused", "reason=no-position");
   return run;
 }
 

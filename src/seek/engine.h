@@ -176,6 +176,8 @@ struct SeekCacheHit : SeekHistory {
   UiaElement primary;
   UiaElement alternative;
   ElementRect slider_rect;
+  bool pressed = false;  // the sliders of a location seek, handed back unasked whether they live
+  std::string pressed_key;
 };
 
 // "{rule}|{runtime id key}"; none for an element without a runtime id, which
@@ -184,6 +186,7 @@ std::optional<std::string> seek_cache_key(std::string_view rule, const UiaElemen
 std::optional<SeekCacheHit> seek_cache_lookup(const std::optional<std::string>& key, bool enabled, std::uint32_t ttl_ms,
                                               WindowHandle target_window);
 void seek_cache_insert(std::string key, SeekCacheEntry entry);
+void seek_cache_remove(const std::string& key);
 
 // ---- Location seek, value writes, click fallback ----------------------------------------
 

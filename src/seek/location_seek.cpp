@@ -111,6 +111,8 @@ void store_seek(const std::string& key, const SeekSliders& sliders, const Elemen
   entry.alternative = sliders.alternative;
   entry.slider_rect = rect;
   entry.stamp = now;
+  entry.pressed = true;
+  entry.pressed_key = runtime_id_key(sliders.location());  // read for the press
   entry.last_eff_ratio = t.eff;
   entry.last_eff_tick = now;
   if (hit) {

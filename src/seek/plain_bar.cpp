@@ -55,20 +55,32 @@ struct Bar {
 
 // The thinnest bar of the player across the bottom of the player's or the
 // video's rectangle (controls may lie over the picture or below it); of equal
-// ones the first found.
+// ones the first found. A bar's played and loaded parts lie inside it, from
+// its start to short of its end: pressed as the bar, a step from the playhead
+// would be measured on the wrong length.
 std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) {
   const ElementRect frame = element_rect(player);
   const LayoutSettings layout = read_layout_settings();
-  std::optional<Bar> best;
+  std::vector<Bar> bars;
   for (const auto& found : walk_find_by_control_types(player, kBarTypes, kBarDepth)) {
     for (const FoundControl& candidate : found) {
       const ElementRect r = element_rect(candidate.element);
       if (!r.ok || !rect_size_in_range(r) || height_of(r) <= 0 || width_of(r) < kThinAspect * height_of(r)) continue;
-      if (best && height_of(r) >= height_of(best->rect)) continue;
-      if (!bar_across_bottom(r, frame, layout) && !bar_across_bottom(r, video, layout)) continue;
-      if (holds_controls(candidate.element)) continue;
-      best = Bar{candidate.element, r};
+      if (bar_across_bottom(r, frame, layout) || bar_across_bottom(r, video, layout))
+        bars.push_back({candidate.element, r});
     }
+  }
+  // From the other's start (a pixel of rounding aside) to short of its end.
+  auto part_of_another = [&](const Bar& b) {
+    return std::any_of(bars.begin(), bars.end(), [&](const Bar& o) {
+      return encloses(o.rect, b.rect) && b.rect.left - o.rect.left <= 1 && o.rect.right - b.rect.right > 1;
+    });
+  };
+  std::optional<Bar> best;
+  for (const Bar& b : bars) {
+    if (best && height_of(b.rect) >= height_of(best->rect)) continue;
+    if (part_of_another(b) || holds_controls(b.element)) continue;
+    best = b;
   }
   return best;
 }
@@ -119,6 +131,12 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   const std::optional<ElementRect> video = seen ? std::optional(seen->picture) : std::nullopt;
   if (seen) run.container = seen->player;
   std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
+  // A player that says it would start playing is refused before its
+  // controls are woken: a refusal leaves the pointer alone.
+  if (!bar && run.container && bar_seek_would_play({run.container})) {
+    refuse("paused-bar-seek-plays");
+    return run;
+  }
   // Some players take their faded controls out of the tree, bar and clock
   // with them, until the pointer moves on the player; what stays in the
   // tree (a play button, a sound toggle, a clock, hidden or not) shows that

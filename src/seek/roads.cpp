@@ -261,7 +261,11 @@ bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
   if (!before.start || confirm_ms() == 0) return true;
   auto& clock = platform::clock();
   const std::uint32_t start = clock.tick_ms();
-  for (std::uint32_t spent = 0; spent < wait; spent = platform::ticks_since(clock.tick_ms(), start)) {
+  // Bounded by reads too: a clock that stands still (or a sleep that returns
+  // at once) must not hold the batch for ever.
+  const std::uint32_t reads = (wait + kConfirmPollMs - 1) / kConfirmPollMs;
+  for (std::uint32_t spent = 0, read = 0; spent < wait && read < reads;
+       ++read, spent = platform::ticks_since(clock.tick_ms(), start)) {
     clock.sleep_ms(std::min(kConfirmPollMs, wait - spent));
     if (before.moved(forward_)) {
       remember(road);
@@ -462,6 +466,7 @@ bool WebBatch::run() {
 }  // namespace
 
 bool seek_web_video(const std::string& direction, WindowHandle window, std::int64_t step) {
+  const RuntimeKeyScope keys;
   return WebBatch(direction, window, step).run();
 }
 

@@ -43,19 +43,31 @@ std::optional<SeekCacheHit> seek_cache_lookup(const std::optional<std::string>& 
     remove_entry(*key);
     return std::nullopt;
   }
+  SeekCacheHit hit;
+  static_cast<SeekHistory&>(hit) = entry;
+  hit.slider_rect = entry.slider_rect;
+  if (entry.pressed) {
+    // The engine reads their position first: one that no longer answers
+    // sends it back to the search (seek_cache_remove), at no cost to the rest
+    // of a burst.
+    hit.pressed = true;
+    hit.pressed_key = std::move(entry.pressed_key);
+    hit.primary = std::move(entry.primary);
+    hit.alternative = std::move(entry.alternative);
+    return hit;
+  }
   const bool primary_alive = is_element_alive(entry.primary, target_window);
   const bool alternative_alive = is_element_alive(entry.alternative, target_window);
   if (!primary_alive && !alternative_alive) {
     remove_entry(*key);
     return std::nullopt;
   }
-  SeekCacheHit hit;
-  static_cast<SeekHistory&>(hit) = entry;
-  hit.slider_rect = entry.slider_rect;
   if (primary_alive) hit.primary = std::move(entry.primary);
   if (alternative_alive) hit.alternative = std::move(entry.alternative);
   return hit;
 }
+
+void seek_cache_remove(const std::string& key) { remove_entry(key); }
 
 void seek_cache_insert(std::string key, SeekCacheEntry entry) {
   if (key.empty()) return;

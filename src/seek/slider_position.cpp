@@ -20,15 +20,18 @@ namespace {
 
 using platform::PatternRead;
 
+constexpr std::size_t kMaxTimeTexts = 64;
+
 std::optional<double> range_ratio(const UiaElement& slider) {
   const auto value = pattern_number(slider, PatternRead::range_value);
   const auto minimum = pattern_number(slider, PatternRead::range_minimum);
   const auto maximum = pattern_number(slider, PatternRead::range_maximum);
   if (!value || !minimum || !maximum || !(*maximum > *minimum)) return std::nullopt;
   const double ratio = (*value - *minimum) / (*maximum - *minimum);
-  // A NaN value gives no position rather than an undefined clamp.
-  if (std::isnan(ratio)) return std::nullopt;
-  return std::clamp(ratio, 0.0, 1.0);
+  // A value outside its range (or NaN) says nothing of where playback
+  // stands: a step from the clamped end could land anywhere.
+  if (!(ratio >= 0 && ratio <= 1)) return std::nullopt;
+  return ratio;
 }
 
 std::optional<std::string> media_slider_class(const Json& profile) {
@@ -97,6 +100,10 @@ bool is_digit_at(std::string_view text, bool last) {
 // left out: a bar's preview of the time under the pointer is not where
 // playback stands.
 std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& skip) {
+  const std::vector<UiaElement> texts = find_all_by_control_type(root, "Text").value_or(std::vector<UiaElement>{});
+  // A player shows its time in a few texts. Thousands are a page's, not a
+  // clock's: reading each on every look of the move check would stall the batch.
+  if (texts.size() > kMaxTimeTexts) return {};
   std::set<std::string> skipped;
   if (skip) {
     for (const UiaElement& e : find_all_by_control_type(skip, "Text").value_or(std::vector<UiaElement>{}))
@@ -104,7 +111,7 @@ std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& ski
   }
   std::vector<std::string> runs;
   ElementRect last;  // the rectangle of the run's last text; not ok: nothing joins it
-  for (const UiaElement& e : find_all_by_control_type(root, "Text").value_or(std::vector<UiaElement>{})) {
+  for (const UiaElement& e : texts) {
     if (!skipped.empty() && skipped.count(runtime_id_key(e))) continue;
     const std::string text = shown_text(node_properties(e));
     const ElementRect r = element_rect(e);

@@ -111,6 +111,22 @@ T remembered(const UiaElement& e, std::optional<T> uia_detail::ElementReads::*sl
   return value;
 }
 
+using KeyMemo = std::unordered_map<const platform::UiaNode*, std::pair<UiaElement, std::string>>;
+thread_local KeyMemo* open_keys = nullptr;
+
+void keep_key(const UiaElement& e, const std::string& key) {
+  if (open_keys && e) open_keys->try_emplace(e.get(), e, key);
+}
+
+std::string key_text(const std::vector<std::int32_t>& ids) {
+  std::string key;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) key += ',';
+    key += std::to_string(ids[i]);
+  }
+  return key;
+}
+
 uia_detail::CachedTexts read_cached_texts(const UiaElement& e);
 NodeProperties read_node_properties(const UiaElement& element);
 ElementRect to_element_rect(const std::optional<PropValue>& v);
@@ -128,6 +144,20 @@ ElementReads* element_reads(const UiaElement& element) {
 }
 
 }  // namespace uia_detail
+
+RuntimeKeyScope::RuntimeKeyScope() {
+  if (open_keys) return;
+  open_keys = new KeyMemo();
+  owner_ = true;
+}
+
+RuntimeKeyScope::~RuntimeKeyScope() {
+  if (owner_) delete std::exchange(open_keys, nullptr);
+}
+
+void note_runtime_key(const UiaElement& element, const std::string& key) {
+  if (!key.empty()) keep_key(element, key);
+}
 
 ElementReadScope::ElementReadScope() {
   if (open_memo) return;
@@ -153,7 +183,11 @@ NodeProperties node_properties(const UiaElement& element) {
 }
 
 std::string runtime_id_key(const UiaElement& e) {
-  return remembered(e, &uia_detail::ElementReads::runtime_key, [&] { return read_runtime_id_key(e); });
+  if (open_keys && e)
+    if (const auto it = open_keys->find(e.get()); it != open_keys->end()) return it->second.second;
+  std::string key = remembered(e, &uia_detail::ElementReads::runtime_key, [&] { return read_runtime_id_key(e); });
+  keep_key(e, key);
+  return key;
 }
 
 namespace {
@@ -310,13 +344,7 @@ std::string read_runtime_id_key(const UiaElement& e) {
     if (auto* a = std::get_if<std::vector<std::int32_t>>(&*v); a && !a->empty()) ids = *a;
   }
   if (!ids) ids = backend.runtime_id(*e);
-  std::string key;
-  if (!ids) return key;
-  for (std::size_t i = 0; i < ids->size(); ++i) {
-    if (i) key += ',';
-    key += std::to_string((*ids)[i]);
-  }
-  return key;
+  return ids ? key_text(*ids) : std::string();
 }
 
 std::optional<platform::RectL> read_rect(const UiaElement& e, bool cached) {
@@ -382,7 +410,9 @@ bool is_element_alive(const UiaElement& element, WindowHandle window) {
       return false;
     }
   }
-  return backend.runtime_id(*element).has_value();
+  const auto ids = backend.runtime_id(*element);
+  if (ids && !ids->empty()) keep_key(element, key_text(*ids));
+  return ids.has_value();
 }
 
 std::string control_type_name_from_id(std::int32_t id) {

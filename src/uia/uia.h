@@ -117,6 +117,25 @@ class ElementReadScope {
   bool owner_ = false;
 };
 
+// While one lives on a thread, an element object's runtime-id key is read
+// once, also where a liveness check asked for the id: an element's key never
+// changes, and one seek batch needs the keys of the same few elements in
+// several of its steps. Elements seen are kept alive, so that their addresses
+// stay theirs. Nested scopes share the outermost one.
+class RuntimeKeyScope {
+ public:
+  RuntimeKeyScope();
+  ~RuntimeKeyScope();
+  RuntimeKeyScope(const RuntimeKeyScope&) = delete;
+  RuntimeKeyScope& operator=(const RuntimeKeyScope&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
+// Tells the open RuntimeKeyScope the key of an element read in an earlier one.
+void note_runtime_key(const UiaElement& element, const std::string& key);
+
 // Empties node_snapshot_cache; the caller holds STATE (the watchdog's reset).
 struct AppState;
 void reset_node_snapshot_cache(AppState& state);

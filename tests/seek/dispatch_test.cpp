@@ -7,6 +7,7 @@
 #include "detect/routing.h"
 #include "seek/dispatch.h"
 #include "seek/seek_fixture.h"
+#include "support/player_page.h"
 
 namespace kv::test {
 namespace {
@@ -505,7 +506,14 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
   };
   const Json engine = {{"specialSeekAction", "progress-click-relative"}, {"noKeyFallback", true}};
   // Its value cannot be written either: only a click could move it.
-  const Json unwritable = {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}};
+  auto range = [](double value, double min, double max) {
+    return Json{{"RangeValue", {{"value", value}, {"min", min}, {"max", max}, {"write_fails", true}}}};
+  };
+  const Json unwritable = range(100, 0, 1000);
+  const char* no_position = "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekSliderRefused:reason=no-position";
+  const char* no_time =
+      "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekTargetRefused:road=engine,reason=no-time-no-length,";
+  auto time_text = [](const char* text) { return Json{{"value", text}, {"patterns", {{"Value", {{"value", text}}}}}}; };
   const Row rows[] = {
       // A layer of the page lies over it, reaching beyond it: the location
       // seek's click and the click fallback's are both held back.
@@ -522,6 +530,13 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
        {{"rect", rect(600, 650, 0, 10)}, {"patterns", unwritable}},
        nullptr,
        "SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element"},
+      // What the bar says cannot be where playback stands: a step from it
+      // would land anywhere.
+      {"a playhead past the end", {{"value", ""}, {"patterns", range(1200, 0, 1000)}}, engine, no_time},
+      {"a length of zero", {{"value", ""}, {"patterns", range(0, 0, 0)}}, engine, no_time},
+      {"a time text of 99:99:99", time_text("99:99:99 / 10:00"), engine, no_position},
+      {"a time text of --:--", time_text("--:-- / --:--"), engine, no_time},
+      {"a length of NaN", time_text("0:10 / NaN:NaN"), engine, no_position},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -867,6 +882,23 @@ TEST_F(BuiltInRoadsTest, TheRedditActionRuns) {
   EXPECT_EQ(actions(), std::vector<std::string>{"uia set_focus rid=11"} + arrow(true));
   EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::supported);
   EXPECT_EQ(time(), 15);
+}
+
+// The benchmark's page and hit: a notch after the first of a burst takes the
+// cached slider and the remembered road, and costs few backend calls.
+TEST_F(BuiltInRoadsTest, ACachedNotchCostsFewCalls) {
+  KV_SEEK_NEEDS_REGEX();
+  start(player_page());
+  apply_builtin();
+  publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5-generic", "5,10");
+  EXPECT_TRUE(notch());
+  const double first = time();
+  EXPECT_GT(first, 83);
+  desktop_->reset_counters();
+  clock_.advance_ms(50);
+  EXPECT_TRUE(notch("backward"));
+  EXPECT_LT(time(), first);
+  EXPECT_LE(desktop_->uia_calls(), 10u);
 }
 
 class LocalDispatchTest : public SeekTest {

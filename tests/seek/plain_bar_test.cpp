@@ -61,9 +61,9 @@ class PlainBarTest : public SeekTest {
   static Json text(const std::string& rid, const Json& rect_json, const std::string& shows) {
     return node("text", rid, {{"rect", rect_json}, {"shows", shows}, {"name", shows}});
   }
-  bool notch(const std::string& direction) {
+  bool notch(const std::string& direction, std::int64_t steps = 1) {
     desktop_->clear_input_log();
-    return send_control(direction, false, kBrowser, 1);
+    return send_control(direction, false, kBrowser, steps);
   }
   // The presses of the last notch: where the button went down.
   std::vector<std::string> presses() {
@@ -92,6 +92,8 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
     double time;  // where playback then stands
     Box box = Box::none;
     int y = 650;
+    double from = 54;
+    std::int64_t steps = 1;
   };
   const Row rows[] = {
       {"one text, forward", one_text, Json::object(), "forward", 433, 59.33},
@@ -120,11 +122,31 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       {"a bar that reaches out of its box", one_text, Json::object(), "forward", 433, 59.33, Box::boxed, 656},
       // The page paints it above the row that holds it.
       {"a bar raised above its row", one_text, Json::object(), "forward", 433, 59.33, Box::raised, 656},
+      // Its played part, thinner than the bar and over half the picture
+      // wide, is not the bar: 2:00 stands at x 763 on the bar.
+      {"a played part over half the bar",
+       one_text,
+       {{"children", Json::array({node("group", "21", {{"rect", rect(110, 645, 654, 10)}})})}},
+       "forward",
+       792,
+       125.27,
+       Box::none,
+       650,
+       120},
+      // A preview of the time under the pointer inside the bar is no caption.
+      {"a bar holding a time preview",
+       one_text,
+       {{"children", Json::array({node("group", "21", {{"rect", rect(110, 645, 294, 10)}}),
+                                  node("text", "22", {{"name", "2:45"}, {"rect", rect(900, 620, 40, 16)}})})}},
+       "forward",
+       433,
+       59.33},
+      {"two steps of one batch", one_text, Json::object(), "forward", 463, 64.84, Box::none, 650, 54, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_player(row.texts, row.bar, Json::array(), 54, row.box);
-    EXPECT_TRUE(notch(row.direction));
+    start_player(row.texts, row.bar, Json::array(), row.from, row.box);
+    EXPECT_TRUE(notch(row.direction, row.steps));
     EXPECT_EQ(presses(), at(row.x, row.y));
     // Woken once, whether the bar had left the tree or not; pressed in one
     // batch that puts the pointer back.
@@ -233,18 +255,26 @@ TEST_F(PlainBarTest, APausedPlayerWhoseBarSeekPlaysIsNotClicked) {
     const char* player_class;
     Box box;
     bool clicked;
+    Json bar = Json::object();
   };
   const Row rows[] = {
       {"xgplayer xgplayer-pc xgplayer-pause", Box::none, false},
       {"xgplayer xgplayer-pc xgplayer-pause", Box::raised, false},
+      // Its faded bar is out of the tree: the refusal does not wake it.
+      {"xgplayer xgplayer-pc xgplayer-pause",
+       Box::none,
+       false,
+       {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}}},
       {"xgplayer xgplayer-pc xgplayer-playing", Box::none, true},
       {"player paused", Box::none, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.player_class);
-    start_player(time_text, Json::object(), Json::array(), 54, row.box, row.player_class);
+    start_player(time_text, row.bar, Json::array(), 54, row.box, row.player_class);
     const std::size_t before = log("error.log").size();
     EXPECT_EQ(notch("forward"), row.clicked);
+    // Refused, the pointer is not even nudged.
+    EXPECT_EQ(actions().empty(), !row.clicked);
     EXPECT_EQ(presses().size(), row.clicked ? 1u : 0u);
     EXPECT_EQ(desktop_->media_time() > 54, row.clicked);
     EXPECT_EQ(log("error.log").find("why=SeekBarRefused:reason=paused-bar-seek-plays", before) != std::string::npos,

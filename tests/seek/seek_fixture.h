@@ -178,8 +178,9 @@ class SeekTest : public UiaTest {
   }
 
   // The current video as detection leaves it after a hit on the picture (rid
-  // 11) under the pointer, with its control profile and rule.
-  DetectContext publish_hit(const Json& profile = nullptr, const std::string& rule = "") {
+  // 11, or `picture`) under the pointer, with its control profile and rule.
+  DetectContext publish_hit(const Json& profile = nullptr, const std::string& rule = "",
+                            const std::string& picture = "11") {
     DetectContext c;
     c.hit = true;
     c.hit_tick = clock_.tick_ms();
@@ -187,7 +188,7 @@ class SeekTest : public UiaTest {
     c.x = 600;
     c.y = 400;
     c.process_name = "chrome.exe";
-    c.mouse_element = c.video_hit_node = c.video_node = find("11");
+    c.mouse_element = c.video_hit_node = c.video_node = find(picture);
     c.control_profile = profile;
     c.control_rule = rule;
     STATE.lock()->current_video_context = c;

@@ -28,8 +28,10 @@ TEST_F(SliderPositionTest, RangeValueGivesTheShareOfTheRange) {
     double value, min, max;
     const char* expected;
   };
-  for (const Row& row : {Row{30, 0, 120, "0.25 range"}, Row{150, 0, 120, "1 range"}, Row{-5, 0, 120, "0 range"},
-                         Row{5, 5, 5, "none"}, Row{5, 10, 0, "none"}}) {
+  // A value outside its range says nothing of where playback stands.
+  for (const Row& row :
+       {Row{30, 0, 120, "0.25 range"}, Row{120, 0, 120, "1 range"}, Row{0, 0, 120, "0 range"}, Row{150, 0, 120, "none"},
+        Row{-5, 0, 120, "none"}, Row{5, 5, 5, "none"}, Row{5, 10, 0, "none"}}) {
     SCOPED_TRACE(row.expected);
     start_player(range(row.value, row.min, row.max));
     EXPECT_EQ(position(), row.expected);
@@ -48,6 +50,11 @@ TEST_F(SliderPositionTest, ValueTextAndTimeTextWithoutARange) {
     const char* expected;
   };
   const Json value_text = {{"patterns", {{"Value", {{"value", "0:18 of 1:00"}}}}}};
+  auto texts = [](int count) {
+    Json out = Json::array({node("text", "31", {{"name", "1:00 / 4:00"}})});
+    for (int i = 1; i < count; ++i) out.push_back(node("text", std::to_string(100 + i), {{"name", "comment"}}));
+    return out;
+  };
   const Row rows[] = {
       {"its value text", value_text, Json::array(), "0.3 value-text"},
       {"its legacy value",
@@ -71,6 +78,9 @@ TEST_F(SliderPositionTest, ValueTextAndTimeTextWithoutARange) {
       {"the time at the length", Json::object(), Json::array({node("text", "31", {{"name", "3:00 / 3:00"}})}),
        "1 time-text"},
       {"a length of nothing", Json::object(), Json::array({node("text", "31", {{"name", "0:00 / 0:00"}})}), "none"},
+      // A player's clock is a few texts; a box of more is not read at all.
+      {"the time among 64 texts", Json::object(), texts(64), "0.25 time-text"},
+      {"the time among 65 texts", Json::object(), texts(65), "none"},
       // Apart, a time of nothing is the start only when no other time stands
       // beside it: else it may be a placeholder or a preview, not the playhead.
       {"a time of nothing apart", Json::object(),

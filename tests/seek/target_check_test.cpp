@@ -236,8 +236,8 @@ TEST_F(TargetCheckTest, NoInputReachesAControlThatIsNotTheVideos) {
   }
 }
 
-// The engine's cached slider is checked again on every notch: the page
-// under it may have become something else.
+// A slider the engine's cache holds without a press behind it is checked
+// again on every notch: the page under it may have become something else.
 TEST_F(TargetCheckTest, TheCachedSliderIsCheckedAgain) {
   KV_SEEK_NEEDS_REGEX();
   start_page(Json::array({picture(), slider("Seek", "0:54 of 3:00", 54, 0, 180),
