@@ -96,12 +96,14 @@ bool bar_seek_would_play(const std::vector<UiaElement>& holders) {
 
 // The row of the bar to press on: the middle of the part of the bar that
 // lies inside each of its holders. A bar may reach out of the box of
-// controls that holds it, and a box clips what reaches out of it.
+// controls that holds it, and a box clips what reaches out of it. A holder
+// that shares only the bar's edge row merely meets it: rectangles are
+// rounded out to whole pixels, so boxes that meet share a row.
 std::int32_t press_row(const Bar& bar, const std::vector<UiaElement>& holders) {
   std::int64_t top = bar.rect.top, bottom = bar.rect.bottom;
   for (const UiaElement& at : holders) {
     const ElementRect r = element_rect(at);
-    if (!r.ok || r.bottom < top || r.top > bottom) continue;
+    if (!r.ok || r.bottom <= top || r.top >= bottom) continue;
     top = std::max<std::int64_t>(top, r.top);
     bottom = std::min<std::int64_t>(bottom, r.bottom);
   }

@@ -18,8 +18,9 @@ class PlainBarTest : public SeekTest {
   // video takes the focus.
   // A `boxed` bar lies in a box of controls (rid 15, 652..699) that it
   // reaches out of; a `raised` one also in a row (rid 16, 662..699) inside
-  // that box, above which it lies whole.
-  enum class Box { none, boxed, raised };
+  // that box, above which it lies whole; one that `meets` its box (rid 15,
+  // 659..699) shares only its bottom row with it.
+  enum class Box { none, boxed, raised, meets };
   void start_player(const Json& texts, const Json& bar_more = Json::object(), const Json& more = Json::array(),
                     double time = 54, Box box = Box::none, const char* player_class = "player") {
     Json bar = node("group", "20",
@@ -30,7 +31,9 @@ class PlainBarTest : public SeekTest {
     if (box == Box::raised)
       bar = node("group", "16", {{"rect", rect(100, 662, 1000, 38)}, {"children", Json::array({bar})}});
     if (box != Box::none)
-      bar = node("group", "15", {{"rect", rect(100, 652, 1000, 48)}, {"children", Json::array({bar})}});
+      bar = node("group", "15",
+                 {{"rect", box == Box::meets ? rect(100, 659, 1000, 41) : rect(100, 652, 1000, 48)},
+                  {"children", Json::array({bar})}});
     Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar,
                                  node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})});
     for (const Json& t : texts) children.push_back(t);
@@ -120,11 +123,13 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       {"a bar that reaches out of its box", one_text, Json::object(), "forward", 433, 59.33, Box::boxed, 656},
       // The page paints it above the row that holds it.
       {"a bar raised above its row", one_text, Json::object(), "forward", 433, 59.33, Box::raised, 656},
+      // The box's first row is the bar's last, rounded out: it clips nothing.
+      {"a bar that meets its box", one_text, Json::object(), "forward", 433, 59.33, Box::meets, 650},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     start_player(row.texts, row.bar, Json::array(), 54, row.box);
-    EXPECT_TRUE(notch(row.direction));
+    ASSERT_TRUE(notch(row.direction)) << log("error.log");
     EXPECT_EQ(presses(), at(row.x, row.y));
     // Woken once, whether the bar had left the tree or not; pressed in one
     // batch that puts the pointer back.
