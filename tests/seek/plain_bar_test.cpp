@@ -19,7 +19,7 @@ class PlainBarTest : public SeekTest {
   // A `boxed` bar lies in a box of controls (rid 15, 652..699) that it
   // reaches out of; a `raised` one also in a row (rid 16, 662..699) inside
   // that box, above which it lies whole; one that `meets` its box (rid 15,
-  // 659..699) shares only its bottom row with it.
+  // 659..699, painted over the picture) shares only its bottom row with it.
   enum class Box { none, boxed, raised, meets };
   void start_player(const Json& texts, const Json& bar_more = Json::object(), const Json& more = Json::array(),
                     double time = 54, Box box = Box::none, const char* player_class = "player") {
@@ -33,6 +33,7 @@ class PlainBarTest : public SeekTest {
     if (box != Box::none)
       bar = node("group", "15",
                  {{"rect", box == Box::meets ? rect(100, 659, 1000, 41) : rect(100, 652, 1000, 48)},
+                  {"z", box == Box::meets ? 1 : 0},
                   {"children", Json::array({bar})}});
     Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar,
                                  node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})});

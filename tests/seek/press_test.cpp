@@ -165,8 +165,12 @@ TEST_F(PressTest, ThePressLeavesTheUsersPointerAlone) {
     EXPECT_EQ(press_by_pointer(aim({600, 655}), kBrowser), row.refusal == nullptr);
     EXPECT_EQ(actions(), row.actions);
     const std::string logged = log("error.log").substr(warnings);
-    if (row.refusal) EXPECT_NE(logged.find(std::string("reason=") + row.refusal), std::string::npos) << logged;
-    if (row.moved_at_sleep) EXPECT_EQ(desktop_->cursor_pos(), (Point32{610, 410}));
+    if (row.refusal) {
+      EXPECT_NE(logged.find(std::string("reason=") + row.refusal), std::string::npos) << logged;
+    }
+    if (row.moved_at_sleep) {
+      EXPECT_EQ(desktop_->cursor_pos(), (Point32{610, 410}));
+    }
   }
 }
 
