@@ -55,20 +55,30 @@ struct Bar {
 
 // The thinnest bar of the player across the bottom of the player's or the
 // video's rectangle (controls may lie over the picture or below it); of equal
-// ones the first found.
+// ones the first found. A bar's played or loaded part may itself be long and
+// thin: one that starts where another bar starts, lies within its box and
+// ends short of its end is a part of it, not the bar.
 std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) {
   const ElementRect frame = element_rect(player);
   const LayoutSettings layout = read_layout_settings();
-  std::optional<Bar> best;
+  std::vector<Bar> bars;
   for (const auto& found : walk_find_by_control_types(player, kBarTypes, kBarDepth)) {
     for (const FoundControl& candidate : found) {
       const ElementRect r = element_rect(candidate.element);
       if (!r.ok || !rect_size_in_range(r) || height_of(r) <= 0 || width_of(r) < kThinAspect * height_of(r)) continue;
-      if (best && height_of(r) >= height_of(best->rect)) continue;
       if (!bar_across_bottom(r, frame, layout) && !bar_across_bottom(r, video, layout)) continue;
       if (holds_controls(candidate.element)) continue;
-      best = Bar{candidate.element, r};
+      bars.push_back(Bar{candidate.element, r});
     }
+  }
+  auto part_of_another = [&](const Bar& b) {
+    return std::any_of(bars.begin(), bars.end(), [&](const Bar& other) {
+      return b.rect.left == other.rect.left && width_of(b.rect) < width_of(other.rect) && encloses(other.rect, b.rect);
+    });
+  };
+  std::optional<Bar> best;
+  for (const Bar& b : bars) {
+    if ((!best || height_of(b.rect) < height_of(best->rect)) && !part_of_another(b)) best = b;
   }
   return best;
 }

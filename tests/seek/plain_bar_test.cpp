@@ -124,6 +124,14 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       {"a bar that reaches out of its box", one_text, Json::object(), "forward", 433, 59.33, Box::boxed, 656},
       // The page paints it above the row that holds it.
       {"a bar raised above its row", one_text, Json::object(), "forward", 433, 59.33, Box::raised, 656},
+      // Its loaded part is long and thin too, but a part of it.
+      {"a loaded part over half the bar",
+       one_text,
+       {{"children", Json::array({node("group", "21", {{"rect", rect(110, 645, 294, 10)}}),
+                                  node("group", "22", {{"rect", rect(110, 646, 700, 8)}})})}},
+       "forward",
+       433,
+       59.33},
       // The box's first row is the bar's last, rounded out: it clips nothing.
       {"a bar that meets its box", one_text, Json::object(), "forward", 433, 59.33, Box::meets, 650},
   };
