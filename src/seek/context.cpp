@@ -43,10 +43,7 @@ bool pointer_on_video(const DetectContext& ctx, platform::Point32 p) {
   const std::optional<SeekVideo> video = from ? seek_video_of(from) : std::nullopt;
   if (!video) return true;
   const ElementRect player = video->player ? element_rect(video->player) : ElementRect{};
-  auto holds = [&](const ElementRect& r) {
-    return r.ok && p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-  };
-  return holds(video->picture) || holds(player);
+  return rect_holds(video->picture, p) || rect_holds(player, p);
 }
 
 // The control profile's DetectionCachePolicy lets a hit of another top-level

@@ -138,8 +138,13 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   // wake (a feed's reel, a live stream), and a video that holds no control at
   // all (a page's muted background) has none to wake: their notches go back
   // to the wheel at once, the pointer left alone.
-  if (!bar && run.container && !shows_buttons_over(run.container, *video) && holds_player_controls(run.container)) {
-    wake_controls_until(video_window, [&] { return (bar = find_bar(run.container, *video)).has_value(); });
+  // The pointer wakes them only where it rests on the player that holds them.
+  if (!bar && run.container && !shows_buttons_over(run.container, *video)) {
+    if (const UiaElement control = player_control_in(run.container)) {
+      const std::optional<ElementRect> holder = video_box(control);
+      wake_controls_until(video_window, holder.value_or(ElementRect{}),
+                          [&] { return (bar = find_bar(run.container, *video)).has_value(); });
+    }
   }
   if (!bar) {
     refuse("no-bar");

@@ -158,12 +158,13 @@ bool nudge(Point32 at, const ElementRect& basis, WindowHandle video_window, cons
   return true;
 }
 
-// The resting pointer nudged where it rests, when it rests on the video's
-// window and the user has not moved it.
-bool nudge_resting_pointer(WindowHandle video_window) {
+// The resting pointer nudged where it rests, when it rests on the player's
+// box `on` in the video's window and the user has not moved it. A pointer
+// beside the player (on a page's text) wakes nothing there and is left alone.
+bool nudge_resting_pointer(WindowHandle video_window, const ElementRect& on) {
   auto& input = platform::input();
   const std::optional<Point32> rest = input.cursor_pos();
-  if (!rest || !point_in_video(*rest, video_window) || !pointer_where_left()) return false;
+  if (!rest || !rect_holds(on, *rest) || !point_in_video(*rest, video_window) || !pointer_where_left()) return false;
   if (!nudge(*rest, ElementRect{}, video_window, [&](Point32 p) { input.set_cursor_pos(p); })) return false;
   pointer_left_at(*rest);
   return true;
@@ -208,9 +209,9 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
 
 }  // namespace
 
-void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found) {
+void wake_controls_until(WindowHandle video_window, const ElementRect& on, const std::function<bool()>& found) {
   if (batch_ms_left() < kWakeMs) return batch_ran_out();
-  if (!nudge_resting_pointer(video_window)) return;
+  if (!nudge_resting_pointer(video_window, on)) return;
   platform::clock().sleep_ms(kWakeMs);
   press_woke_controls();
   auto& clock = platform::clock();
@@ -286,7 +287,10 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
       refuse("no-time-left", aim.target, at);
       return false;
     }
-    nudge_resting_pointer(video_window);
+    // The box of the player the target belongs to (the first one from it up
+    // as large as a video's).
+    const std::optional<ElementRect> player = video_box(aim.target);
+    nudge_resting_pointer(video_window, player.value_or(ElementRect{}));
     platform::clock().sleep_ms(kWakeMs);
   }
   const std::optional<Point32> now = standing_point(aim, video_window, at);

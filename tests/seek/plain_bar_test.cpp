@@ -238,6 +238,61 @@ TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
   }
 }
 
+// Faded controls are woken only under the pointer that rests on their
+// player: a pointer on the article's text below it is not moved, and the
+// notch goes back with nothing sent.
+TEST_F(PlainBarTest, OnlyThePointerOnThePlayerWakesIt) {
+  const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
+  struct Row {
+    const char* name;
+    int y;  // the player's picture ends on row 699, its box on 700, the text starts on 701
+    const char* on;
+    bool woken;
+  };
+  const Row rows[] = {
+      {"on the picture", 400, "11", true},
+      {"on the picture's last row", 699, "11", true},
+      {"on the text below it", 701, "6", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json bar = node("group", "20", {{"class", "bar-wrap"}, {"rect", rect(110, 640, 980, 20)}});
+    bar.update(absent);
+    Json clock = text("30", rect(120, 670, 80, 18), "{t} / {d}");
+    clock.update(absent);
+    Json page = browser_page(Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar, clock,
+                                          node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})}));
+    // The player and a paragraph below it stand in one article column.
+    Json& document = page["tree"]["children"][0]["children"][0];
+    Json player = document["children"][0];
+    document["children"] = Json::array({node(
+        "group", "5",
+        {{"rect", rect(50, 90, 1100, 700)},
+         {"children",
+          Json::array({player, node("text", "6",
+                                    {{"name", "The full video is below."}, {"rect", rect(100, 701, 600, 40)}})})}})});
+    page["cursor"] = {{"x", 600}, {"y", row.y}};
+    no_focus(page["tree"]);
+    page["media"] = {{"duration", 180},
+                     {"time", 54},
+                     {"bar", "20"},
+                     {"picture", "11"},
+                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    DetectContext c = publish_hit();
+    c.mouse_element = c.video_hit_node = find(row.on);
+    c.y = row.y;
+    STATE.lock()->current_video_context = c;
+    enable_logs();
+    EXPECT_EQ(notch("forward"), row.woken);
+    EXPECT_EQ(presses().size(), row.woken ? 1u : 0u);
+    if (!row.woken) {
+      EXPECT_TRUE(actions().empty()) << actions().front();
+    }
+  }
+}
+
 // A player that starts playing after every seek from its bar says so by a
 // class word while paused: its bar is not clicked then, and the notch goes
 // back to the wheel. Playing, or without the word, it is clicked.
