@@ -41,6 +41,9 @@ constexpr std::uint32_t kWaitMaxMs = 150;
 // How far below the target the element found at the point may lie (a bar's
 // played part, its handle, a button's icon).
 constexpr int kInsideDepth = 8;
+// How many rows above and below the point are tried when another control
+// lies over it: a seek bar's height, with room for its rounding.
+constexpr std::int32_t kRowSearch = 8;
 
 bool same_rect(const ElementRect& a, const ElementRect& b) {
   return a.ok == b.ok && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -199,12 +202,21 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
     refuse("point-outside-video-window", aim.target, now);
     return std::nullopt;
   }
+  auto takes = [&](const UiaElement& e) { return e && (is_or_inside(e, aim.target) || within_box(e, *stands)); };
   const UiaElement found = element_from_point(now.x, now.y);
-  if (!found || !(is_or_inside(found, aim.target) || within_box(found, *stands))) {
-    refuse("other-element-at-point", aim.target, now, found);
-    return std::nullopt;
+  if (takes(found)) return now;
+  // Part of the target's height may lie under another control (a thin bar
+  // whose box reaches under the play button): its other rows, nearest the
+  // point first, take the press where the hit test finds the target there.
+  for (std::int32_t shift = 1; shift <= kRowSearch; ++shift) {
+    for (const std::int64_t y : {static_cast<std::int64_t>(now.y) - shift, static_cast<std::int64_t>(now.y) + shift}) {
+      if (y < stands->top || y > stands->bottom) continue;
+      const Point32 row{now.x, static_cast<std::int32_t>(y)};
+      if (takes(element_from_point(row.x, row.y))) return row;
+    }
   }
-  return now;
+  refuse("other-element-at-point", aim.target, now, found);
+  return std::nullopt;
 }
 
 }  // namespace
