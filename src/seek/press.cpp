@@ -208,9 +208,11 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
   // Part of the target's height may lie under another control (a thin bar
   // whose box reaches under the play button): its other rows, nearest the
   // point first, take the press where the hit test finds the target there.
+  // Not its edge rows: rectangles are rounded out to whole pixels, so the
+  // browser may give an edge row to the neighbour the tree says it is not.
   for (std::int32_t shift = 1; shift <= kRowSearch; ++shift) {
     for (const std::int64_t y : {static_cast<std::int64_t>(now.y) - shift, static_cast<std::int64_t>(now.y) + shift}) {
-      if (y < stands->top || y > stands->bottom) continue;
+      if (y <= stands->top || y >= stands->bottom) continue;
       const Point32 row{now.x, static_cast<std::int32_t>(y)};
       if (takes(element_from_point(row.x, row.y))) return row;
     }

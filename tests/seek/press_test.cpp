@@ -117,9 +117,11 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        std::nullopt, Json::array({node("group", "21", {{"rect", rect(100, 650, 1000, 10)}})})},
       // A control over the bar's middle rows (a thin bar whose box reaches
       // under the play button): the nearest row where the bar is found takes
-      // the press, up to 8 rows from the point.
+      // the press, up to 8 rows from the point and never its edge rows.
       {"a control over the bar's middle rows", Json::object(), false, pressed("600,651"), 270, nullptr, std::nullopt,
        Json::array({node("button", "30", {{"rect", rect(500, 652, 200, 50)}})})},
+      {"a bar free only on its edge row", Json::object(), false, nudged(), 270, "other-element-at-point", std::nullopt,
+       Json::array({node("button", "30", {{"rect", rect(500, 651, 200, 50)}})})},
       {"a tall bar free 8 rows above the point",
        {{"rect", rect(100, 640, 1000, 30)}},
        false,
