@@ -51,6 +51,28 @@ class PlainBarTest : public SeekTest {
     publish_hit();
     enable_logs();
   }
+  // A player whose bar and clock (0:54 of 3:00) are out of the tree until the
+  // pointer moves on it, with `kept` beside its picture.
+  static Json faded_player(const Json& kept) {
+    const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
+    Json bar = node("group", "20", {{"class", "bar-wrap"}, {"rect", rect(110, 640, 980, 20)}});
+    bar.update(absent);
+    Json clock = text("30", rect(120, 670, 80, 18), "{t} / {d}");
+    clock.update(absent);
+    Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar, clock});
+    for (const Json& k : kept) children.push_back(k);
+    return children;
+  }
+  void start_faded(Json page) {
+    no_focus(page["tree"]);
+    page["media"] = {{"duration", 180},
+                     {"time", 54},
+                     {"bar", "20"},
+                     {"picture", "11"},
+                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+  }
   // Nothing in the page takes the keyboard focus.
   static void no_focus(Json& n) {
     if (n.contains("rid") && n["rid"] != "3") n["focusable"] = false;
@@ -190,8 +212,6 @@ TEST_F(PlainBarTest, OnlyButtonsOverThePictureStopTheWake) {
 // or not). A page's muted background video that never had any gets its
 // notch back with the pointer left alone.
 TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
-  const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
-  const Json clock = text("30", rect(120, 670, 80, 18), "{t} / {d}");
   struct Row {
     const char* name;
     Json kept;  // what stays in the tree beside the picture while the rest is out
@@ -212,21 +232,7 @@ TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Json bar = node("group", "20", {{"class", "bar-wrap"}, {"rect", rect(110, 640, 980, 20)}});
-    bar.update(absent);
-    Json clock_out = clock;
-    clock_out.update(absent);
-    Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar, clock_out});
-    for (const Json& k : row.kept) children.push_back(k);
-    Json page = browser_page(children);
-    no_focus(page["tree"]);
-    page["media"] = {{"duration", 180},
-                     {"time", 54},
-                     {"bar", "20"},
-                     {"picture", "11"},
-                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
-    start(page);
-    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    start_faded(browser_page(faded_player(row.kept)));
     publish_hit();
     enable_logs();
     EXPECT_EQ(notch("forward"), row.woken);
@@ -242,7 +248,6 @@ TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
 // player: a pointer on the article's text below it is not moved, and the
 // notch goes back with nothing sent.
 TEST_F(PlainBarTest, OnlyThePointerOnThePlayerWakesIt) {
-  const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
   struct Row {
     const char* name;
     int y;  // the player's picture ends on row 699, its box on 700, the text starts on 701
@@ -256,12 +261,8 @@ TEST_F(PlainBarTest, OnlyThePointerOnThePlayerWakesIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Json bar = node("group", "20", {{"class", "bar-wrap"}, {"rect", rect(110, 640, 980, 20)}});
-    bar.update(absent);
-    Json clock = text("30", rect(120, 670, 80, 18), "{t} / {d}");
-    clock.update(absent);
-    Json page = browser_page(Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar, clock,
-                                          node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})}));
+    Json page = browser_page(
+        faded_player(Json::array({node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})})));
     // The player and a paragraph below it stand in one article column.
     Json& document = page["tree"]["children"][0]["children"][0];
     Json player = document["children"][0];
@@ -272,14 +273,7 @@ TEST_F(PlainBarTest, OnlyThePointerOnThePlayerWakesIt) {
           Json::array({player, node("text", "6",
                                     {{"name", "The full video is below."}, {"rect", rect(100, 701, 600, 40)}})})}})});
     page["cursor"] = {{"x", 600}, {"y", row.y}};
-    no_focus(page["tree"]);
-    page["media"] = {{"duration", 180},
-                     {"time", 54},
-                     {"bar", "20"},
-                     {"picture", "11"},
-                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
-    start(page);
-    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    start_faded(page);
     DetectContext c = publish_hit();
     c.mouse_element = c.video_hit_node = find(row.on);
     c.y = row.y;
