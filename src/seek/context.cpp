@@ -18,6 +18,7 @@
 #include "platform/input.h"
 #include "seek/dispatch.h"
 #include "seek/engine.h"
+#include "seek/target_check.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
@@ -32,6 +33,18 @@ void trace_reuse(std::string_view text) {
 }
 
 platform::Point32 pointer() { return platform::input().cursor_pos().value_or(platform::Point32{}); }
+
+// Whether the pointer is still on the video a kept context was found for
+// (its picture, or the player around it with its controls). Near is not
+// enough: a pointer just below a player rests on the page's text. Where no
+// video can be told, the other checks decide.
+bool pointer_on_video(const DetectContext& ctx, platform::Point32 p) {
+  const UiaElement& from = ctx.mouse_element ? ctx.mouse_element : ctx.video_hit_node;
+  const std::optional<SeekVideo> video = from ? seek_video_of(from) : std::nullopt;
+  if (!video) return true;
+  const ElementRect player = video->player ? element_rect(video->player) : ElementRect{};
+  return rect_holds(video->picture, p) || rect_holds(player, p);
+}
 
 // The control profile's DetectionCachePolicy lets a hit of another top-level
 // window be reused (a player whose video lives in a second window).
@@ -92,9 +105,10 @@ std::optional<DetectContext> reuse_last_detection(WindowHandle window) {
     return reject("mouse-drift|dx=" + std::to_string(dx) + "|dy=" + std::to_string(dy) +
                   "|max=" + std::to_string(max_drift));
   }
-  trace_reuse("pass|age=" + std::to_string(age) + "|dx=" + std::to_string(dx) + "|dy=" + std::to_string(dy));
   DetectContext copy = STATE.lock()->current_video_context;
   if (copy.video_hit_node && !is_element_alive(copy.video_hit_node, window)) return reject("hit-node-dead");
+  if (!pointer_on_video(copy, p)) return reject("pointer-off-video");
+  trace_reuse("pass|age=" + std::to_string(age) + "|dx=" + std::to_string(dx) + "|dy=" + std::to_string(dy));
   return copy;
 }
 
@@ -149,9 +163,18 @@ DetectContext fresh_detection(WindowHandle window) {
   if (route == "browser") last_probe = STATE.lock()->last_web_probe_context;
   CategoryRetryResult retry = retry_detect_cached_category(p.x, p.y, under, root, route);
   if (!retry.hit) {
-    auto state = STATE.lock();
-    if (last_probe) state->last_web_probe_context = std::move(*last_probe);
-    return window == state->current_video_context.root ? state->current_video_context : DetectContext{};
+    DetectContext kept;
+    {
+      auto state = STATE.lock();
+      if (last_probe) state->last_web_probe_context = std::move(*last_probe);
+      if (window == state->current_video_context.root) kept = state->current_video_context;
+    }
+    // The last hit stands for a pass that missed only while the pointer is still on its video.
+    if (kept.hit && !pointer_on_video(kept, p)) {
+      trace_reuse("reject=pointer-off-video");
+      return DetectContext{};
+    }
+    return kept;
   }
   const bool is_local = route == "localplayer";
   STATE.lock()->status_message = retry.message;

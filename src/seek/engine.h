@@ -201,6 +201,8 @@ struct SeekSliders {
 bool rect_size_in_range(const ElementRect& r);
 // Whether `inner` lies within `outer`, edges included (neither checked for `ok`).
 bool encloses(const ElementRect& outer, const ElementRect& inner);
+// Whether the point lies on the rectangle, edges included; never on one not `ok`.
+bool rect_holds(const ElementRect& r, platform::Point32 p);
 // Each steps from `position`, where playback stands on the location slider
 // (read on `element` as the container); none: no click.
 bool location_seek(const UiaElement& element, const SeekEngineSettings& settings, const SeekSliders& sliders,
@@ -361,8 +363,9 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window);
 // Wakes controls that faded out of the tree: the resting pointer moves a
 // pixel aside and back, as a hand on the mouse does, and `found` is asked
 // again within a press's bounded wait, until it is true. Nothing moves when
-// the pointer is not on the video's window or the user moved it.
-void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found);
+// the pointer does not rest on the player's box `on` in the video's window,
+// or the user moved it.
+void wake_controls_until(WindowHandle video_window, const ElementRect& on, const std::function<bool()>& found);
 std::optional<WindowHandle> message_target_window(const UiaElement& element, std::string_view word);
 
 // Input goes only to the video's window: these tell whether a window, the

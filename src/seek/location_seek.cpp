@@ -145,6 +145,10 @@ bool encloses(const ElementRect& outer, const ElementRect& inner) {
          inner.bottom <= outer.bottom;
 }
 
+bool rect_holds(const ElementRect& r, platform::Point32 p) {
+  return r.ok && p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
 bool rect_size_in_range(const ElementRect& r) {
   constexpr std::uint32_t kLimit = 2'147'483'647;
   return static_cast<std::uint32_t>(r.right) - static_cast<std::uint32_t>(r.left) < kLimit &&

@@ -108,12 +108,14 @@ bool bar_seek_would_play(const std::vector<UiaElement>& holders) {
 
 // The row of the bar to press on: the middle of the part of the bar that
 // lies inside each of its holders. A bar may reach out of the box of
-// controls that holds it, and a box clips what reaches out of it.
+// controls that holds it, and a box clips what reaches out of it. A holder
+// that shares only the bar's edge row merely meets it: rectangles are
+// rounded out to whole pixels, so boxes that meet share a row.
 std::int32_t press_row(const Bar& bar, const std::vector<UiaElement>& holders) {
   std::int64_t top = bar.rect.top, bottom = bar.rect.bottom;
   for (const UiaElement& at : holders) {
     const ElementRect r = element_rect(at);
-    if (!r.ok || r.bottom < top || r.top > bottom) continue;
+    if (!r.ok || r.bottom <= top || r.top >= bottom) continue;
     top = std::max<std::int64_t>(top, r.top);
     bottom = std::min<std::int64_t>(bottom, r.bottom);
   }
@@ -144,8 +146,13 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   // wake (a feed's reel, a live stream), and a video that holds no control at
   // all (a page's muted background) has none to wake: their notches go back
   // to the wheel at once, the pointer left alone.
-  if (!bar && run.container && !shows_buttons_over(run.container, *video) && holds_player_controls(run.container)) {
-    wake_controls_until(video_window, [&] { return (bar = find_bar(run.container, *video)).has_value(); });
+  // The pointer wakes them only where it rests on the player that holds them.
+  if (!bar && run.container && !shows_buttons_over(run.container, *video)) {
+    if (const UiaElement control = player_control_in(run.container)) {
+      const std::optional<ElementRect> holder = video_box(control);
+      wake_controls_until(video_window, holder.value_or(ElementRect{}),
+                          [&] { return (bar = find_bar(run.container, *video)).has_value(); });
+    }
   }
   if (!bar) {
     refuse("no-bar");

@@ -41,6 +41,9 @@ constexpr std::uint32_t kWaitMaxMs = 150;
 // How far below the target the element found at the point may lie (a bar's
 // played part, its handle, a button's icon).
 constexpr int kInsideDepth = 8;
+// How many rows above and below the point are tried when another control
+// lies over it: a seek bar's height, with room for its rounding.
+constexpr std::int32_t kRowSearch = 8;
 
 bool same_rect(const ElementRect& a, const ElementRect& b) {
   return a.ok == b.ok && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -158,12 +161,13 @@ bool nudge(Point32 at, const ElementRect& basis, WindowHandle video_window, cons
   return true;
 }
 
-// The resting pointer nudged where it rests, when it rests on the video's
-// window and the user has not moved it.
-bool nudge_resting_pointer(WindowHandle video_window) {
+// The resting pointer nudged where it rests, when it rests on the player's
+// box `on` in the video's window and the user has not moved it. A pointer
+// beside the player (on a page's text) wakes nothing there and is left alone.
+bool nudge_resting_pointer(WindowHandle video_window, const ElementRect& on) {
   auto& input = platform::input();
   const std::optional<Point32> rest = input.cursor_pos();
-  if (!rest || !point_in_video(*rest, video_window) || !pointer_where_left()) return false;
+  if (!rest || !rect_holds(on, *rest) || !point_in_video(*rest, video_window) || !pointer_where_left()) return false;
   if (!nudge(*rest, ElementRect{}, video_window, [&](Point32 p) { input.set_cursor_pos(p); })) return false;
   pointer_left_at(*rest);
   return true;
@@ -198,19 +202,30 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
     refuse("point-outside-video-window", aim.target, now);
     return std::nullopt;
   }
+  auto takes = [&](const UiaElement& e) { return e && (is_or_inside(e, aim.target) || within_box(e, *stands)); };
   const UiaElement found = element_from_point(now.x, now.y);
-  if (!found || !(is_or_inside(found, aim.target) || within_box(found, *stands))) {
-    refuse("other-element-at-point", aim.target, now, found);
-    return std::nullopt;
+  if (takes(found)) return now;
+  // Part of the target's height may lie under another control (a thin bar
+  // whose box reaches under the play button): its other rows, nearest the
+  // point first, take the press where the hit test finds the target there.
+  // Not its edge rows: rectangles are rounded out to whole pixels, so the
+  // browser may give an edge row to the neighbour the tree says it is not.
+  for (std::int32_t shift = 1; shift <= kRowSearch; ++shift) {
+    for (const std::int64_t y : {static_cast<std::int64_t>(now.y) - shift, static_cast<std::int64_t>(now.y) + shift}) {
+      if (y <= stands->top || y >= stands->bottom) continue;
+      const Point32 row{now.x, static_cast<std::int32_t>(y)};
+      if (takes(element_from_point(row.x, row.y))) return row;
+    }
   }
-  return now;
+  refuse("other-element-at-point", aim.target, now, found);
+  return std::nullopt;
 }
 
 }  // namespace
 
-void wake_controls_until(WindowHandle video_window, const std::function<bool()>& found) {
+void wake_controls_until(WindowHandle video_window, const ElementRect& on, const std::function<bool()>& found) {
   if (batch_ms_left() < kWakeMs) return batch_ran_out();
-  if (!nudge_resting_pointer(video_window)) return;
+  if (!nudge_resting_pointer(video_window, on)) return;
   platform::clock().sleep_ms(kWakeMs);
   press_woke_controls();
   auto& clock = platform::clock();
@@ -286,7 +301,10 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
       refuse("no-time-left", aim.target, at);
       return false;
     }
-    nudge_resting_pointer(video_window);
+    // The box of the player the target belongs to (the first one from it up
+    // as large as a video's).
+    const std::optional<ElementRect> player = video_box(aim.target);
+    nudge_resting_pointer(video_window, player.value_or(ElementRect{}));
     platform::clock().sleep_ms(kWakeMs);
   }
   const std::optional<Point32> now = standing_point(aim, video_window, at);

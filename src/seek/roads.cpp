@@ -164,9 +164,8 @@ class WebBatch {
   std::optional<SeekRoad> known_;
   std::uint16_t skipped_ = 0;        // roads an earlier batch found moving nothing
   std::uint16_t moved_nothing_ = 0;  // roads this batch found so
-  // Playback stands at the very start and a play button waits in the middle
-  // of the picture: a poster before its first play, which arrow keys start on
-  // some players.
+  // A poster before its first play, which arrow keys or a site's seek
+  // buttons start on some players: those are held back there.
   bool on_poster_ = false;
   bool engine_ran_ = false;
   bool bar_clicked_ = false;          // the engine's bar click was sent
@@ -384,8 +383,11 @@ bool WebBatch::run() {
       if (DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "AT-END|dir=" + direction_ + "|source=" + at_start.start->source);
       return false;
     }
-    on_poster_ = at_start.start && at_start.start->ratio <= 0 && video_ && at_start.container &&
-                 shows_centred_play(at_start.container, *video_);
+    // At the very start, or where no position can be read a play button in
+    // the middle of the picture: before the first play, wherever the
+    // player puts its play button.
+    on_poster_ = at_start.start ? at_start.start->ratio <= 0
+                                : video_ && at_start.container && shows_centred_play(at_start.container, *video_);
   }
 
   if (open(SeekRoad::engine)) {
@@ -424,7 +426,8 @@ bool WebBatch::run() {
   }
   std::int64_t remaining = step_;
   if (moved_late()) return true;
-  if (road.button && open(SeekRoad::buttons)) {
+  if (road.button && open(SeekRoad::buttons) && on_poster_) held_back("SeekButtonsHeld", "reason=at-start");
+  if (road.button && open(SeekRoad::buttons) && !on_poster_) {
     if (!may_go_on()) return give_back(stop_);
     const Gauge before = before_road();
     const std::int64_t done = press_seek_buttons(direction_, remaining, seek_, window_);

@@ -406,10 +406,10 @@ bool target_accepted(const TargetVerdict& verdict, std::string_view road, const 
   return false;
 }
 
-bool holds_player_controls(const UiaElement& player) {
+UiaElement player_control_in(const UiaElement& player) {
   const auto found = player ? find_all(player, UiaCondition::truth(), TreeScope::descendants) : std::nullopt;
-  if (!found) return false;
-  return std::any_of(found->begin(), found->end(), [](const UiaElement& e) {
+  if (!found) return {};
+  const auto it = std::find_if(found->begin(), found->end(), [](const UiaElement& e) {
     const NodeProperties p = node_properties(e);
     if (p.control_type_name == "slider") return true;
     if (p.control_type_name == "text") return !clock_times(p.name).empty();
@@ -418,6 +418,7 @@ bool holds_player_controls(const UiaElement& player) {
     return is_play_pause_control(e) || has_listed_word(words, "VideoControlFullscreen") ||
            has_listed_word(words, "VideoControlVolume");
   });
+  return it == found->end() ? UiaElement{} : *it;
 }
 
 bool reads_as_time(std::string_view text) { return !clock_times(text).empty() || spells_time(text); }

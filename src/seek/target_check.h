@@ -57,11 +57,11 @@ TargetVerdict check_key_target(const UiaElement& target, const SeekVideo& video)
 // warning ("SeekTargetRefused") and false is returned.
 bool target_accepted(const TargetVerdict& verdict, std::string_view road, const UiaElement& target);
 
-// Whether a player's controls are in its tree, shown or faded (a play or
-// pause control, a slider, a clock, a sound or full-screen control): a
-// player whose controls faded shows them again when the pointer moves; a
-// background video that never had any does not.
-bool holds_player_controls(const UiaElement& player);
+// A control of the player in its tree, shown or faded (a play or pause
+// control, a slider, a clock, a sound or full-screen control), none when it
+// holds none: a player whose controls faded shows them again when the
+// pointer moves on it; a background video that never had any does not.
+UiaElement player_control_in(const UiaElement& player);
 
 // The text readings the check makes, exposed for tests.
 // A clock time ("0:54") or a number of a time unit ("54 seconds").

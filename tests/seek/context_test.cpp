@@ -81,6 +81,19 @@ TEST_F(ReuseTest, RecentHitUnderThePointerIsReused) {
        },
        "reject=title-changed"},
       {"hit node gone", 0, {600, 400}, [&] { desktop_->kill_element("11"); }, "reject=hit-node-dead"},
+      // Near the hit but off the player (its bottom row is 699): the page's text below it.
+      {"on the player's bottom row",
+       0,
+       {600, 699},
+       [] { STATE.lock()->current_video_context.y = 680; },
+       "pass|age=0|dx=0|dy=19"},
+      {"a pixel below the player",
+       0,
+       {600, 700},
+       [] { STATE.lock()->current_video_context.y = 680; },
+       "reject=pointer-off-video"},
+      // Nor is the last hit taken for a pass that missed there.
+      {"stale, off the player", 801, {600, 700}, [] {}, "reject=pointer-off-video"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

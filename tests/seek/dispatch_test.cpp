@@ -387,7 +387,9 @@ TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
     const std::uint32_t started = clock_.tick_ms();
     EXPECT_EQ(notch(), row.first_moves);
     EXPECT_EQ(actions(), row.first);
-    if (!row.first_moves) EXPECT_LE(clock_.tick_ms() - started, 500u);
+    if (!row.first_moves) {
+      EXPECT_LE(clock_.tick_ms() - started, 500u);
+    }
     publish_hit(row.profile, row.profile.is_null() ? "" : "html5");
     with_slider();
     clock_.advance_ms(400);
@@ -427,8 +429,9 @@ TEST_F(WebDispatchTest, ABatchKeepsToItsDeadline) {
     EXPECT_EQ(notch(), row.moved);
     EXPECT_EQ(actions(), row.input);
     EXPECT_EQ(clock_.tick_ms() - before, 500u);
-    if (!row.moved)
+    if (!row.moved) {
       EXPECT_NE(log("error.log").find("SeekNothingMoved|dir=forward|hwnd=0x1000|roads=keys-slider"), std::string::npos);
+    }
   }
 }
 
@@ -555,28 +558,43 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
   }
 }
 
-// Before the first play the player stands at its start with its play button
-// in the middle of the picture, where an arrow key would start playback: it
-// gets none, and its bar is clicked instead. A video rewound to its start
-// shows no such button and takes keys as ever.
-TEST_F(WebDispatchTest, PosterGetsNoKeys) {
+// Before the first play the player stands at its start, where an arrow key
+// or a site's seek button would start playback on some players, wherever
+// its play button lies: it gets neither, and its bar is clicked instead.
+// Where no position can be read, a play button in the middle of the picture
+// tells the poster, and with no bar to click the notch goes back untouched.
+TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   // The video spans x 100-1099, y 100-639.
   const Json big_play = node("button", "30", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}});
-  start_page({}, {}, {{"time", 0}, {"started", false}, {"paused", true}}, Json::object(), Json::array({big_play}));
-  publish_hit();
-  with_slider();
-  EXPECT_TRUE(notch());
-  EXPECT_EQ(actions(), bar_click(130));
-  EXPECT_TRUE(desktop_->media_paused());
-  EXPECT_NEAR(time(), 3, 0.01);
-
-  start_page({}, {}, {{"time", 0}, {"paused", true}});
-  publish_hit();
-  with_slider();
-  EXPECT_TRUE(notch());
-  EXPECT_EQ(actions(), (std::vector<std::string>{"uia set_focus rid=20"} + arrow(true)));
-  EXPECT_TRUE(desktop_->media_paused());
-  EXPECT_NEAR(time(), 5, 0.01);
+  const Json corner_play = node("button", "30", {{"name", "Play"}, {"rect", rect(110, 670, 30, 20)}});
+  const Json poster = {{"time", 0}, {"started", false}, {"paused", true}};
+  const Json unreadable = {{"value", ""}, {"patterns", Json::object()}};
+  const std::vector<std::string> bar = bar_click(130);
+  struct Row {
+    const char* name;
+    Json nodes;
+    Json slider_more;
+    bool buttons;
+    std::vector<std::string> sent;
+  };
+  const Row rows[] = {
+      {"its play button in the middle", Json::array({big_play}), Json::object(), false, bar},
+      {"its play button in the control bar", Json::array({corner_play}), Json::object(), false, bar},
+      {"no play button shown", Json::array(), Json::object(), false, bar},
+      {"seek buttons", Json::array({corner_play}), Json::object(), true, bar},
+      {"no position, its play button in the middle", Json::array({big_play}), unreadable, false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page(row.slider_more, {}, poster, Json::object(), row.nodes);
+    publish_hit();
+    with_slider();
+    if (row.buttons) with_buttons();
+    EXPECT_EQ(notch(), !row.sent.empty());
+    EXPECT_EQ(actions(), row.sent);
+    EXPECT_TRUE(desktop_->media_paused());
+    EXPECT_NEAR(time(), row.sent.empty() ? 0 : 3, 0.01);
+  }
   // Backward from the start there is nowhere to go: the wheel has the notch.
   start_page({}, {}, {{"time", 0}});
   publish_hit();

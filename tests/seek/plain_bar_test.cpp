@@ -18,8 +18,9 @@ class PlainBarTest : public SeekTest {
   // video takes the focus.
   // A `boxed` bar lies in a box of controls (rid 15, 652..699) that it
   // reaches out of; a `raised` one also in a row (rid 16, 662..699) inside
-  // that box, above which it lies whole.
-  enum class Box { none, boxed, raised };
+  // that box, above which it lies whole; one that `meets` its box (rid 15,
+  // 659..699, painted over the picture) shares only its bottom row with it.
+  enum class Box { none, boxed, raised, meets };
   void start_player(const Json& texts, const Json& bar_more = Json::object(), const Json& more = Json::array(),
                     double time = 54, Box box = Box::none, const char* player_class = "player") {
     Json bar = node("group", "20",
@@ -30,7 +31,10 @@ class PlainBarTest : public SeekTest {
     if (box == Box::raised)
       bar = node("group", "16", {{"rect", rect(100, 662, 1000, 38)}, {"children", Json::array({bar})}});
     if (box != Box::none)
-      bar = node("group", "15", {{"rect", rect(100, 652, 1000, 48)}, {"children", Json::array({bar})}});
+      bar = node("group", "15",
+                 {{"rect", box == Box::meets ? rect(100, 659, 1000, 41) : rect(100, 652, 1000, 48)},
+                  {"z", box == Box::meets ? 1 : 0},
+                  {"children", Json::array({bar})}});
     Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar,
                                  node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})});
     for (const Json& t : texts) children.push_back(t);
@@ -46,6 +50,28 @@ class PlainBarTest : public SeekTest {
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
     publish_hit();
     enable_logs();
+  }
+  // A player whose bar and clock (0:54 of 3:00) are out of the tree until the
+  // pointer moves on it, with `kept` beside its picture.
+  static Json faded_player(const Json& kept) {
+    const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
+    Json bar = node("group", "20", {{"class", "bar-wrap"}, {"rect", rect(110, 640, 980, 20)}});
+    bar.update(absent);
+    Json clock = text("30", rect(120, 670, 80, 18), "{t} / {d}");
+    clock.update(absent);
+    Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar, clock});
+    for (const Json& k : kept) children.push_back(k);
+    return children;
+  }
+  void start_faded(Json page) {
+    no_focus(page["tree"]);
+    page["media"] = {{"duration", 180},
+                     {"time", 54},
+                     {"bar", "20"},
+                     {"picture", "11"},
+                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
   }
   // Nothing in the page takes the keyboard focus.
   static void no_focus(Json& n) {
@@ -142,11 +168,21 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        433,
        59.33},
       {"two steps of one batch", one_text, Json::object(), "forward", 463, 64.84, Box::none, 650, 54, 2},
+      // Its loaded part is long and thin too, but a part of it.
+      {"a loaded part over half the bar",
+       one_text,
+       {{"children", Json::array({node("group", "21", {{"rect", rect(110, 645, 294, 10)}}),
+                                  node("group", "22", {{"rect", rect(110, 646, 700, 8)}})})}},
+       "forward",
+       433,
+       59.33},
+      // The box's first row is the bar's last, rounded out: it clips nothing.
+      {"a bar that meets its box", one_text, Json::object(), "forward", 433, 59.33, Box::meets, 650},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     start_player(row.texts, row.bar, Json::array(), row.from, row.box);
-    EXPECT_TRUE(notch(row.direction, row.steps));
+    ASSERT_TRUE(notch(row.direction, row.steps)) << log("error.log");
     EXPECT_EQ(presses(), at(row.x, row.y));
     // Woken once, whether the bar had left the tree or not; pressed in one
     // batch that puts the pointer back.
@@ -198,8 +234,6 @@ TEST_F(PlainBarTest, OnlyButtonsOverThePictureStopTheWake) {
 // or not). A page's muted background video that never had any gets its
 // notch back with the pointer left alone.
 TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
-  const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
-  const Json clock = text("30", rect(120, 670, 80, 18), "{t} / {d}");
   struct Row {
     const char* name;
     Json kept;  // what stays in the tree beside the picture while the rest is out
@@ -220,21 +254,7 @@ TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Json bar = node("group", "20", {{"class", "bar-wrap"}, {"rect", rect(110, 640, 980, 20)}});
-    bar.update(absent);
-    Json clock_out = clock;
-    clock_out.update(absent);
-    Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar, clock_out});
-    for (const Json& k : row.kept) children.push_back(k);
-    Json page = browser_page(children);
-    no_focus(page["tree"]);
-    page["media"] = {{"duration", 180},
-                     {"time", 54},
-                     {"bar", "20"},
-                     {"picture", "11"},
-                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
-    start(page);
-    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    start_faded(browser_page(faded_player(row.kept)));
     publish_hit();
     enable_logs();
     EXPECT_EQ(notch("forward"), row.woken);
@@ -242,6 +262,49 @@ TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
     if (!row.woken) {
       EXPECT_TRUE(actions().empty());
       EXPECT_NE(log("error.log").find("why=SeekBarRefused:reason=no-bar"), std::string::npos);
+    }
+  }
+}
+
+// Faded controls are woken only under the pointer that rests on their
+// player: a pointer on the article's text below it is not moved, and the
+// notch goes back with nothing sent.
+TEST_F(PlainBarTest, OnlyThePointerOnThePlayerWakesIt) {
+  struct Row {
+    const char* name;
+    int y;  // the player's picture ends on row 699, its box on 700, the text starts on 701
+    const char* on;
+    bool woken;
+  };
+  const Row rows[] = {
+      {"on the picture", 400, "11", true},
+      {"on the picture's last row", 699, "11", true},
+      {"on the text below it", 701, "6", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json page = browser_page(
+        faded_player(Json::array({node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})})));
+    // The player and a paragraph below it stand in one article column.
+    Json& document = page["tree"]["children"][0]["children"][0];
+    Json player = document["children"][0];
+    document["children"] = Json::array({node(
+        "group", "5",
+        {{"rect", rect(50, 90, 1100, 700)},
+         {"children",
+          Json::array({player, node("text", "6",
+                                    {{"name", "The full video is below."}, {"rect", rect(100, 701, 600, 40)}})})}})});
+    page["cursor"] = {{"x", 600}, {"y", row.y}};
+    start_faded(page);
+    DetectContext c = publish_hit();
+    c.mouse_element = c.video_hit_node = find(row.on);
+    c.y = row.y;
+    STATE.lock()->current_video_context = c;
+    enable_logs();
+    EXPECT_EQ(notch("forward"), row.woken);
+    EXPECT_EQ(presses().size(), row.woken ? 1u : 0u);
+    if (!row.woken) {
+      EXPECT_TRUE(actions().empty()) << actions().front();
     }
   }
 }

@@ -115,6 +115,29 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        Json::array({node("group", "21", {{"rect", rect(100, 650, 800, 10)}})})},
       {"a marker at the bar's edge, its box the bar's", Json::object(), false, pressed("600,655"), 270, nullptr,
        std::nullopt, Json::array({node("group", "21", {{"rect", rect(100, 650, 1000, 10)}})})},
+      // A control over the bar's middle rows (a thin bar whose box reaches
+      // under the play button): the nearest row where the bar is found takes
+      // the press, up to 8 rows from the point and never its edge rows.
+      {"a control over the bar's middle rows", Json::object(), false, pressed("600,651"), 270, nullptr, std::nullopt,
+       Json::array({node("button", "30", {{"rect", rect(500, 652, 200, 50)}})})},
+      {"a bar free only on its edge row", Json::object(), false, nudged(), 270, "other-element-at-point", std::nullopt,
+       Json::array({node("button", "30", {{"rect", rect(500, 651, 200, 50)}})})},
+      {"a tall bar free 8 rows above the point",
+       {{"rect", rect(100, 640, 1000, 30)}},
+       false,
+       pressed("600,647"),
+       270,
+       nullptr,
+       std::nullopt,
+       Json::array({node("button", "30", {{"rect", rect(500, 648, 200, 40)}})})},
+      {"a tall bar free only 9 rows from the point",
+       {{"rect", rect(100, 640, 1000, 30)}},
+       false,
+       nudged(),
+       270,
+       "other-element-at-point",
+       std::nullopt,
+       Json::array({node("button", "30", {{"rect", rect(500, 647, 200, 40)}})})},
       // A tooltip over the bar that reaches out of its box is something else.
       {"a layer reaching out of the bar's box", Json::object(), false, nudged(), 270, "other-element-at-point",
        std::nullopt, Json::array({node("group", "21", {{"rect", rect(500, 649, 200, 12)}})})},
@@ -165,8 +188,12 @@ TEST_F(PressTest, ThePressLeavesTheUsersPointerAlone) {
     EXPECT_EQ(press_by_pointer(aim({600, 655}), kBrowser), row.refusal == nullptr);
     EXPECT_EQ(actions(), row.actions);
     const std::string logged = log("error.log").substr(warnings);
-    if (row.refusal) EXPECT_NE(logged.find(std::string("reason=") + row.refusal), std::string::npos) << logged;
-    if (row.moved_at_sleep) EXPECT_EQ(desktop_->cursor_pos(), (Point32{610, 410}));
+    if (row.refusal) {
+      EXPECT_NE(logged.find(std::string("reason=") + row.refusal), std::string::npos) << logged;
+    }
+    if (row.moved_at_sleep) {
+      EXPECT_EQ(desktop_->cursor_pos(), (Point32{610, 410}));
+    }
   }
 }
 

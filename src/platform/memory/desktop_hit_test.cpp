@@ -34,7 +34,9 @@ std::optional<RectL> MemoryDesktop::Impl::rect_of(int i) const {
 // later ones lie on top, as a page paints them (a control bar over its video).
 // Where no child holds the point, a child one of whose descendants does is
 // taken: a page paints what reaches out of its box (a seek bar raised above
-// its row of controls); a native window clips what it holds.
+// its row of controls); a native window clips what it holds. A child of a
+// higher "z" whose descendant reaches the point lies over one that holds it,
+// as a page paints a box of a higher stacking order with what reaches out.
 int MemoryDesktop::Impl::node_at(Point32 p) {
   if (pointer_node >= 0 && p == sample_cursor && shown(pointer_node)) return pointer_node;
   auto holds = [&](int c) {
@@ -61,7 +63,8 @@ int MemoryDesktop::Impl::node_at(Point32 p) {
       return hit < 0 || nodes[c].z > nodes[hit].z || (later_on_top && nodes[c].z == nodes[hit].z);
     };
     for (int c : children)
-      if (holds(c) && over(c)) hit = c;
+      if ((holds(c) || (nodes[at].hwnd == 0 && hit >= 0 && nodes[c].z > nodes[hit].z && reaches(c))) && over(c))
+        hit = c;
     if (hit < 0 && nodes[at].hwnd == 0)
       for (int c : children)
         if (reaches(c) && over(c)) hit = c;
