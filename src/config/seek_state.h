@@ -82,9 +82,19 @@ struct RoadMemory {
 // Keyed by the player's window and runtime id.
 using RoadMemories = std::unordered_map<std::string, RoadMemory>;
 
+// The box of the player around the control last pressed: a burst of notches
+// presses the same control, and the climb to its player costs a round trip a
+// level.
+struct PressedPlayerBox {
+  std::string target;  // the control's runtime id
+  ElementRect box;
+  std::uint32_t stamp = 0;
+};
+
 struct SeekState {
   SeekCache cache;
   RoadMemories roads;
+  PressedPlayerBox pressed_player;
   RedditArrowSupport reddit_arrow_support = RedditArrowSupport::unknown;
 };
 

@@ -107,7 +107,9 @@ std::optional<DetectContext> reuse_last_detection(WindowHandle window) {
   }
   DetectContext copy = STATE.lock()->current_video_context;
   if (copy.video_hit_node && !is_element_alive(copy.video_hit_node, window)) return reject("hit-node-dead");
-  if (!pointer_on_video(copy, p)) return reject("pointer-off-video");
+  // Where the pass found the video the pointer still is on it; only a pointer
+  // that has moved since needs the video's boxes read again.
+  if ((dx != 0 || dy != 0) && !pointer_on_video(copy, p)) return reject("pointer-off-video");
   trace_reuse("pass|age=" + std::to_string(age) + "|dx=" + std::to_string(dx) + "|dy=" + std::to_string(dy));
   return copy;
 }

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "config/debug.h"
+#include "config/state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "seek/engine.h"
@@ -164,10 +166,11 @@ bool nudge(Point32 at, const ElementRect& basis, WindowHandle video_window, cons
 // The resting pointer nudged where it rests, when it rests on the player's
 // box `on` in the video's window and the user has not moved it. A pointer
 // beside the player (on a page's text) wakes nothing there and is left alone.
-bool nudge_resting_pointer(WindowHandle video_window, const ElementRect& on) {
+// The box is read only once the cheaper checks pass: it costs a climb.
+bool nudge_resting_pointer(WindowHandle video_window, const std::function<ElementRect()>& on) {
   auto& input = platform::input();
   const std::optional<Point32> rest = input.cursor_pos();
-  if (!rest || !rect_holds(on, *rest) || !point_in_video(*rest, video_window) || !pointer_where_left()) return false;
+  if (!rest || !point_in_video(*rest, video_window) || !pointer_where_left() || !rect_holds(on(), *rest)) return false;
   if (!nudge(*rest, ElementRect{}, video_window, [&](Point32 p) { input.set_cursor_pos(p); })) return false;
   pointer_left_at(*rest);
   return true;
@@ -225,7 +228,7 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
 
 void wake_controls_until(WindowHandle video_window, const ElementRect& on, const std::function<bool()>& found) {
   if (batch_ms_left() < kWakeMs) return batch_ran_out();
-  if (!nudge_resting_pointer(video_window, on)) return;
+  if (!nudge_resting_pointer(video_window, [&] { return on; })) return;
   platform::clock().sleep_ms(kWakeMs);
   press_woke_controls();
   auto& clock = platform::clock();
@@ -283,6 +286,26 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
   return true;
 }
 
+namespace {
+
+// The box of the player a press target belongs to; the last answer stands
+// for a second.
+ElementRect player_box_of(const UiaElement& target) {
+  constexpr std::uint32_t kKeepMs = 1000;
+  const std::string key = runtime_id_key(target);
+  const std::uint32_t now = platform::clock().tick_ms();
+  {
+    auto state = STATE.lock();
+    const PressedPlayerBox& last = state->seek.pressed_player;
+    if (!key.empty() && key == last.target && platform::ticks_since(now, last.stamp) <= kKeepMs) return last.box;
+  }
+  const ElementRect box = video_box(target).value_or(ElementRect{});
+  STATE.lock()->seek.pressed_player = {key, box, now};
+  return box;
+}
+
+}  // namespace
+
 bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
   const Point32 at = aim.point;
   if (!aim.target || !point_in_video(at, video_window)) {
@@ -303,8 +326,7 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     }
     // The box of the player the target belongs to (the first one from it up
     // as large as a video's).
-    const std::optional<ElementRect> player = video_box(aim.target);
-    nudge_resting_pointer(video_window, player.value_or(ElementRect{}));
+    nudge_resting_pointer(video_window, [&] { return player_box_of(aim.target); });
     platform::clock().sleep_ms(kWakeMs);
   }
   const std::optional<Point32> now = standing_point(aim, video_window, at);
