@@ -261,10 +261,13 @@ TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
   send_wheel(-120);
   ASSERT_TRUE(wait_until([&] { return !desktop.input_log().empty(); }));
   std::this_thread::sleep_for(100ms);
-  // Focus on the slider under the pointer, then the page's own seek key.
+  // The resting pointer wakes the player's controls, then the slider is
+  // pressed one step ahead of its playhead in one batch that puts the
+  // pointer back where the user left it.
   EXPECT_EQ(desktop.input_log(),
-            (std::vector<std::string>{"uia set_focus rid=14", "key down vk=0x27 scan=0x4d ext extra=0x0",
-                                      "key up vk=0x27 scan=0x4d ext extra=0x0"}));
+            (std::vector<std::string>{"cursor 299,475", "cursor 300,475", "cursor 644,479",
+                                      "mouse left_down at=644,479 extra=0x0", "mouse left_up at=644,479 extra=0x0",
+                                      "cursor 300,475"}));
   EXPECT_EQ(port.seek_log(), std::vector<std::string>{"forward:1"});
   EXPECT_TRUE(observer.seen().empty());  // nothing re-injected
 
