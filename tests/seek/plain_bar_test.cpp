@@ -19,8 +19,10 @@ class PlainBarTest : public SeekTest {
   // A `boxed` bar lies in a box of controls (rid 15, 652..699) that it
   // reaches out of; a `raised` one also in a row (rid 16, 662..699) inside
   // that box, above which it lies whole; one that `meets` its box (rid 15,
-  // 659..699, painted over the picture) shares only its bottom row with it.
-  enum class Box { none, boxed, raised, meets };
+  // 659..699, painted over the picture) shares only its bottom row with it;
+  // one that `hangs` below its box (rid 15, 600..640, painted over the
+  // picture too) shares no row with it.
+  enum class Box { none, boxed, raised, meets, hangs };
   void start_player(const Json& texts, const Json& bar_more = Json::object(), const Json& more = Json::array(),
                     double time = 54, Box box = Box::none, const char* player_class = "player") {
     Json bar = node("group", "20",
@@ -32,8 +34,10 @@ class PlainBarTest : public SeekTest {
       bar = node("group", "16", {{"rect", rect(100, 662, 1000, 38)}, {"children", Json::array({bar})}});
     if (box != Box::none)
       bar = node("group", "15",
-                 {{"rect", box == Box::meets ? rect(100, 659, 1000, 41) : rect(100, 652, 1000, 48)},
-                  {"z", box == Box::meets ? 1 : 0},
+                 {{"rect", box == Box::meets   ? rect(100, 659, 1000, 41)
+                           : box == Box::hangs ? rect(100, 600, 1000, 40)
+                                               : rect(100, 652, 1000, 48)},
+                  {"z", box == Box::meets || box == Box::hangs ? 1 : 0},
                   {"children", Json::array({bar})}});
     Json children = Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 600)}}), bar,
                                  node("group", "40", {{"name", "Play"}, {"rect", rect(1040, 670, 30, 20)}})});
@@ -178,6 +182,8 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        59.33},
       // The box's first row is the bar's last, rounded out: it clips nothing.
       {"a bar that meets its box", one_text, Json::object(), "forward", 433, 59.33, Box::meets, 650},
+      // A box it hangs below clips nothing of it.
+      {"a bar that hangs below its box", one_text, Json::object(), "forward", 433, 59.33, Box::hangs, 650},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
