@@ -2,6 +2,8 @@
 // bounded wait for the target to stand on screen, the point following the
 // target, the element at the point checked, and the press itself one batch
 // of input made only while the pointer is where the user left it.
+#include <map>
+
 #include "seek/seek_fixture.h"
 
 namespace kv::test {
@@ -195,6 +197,22 @@ TEST_F(PressTest, ThePressLeavesTheUsersPointerAlone) {
       EXPECT_EQ(desktop_->cursor_pos(), (Point32{610, 410}));
     }
   }
+}
+
+// A burst presses the same bar again and again: the box of its player,
+// which tells whether the resting pointer may wake it, is read once a second.
+TEST_F(PressTest, ABurstReadsItsPlayersBoxOnceASecond) {
+  std::map<std::uint32_t, std::uint64_t> calls;  // by the time since the first press
+  for (const std::uint32_t later : {1000u, 1001u}) {
+    start_player();
+    const std::uint32_t first = clock_.tick_ms();
+    ASSERT_TRUE(press_by_pointer(aim({600, 655}), kBrowser));
+    clock_.advance_ms(first + later - clock_.tick_ms());
+    desktop_->reset_counters();
+    ASSERT_TRUE(press_by_pointer(aim({600, 655}), kBrowser));
+    calls[later] = desktop_->uia_calls();
+  }
+  EXPECT_LT(calls[1000], calls[1001]);
 }
 
 // The posted move aside stays on the target: at its left edge it goes right.
