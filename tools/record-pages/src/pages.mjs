@@ -346,6 +346,10 @@ export const PLAYERS = {
       IndigoPlayer.setChunksPath('${NM}/indigo-player/lib/');
       window.player = IndigoPlayer.init(document.getElementById('${n('ig-player')}'), {
         sources: [{ type: 'mp4', src: '${CLIP}' }], ui: { image: '${POSTER}' }, autoplay: ${Boolean(play)} });
+      // Its autoplay waits on a probe that gives up after 250 ms: on a busy
+      // machine the player stays on its start view with the video playing
+      // behind it. Played through the player, as a user's press on it does.
+      ${play ? "window.player.once(IndigoPlayer.Events.READY, () => window.player.play());" : ''}
     </script>`,
   }),
   // Unnamed buttons with icon elements, a focusable div seek bar without a role.
