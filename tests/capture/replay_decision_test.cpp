@@ -60,6 +60,14 @@ TEST_F(ReplayDecision, SelfProbeOfASliderUnderThePointer) {
     EXPECT_EQ(r.reason, row.reason);
     EXPECT_EQ(r.record.matched_seek_slider, row.matched);
   }
+  // The live probe looks for the slider's player up to ten levels above it.
+  for (const std::size_t wrappers : {9u, 10u}) {
+    SCOPED_TRACE(wrappers);
+    std::vector<Json> levels{across_the_player(node("slider", "progress-bar", "", "seek bar"))};
+    levels.insert(levels.end(), wrappers, node("group"));
+    levels.push_back(kPlayerBox);
+    EXPECT_EQ(evaluate(sample_doc(levels)).reason == "self-probe seek slider", wrappers < 10);
+  }
 }
 
 // A detect-block rule on the slider or a level above it, as far as the gate

@@ -179,6 +179,16 @@ TEST(ReplayTree, RectangleNeedsAllFourKeysAndKeepsLow32Bits) {
   }
 }
 
+// The replay measures a box as the live desktop reports it: its right and
+// bottom are its last pixels, one short of left + width and top + height.
+TEST(ReplayTree, ABoxEndsOnItsLastPixel) {
+  ReplayNode node;
+  for (const SampleRect& r : {SampleRect{10, 20, 1, 1}, SampleRect{-1920, 5, 640, 360}}) {
+    node.rect = r;
+    EXPECT_EQ(live_rect_of(node), (ElementRect{true, r.l, r.t, r.l + r.w - 1, r.t + r.h - 1}));
+  }
+}
+
 // A flat list of many children is read in linear time: the repeat test on a
 // children list must not scan the list.
 TEST(ReplayTree, HugeFlatChildListReadsQuickly) {

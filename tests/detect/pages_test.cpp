@@ -13,6 +13,34 @@ struct PageCase {
   const char* expected;  // the hit kind, or "miss" / "miss:<block rule>"
 };
 
+// A browser window whose page is one player box (1280 x 720 at
+// 100,100) holding `children`.
+Json player_box_page(const Json& children) {
+  auto at = [](int l, int t, int w, int h) { return Json{{"l", l}, {"t", t}, {"w", w}, {"h", h}}; };
+  const Json box = {{"type", "group"}, {"class", "stage"}, {"rect", at(100, 100, 1280, 720)}, {"children", children}};
+  const Json document = {{"type", "document"},
+                         {"id", "RootWebArea"},
+                         {"name", "Morning clip"},
+                         {"rect", at(0, 0, 1600, 1000)},
+                         {"children", Json::array({box})}};
+  const Json window = {{"type", "window"}, {"name", "Morning clip - Browser"}, {"class", "Chrome_WidgetWin_1"},
+                       {"hwnd", 4096},     {"rect", at(0, 0, 1600, 1000)},     {"children", Json::array({document})}};
+  return {
+      {"windows", Json::array({{{"hwnd", 4096},
+                                {"class", "Chrome_WidgetWin_1"},
+                                {"title", "Morning clip - Browser"},
+                                {"process", "chrome.exe"},
+                                {"rect", at(0, 0, 1600, 1000)}}})},
+      {"foreground", 4096},
+      {"tree", {{"type", "pane"}, {"hwnd", 1}, {"rect", at(0, 0, 1600, 1000)}, {"children", Json::array({window})}}}};
+}
+
+Json box_child(const char* type, Json more, int l, int t, int w, int h) {
+  more["type"] = type;
+  more["rect"] = {{"l", l}, {"t", t}, {"w", w}, {"h", h}};
+  return more;
+}
+
 class PagesTest : public WebProbeTest {
  protected:
   std::string verdict_at(const std::string& page, const std::string& point) {
@@ -85,6 +113,45 @@ TEST_F(PagesTest, Verdicts) {
   for (const PageCase& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " @ " + c.point);
     EXPECT_EQ(verdict_at(c.page, c.point), c.expected);
+  }
+}
+
+// Pages whose verdict hangs on one token or one word of the built-in rules:
+// 10 is the hit threshold, and a picture, a player frame or a full-screen
+// button must be among what scored. A layer named "video" scores 6 (a
+// picture), a plain play element 3, any slider 1; a clock in the bottom band
+// 6 (a player frame); a play button in the middle of the picture 12.
+TEST_F(PagesTest, VerdictsThatOneTokenDecides) {
+  KV_NEEDS_REGEX();
+  const Json play = box_child("group", {{"name", "Play"}}, 120, 120, 40, 40);
+  const Json quality = box_child("slider", {{"name", "Quality"}}, 600, 300, 200, 20);
+  auto picture = [](const char* class_name) {
+    return box_child("group", {{"name", "video"}, {"class", class_name}}, 100, 100, 1280, 720);
+  };
+  auto centred_play = [](const char* class_name) {
+    return box_child("button", {{"class", class_name}}, 690, 410, 100, 100);
+  };
+  struct Row {
+    const char* what;
+    Json children;
+    bool hit;
+  };
+  const Row rows[] = {
+      {"a picture, a plain play element and a slider: 10", Json::array({picture(""), play, quality}), true},
+      // Its class says it is a preview: no picture, 4.
+      {"the picture a preview", Json::array({picture("preview"), play, quality}), false},
+      // A player that shows only the time left.
+      {"a remaining time in the bottom band",
+       Json::array({play, quality, box_child("text", {{"name", "-0:42"}}, 1300, 780, 50, 20)}), true},
+      {"a play button in the middle", Json::array({centred_play("icon play")}), true},
+      {"the same on a card", Json::array({centred_play("icon play card")}), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start(player_box_page(row.children));
+    apply_built_in_rules();
+    DetectContext ctx = context_at(700, 200);
+    EXPECT_EQ(probe(ctx).hit, row.hit) << ctx.video_score;
   }
 }
 

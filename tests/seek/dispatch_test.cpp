@@ -497,6 +497,29 @@ TEST_F(WebDispatchTest, TheUsersHandEndsTheBatch) {
   EXPECT_EQ(actions(), bar_click(230));
 }
 
+// Where playback stands is compared from one source before and after a road.
+// The slider's own text counts to a minute only; past it the player's clock
+// is read instead. The forward button here seeks back, from 1:10 (70 % by the
+// clock) to 1:00 ("1:00 / 1:00" by the slider: 100 %): no forward move.
+TEST_F(WebDispatchTest, AMoveIsReadFromOneSource) {
+  const Json clock = node("text", "30", {{"name", "1:10 / 1:40"}, {"rect", rect(120, 670, 80, 18)}});
+  start_page(
+      {{"value", "1:10 / 1:00"}, {"patterns", {{"Value", {{"value", "1:10 / 1:00"}}}}}}, {},
+      {{"time", 70},
+       {"keys", Json::array()},
+       {"bar", ""},
+       {"buttons", {{"21", 10}, {"22", -10}}},
+       {"shows", Json::array({{{"rid", "20"}, {"value", "{t} / 1:00"}}, {{"rid", "30"}, {"name", "{t} / {d}"}}})}},
+      {{"focusable", false}}, Json::array({clock}));
+  publish_hit();
+  with_slider();
+  with_buttons();
+  enable_logs();
+  notch();
+  EXPECT_NE(log("error.log").find("SeekNothingMoved|dir=forward|hwnd=0x1000|roads=buttons"), std::string::npos)
+      << log("error.log");
+}
+
 // Hostile and broken pages: no press lands off its target, nothing loops,
 // and the notch goes back to the wheel with one warning.
 TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {

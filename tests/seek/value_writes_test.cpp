@@ -49,6 +49,9 @@ TEST_F(ValueWritesTest, RangeValueMovesByTheStepRatio) {
       {"backward", range(100, 0, 1000), "backward", {true, {"uia range_set_value rid=20 arg=80"}}},
       {"clamped to the maximum", range(990, 0, 1000), "forward", {true, {"uia range_set_value rid=20 arg=1000"}}},
       {"clamped to the minimum", range(5, 0, 1000), "other", {true, {"uia range_set_value rid=20 arg=0"}}},
+      // Already at its end: a write of the same value would move nothing.
+      {"at the maximum", range(1000, 0, 1000), "forward", {false, {}}},
+      {"at the minimum", range(0, 0, 1000), "backward", {false, {}}},
       // 0.2 rounds to 0: at least one whole unit on a range of ten units.
       {"whole units from a range of 10", range(5, 0, 10), "forward", {true, {"uia range_set_value rid=20 arg=6"}}},
       // A 0..1 slider moves by the ratio, not to its end.
