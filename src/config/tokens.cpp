@@ -173,6 +173,7 @@ TokenLayout layout_named(std::string_view layout) {
   if (layout == "picture") return TokenLayout::picture;
   if (layout == "frame") return TokenLayout::frame;
   if (layout == "picture-box") return TokenLayout::picture_box;
+  if (layout == "player-box") return TokenLayout::player_box;
   if (layout == "bottom-band") return TokenLayout::bottom_band;
   if (layout == "bottom-bar") return TokenLayout::bottom_bar;
   if (layout == "in-bottom-band") return TokenLayout::in_bottom_band;
@@ -211,6 +212,9 @@ TokenFields token_fields(const Json& entry, const Json& document) {
   if (const std::string* profile = json_text_member(entry, "DepthProfile"))
     f.depth = depth_profile_bounds(document, *profile);
   f.layout = token_layout(entry);
+  if (const Json* flags = json_array_member(entry, "needsFlags"))
+    for (const Json& flag : *flags)
+      if (flag.is_string()) f.needs_flags.push_back(flag.get<std::string>());
   if (const Json* flags = json_member(entry, "layoutFlags"); flags && flags->is_object())
     for (const auto& [layout, list] : flags->items()) {
       const TokenLayout where = layout_named(layout);

@@ -25,6 +25,7 @@ enum class TokenLayout {
   picture,
   frame,
   picture_box,
+  player_box,
   bottom_band,
   bottom_bar,
   in_bottom_band,
@@ -58,6 +59,9 @@ struct TokenFields {
   // "layoutFlags": flags a hit sets only when its element also lies as that
   // layout asks (a seek slider across the bottom of the picture).
   std::vector<std::pair<TokenLayout, std::vector<std::string>>> layout_flags;
+  // "needsFlags": the token counts only after another token set one of these
+  // (a box scores as a player's only around an element that is a video).
+  std::vector<std::string> needs_flags;
   bool tried = false;  // an object, not disabled, whose "match" is an object
   bool pass_only = false;
   bool dedupe_by_category = false;

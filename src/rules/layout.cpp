@@ -127,8 +127,9 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (!picture) return false;
   if (layout == TokenLayout::centre) return centred_on(*rect, *picture);
   if (layout == TokenLayout::centre_icon) return icon_centred_on(*rect, *picture);
-  if (layout == TokenLayout::picture_box)
-    return fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings);
+  if (layout == TokenLayout::picture_box || layout == TokenLayout::player_box)
+    return (fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings)) &&
+           (layout == TokenLayout::picture_box || player_shaped(*rect));
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
   return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)

@@ -26,6 +26,19 @@ std::string token_score_text(const Json& score) {
   return "0";
 }
 
+bool boxes_picture(TokenLayout layout) {
+  return layout == TokenLayout::picture_box || layout == TokenLayout::player_box;
+}
+
+// Steps 1 to 3 of both token forms: whether the token may be tried at all.
+bool token_admits(const TokenFields& token, std::int32_t depth) { return token.tried && token.depth.admits(depth); }
+
+// Whether what scored before holds the evidence the token builds on.
+bool needs_met(const TokenFields& token, const std::set<std::string>& flags) {
+  return token.needs_flags.empty() || std::any_of(token.needs_flags.begin(), token.needs_flags.end(),
+                                                  [&](const std::string& flag) { return flags.count(flag) > 0; });
+}
+
 // Category, flags and the dedupe test shared by the live and the replay form;
 // false when the token's category already scored. `rect` reads the element's
 // rectangle, asked only for the token's layout flags.
@@ -38,7 +51,7 @@ bool record_token_sets(Record& record, const TokenFields& token, ReadRect rect) 
     const std::optional<ElementRect> own = rect();
     const LayoutSettings settings = read_layout_settings();
     for (const auto& [layout, flags] : token.layout_flags)
-      if (!(layout == TokenLayout::picture_box && record.picture_is_frame) &&
+      if (!(boxes_picture(layout) && record.picture_is_frame) &&
           layout_admits(layout, own, record.picture_rect, settings))
         record.score_flags.insert(flags.begin(), flags.end());
   }
@@ -49,9 +62,6 @@ bool record_token_sets(Record& record, const TokenFields& token, ReadRect rect) 
   return true;
 }
 
-// Steps 1 to 3 of both token forms: whether the token may be tried at all.
-bool token_admits(const TokenFields& token, std::int32_t depth) { return token.tried && token.depth.admits(depth); }
-
 // A token with a layout hits only on an element placed as it asks; the first
 // picture it admits is the one the bottom layouts measure against. Its texts
 // are tested without the used-term bookkeeping, for a layout that then fails
@@ -61,7 +71,7 @@ bool layout_holds(Record& record, TokenLayout layout, ReadRect read_rect) {
   if (layout == TokenLayout::none) return true;
   // A box around a frame is the frame's wrapper; only a picture admitted as
   // one is known to be a video's.
-  if (layout == TokenLayout::picture_box && record.picture_is_frame) return false;
+  if (boxes_picture(layout) && record.picture_is_frame) return false;
   const std::optional<ElementRect> rect = read_rect();
   if (!layout_admits(layout, rect, record.picture_rect, read_layout_settings())) return false;
   if (layout == TokenLayout::picture && (!record.picture_rect || record.picture_is_frame)) {
@@ -220,7 +230,7 @@ std::optional<std::string> token_match_hit(const CompiledToken& token, TokenSubj
 TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const UiaElement& element,
                     const std::string& key, TokenSubject& subject, std::int32_t depth) {
   const TokenFields& token = compiled.fields;
-  if (!token_admits(token, depth)) return {};
+  if (!token_admits(token, depth) || !needs_met(token, context.score_flags)) return {};
   const std::string_view name = token.name;
   const std::optional<std::string> detail = token_match_hit(compiled, subject, context.used_terms);
   if (!detail) return {};
@@ -265,7 +275,7 @@ TokenHit score_recorded(ReplayScoringRecord& record, const CompiledToken& compil
     const auto it = record.counted_elements.find(std::string(level_key));
     if (it != record.counted_elements.end() && it->second) return {};
   }
-  if (!token_admits(token, depth)) return {};
+  if (!token_admits(token, depth) || !needs_met(token, record.score_flags)) return {};
   const std::string_view name = token.name;
   const std::optional<std::string> detail = token_match_hit(compiled, subject, record.used_terms);
   if (!detail) return {};

@@ -302,7 +302,8 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
           << variant.name << ", " << pass << ": videos found";
       EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
           << variant.name << ", " << pass << ": non-video hits";
-      EXPECT_TRUE(tally->thin_videos.empty()) << variant.name << ", " << pass << ": videos found with less than the margin";
+      EXPECT_TRUE(tally->thin_videos.empty())
+          << variant.name << ", " << pass << ": videos found with less than the margin";
       EXPECT_TRUE(tally->thin_others.empty()) << variant.name << ", " << pass << ": non-video cases within the margin";
     }
     if (!pending.empty()) {
@@ -433,6 +434,12 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
                           {el("group", 24, 160, 960, 540, {{"class", "x-play-pause-layer"}})});
   const Json lined = el("group", 24, 160, 960, 540, {{"class", "page-video"}},
                         {el("group", 24, 160, 960, 536), el("group", 24, 696, 960, 4, {{"class", "ui-slider"}})});
+  // A player whose controls have faded out of the tree: its box holds the video alone.
+  const Json faded =
+      el("group", 24, 160, 960, 540, {{"class", "box"}}, {el("group", 24, 160, 960, 540, {{"localized", "video"}})});
+  // A background video alone in its own band across the page.
+  const Json band =
+      el("group", 0, 140, 1920, 600, Json::object(), {el("group", 0, 140, 1920, 600, {{"localized", "video"}})});
   struct Row {
     const char* what;
     const Json& page;
@@ -450,6 +457,8 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"the play button beside a seek bar eight levels below the player's box", deep, 45, 690, true},
       {"a layer classed play-pause over a video's box", layered, 504, 400, true},
       {"a video's box with a 4 px line classed slider along its bottom", lined, 504, 400, true},
+      {"a video alone in its player's box, controls faded", faded, 504, 400, true},
+      {"a background video alone in a band across the page", band, 1500, 400, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

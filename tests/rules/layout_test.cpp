@@ -96,6 +96,7 @@ TEST(Layout, TokensAskForTheirPlace) {
                       {R"({"layout": "centre"})", TokenLayout::centre},
                       {R"({"layout": "frame"})", TokenLayout::frame},
                       {R"({"layout": "picture-box"})", TokenLayout::picture_box},
+                      {R"({"layout": "player-box"})", TokenLayout::player_box},
                       {R"({"layout": "in-bottom-band"})", TokenLayout::in_bottom_band},
                       {R"({"layout": "in-edge-band"})", TokenLayout::in_edge_band},
                       {R"({"layout": "Picture"})", TokenLayout::none},
@@ -134,6 +135,12 @@ TEST(Layout, TokensAskForTheirPlace) {
   EXPECT_FALSE(
       layout_admits(TokenLayout::picture_box, box(0, 0, 1000, 600), ElementRect{false, 0, 0, 1000, 500}, kSettings))
       << "an unreadable picture";
+  // A player's box is also shaped like one: a page-wide band around its background video is not.
+  const ElementRect band = box(0, 0, 1001, 400);
+  EXPECT_TRUE(layout_admits(TokenLayout::player_box, box(0, 0, 1000, 600), kPicture, kSettings)) << "with its strip";
+  EXPECT_FALSE(layout_admits(TokenLayout::player_box, box(0, 0, 1000, 601), kPicture, kSettings));
+  EXPECT_TRUE(layout_admits(TokenLayout::picture_box, band, band, kSettings));
+  EXPECT_FALSE(layout_admits(TokenLayout::player_box, band, band, kSettings)) << "a band";
 }
 
 TEST(Layout, SmallThingsInsideTheBottomOrTopBand) {

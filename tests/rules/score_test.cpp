@@ -202,6 +202,15 @@ TEST_F(ScoreTest, CategoriesFlagsAndDedupe) {
   EXPECT_EQ(ctx.counted_elements.size(), 2u);
   EXPECT_EQ(ctx.hit_categories, std::set<std::string>{"cat"});
   EXPECT_EQ(ctx.score_flags, (std::set<std::string>{"", "f1", "f2"}));
+
+  // A token that builds on other evidence counts only once a token set one of its flags.
+  Json box = token("Box", 4);
+  box["needsFlags"] = Json::array({"f3", "f4"});
+  EXPECT_FALSE(score(box, "12").hit);
+  EXPECT_EQ(ctx.video_score, 3);
+  ctx.score_flags.insert("f4");
+  EXPECT_TRUE(score(box, "12").hit);
+  EXPECT_EQ(ctx.video_score, 7);
 }
 
 TEST_F(ScoreTest, SeekSlotsAndSliderCandidates) {
@@ -271,6 +280,13 @@ TEST_F(ScoreTest, ReplayLevelScoring) {
   EXPECT_FALSE(score_token_on_level(record, token("U", 5), "chain2ch3", again, 0, "", "").hit);
   EXPECT_EQ(record.score_lines, std::vector<std::string>{"T | score=2.3 | total=2.3 | detail=type equals slider"});
   EXPECT_EQ(record.scored_token, "T");
+
+  Json box = token("Box", 4);
+  box["needsFlags"] = Json::array({"video"});
+  const LevelSnapshot around{"43", "box", "", "", "slider", "", "", std::nullopt};
+  EXPECT_FALSE(score_token_on_level(record, box, "43", around, 0, "", "").hit);
+  record.score_flags.insert("video");
+  EXPECT_TRUE(score_token_on_level(record, box, "43", around, 0, "", "").hit);
 }
 
 // A picture admitted after the pass only had the player's frame takes the
