@@ -56,6 +56,13 @@ bool player_shaped(const ElementRect& rect) {
 }
 
 namespace {
+// A player's box around its video is landscape, from 4:3 to a little past 16:9.
+// Hero bands run wider than that, and an upright box is a story or a short.
+bool player_box_shaped(const ElementRect& rect) {
+  const double w = static_cast<double>(width_of(rect)), h = static_cast<double>(height_of(rect));
+  return h > 0 && w >= 1.25 * h && w <= 1.9 * h;
+}
+
 // Edges that differ by a few pixels of rounding are one edge.
 bool near(std::int64_t a, std::int64_t b) {
   constexpr std::int64_t kSlack = 4;
@@ -129,7 +136,7 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (layout == TokenLayout::centre_icon) return icon_centred_on(*rect, *picture);
   if (layout == TokenLayout::picture_box || layout == TokenLayout::player_box)
     return (fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings)) &&
-           (layout == TokenLayout::picture_box || player_shaped(*rect));
+           (layout == TokenLayout::picture_box || player_box_shaped(*rect));
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
   return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)

@@ -440,6 +440,9 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // A background video alone in its own band across the page.
   const Json band =
       el("group", 0, 140, 1920, 600, Json::object(), {el("group", 0, 140, 1920, 600, {{"localized", "video"}})});
+  // A hero's background video in the page's column, wider than a player.
+  const Json hero_band =
+      el("group", 24, 160, 1264, 600, Json::object(), {el("group", 24, 160, 1264, 600, {{"localized", "video"}})});
   struct Row {
     const char* what;
     const Json& page;
@@ -459,6 +462,7 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"a video's box with a 4 px line classed slider along its bottom", lined, 504, 400, true},
       {"a video alone in its player's box, controls faded", faded, 504, 400, true},
       {"a background video alone in a band across the page", band, 1500, 400, false},
+      {"a background video alone in a hero band of the column", hero_band, 600, 400, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -141,6 +141,19 @@ TEST(Layout, TokensAskForTheirPlace) {
   EXPECT_FALSE(layout_admits(TokenLayout::player_box, box(0, 0, 1000, 601), kPicture, kSettings));
   EXPECT_TRUE(layout_admits(TokenLayout::picture_box, band, band, kSettings));
   EXPECT_FALSE(layout_admits(TokenLayout::player_box, band, band, kSettings)) << "a band";
+  struct Shape {
+    ElementRect box;
+    bool admitted;
+  };
+  const Shape shapes[] = {
+      {box(0, 0, 950, 500), true},                                 // 1.9, a little past 16:9
+      {box(0, 0, 951, 500), false},                                // a hero band
+      {box(0, 0, 625, 500), true},                                 // 1.25, about 4:3
+      {box(0, 0, 624, 500), false}, {box(0, 0, 500, 800), false},  // upright: a story or a short
+  };
+  for (const Shape& row : shapes)
+    EXPECT_EQ(layout_admits(TokenLayout::player_box, row.box, row.box, kSettings), row.admitted)
+        << row.box.right << "x" << row.box.bottom;
 }
 
 TEST(Layout, SmallThingsInsideTheBottomOrTopBand) {
