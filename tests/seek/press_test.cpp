@@ -72,6 +72,21 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        270,
        nullptr,
        Point32{600, 655}},
+      // On screen and in the tree while faded, but the press would fall
+      // through onto the picture until the player notices the wake: the hit
+      // test is asked again until it finds the bar, and never past the wait.
+      {"faded controls that take the pointer late",
+       {{"reveal", {{"area", "10"}, {"after_ms", 330}, {"passes", true}}}},
+       false,
+       pressed("600,655"),
+       330,
+       nullptr},
+      {"faded controls that never take the pointer",
+       {{"reveal", {{"area", "10"}, {"after_ms", 1000}, {"passes", true}}}},
+       false,
+       nudged(),
+       390,
+       "other-element-at-point"},
       {"controls that stay hidden",
        {{"reveal", {{"area", "10"}, {"after_ms", 1000}}}},
        false,
@@ -99,7 +114,7 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        pressed("600,655"),
        270,
        nullptr},
-      {"the picture painted over the bar", Json::object(), true, nudged(), 270, "other-element-at-point"},
+      {"the picture painted over the bar", Json::object(), true, nudged(), 390, "other-element-at-point"},
       // Earlier in the page, but painted over the picture by its z-index.
       {"a bar raised over the picture", {{"z", 3}}, true, pressed("600,655"), 270, nullptr},
       {"a bar reported offscreen", {{"props", {{"30022", true}}}}, false, nudged(), 390, "target-not-shown"},
@@ -122,7 +137,7 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
       // the press, up to 8 rows from the point and never its edge rows.
       {"a control over the bar's middle rows", Json::object(), false, pressed("600,651"), 270, nullptr, std::nullopt,
        Json::array({node("button", "30", {{"rect", rect(500, 652, 200, 50)}})})},
-      {"a bar free only on its edge row", Json::object(), false, nudged(), 270, "other-element-at-point", std::nullopt,
+      {"a bar free only on its edge row", Json::object(), false, nudged(), 390, "other-element-at-point", std::nullopt,
        Json::array({node("button", "30", {{"rect", rect(500, 651, 200, 50)}})})},
       {"a tall bar free 8 rows above the point",
        {{"rect", rect(100, 640, 1000, 30)}},
@@ -136,12 +151,12 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        {{"rect", rect(100, 640, 1000, 30)}},
        false,
        nudged(),
-       270,
+       390,
        "other-element-at-point",
        std::nullopt,
        Json::array({node("button", "30", {{"rect", rect(500, 647, 200, 40)}})})},
       // A tooltip over the bar that reaches out of its box is something else.
-      {"a layer reaching out of the bar's box", Json::object(), false, nudged(), 270, "other-element-at-point",
+      {"a layer reaching out of the bar's box", Json::object(), false, nudged(), 390, "other-element-at-point",
        std::nullopt, Json::array({node("group", "21", {{"rect", rect(500, 649, 200, 12)}})})},
   };
   for (const Row& row : rows) {

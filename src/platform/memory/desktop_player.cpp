@@ -62,6 +62,7 @@ void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
     if (json_is_true(r, "shown")) n.reveal->woken = clock().tick_ms() - n.reveal->after_ms;
     n.reveal->absent = json_is_true(r, "absent");
     n.reveal->slides = json_is_true(r, "slides");
+    n.reveal->passes = json_is_true(r, "passes");
     revealing.push_back(i);
   }
   if (const Json& sh = member(j, "shifts"); sh.is_object()) {

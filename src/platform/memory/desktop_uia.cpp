@@ -142,7 +142,8 @@ Ref<UiaNode> MemoryDesktop::element_from_point(UiaClient&, std::int32_t x, std::
   Impl& m = *impl_;
   m.count("element_from_point");
   if (m.efp_fails || m.root < 0) return {};
-  const int at = m.node_at({x, y});
+  const std::optional<std::string> answered = m.hit_answers ? m.hit_answers({x, y}) : std::nullopt;
+  const int at = answered ? m.index_of_rid(*answered) : m.node_at({x, y});
   if (!m.alive(at)) return {};
   return m.make(at, &request);
 }
