@@ -149,16 +149,25 @@ bool batch_left_something_undone() { return t_batch && t_batch->ran_out_; }
 
 namespace {
 
-// Moves the pointer a pixel beside `at` (on the target's side where the
-// target is known) and back; false when that pixel is off the video's window.
-// Some players drop the first move after their controls faded (they take it
-// for the cursor's own change of shape), so one move alone would leave the
-// controls asleep.
+// Moves the pointer a pixel beside `at`, a pixel further (on the target's
+// side where the target is known) and back; false when those pixels are off
+// the video's window. Some players drop the first move after their controls
+// faded (they take it for the cursor's own change of shape), and take no
+// move onto the point where they last saw the pointer for one (browsers send
+// moves that do not move): the second move wakes them, wherever the first
+// went.
 bool nudge(Point32 at, const ElementRect& basis, WindowHandle video_window, const std::function<void(Point32)>& move) {
-  const bool room_left = (!basis.ok || at.x > basis.left) && at.x > std::numeric_limits<std::int32_t>::min();
-  const Point32 aside{room_left ? at.x - 1 : at.x + 1, at.y};
-  if (!point_in_video(aside, video_window)) return false;
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t x = at.x;
+  const bool room_left = (!basis.ok || x - 2 >= basis.left) && x - 2 >= kMin;
+  const std::int64_t side = room_left ? -1 : 1;
+  if (x + 2 * side > kMax) return false;
+  const Point32 aside{static_cast<std::int32_t>(x + side), at.y};
+  const Point32 further{static_cast<std::int32_t>(x + 2 * side), at.y};
+  if (!point_in_video(aside, video_window) || !point_in_video(further, video_window)) return false;
   move(aside);
+  move(further);
   move(at);
   return true;
 }

@@ -32,8 +32,8 @@ class PressTest : public SeekTest {
     const UiaElement bar = find("20");
     return {bar, at, element_rect(bar)};
   }
-  // The resting pointer (600,400) nudged a pixel aside and back.
-  static std::vector<std::string> nudged() { return {"cursor 599,400", "cursor 600,400"}; }
+  // The resting pointer (600,400) nudged a pixel aside, one further and back.
+  static std::vector<std::string> nudged() { return {"cursor 599,400", "cursor 598,400", "cursor 600,400"}; }
 };
 
 TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
@@ -60,6 +60,14 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
       // The first move after the controls faded is dropped; the move back wakes them.
       {"controls that drop the first move",
        {{"reveal", {{"area", "10"}, {"moves", 2}}}},
+       false,
+       pressed("600,655"),
+       270,
+       nullptr},
+      // Nor a move back onto the point where they last saw the pointer: the
+      // second move of the nudge, a pixel further, wakes them.
+      {"controls that drop the first move and take no move back",
+       {{"reveal", {{"area", "10"}, {"moves", 2}, {"still_ignored", true}, {"passes", true}}}},
        false,
        pressed("600,655"),
        270,
@@ -249,7 +257,7 @@ TEST_F(PressTest, NothingMovesForAPointOutsideTheVideoWindow) {
 }
 
 // Posted input: the posted moves bring the controls up, as the pointer does,
-// a pixel aside and back for a player that drops the first.
+// a pixel aside, one further and back for a player that drops the first.
 TEST_F(PressTest, PostedMoveBringsTheControlsUpBeforeThePostedPress) {
   start_player({{"reveal", {{"area", "10"}, {"after_ms", 60}, {"moves", 2}}}});
   desktop_->clear_input_log();
@@ -257,10 +265,11 @@ TEST_F(PressTest, PostedMoveBringsTheControlsUpBeforeThePostedPress) {
   EXPECT_TRUE(press_by_messages(aim({600, 655}), kBrowser, {kBrowser}));
   const std::string l = " lparam=" + std::to_string((655 << 16) | 600);
   const std::string aside = " lparam=" + std::to_string((655 << 16) | 599);
+  const std::string further = " lparam=" + std::to_string((655 << 16) | 598);
   EXPECT_EQ(actions(), (std::vector<std::string>{
                            "post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x200 wparam=0" + aside,
-                           "post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x201 wparam=1" + l,
-                           "post hwnd=0x1000 msg=0x202 wparam=0" + l}));
+                           "post hwnd=0x1000 msg=0x200 wparam=0" + further, "post hwnd=0x1000 msg=0x200 wparam=0" + l,
+                           "post hwnd=0x1000 msg=0x201 wparam=1" + l, "post hwnd=0x1000 msg=0x202 wparam=0" + l}));
   // 270 ms for the controls to wake (they stand after 60), 30 ms between down and up.
   EXPECT_EQ(clock_.tick_ms() - before, 300u);
 }

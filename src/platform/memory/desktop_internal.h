@@ -71,6 +71,10 @@ struct MemReveal {
   // its controls faded.
   std::uint32_t moves = 1;
   std::uint32_t moved = 0;
+  // The move that would wake it is not taken onto the point where the player
+  // last saw the pointer (the sample's cursor): browsers send moves that do
+  // not move, and players guard against them.
+  bool still_ignored = false;
   // Out of the tree until shown, not merely offscreen: some players take
   // their faded controls out of the accessibility tree.
   bool absent = false;
