@@ -2,11 +2,13 @@
 // the pointer rests, may come up only once it moves on the player, and may
 // move or change size as they come up; a press made before they are up falls
 // through them onto the picture, where it toggles play and pause. So the
-// first press of a batch wakes them (the resting pointer moves a pixel aside
-// and back, as a hand on the mouse does) and waits, bounded and polling the
-// platform clock, for the target to stand on screen; the point follows the
-// target's rectangle as it then stands, and the element found there must be
-// the target, inside it or within its box. The press itself is one batch of
+// first press of a batch wakes them (the resting pointer moves a pixel aside,
+// one further and back, as a hand on the mouse does) and waits, bounded and
+// polling the platform clock, for the target to stand on screen; the point
+// follows the target's rectangle as it then stands, and the element found
+// there must be the target, inside it or within its box (faded controls may
+// stand in the tree while the pointer still falls through them: the hit test
+// is asked until the wait ends). The press itself is one batch of
 // input (to the point, down, up and back) made only while the pointer stands
 // where the user left it: a hand on the mouse meanwhile would move the click
 // off the checked point, and its move would be lost.
