@@ -240,11 +240,19 @@ TEST_F(PressTest, ABurstReadsItsPlayersBoxOnceASecond) {
 
 // The posted move aside stays on the target: at its left edge it goes right.
 TEST_F(PressTest, ThePostedMoveAsideStaysOnTheTarget) {
-  start_player();
-  desktop_->clear_input_log();
-  EXPECT_TRUE(press_by_messages(aim({100, 655}), kBrowser, {kBrowser}));
-  const std::string aside = " lparam=" + std::to_string((655 << 16) | 101);
-  EXPECT_EQ(actions().at(1), "post hwnd=0x1000 msg=0x200 wparam=0" + aside);
+  // The bar starts at x 100: both moves aside stay on it.
+  const struct { std::int32_t x, aside, further; } rows[] = {{100, 101, 102}, {101, 102, 103}, {102, 101, 100}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.x);
+    start_player();
+    desktop_->clear_input_log();
+    EXPECT_TRUE(press_by_messages(aim({row.x, 655}), kBrowser, {kBrowser}));
+    auto move = [](std::int32_t x) {
+      return "post hwnd=0x1000 msg=0x200 wparam=0 lparam=" + std::to_string((655 << 16) | x);
+    };
+    EXPECT_EQ(actions().at(1), move(row.aside));
+    EXPECT_EQ(actions().at(2), move(row.further));
+  }
 }
 
 TEST_F(PressTest, NothingMovesForAPointOutsideTheVideoWindow) {
