@@ -2,11 +2,13 @@
 // the pointer rests, may come up only once it moves on the player, and may
 // move or change size as they come up; a press made before they are up falls
 // through them onto the picture, where it toggles play and pause. So the
-// first press of a batch wakes them (the resting pointer moves a pixel aside
-// and back, as a hand on the mouse does) and waits, bounded and polling the
-// platform clock, for the target to stand on screen; the point follows the
-// target's rectangle as it then stands, and the element found there must be
-// the target, inside it or within its box. The press itself is one batch of
+// first press of a batch wakes them (the resting pointer moves a pixel aside,
+// one further and back, as a hand on the mouse does) and waits, bounded and
+// polling the platform clock, for the target to stand on screen; the point
+// follows the target's rectangle as it then stands, and the element found
+// there must be the target, inside it or within its box (faded controls may
+// stand in the tree while the pointer still falls through them: the hit test
+// is asked until the wait ends). The press itself is one batch of
 // input (to the point, down, up and back) made only while the pointer stands
 // where the user left it: a hand on the mouse meanwhile would move the click
 // off the checked point, and its move would be lost.
@@ -149,16 +151,25 @@ bool batch_left_something_undone() { return t_batch && t_batch->ran_out_; }
 
 namespace {
 
-// Moves the pointer a pixel beside `at` (on the target's side where the
-// target is known) and back; false when that pixel is off the video's window.
-// Some players drop the first move after their controls faded (they take it
-// for the cursor's own change of shape), so one move alone would leave the
-// controls asleep.
+// Moves the pointer a pixel beside `at`, a pixel further (on the target's
+// side where the target is known) and back; false when those pixels are off
+// the video's window. Some players drop the first move after their controls
+// faded (they take it for the cursor's own change of shape), and take no
+// move onto the point where they last saw the pointer for one (browsers send
+// moves that do not move): the second move wakes them, wherever the first
+// went.
 bool nudge(Point32 at, const ElementRect& basis, WindowHandle video_window, const std::function<void(Point32)>& move) {
-  const bool room_left = (!basis.ok || at.x > basis.left) && at.x > std::numeric_limits<std::int32_t>::min();
-  const Point32 aside{room_left ? at.x - 1 : at.x + 1, at.y};
-  if (!point_in_video(aside, video_window)) return false;
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t x = at.x;
+  const bool room_left = (!basis.ok || x - 2 >= basis.left) && x - 2 >= kMin;
+  const std::int64_t side = room_left ? -1 : 1;
+  if (x + 2 * side > kMax) return false;
+  const Point32 aside{static_cast<std::int32_t>(x + side), at.y};
+  const Point32 further{static_cast<std::int32_t>(x + 2 * side), at.y};
+  if (!point_in_video(aside, video_window) || !point_in_video(further, video_window)) return false;
   move(aside);
+  move(further);
   move(at);
   return true;
 }
@@ -176,37 +187,12 @@ bool nudge_resting_pointer(WindowHandle video_window, const std::function<Elemen
   return true;
 }
 
-// After the wake: the wait for the target to stand, the point as it then
-// stands and the hit test there. None: nothing may be pressed.
-std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_window, Point32 at) {
-  auto& clock = platform::clock();
-  const std::uint32_t start = clock.tick_ms();
-  const std::uint32_t wait_max = std::min(kWaitMaxMs, batch_ms_left());
-  ElementRect seen = aim.basis;
-  std::optional<ElementRect> stands;
-  for (;;) {
-    stands = standing_rect(aim.target);
-    // Where the point was taken, or where it was seen last: it has settled (a
-    // bar that slides in is pressed once it stops). A point taken on no
-    // rectangle has nothing to settle on.
-    if (stands && (!aim.basis.ok || same_rect(*stands, seen))) break;
-    if (stands) seen = *stands;
-    if (platform::ticks_since(clock.tick_ms(), start) + kPollMs + kSettleMs > wait_max) {
-      // Up but still moving: it is pressed where it stands now, if the hit
-      // test below finds it there.
-      if (stands) break;
-      refuse("target-not-shown", aim.target, at);
-      return std::nullopt;
-    }
-    clock.sleep_ms(kPollMs);
-  }
-  const Point32 now = follow(aim.point, aim.basis, *stands);
-  if (!(now == at) && !point_in_video(now, video_window)) {
-    refuse("point-outside-video-window", aim.target, now);
-    return std::nullopt;
-  }
-  auto takes = [&](const UiaElement& e) { return e && (is_or_inside(e, aim.target) || within_box(e, *stands)); };
-  const UiaElement found = element_from_point(now.x, now.y);
+// Where the hit test at `now` finds the target (or a layer within its box
+// `stands`): that point or one of the target's other rows.
+std::optional<Point32> taking_point(const UiaElement& target, const ElementRect& stands, Point32 now,
+                                    UiaElement& found) {
+  auto takes = [&](const UiaElement& e) { return e && (is_or_inside(e, target) || within_box(e, stands)); };
+  found = element_from_point(now.x, now.y);
   if (takes(found)) return now;
   // Part of the target's height may lie under another control (a thin bar
   // whose box reaches under the play button): its other rows, nearest the
@@ -215,13 +201,53 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
   // browser may give an edge row to the neighbour the tree says it is not.
   for (std::int32_t shift = 1; shift <= kRowSearch; ++shift) {
     for (const std::int64_t y : {static_cast<std::int64_t>(now.y) - shift, static_cast<std::int64_t>(now.y) + shift}) {
-      if (y <= stands->top || y >= stands->bottom) continue;
+      if (y <= stands.top || y >= stands.bottom) continue;
       const Point32 row{now.x, static_cast<std::int32_t>(y)};
       if (takes(element_from_point(row.x, row.y))) return row;
     }
   }
-  refuse("other-element-at-point", aim.target, now, found);
   return std::nullopt;
+}
+
+// After the wake: the wait for the target to stand, the point as it then
+// stands and the hit test there. None: nothing may be pressed. Controls just
+// woken may stand in the tree before they take the pointer (faded ones let
+// it through to the picture until the player notices the move): after a
+// wake the hit test is asked again until the wait ends.
+std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_window, Point32 at, bool woke) {
+  auto& clock = platform::clock();
+  const std::uint32_t start = clock.tick_ms();
+  const std::uint32_t wait_max = std::min(kWaitMaxMs, batch_ms_left());
+  ElementRect seen = aim.basis;
+  for (;;) {
+    const std::optional<ElementRect> stands = standing_rect(aim.target);
+    // Where the point was taken, or where it was seen last: it has settled (a
+    // bar that slides in is pressed once it stops). A point taken on no
+    // rectangle has nothing to settle on.
+    const bool settled = stands && (!aim.basis.ok || same_rect(*stands, seen));
+    const bool last = platform::ticks_since(clock.tick_ms(), start) + kPollMs + kSettleMs > wait_max;
+    if (!stands && last) {
+      refuse("target-not-shown", aim.target, at);
+      return std::nullopt;
+    }
+    // Up but still moving when the wait ends: pressed where it stands now, if
+    // the hit test finds it there.
+    if (settled || (stands && last)) {
+      const Point32 now = follow(aim.point, aim.basis, *stands);
+      if (!(now == at) && !point_in_video(now, video_window)) {
+        refuse("point-outside-video-window", aim.target, now);
+        return std::nullopt;
+      }
+      UiaElement found;
+      if (const auto taken = taking_point(aim.target, *stands, now, found)) return taken;
+      if (!woke || last) {
+        refuse("other-element-at-point", aim.target, now, found);
+        return std::nullopt;
+      }
+    }
+    if (stands) seen = *stands;
+    clock.sleep_ms(kPollMs);
+  }
 }
 
 }  // namespace
@@ -278,7 +304,7 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
   // still asleep onto the picture.
   if (arrived) nudge(at, aim.basis, video_window, input.move);
   platform::clock().sleep_ms(arrived ? kWakeMs : kSettleMs);
-  const std::optional<Point32> now = standing_point(aim, video_window, at);
+  const std::optional<Point32> now = standing_point(aim, video_window, at, arrived);
   if (!now) return false;
   if (!(*now == at)) input.move(*now);
   press_woke_controls();
@@ -318,7 +344,8 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
   }
   // A pointer resting on the player may rest on controls that faded: they
   // are woken all the same before the first press.
-  if (press_is_first_of_batch()) {
+  const bool woke = press_is_first_of_batch();
+  if (woke) {
     if (batch_ms_left() < kWakeMs) {
       batch_ran_out();
       refuse("no-time-left", aim.target, at);
@@ -329,7 +356,7 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     nudge_resting_pointer(video_window, [&] { return player_box_of(aim.target); });
     platform::clock().sleep_ms(kWakeMs);
   }
-  const std::optional<Point32> now = standing_point(aim, video_window, at);
+  const std::optional<Point32> now = standing_point(aim, video_window, at, woke);
   if (!now) return false;
   if (!pointer_where_left()) {
     refuse("pointer-moved-by-user", aim.target, *now);

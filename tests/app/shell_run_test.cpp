@@ -264,10 +264,9 @@ TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
   // The resting pointer wakes the player's controls, then the slider is
   // pressed one step ahead of its playhead in one batch that puts the
   // pointer back where the user left it.
-  EXPECT_EQ(desktop.input_log(),
-            (std::vector<std::string>{"cursor 299,475", "cursor 300,475", "cursor 644,479",
-                                      "mouse left_down at=644,479 extra=0x0", "mouse left_up at=644,479 extra=0x0",
-                                      "cursor 300,475"}));
+  EXPECT_EQ(desktop.input_log(), (std::vector<std::string>{"cursor 299,475", "cursor 298,475", "cursor 300,475",
+                                                           "cursor 644,479", "mouse left_down at=644,479 extra=0x0",
+                                                           "mouse left_up at=644,479 extra=0x0", "cursor 300,475"}));
   EXPECT_EQ(port.seek_log(), std::vector<std::string>{"forward:1"});
   EXPECT_TRUE(observer.seen().empty());  // nothing re-injected
 

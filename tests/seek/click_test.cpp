@@ -39,12 +39,14 @@ class ClickTest : public SeekTest {
   ClickRequest request(const std::string& mode, const Json& options = Json::object()) {
     return {mode, find("20"), {1000, 500}, "self", "", {}, options, kBrowser, {}};
   }
-  // A posted click; the first window's move arrives, a pixel aside and back.
+  // A posted click; the first window's move arrives, a pixel aside, one further and back.
   static std::vector<std::string> posted(WindowHandle hwnd, std::int64_t lparam, bool arriving = false) {
     const std::string h = "post hwnd=" + hwnd_hex(hwnd);
     const std::string l = " lparam=" + std::to_string(lparam);
     std::vector<std::string> out = {h + " msg=0x200 wparam=0" + l};
-    if (arriving) out.insert(out.end(), {h + " msg=0x200 wparam=0 lparam=" + std::to_string(lparam - 1), out[0]});
+    if (arriving)
+      out.insert(out.end(), {h + " msg=0x200 wparam=0 lparam=" + std::to_string(lparam - 1),
+                             h + " msg=0x200 wparam=0 lparam=" + std::to_string(lparam - 2), out[0]});
     out.insert(out.end(), {h + " msg=0x201 wparam=1" + l, h + " msg=0x202 wparam=0" + l});
     return out;
   }

@@ -451,7 +451,7 @@ TEST_F(WebDispatchTest, APlayerNothingMovedIsTriedAgain) {
   };
   // Its keys, then the pointer's nudge for a seek bar that might have faded.
   const std::vector<std::string> tried = std::vector<std::string>{"uia set_focus rid=11"} + arrow(true) +
-                                         std::vector<std::string>{"cursor 599,400", "cursor 600,400"};
+                                         std::vector<std::string>{"cursor 599,400", "cursor 598,400", "cursor 600,400"};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     // A video that takes the focus and swallows the keys, and its clock.
@@ -486,7 +486,7 @@ TEST_F(WebDispatchTest, TheUsersHandEndsTheBatch) {
     UserHand hand(clock_, *desktop_, 1, {650, 420});  // during the wake before the press
     EXPECT_FALSE(notch());
   }
-  EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 599,400", "cursor 600,400"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"cursor 599,400", "cursor 598,400", "cursor 600,400"}));
   EXPECT_EQ(desktop_->cursor_pos(), (platform::Point32{650, 420}));
   EXPECT_EQ(time(), 10);
   EXPECT_NE(log("error.log").find("reason=pointer-moved-by-user"), std::string::npos) << log("error.log");

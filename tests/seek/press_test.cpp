@@ -32,8 +32,8 @@ class PressTest : public SeekTest {
     const UiaElement bar = find("20");
     return {bar, at, element_rect(bar)};
   }
-  // The resting pointer (600,400) nudged a pixel aside and back.
-  static std::vector<std::string> nudged() { return {"cursor 599,400", "cursor 600,400"}; }
+  // The resting pointer (600,400) nudged a pixel aside, one further and back.
+  static std::vector<std::string> nudged() { return {"cursor 599,400", "cursor 598,400", "cursor 600,400"}; }
 };
 
 TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
@@ -64,6 +64,14 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        pressed("600,655"),
        270,
        nullptr},
+      // Nor a move back onto the point where they last saw the pointer: the
+      // second move of the nudge, a pixel further, wakes them.
+      {"controls that drop the first move and take no move back",
+       {{"reveal", {{"area", "10"}, {"moves", 2}, {"still_ignored", true}, {"passes", true}}}},
+       false,
+       pressed("600,655"),
+       270,
+       nullptr},
       // The pointer rests where the press goes, over faded controls: it wakes them all the same.
       {"the pointer resting on faded controls",
        {{"reveal", {{"area", "10"}, {"moves", 2}}}},
@@ -72,6 +80,21 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        270,
        nullptr,
        Point32{600, 655}},
+      // On screen and in the tree while faded, but the press would fall
+      // through onto the picture until the player notices the wake: the hit
+      // test is asked again until it finds the bar, and never past the wait.
+      {"faded controls that take the pointer late",
+       {{"reveal", {{"area", "10"}, {"after_ms", 330}, {"passes", true}}}},
+       false,
+       pressed("600,655"),
+       330,
+       nullptr},
+      {"faded controls that never take the pointer",
+       {{"reveal", {{"area", "10"}, {"after_ms", 1000}, {"passes", true}}}},
+       false,
+       nudged(),
+       390,
+       "other-element-at-point"},
       {"controls that stay hidden",
        {{"reveal", {{"area", "10"}, {"after_ms", 1000}}}},
        false,
@@ -99,7 +122,7 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        pressed("600,655"),
        270,
        nullptr},
-      {"the picture painted over the bar", Json::object(), true, nudged(), 270, "other-element-at-point"},
+      {"the picture painted over the bar", Json::object(), true, nudged(), 390, "other-element-at-point"},
       // Earlier in the page, but painted over the picture by its z-index.
       {"a bar raised over the picture", {{"z", 3}}, true, pressed("600,655"), 270, nullptr},
       {"a bar reported offscreen", {{"props", {{"30022", true}}}}, false, nudged(), 390, "target-not-shown"},
@@ -122,7 +145,7 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
       // the press, up to 8 rows from the point and never its edge rows.
       {"a control over the bar's middle rows", Json::object(), false, pressed("600,651"), 270, nullptr, std::nullopt,
        Json::array({node("button", "30", {{"rect", rect(500, 652, 200, 50)}})})},
-      {"a bar free only on its edge row", Json::object(), false, nudged(), 270, "other-element-at-point", std::nullopt,
+      {"a bar free only on its edge row", Json::object(), false, nudged(), 390, "other-element-at-point", std::nullopt,
        Json::array({node("button", "30", {{"rect", rect(500, 651, 200, 50)}})})},
       {"a tall bar free 8 rows above the point",
        {{"rect", rect(100, 640, 1000, 30)}},
@@ -136,12 +159,12 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        {{"rect", rect(100, 640, 1000, 30)}},
        false,
        nudged(),
-       270,
+       390,
        "other-element-at-point",
        std::nullopt,
        Json::array({node("button", "30", {{"rect", rect(500, 647, 200, 40)}})})},
       // A tooltip over the bar that reaches out of its box is something else.
-      {"a layer reaching out of the bar's box", Json::object(), false, nudged(), 270, "other-element-at-point",
+      {"a layer reaching out of the bar's box", Json::object(), false, nudged(), 390, "other-element-at-point",
        std::nullopt, Json::array({node("group", "21", {{"rect", rect(500, 649, 200, 12)}})})},
   };
   for (const Row& row : rows) {
@@ -217,11 +240,19 @@ TEST_F(PressTest, ABurstReadsItsPlayersBoxOnceASecond) {
 
 // The posted move aside stays on the target: at its left edge it goes right.
 TEST_F(PressTest, ThePostedMoveAsideStaysOnTheTarget) {
-  start_player();
-  desktop_->clear_input_log();
-  EXPECT_TRUE(press_by_messages(aim({100, 655}), kBrowser, {kBrowser}));
-  const std::string aside = " lparam=" + std::to_string((655 << 16) | 101);
-  EXPECT_EQ(actions().at(1), "post hwnd=0x1000 msg=0x200 wparam=0" + aside);
+  // The bar starts at x 100: both moves aside stay on it.
+  const struct { std::int32_t x, aside, further; } rows[] = {{100, 101, 102}, {101, 102, 103}, {102, 101, 100}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.x);
+    start_player();
+    desktop_->clear_input_log();
+    EXPECT_TRUE(press_by_messages(aim({row.x, 655}), kBrowser, {kBrowser}));
+    auto move = [](std::int32_t x) {
+      return "post hwnd=0x1000 msg=0x200 wparam=0 lparam=" + std::to_string((655 << 16) | x);
+    };
+    EXPECT_EQ(actions().at(1), move(row.aside));
+    EXPECT_EQ(actions().at(2), move(row.further));
+  }
 }
 
 TEST_F(PressTest, NothingMovesForAPointOutsideTheVideoWindow) {
@@ -234,7 +265,7 @@ TEST_F(PressTest, NothingMovesForAPointOutsideTheVideoWindow) {
 }
 
 // Posted input: the posted moves bring the controls up, as the pointer does,
-// a pixel aside and back for a player that drops the first.
+// a pixel aside, one further and back for a player that drops the first.
 TEST_F(PressTest, PostedMoveBringsTheControlsUpBeforeThePostedPress) {
   start_player({{"reveal", {{"area", "10"}, {"after_ms", 60}, {"moves", 2}}}});
   desktop_->clear_input_log();
@@ -242,10 +273,11 @@ TEST_F(PressTest, PostedMoveBringsTheControlsUpBeforeThePostedPress) {
   EXPECT_TRUE(press_by_messages(aim({600, 655}), kBrowser, {kBrowser}));
   const std::string l = " lparam=" + std::to_string((655 << 16) | 600);
   const std::string aside = " lparam=" + std::to_string((655 << 16) | 599);
+  const std::string further = " lparam=" + std::to_string((655 << 16) | 598);
   EXPECT_EQ(actions(), (std::vector<std::string>{
                            "post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x200 wparam=0" + aside,
-                           "post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x201 wparam=1" + l,
-                           "post hwnd=0x1000 msg=0x202 wparam=0" + l}));
+                           "post hwnd=0x1000 msg=0x200 wparam=0" + further, "post hwnd=0x1000 msg=0x200 wparam=0" + l,
+                           "post hwnd=0x1000 msg=0x201 wparam=1" + l, "post hwnd=0x1000 msg=0x202 wparam=0" + l}));
   // 270 ms for the controls to wake (they stand after 60), 30 ms between down and up.
   EXPECT_EQ(clock_.tick_ms() - before, 300u);
 }

@@ -99,7 +99,7 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
       {"recorded/xgplayer_picture_faded",
        "504,376",
        true,
-       {{"cursor 503,376", "cursor 504,376", "cursor 350,655", "mouse left_down at=350,655 extra=0x0",
+       {{"cursor 503,376", "cursor 502,376", "cursor 504,376", "cursor 350,655", "mouse left_down at=350,655 extra=0x0",
          "mouse left_up at=350,655 extra=0x0", "cursor 504,376"},
         click("294,655", "504,376")}},
   };

@@ -80,7 +80,9 @@ inline std::vector<std::string> pressed(const std::string& at, const std::string
   std::vector<std::string> out;
   if (first) {
     const auto comma = rest.find(',');
-    out = {"cursor " + std::to_string(std::stoi(rest.substr(0, comma)) - 1) + rest.substr(comma), "cursor " + rest};
+    const int x = std::stoi(rest.substr(0, comma));
+    out = {"cursor " + std::to_string(x - 1) + rest.substr(comma),
+           "cursor " + std::to_string(x - 2) + rest.substr(comma), "cursor " + rest};
   }
   for (const std::string& line : {"cursor " + at, "mouse left_down at=" + at + " extra=0x0",
                                   "mouse left_up at=" + at + " extra=0x0", "cursor " + rest})

@@ -142,13 +142,14 @@ class RedditTest : public SeekTest {
   RedditArrowSupport support() { return STATE.lock()->seek.reddit_arrow_support; }
   // The engine's click on the bar, posted to the browser (the profile's
   // "controlclick"), 3 % of its width beside 30 %: x 265 forward, 235 backward.
-  // The posted move arrives, a pixel aside and back, before the press.
+  // The posted move arrives, a pixel aside, one further and back, before the press.
   static std::vector<std::string> bar_click(std::int32_t x) {
     const std::string l = " lparam=" + std::to_string((385 << 16) | x);
     const std::string aside = " lparam=" + std::to_string((385 << 16) | (x - 1));
-    return {"post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x200 wparam=0" + aside,
-            "post hwnd=0x1000 msg=0x200 wparam=0" + l, "post hwnd=0x1000 msg=0x201 wparam=1" + l,
-            "post hwnd=0x1000 msg=0x202 wparam=0" + l};
+    const std::string further = " lparam=" + std::to_string((385 << 16) | (x - 2));
+    return {"post hwnd=0x1000 msg=0x200 wparam=0" + l,       "post hwnd=0x1000 msg=0x200 wparam=0" + aside,
+            "post hwnd=0x1000 msg=0x200 wparam=0" + further, "post hwnd=0x1000 msg=0x200 wparam=0" + l,
+            "post hwnd=0x1000 msg=0x201 wparam=1" + l,       "post hwnd=0x1000 msg=0x202 wparam=0" + l};
   }
   static std::vector<std::string> arrow(bool forward) {
     return forward ? std::vector<std::string>{"key down vk=0x27 scan=0x4d ext extra=0x0",

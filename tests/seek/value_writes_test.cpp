@@ -132,7 +132,7 @@ class ClickFallbackTest : public ValueWritesTest {
     SeekSliders sliders{with_primary ? find("20") : UiaElement(), find("21")};
     EngineRun used;
     if (!click_fallback(find("10"), sliders, settings(direction), used)) return "none";
-    return actions().at(2);  // after the resting pointer's nudge
+    return actions().at(3);  // after the resting pointer's nudge
   }
 };
 

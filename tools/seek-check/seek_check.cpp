@@ -8,6 +8,12 @@
 // --serve takes one request a line on stdin ({"desktop": path, "notch_at":
 // [x, y]}) and answers each with one line, the same JSON or {"error": ...}:
 // one process for a whole check, each desktop run as in a process of its own.
+// With "live": true the page answers the program's hit tests during the
+// notches: before each notch the driver writes {"ready": direction,
+// "detect", "previous": the notch before} and waits for a line; each hit test writes
+// {"hit": [x, y], "input": the paced lines since the last question} and takes
+// {"rid": the element's runtime id} (anything else: the tree answers); each
+// notch of the answer then carries "rest", its lines after the last question.
 // The real-browser seek check replays that input on the page the desktop was
 // recorded from.
 #include <cstdio>
@@ -76,14 +82,47 @@ class PacedClock final : public kv::platform::Clock {
       out.push_back(input[i]);
     }
     waits_.clear();
+    given_lines_ = 0;
+    given_wait_ = 0;
     return out;
   }
 
+  // The paced lines not given yet, with the wait since the last line: what a
+  // live replay has to play before the program's next question.
+  std::vector<std::string> fresh(const std::vector<std::string>& input) {
+    std::vector<std::string> out;
+    for (;;) {
+      const std::uint32_t due = given_lines_ > 0 ? wait_at(given_lines_) : 0;
+      if (due > given_wait_) out.push_back("sleep " + std::to_string(due - given_wait_));
+      given_wait_ = due;
+      if (given_lines_ >= input.size()) return out;
+      out.push_back(input[given_lines_++]);
+      given_wait_ = 0;
+    }
+  }
+
  private:
+  std::uint32_t wait_at(std::size_t line) const {
+    for (const auto& [at, ms] : waits_)
+      if (at == line) return ms;
+    return 0;
+  }
+
   kv::platform::ManualClock clock_;
   const kv::platform::MemoryDesktop* desktop_ = nullptr;
   std::vector<std::pair<std::size_t, std::uint32_t>> waits_;
+  std::size_t given_lines_ = 0;
+  std::uint32_t given_wait_ = 0;
 };
+
+// One line out, one line back: how a live check answers the program.
+kv::Json ask_check(const kv::Json& question) {
+  std::cout << question.dump() << std::endl;
+  std::string line;
+  if (!std::getline(std::cin, line)) return kv::Json();
+  kv::Json answer = kv::Json::parse(line, nullptr, false);
+  return answer.is_discarded() ? kv::Json() : answer;
+}
 
 int fail(const std::string& what) {
   std::cerr << "kelvorant_seek_check: " << what << "\n";
@@ -110,7 +149,7 @@ kv::Result<kv::Json> load_rules(const std::string& path) {
 // settings go to a private folder, never to the user's; the clock moves only
 // with the program's own waits.
 kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_path,
-                           std::optional<kv::platform::Point32> notch_at) {
+                           std::optional<kv::platform::Point32> notch_at, bool live = false) {
   using namespace kv;
   static int runs = 0;
   const auto home = std::filesystem::temp_directory_path() /
@@ -195,7 +234,22 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
     const VideoState video = STATE.lock()->video;
     desktop->clear_input_log();
     clock.paced({});
+    if (live) {
+      // The check readies the page for this notch (and judges the one
+      // before, whose last lines it is given), then the program's hit tests
+      // are answered by the page as its input so far left it.
+      const Json& notches = out["notches"];
+      ask_check(
+          {{"ready", direction}, {"detect", out["detect"]}, {"previous", notches.empty() ? Json() : notches.back()}});
+      desktop->answer_hit_tests([&](platform::Point32 p) -> std::optional<std::string> {
+        const Json answer = ask_check({{"hit", {p.x, p.y}}, {"input", clock.fresh(desktop->input_log())}});
+        if (!answer.is_object() || !answer.value("rid", Json()).is_string()) return std::nullopt;
+        return answer["rid"].get<std::string>();
+      });
+    }
     const bool handled = send_control(direction, video.is_local, video.target_window, step);
+    desktop->answer_hit_tests({});
+    const std::vector<std::string> rest = live ? clock.fresh(desktop->input_log()) : std::vector<std::string>{};
     Json warnings = Json::array();
     const std::string text = read_file(log_path).value_or("");
     std::istringstream lines(text.substr(std::min(logged, text.size())));
@@ -205,6 +259,7 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
                               {"handled", handled},
                               {"input", clock.paced(desktop->input_log())},
                               {"log", warnings}});
+    if (live) out["notches"].back()["rest"] = rest;
     clock.advance_ms(400);  // the user's next notch
   }
   clock.watch(nullptr);
@@ -225,7 +280,8 @@ int serve(const kv::Json& rules) {
     if (!request.is_object() || !request.value("desktop", Json()).is_string() || (at && !notch_at)) {
       answer = {{"error", "not a request: " + line.substr(0, 200)}};
     } else {
-      auto driven = drive(rules, request["desktop"].get<std::string>(), notch_at);
+      auto driven = drive(rules, request["desktop"].get<std::string>(), notch_at,
+                          request.contains("live") && request["live"] == true);
       answer = driven.ok() ? std::move(driven.value()) : Json{{"error", driven.error()}};
     }
     std::cout << answer.dump() << std::endl;

@@ -17,7 +17,17 @@ bool MemoryDesktop::Impl::shown(int i) const {
   if (revealing.empty()) return true;
   for (; i >= 0; i = nodes[i].parent) {
     const auto& r = nodes[i].reveal;
-    if (r && !r->slides && !woken(*r)) return false;
+    if (r && !r->slides && !r->passes && !woken(*r)) return false;
+  }
+  return true;
+}
+
+// Shown, and not faded out of the pointer's way.
+bool MemoryDesktop::Impl::takes_pointer(int i) const {
+  if (!shown(i)) return false;
+  for (; i >= 0; i = nodes[i].parent) {
+    const auto& r = nodes[i].reveal;
+    if (r && r->passes && !woken(*r)) return false;
   }
   return true;
 }
@@ -41,14 +51,14 @@ int MemoryDesktop::Impl::node_at(Point32 p) {
   if (pointer_node >= 0 && p == sample_cursor && shown(pointer_node)) return pointer_node;
   auto holds = [&](int c) {
     const auto r = rect_of(c);
-    return !nodes[c].dead && !hidden(c) && shown(c) && r && contains(*r, p.x, p.y);
+    return !nodes[c].dead && !hidden(c) && takes_pointer(c) && r && contains(*r, p.x, p.y);
   };
   auto reaches = [&](int c) {
     std::vector<int> stack{c};
     while (!stack.empty()) {
       const int d = stack.back();
       stack.pop_back();
-      if (nodes[d].dead || nodes[d].hwnd != 0 || hidden(d) || !shown(d)) continue;
+      if (nodes[d].dead || nodes[d].hwnd != 0 || hidden(d) || !takes_pointer(d)) continue;
       if (d != c && holds(d)) return true;
       stack.insert(stack.end(), nodes[d].children.begin(), nodes[d].children.end());
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -70,12 +71,19 @@ struct MemReveal {
   // its controls faded.
   std::uint32_t moves = 1;
   std::uint32_t moved = 0;
+  // The move that would wake it is not taken onto the point where the player
+  // last saw the pointer (the sample's cursor): browsers send moves that do
+  // not move, and players guard against them.
+  bool still_ignored = false;
   // Out of the tree until shown, not merely offscreen: some players take
   // their faded controls out of the accessibility tree.
   bool absent = false;
   // On screen all along, where it stands until the pointer comes, then at
   // `rect`: faded controls that slide into place as they come up.
   bool slides = false;
+  // On screen and in the tree all along, but the hit test passes through it
+  // until shown: faded controls that take no pointer events meanwhile.
+  bool passes = false;
 };
 
 struct MemShift {
@@ -188,6 +196,7 @@ struct MemoryDesktop::Impl {
 
   // seeking's model (desktop_player.cpp) and the hit test (desktop_hit_test.cpp)
   bool later_on_top = false;  // "later_siblings_on_top": the hit test's painting order
+  std::function<std::optional<std::string>(Point32)> hit_answers;  // answer_hit_tests
   int focused = -1;
   std::vector<int> revealing, shifting;  // nodes with "reveal" and with "shifts"
   std::optional<MemMedia> media;
@@ -196,6 +205,7 @@ struct MemoryDesktop::Impl {
   int index_of_rid(const std::string& rid) const;
   bool within(int i, const std::string& rid) const;
   bool shown(int i) const;
+  bool takes_pointer(int i) const;
   bool woken(const MemReveal& r) const { return r.woken && ticks_since(clock().tick_ms(), *r.woken) >= r.after_ms; }
   // Left out of walks and searches, with everything below it.
   bool out_of_tree(int i) const { return nodes[i].dead || (nodes[i].reveal && nodes[i].reveal->absent && !shown(i)); }

@@ -62,6 +62,8 @@ void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
     if (json_is_true(r, "shown")) n.reveal->woken = clock().tick_ms() - n.reveal->after_ms;
     n.reveal->absent = json_is_true(r, "absent");
     n.reveal->slides = json_is_true(r, "slides");
+    n.reveal->passes = json_is_true(r, "passes");
+    n.reveal->still_ignored = json_is_true(r, "still_ignored");
     revealing.push_back(i);
   }
   if (const Json& sh = member(j, "shifts"); sh.is_object()) {
@@ -118,7 +120,9 @@ void MemoryDesktop::Impl::pointer_moved(Point32 p) {
     if (area < 0) continue;
     const auto box = nodes[area].props.find(prop::kBoundingRectangle);
     const auto* b = box == nodes[area].props.end() ? nullptr : std::get_if<RectL>(&box->second);
-    if (b && contains(*b, p.x, p.y) && ++r.moved >= r.moves) r.woken = clock().tick_ms();
+    if (!b || !contains(*b, p.x, p.y)) continue;
+    if (r.still_ignored && r.moved + 1 >= r.moves && p == sample_cursor) continue;
+    if (++r.moved >= r.moves) r.woken = clock().tick_ms();
   }
   for (int i : shifting) {
     MemNode& n = nodes[i];

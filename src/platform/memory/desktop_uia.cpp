@@ -138,11 +138,18 @@ bool MemoryDesktop::can_create_condition(UiaClient&, const UiaCondition&) {
 }
 
 Ref<UiaNode> MemoryDesktop::element_from_point(UiaClient&, std::int32_t x, std::int32_t y, UiaCacheRequest& request) {
+  // Asked without the lock: whoever answers may read the desktop meanwhile.
+  std::function<std::optional<std::string>(Point32)> ask;
+  {
+    std::lock_guard g(impl_->lock);
+    ask = impl_->hit_answers;
+  }
+  const std::optional<std::string> answered = ask ? ask({x, y}) : std::nullopt;
   std::lock_guard g(impl_->lock);
   Impl& m = *impl_;
   m.count("element_from_point");
   if (m.efp_fails || m.root < 0) return {};
-  const int at = m.node_at({x, y});
+  const int at = answered ? m.index_of_rid(*answered) : m.node_at({x, y});
   if (!m.alive(at)) return {};
   return m.make(at, &request);
 }

@@ -51,6 +51,10 @@ void MemoryDesktop::set_cursor(Point32 p) {
   std::lock_guard g(impl_->lock);
   impl_->cursor = p;
 }
+void MemoryDesktop::answer_hit_tests(std::function<std::optional<std::string>(Point32)> ask) {
+  std::lock_guard g(impl_->lock);
+  impl_->hit_answers = std::move(ask);
+}
 void MemoryDesktop::set_key_down(int vk, bool down) {
   std::lock_guard g(impl_->lock);
   if (down) {

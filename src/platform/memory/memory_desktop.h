@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,11 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   void close_window(WindowHandle hwnd);
   void set_system_dpi(std::uint32_t dpi);
   void set_working_set_mb(std::uint64_t mb);
+  // From now on the element at a point is the one whose runtime-id key `ask`
+  // gives (none when no node has it); where `ask` gives nothing, the tree's own
+  // hit test answers. A check that replays the program's input on a live page
+  // answers from that page. An empty function restores the tree's answers.
+  void answer_hit_tests(std::function<std::optional<std::string>(Point32)> ask);
   // The sample's "cursor" (0,0 without one).
   Point32 sample_cursor() const;
   // The "media" player's position in seconds and whether it is paused.

@@ -163,41 +163,47 @@ function contains(rect, x, y) {
   return rect && x >= rect.l && x < rect.r && y >= rect.t && y < rect.b;
 }
 
+// The browser's own hit test at `point` of the page's viewport, into frames:
+// the DOM node found and the session that knows it. The protocol's hit test
+// takes document coordinates; in a frame, the frame's document answers
+// elementFromPoint in its own viewport's coordinates. `remote`: the page's
+// out-of-process frames (outOfProcessFrames).
+export async function hitTestAt(client, point, remote) {
+  const page = pageSession(client);
+  const scroll = (await page.send('Runtime.evaluate', { expression: '[scrollX, scrollY]', returnByValue: true })).result.value;
+  const hit = await page.send('DOM.getNodeForLocation', { x: point.x + scroll[0], y: point.y + scroll[1],
+    includeUserAgentShadowDOM: true, ignorePointerEventsNone: false });
+  let hitSession = page;
+  let backend = hit.backendNodeId;
+  let inFrame = false;
+  for (let depth = 0; depth < 4; ++depth) {
+    const { node } = await hitSession.send('DOM.describeNode', { backendNodeId: backend });
+    if (node.nodeName !== 'IFRAME' || !node.frameId) break;
+    const box = boundsOf([(await hitSession.send('DOM.getBoxModel', { backendNodeId: backend })).model.content],
+      hitSession.origin);
+    const at = `document.elementFromPoint(${point.x + CONTENT.l - box.l}, ${point.y + CONTENT.t - box.t})`;
+    let inner;
+    if (remote.has(node.frameId)) {
+      hitSession = remote.get(node.frameId);
+      hitSession.origin = { x: box.l, y: box.t };
+      inner = await hitSession.send('Runtime.evaluate', { expression: at });
+    } else {
+      const world = await hitSession.send('Page.createIsolatedWorld', { frameId: node.frameId });
+      inner = await hitSession.send('Runtime.evaluate', { contextId: world.executionContextId, expression: at });
+    }
+    if (!inner.result.objectId) break;
+    backend = (await hitSession.send('DOM.describeNode', { objectId: inner.result.objectId })).node.backendNodeId;
+    inFrame = true;
+  }
+  return { hitSession, backend, inFrame };
+}
+
 export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   const page = pageSession(client);
   const remote = await outOfProcessFrames(client);
-  // The browser's own hit test at the pointer, into frames, first: players
-  // hide their controls soon after the pointer stops moving. The protocol's
-  // hit test takes document coordinates; in a frame, the frame's document
-  // answers elementFromPoint in its own viewport's coordinates.
-  const hitTest = async (point) => {
-    const scroll = (await page.send('Runtime.evaluate', { expression: '[scrollX, scrollY]', returnByValue: true })).result.value;
-    const hit = await page.send('DOM.getNodeForLocation', { x: point.x + scroll[0], y: point.y + scroll[1],
-      includeUserAgentShadowDOM: true, ignorePointerEventsNone: false });
-    let hitSession = page;
-    let backend = hit.backendNodeId;
-    let inFrame = false;
-    for (let depth = 0; depth < 4; ++depth) {
-      const { node } = await hitSession.send('DOM.describeNode', { backendNodeId: backend });
-      if (node.nodeName !== 'IFRAME' || !node.frameId) break;
-      const box = boundsOf([(await hitSession.send('DOM.getBoxModel', { backendNodeId: backend })).model.content],
-        hitSession.origin);
-      const at = `document.elementFromPoint(${point.x + CONTENT.l - box.l}, ${point.y + CONTENT.t - box.t})`;
-      let inner;
-      if (remote.has(node.frameId)) {
-        hitSession = remote.get(node.frameId);
-        hitSession.origin = { x: box.l, y: box.t };
-        inner = await hitSession.send('Runtime.evaluate', { expression: at });
-      } else {
-        const world = await hitSession.send('Page.createIsolatedWorld', { frameId: node.frameId });
-        inner = await hitSession.send('Runtime.evaluate', { contextId: world.executionContextId, expression: at });
-      }
-      if (!inner.result.objectId) break;
-      backend = (await hitSession.send('DOM.describeNode', { objectId: inner.result.objectId })).node.backendNodeId;
-      inFrame = true;
-    }
-    return { hitSession, backend, inFrame };
-  };
+  // The browser's own hit test at the pointer first: players hide their
+  // controls soon after the pointer stops moving.
+  const hitTest = (at) => hitTestAt(client, at, remote);
   const hit = await hitTest(point);
 
   // Every frame with the session that reads it: the page's frames through

@@ -48,11 +48,20 @@ const SET_RANGE_VALUE = `function (value) {
 // logged screen points are taken back by it to the page's viewport. `frames`
 // (the desktop's `dom_frames`): the session of each element in a frame of
 // another site, whose node ids are that session's own.
-export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, offset, frames = {} }) {
+export async function replayNotch(client, input, dom, options) {
+  const replayer = notchReplayer(client, dom, options);
+  await replayer.play(input);
+  return { notReplayable: replayer.notReplayable };
+}
+
+// A notch's input replayed in parts, as a live check gives it (the state of
+// keys and buttons carries over from one part to the next): `play(lines)`
+// plays the next part; `notReplayable` gathers what had no equivalent.
+export function notchReplayer(client, dom, { renderHwnd, windowHwnd, offset, frames = {} }) {
   const left = CONTENT.l + (offset?.dx ?? 0);
   const top = CONTENT.t + (offset?.dy ?? 0);
   const { Input } = client;
-  const sessions = Object.keys(frames).length ? [...(await outOfProcessFrames(client)).values()] : [];
+  let sessions = null;
   // The element's DOM node and the session that knows it.
   const nodeOf = (rid) => {
     if (dom[rid] === undefined) return null;
@@ -70,72 +79,75 @@ export async function replayNotch(client, input, dom, { renderHwnd, windowHwnd, 
     return Input.dispatchMouseEvent({ type, x, y, button: type === 'mouseMoved' && !buttons ? 'none' : 'left',
       buttons, clickCount: type === 'mouseMoved' ? 0 : 1, modifiers });
   };
-  for (const line of input) {
-    let m;
-    if (NO_PAGE_EFFECT.test(line)) continue;
-    if ((m = line.match(/^sleep (\d+)$/))) {
-      // The program waited here (for the page to answer its pointer's move).
-      await new Promise((resolve) => setTimeout(resolve, Math.min(Number(m[1]), 2000)));
-      continue;
-    }
-    if ((m = line.match(/^uia set_focus rid=(\S+)( failed)?$/))) {
-      if (m[2]) continue;
-      const target = nodeOf(m[1]);
-      if (!target) { notReplayable.push(line); continue; }
-      try {
-        await target.send('DOM.focus', { backendNodeId: target.backendNodeId });
-      } catch {
-        // Blink's focus action on an element that cannot take focus clears the
-        // focus: keys then go to the document.
-        await target.send('Runtime.evaluate', { expression: 'document.activeElement?.blur()' });
+  const play = async (input) => {
+    sessions ??= Object.keys(frames).length ? [...(await outOfProcessFrames(client)).values()] : [];
+    for (const line of input) {
+      let m;
+      if (NO_PAGE_EFFECT.test(line)) continue;
+      if ((m = line.match(/^sleep (\d+)$/))) {
+        // The program waited here (for the page to answer its pointer's move).
+        await new Promise((resolve) => setTimeout(resolve, Math.min(Number(m[1]), 2000)));
+        continue;
       }
-    } else if ((m = line.match(/^key (down|up) vk=0x([0-9a-f]+)/))) {
-      const vk = parseInt(m[2], 16);
-      const key = keyOf(vk);
-      if (!key) { notReplayable.push(line); continue; }
-      const down = m[1] === 'down';
-      if (MODIFIER[vk]) modifiers = down ? modifiers | MODIFIER[vk] : modifiers & ~MODIFIER[vk];
-      const text = key[0].length === 1 && !(modifiers & 3) ? key[0] : undefined;
-      await Input.dispatchKeyEvent({ type: down ? (text ? 'keyDown' : 'rawKeyDown') : 'keyUp', key: key[0],
-        code: key[1], windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, text, unmodifiedText: text, modifiers });
-    } else if ((m = line.match(/^cursor (-?\d+),(-?\d+)$/))) {
-      cursor.x = Number(m[1]) - left;
-      cursor.y = Number(m[2]) - top;
-      await mouse('mouseMoved', cursor.x, cursor.y);
-    } else if ((m = line.match(/^mouse left_(down|up) at=(-?\d+),(-?\d+)/))) {
-      await mouse(m[1] === 'down' ? 'mousePressed' : 'mouseReleased', Number(m[2]) - left, Number(m[3]) - top);
-    } else if ((m = line.match(/^post hwnd=0x([0-9a-f]+) msg=0x([0-9a-f]+) wparam=\d+ lparam=(-?\d+)$/))) {
-      const origin = clientOrigin(parseInt(m[1], 16), renderHwnd, windowHwnd);
-      const type = POSTED_MOUSE[parseInt(m[2], 16)];
-      if (!origin || !type) { notReplayable.push(line); continue; }
-      const lparam = Number(m[3]);
-      const x = (lparam << 16) >> 16;
-      const y = lparam >> 16;
-      await mouse(type, origin.x + x - CONTENT.l, origin.y + y - CONTENT.t);
-    } else if ((m = line.match(/^uia (range|value|legacy)_set_value rid=(\S+) arg=(.*?)( failed)?$/))) {
-      if (m[4]) continue;
-      const target = nodeOf(m[2]);
-      const value = m[3].replace(/^"|"$/g, '');
-      let done = false;
-      if (target) {
+      if ((m = line.match(/^uia set_focus rid=(\S+)( failed)?$/))) {
+        if (m[2]) continue;
+        const target = nodeOf(m[1]);
+        if (!target) { notReplayable.push(line); continue; }
+        try {
+          await target.send('DOM.focus', { backendNodeId: target.backendNodeId });
+        } catch {
+          // Blink's focus action on an element that cannot take focus clears the
+          // focus: keys then go to the document.
+          await target.send('Runtime.evaluate', { expression: 'document.activeElement?.blur()' });
+        }
+      } else if ((m = line.match(/^key (down|up) vk=0x([0-9a-f]+)/))) {
+        const vk = parseInt(m[2], 16);
+        const key = keyOf(vk);
+        if (!key) { notReplayable.push(line); continue; }
+        const down = m[1] === 'down';
+        if (MODIFIER[vk]) modifiers = down ? modifiers | MODIFIER[vk] : modifiers & ~MODIFIER[vk];
+        const text = key[0].length === 1 && !(modifiers & 3) ? key[0] : undefined;
+        await Input.dispatchKeyEvent({ type: down ? (text ? 'keyDown' : 'rawKeyDown') : 'keyUp', key: key[0],
+          code: key[1], windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, text, unmodifiedText: text, modifiers });
+      } else if ((m = line.match(/^cursor (-?\d+),(-?\d+)$/))) {
+        cursor.x = Number(m[1]) - left;
+        cursor.y = Number(m[2]) - top;
+        await mouse('mouseMoved', cursor.x, cursor.y);
+      } else if ((m = line.match(/^mouse left_(down|up) at=(-?\d+),(-?\d+)/))) {
+        await mouse(m[1] === 'down' ? 'mousePressed' : 'mouseReleased', Number(m[2]) - left, Number(m[3]) - top);
+      } else if ((m = line.match(/^post hwnd=0x([0-9a-f]+) msg=0x([0-9a-f]+) wparam=\d+ lparam=(-?\d+)$/))) {
+        const origin = clientOrigin(parseInt(m[1], 16), renderHwnd, windowHwnd);
+        const type = POSTED_MOUSE[parseInt(m[2], 16)];
+        if (!origin || !type) { notReplayable.push(line); continue; }
+        const lparam = Number(m[3]);
+        const x = (lparam << 16) >> 16;
+        const y = lparam >> 16;
+        await mouse(type, origin.x + x - CONTENT.l, origin.y + y - CONTENT.t);
+      } else if ((m = line.match(/^uia (range|value|legacy)_set_value rid=(\S+) arg=(.*?)( failed)?$/))) {
+        if (m[4]) continue;
+        const target = nodeOf(m[2]);
+        const value = m[3].replace(/^"|"$/g, '');
+        let done = false;
+        if (target) {
+          const { object } = await target.send('DOM.resolveNode', { backendNodeId: target.backendNodeId });
+          done = (await target.send('Runtime.callFunctionOn', { objectId: object.objectId,
+            functionDeclaration: SET_RANGE_VALUE, arguments: [{ value }], returnByValue: true })).result.value;
+        }
+        if (!done) notReplayable.push(line);
+      } else if ((m = line.match(/^uia (toggle|legacy_default_action) rid=(\S+)( failed)?$/))) {
+        if (m[3]) continue;
+        const target = nodeOf(m[2]);
+        if (!target) { notReplayable.push(line); continue; }
+        // Blink's default action: a simulated click on the element.
         const { object } = await target.send('DOM.resolveNode', { backendNodeId: target.backendNodeId });
-        done = (await target.send('Runtime.callFunctionOn', { objectId: object.objectId,
-          functionDeclaration: SET_RANGE_VALUE, arguments: [{ value }], returnByValue: true })).result.value;
+        await target.send('Runtime.callFunctionOn', { objectId: object.objectId,
+          functionDeclaration: 'function () { this.click(); }' });
+      } else {
+        notReplayable.push(line);
       }
-      if (!done) notReplayable.push(line);
-    } else if ((m = line.match(/^uia (toggle|legacy_default_action) rid=(\S+)( failed)?$/))) {
-      if (m[3]) continue;
-      const target = nodeOf(m[2]);
-      if (!target) { notReplayable.push(line); continue; }
-      // Blink's default action: a simulated click on the element.
-      const { object } = await target.send('DOM.resolveNode', { backendNodeId: target.backendNodeId });
-      await target.send('Runtime.callFunctionOn', { objectId: object.objectId,
-        functionDeclaration: 'function () { this.click(); }' });
-    } else {
-      notReplayable.push(line);
+      // SendInput and the posted messages reach the page one after another.
+      await new Promise((resolve) => setTimeout(resolve, 30));
     }
-    // SendInput and the posted messages reach the page one after another.
-    await new Promise((resolve) => setTimeout(resolve, 30));
-  }
-  return { notReplayable };
+  };
+  return { play, notReplayable };
 }

@@ -24,10 +24,10 @@ import { PAGES, PLAYERS } from './pages.mjs';
 import { PENDING_DIR } from './manifest.mjs';
 import { CAPTURE_PID, CONTENT, moveWindow } from './frame.mjs';
 import { addWakingElements, buildDesktop } from './desktop.mjs';
-import { outOfProcessFrames } from './ax-tree.mjs';
+import { hitTestAt, outOfProcessFrames } from './ax-tree.mjs';
 import { OTHER_SITE_FRAME, PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readAt, readCase, resumePage, runPages, desktopFile,
   settled, sleep, withTimeout } from './browser.mjs';
-import { replayNotch } from './replay.mjs';
+import { notchReplayer, replayNotch } from './replay.mjs';
 
 const [driverFile, ...only] = process.argv.slice(2);
 if (!driverFile || !fs.existsSync(driverFile)) {
@@ -57,13 +57,25 @@ class Driver {
     this.stderr = '';
     this.child.stdin.on('error', () => {});
     this.child.stderr.on('data', (chunk) => { this.stderr = (this.stderr + chunk).slice(-4000); });
+    // `asked`: what answers the driver's questions during a live run.
+    this.asked = null;
     readline.createInterface({ input: this.child.stdout }).on('line', (line) => {
-      const next = this.waiting.shift();
+      let message;
       try {
-        next?.resolve(JSON.parse(line));
+        message = JSON.parse(line);
       } catch (error) {
-        next?.reject(error);
+        this.waiting.shift()?.reject(error);
+        return;
       }
+      if (message.ready !== undefined || message.hit !== undefined) {
+        // Answered whatever happens: the driver waits for the line.
+        Promise.resolve().then(() => this.asked?.(message)).catch((error) => {
+          this.failed ??= error;
+          return {};
+        }).then((reply) => this.child.stdin.write(JSON.stringify(reply ?? {}) + '\n'));
+        return;
+      }
+      this.waiting.shift()?.resolve(message);
     });
     this.exited = new Promise((resolve) => this.child.on('exit', (code, signal) => {
       const last = this.stderr.trim().split('\n').slice(-3).join(' ');
@@ -83,19 +95,24 @@ const idleDrivers = [];
 const allDrivers = [];
 
 // The driver's answer for a desktop file; `notchAt`: the screen point the
-// pointer moves to after the pass, before the notches.
-async function drive(file, notchAt = null) {
+// pointer moves to after the pass, before the notches. `asked`: for a live
+// run, answers the driver's questions during the notches (Driver.asked).
+async function drive(file, notchAt = null, asked = null) {
   const driver = idleDrivers.pop() ?? new Driver();
   if (!allDrivers.includes(driver)) allDrivers.push(driver);
+  driver.asked = asked;
+  driver.failed = null;
   let answer;
   try {
-    answer = await withTimeout(driver.ask({ desktop: file, ...(notchAt ? { notch_at: [notchAt.x, notchAt.y] } : {}) }),
-      120000, `the driver on ${path.basename(file)}`);
+    answer = await withTimeout(driver.ask({ desktop: file, ...(notchAt ? { notch_at: [notchAt.x, notchAt.y] } : {}),
+      ...(asked ? { live: true } : {}) }), 120000, `the driver on ${path.basename(file)}`);
   } catch (error) {
     driver.child.kill();
     throw error;
   }
+  driver.asked = null;
   idleDrivers.push(driver);
+  if (driver.failed) throw driver.failed;
   if (answer.error) throw new Error(answer.error);
   const suffix = notchAt ? '.stale.input.json' : '.input.json';
   fs.writeFileSync(file.replace(/\.json$/, suffix), JSON.stringify(answer, null, 2) + '\n');
@@ -702,6 +719,30 @@ async function checkOutside(client, item, page, shown) {
   return rows;
 }
 
+// The program's hit test answered by the live page, as UI Automation asks
+// the browser on Windows: the element of `desktop` behind the DOM node the
+// browser finds at the screen point, or the nearest one above it (through
+// shadow hosts); null where the point is off the page or maps to nothing.
+function liveHitTest(client, desktop, page) {
+  const ridOf = new Map(Object.entries(desktop.dom).map(([rid, backend]) =>
+    [`${desktop.dom_frames[rid] ?? 'page'}:${backend}`, rid]));
+  return async ([x, y]) => {
+    const point = { x: x - CONTENT.l - (page.screen?.dx ?? 0), y: y - CONTENT.t - (page.screen?.dy ?? 0) };
+    if (point.x < 0 || point.y < 0 || point.x >= CONTENT.w || point.y >= CONTENT.h) return null;
+    let { hitSession, backend } = await hitTestAt(client, point, await outOfProcessFrames(client));
+    for (let steps = 0; steps < 60; ++steps) {
+      const rid = ridOf.get(`${hitSession.key}:${backend}`);
+      if (rid) return rid;
+      const { object } = await hitSession.send('DOM.resolveNode', { backendNodeId: backend });
+      const up = await hitSession.send('Runtime.callFunctionOn', { objectId: object.objectId,
+        functionDeclaration: 'function () { return this.parentNode instanceof ShadowRoot ? this.parentNode.host : this.parentNode; }' });
+      if (!up.result.objectId) return null;
+      backend = (await hitSession.send('DOM.describeNode', { objectId: up.result.objectId })).node.backendNodeId;
+    }
+    return null;
+  };
+}
+
 // One run of a case: the page read at the pointer, the driver's notches over
 // it, each replayed on the page. `faded`: the video plays on and the pointer
 // rests until the player's controls fade (players hide them only while
@@ -772,18 +813,34 @@ async function checkRun(client, item, page, first, faded) {
     await timed('read', () => stackOrder(client, desktop));
     const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
     writeDesktop(file, desktop);
-    const driven = await timed('driver', () => drive(file));
-    if (!faded) shown = { desktop, file, framed, video, start, point };
     // Paused (the controls shown), some players can only seek by starting playback.
     const noSeek = page.noSeek ?? (faded ? undefined : page.noSeekPaused);
     const at = clockAt ?? heldAt;
-    for (const [i, notch] of driven.notches.entries()) {
-      const road = roadOf(notch.input, driven.detect);
-      if (faded && i > 0) {
+    const replayOptions = { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
+      frames: desktop.dom_frames };
+    // The run is live: the page, replaying each notch's input as the program
+    // sends it, answers the program's hit tests, so that a press is checked
+    // where the browser, not the recorded tree, has it land.
+    const hitTest = liveHitTest(client, desktop, page);
+    let notchIndex = 0;
+    let current = null;  // the notch under way: the page's state before it and its replay
+    const ready = async () => {
+      if (faded && notchIndex > 0) {
         // The pointer back where it rests, until the controls faded again.
         await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
         await timed('fade waits', () => untilFaded(video));
       }
+      // The video, playing on since the page was read (and while the controls
+      // faded again before the second notch), is put back where the desktop's
+      // clock shows it, as the program reads it at the moment of a notch.
+      if (clockAt !== null) await video.call(SEEK_TO, clockAt);
+      current = { before: await notchState(client, video), replayer: notchReplayer(client, desktop.dom, replayOptions) };
+    };
+    const judge = async (notch, detect) => {
+      await timed('replay', () => current.replayer.play(notch.rest ?? []));
+      const { before, replayer: replay } = current;
+      ++notchIndex;
+      const road = roadOf(notch.input, detect);
       if (!notch.handled && notch.input.length === 0) {
         // Handed back to the wheel: right only where nothing on the page can
         // seek without harm, or where playback stands at the end it points to
@@ -792,17 +849,9 @@ async function checkRun(client, item, page, first, faded) {
         const end = notch.direction === 'backward' ? at < 1 : at > (await video.call(DURATION)) - 1;
         if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek}`);
         else if (end) row(notch.direction, road, 'refused', `as it should: at the ${notch.direction === 'backward' ? 'start' : 'end'}`);
-        else row(notch.direction, road, 'does not seek', `refused (${driven.detect.result} ${driven.detect.reason})`);
-        continue;
+        else row(notch.direction, road, 'does not seek', `refused (${detect.result} ${detect.reason})`);
+        return;
       }
-      // The video, playing on since the page was read (and while the controls
-      // faded again before the second notch), is put back where the desktop's
-      // clock shows it, as the program reads it at the moment of a notch.
-      if (clockAt !== null) await video.call(SEEK_TO, clockAt);
-      const before = await notchState(client, video);
-      const replay = await timed('replay', () => replayNotch(client, notch.input, desktop.dom,
-        { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
-          frames: desktop.dom_frames }));
       // A notch handed back after it sent input: its seeks show at once.
       await timed('replay', () => video.call(SETTLED_AFTER_NOTCH, before.seeks, notch.handled ? 1500 : 500));
       let after = await notchState(client, video);
@@ -822,7 +871,7 @@ async function checkRun(client, item, page, first, faded) {
         else if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek} (${sent}; it changed nothing)`);
         else row(notch.direction, road, 'does not seek', `${sent}; it changed nothing`);
         if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
-        continue;
+        return;
       }
       const problems = [];
       if (replay.notReplayable.length) problems.push(`not replayable: ${replay.notReplayable.join('; ')}`);
@@ -836,7 +885,19 @@ async function checkRun(client, item, page, first, faded) {
       row(notch.direction, road, result, problems.join(', ') || `moved ${moved.toFixed(2)} s`);
       // The next notch starts as this one did.
       if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
-    }
+    };
+    const driven = await timed('driver', () => drive(file, null, async (message) => {
+      if (message.ready !== undefined) {
+        if (message.previous) await judge(message.previous, message.detect);
+        await ready();
+        return {};
+      }
+      await timed('replay', () => current.replayer.play(message.input ?? []));
+      return { rid: await hitTest(message.hit) };
+    }));
+    if (!faded) shown = { desktop, file, framed, video, start, point };
+    // The last notch, once the driver's answer brought its last lines.
+    await judge(driven.notches.at(-1), driven.detect);
     // One way only: the way that went back to the wheel says so.
     const results = rows.map((r) => r.result);
     if (results.includes('seeks') && results.includes('does not seek')) {
