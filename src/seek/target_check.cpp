@@ -235,6 +235,9 @@ bool reads_as_position(const UiaElement& control, const std::vector<std::string>
     return true;
   }
   length = shown_length_ms(player, control);
+  // A plain bar beside a clock of the time left: its played part tells the rest.
+  if (!length && plain && !range)
+    if (const auto played = played_part(control, player)) length = played->length_ms;
   if (!length) {
     why = "no-time-no-length";
     return false;
