@@ -158,7 +158,8 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
 std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player);
 // Where playback stands on a bar of plain elements whose player shows only
 // the time left: the bar's played part (a child from the bar's start, no
-// taller than the bar and short of its end) is the share f behind the
+// taller than the bar and short of its end, marked by a handle across its
+// end: without one it may be the loaded part) is the share f behind the
 // playhead, so the time left r gives the length L = r / (1 - f) and the time
 // L - r. None when f is unknown or 1, or the numbers are not finite.
 struct PlayedPart {

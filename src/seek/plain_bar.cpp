@@ -162,8 +162,9 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
                       r.bottom <= b.bottom && width_of(r) < width_of(b);
     (part ? parts : others).push_back(r);
   }
-  // A handle stands across the end of the played part; with it the played
-  // part is told from the loaded one, without it there must be one part.
+  // A handle stands across the end of the played part: it tells the played
+  // part from the loaded one, which alone reads the same. No handle, no
+  // played part.
   auto handles = [](const ElementRect& part, const ElementRect& h) {
     const std::int64_t middle = (static_cast<std::int64_t>(h.left) + h.right) / 2;
     return std::llabs(middle - part.right) <= width_of(h) / 2 + 1;
@@ -172,7 +173,7 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
   for (const ElementRect& part : parts) {
     const bool handled =
         std::all_of(others.begin(), others.end(), [&](const ElementRect& h) { return handles(part, h); });
-    if (!handled || (others.empty() && parts.size() > 1)) continue;
+    if (!handled || others.empty()) continue;
     if (played) return std::nullopt;
     played = part;
   }

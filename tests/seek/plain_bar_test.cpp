@@ -435,7 +435,10 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
 TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
   const Json left = Json::array({text("30", rect(120, 670, 50, 18), "-{r}")});
   const Json played = node("group", "21", {{"rect", rect(110, 645, 294, 10)}});
+  // Across the played part's end (x 403) as long as a step either way.
+  const Json handle = node("group", "23", {{"rect", rect(370, 642, 80, 16)}});
   auto bar_of = [](const Json& children) { return Json{{"children", children}}; };
+  const Json marked = bar_of(Json::array({played, handle}));
   struct Row {
     const char* name;
     Json texts;
@@ -444,18 +447,17 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
     std::uint64_t length_ms = 180000;
   };
   const Row rows[] = {
-      {"the time left and the played part", left, Json::object(), 0.3},
-      {"a time left after a minus sign", Json::array({text("30", rect(120, 670, 50, 18), "\u22122:06")}),
-       Json::object(), 0.3},
+      {"the time left and the played part", left, marked, 0.3},
+      {"a time left after a minus sign", Json::array({text("30", rect(120, 670, 50, 18), "\u22122:06")}), marked, 0.3},
+      // The loaded part alone, under a pointer resting on it, reads the same.
+      {"a part without a handle", left, Json::object(), -1},
       // The played part and the handle across its end, the loaded part longer.
       {"a loaded part and a handle", left,
-       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 700, 10)}}), played,
-                           node("group", "23", {{"rect", rect(396, 642, 16, 16)}})})),
-       0.3},
+       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 700, 10)}}), played, handle})), 0.3},
       {"played and loaded parts without a handle", left,
        bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 700, 10)}}), played})), -1},
       {"a handle away from the played part's end", left,
-       bar_of(Json::array({played, node("group", "23", {{"rect", rect(600, 642, 16, 16)}})})), -1},
+       bar_of(Json::array({played, node("group", "23", {{"rect", rect(600, 642, 80, 16)}})})), -1},
       // A row of controls: its first button starts at its start, more follow.
       {"a row of buttons and a clock", left,
        bar_of(Json::array({node("group", "21", {{"rect", rect(110, 640, 41, 20)}}),
@@ -463,9 +465,11 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
                            node("text", "24", {{"name", "-2:06"}, {"rect", rect(210, 642, 42, 16)}})})),
        -1},
       {"a played part as long as the bar", left,
-       bar_of(Json::array({node("group", "21", {{"rect", rect(110, 645, 980, 10)}})})), -1},
+       bar_of(Json::array({node("group", "21", {{"rect", rect(110, 645, 980, 10)}}),
+                           node("group", "23", {{"rect", rect(1050, 642, 80, 16)}})})),
+       -1},
       {"a played part taller than the bar", left,
-       bar_of(Json::array({node("group", "21", {{"rect", rect(110, 639, 294, 22)}})})), -1},
+       bar_of(Json::array({node("group", "21", {{"rect", rect(110, 639, 294, 22)}}), handle})), -1},
       {"no played part", left, bar_of(Json::array()), -1},
       {"a bar of no width", left, {{"rect", rect(110, 640, 0, 20)}}, -1},
       {"a time left of nothing",
@@ -490,7 +494,7 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
   // The road: one step from the playhead, checked by the move of the played part.
   for (const char* direction : {"forward", "backward"}) {
     SCOPED_TRACE(direction);
-    Json bar = bar_of(Json::array({played}));
+    Json bar = marked;
     bar["children"][0]["played_in"] = "20";
     start_player(left, bar);
     ASSERT_TRUE(notch(direction)) << log("error.log");
