@@ -153,9 +153,20 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
                                               const UiaElement& container);
 // Where playback stands by a seek bar of plain elements: its RangeValue, its
 // own value text, else the player's time text (the bar's own texts, a
-// preview of the time under the pointer, left out). No percentage near it:
-// that may be the volume's.
+// preview of the time under the pointer, left out), else its played part
+// (`played_part`). No percentage near it: that may be the volume's.
 std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player);
+// Where playback stands on a bar of plain elements whose player shows only
+// the time left: the bar's played part (a child from the bar's start, no
+// taller than the bar and short of its end, marked by a handle across its
+// end: without one it may be the loaded part) is the share f behind the
+// playhead, so the time left r gives the length L = r / (1 - f) and the time
+// L - r. None when f is unknown or 1, or the numbers are not finite.
+struct PlayedPart {
+  double ratio = 0;
+  std::uint64_t length_ms = 0;
+};
+std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& player);
 // The video's length as the player's time text shows it, the texts inside
 // `skip` left out; none where it shows none.
 std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip);

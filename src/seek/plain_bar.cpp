@@ -8,6 +8,8 @@
 // guessed playhead may jump far or the wrong way.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "base/text.h"
@@ -33,6 +35,8 @@ constexpr std::int64_t kThinAspect = 16;
 constexpr std::string_view kForeignTypes[] = {"Button",   "Hyperlink", "Edit", "CheckBox",
                                               "ComboBox", "Image",     "List", "MenuItem"};
 constexpr std::uint64_t kInsideDepth = 3;
+// A player shows its time in a few texts; thousands are a page's.
+constexpr std::size_t kMaxTimeTexts = 64;
 
 std::int64_t width_of(const ElementRect& r) { return static_cast<std::int64_t>(r.right) - r.left; }
 std::int64_t height_of(const ElementRect& r) { return static_cast<std::int64_t>(r.bottom) - r.top; }
@@ -124,7 +128,65 @@ std::int32_t press_row(const Bar& bar, const std::vector<UiaElement>& holders) {
 
 void refuse(std::string_view reason) { held_back("SeekBarRefused", "reason=" + std::string(reason)); }
 
+// The time left, as a player shows it beside a bar of plain elements
+// ("-2:53"): one text that starts with a minus and holds one time.
+std::optional<std::uint64_t> remaining_ms(const UiaElement& player, const UiaElement& bar) {
+  const auto texts = find_all_by_control_type(player, "Text").value_or(std::vector<UiaElement>{});
+  if (texts.size() > kMaxTimeTexts) return std::nullopt;
+  std::vector<std::string> inside;  // a preview of the time under the pointer
+  for (const UiaElement& e : find_all_by_control_type(bar, "Text").value_or(std::vector<UiaElement>{}))
+    inside.push_back(runtime_id_key(e));
+  for (const UiaElement& t : texts) {
+    if (std::find(inside.begin(), inside.end(), runtime_id_key(t)) != inside.end()) continue;
+    const std::string name = text::trim(node_properties(t).name);
+    const std::vector<std::uint64_t> times = clock_times(name);
+    if (times.size() == 1 && (name.starts_with('-') || name.starts_with("\u2212"))) return times.front();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& player) {
+  const ElementRect b = element_rect(bar);
+  if (!b.ok || !rect_size_in_range(b) || width_of(b) <= 0 || height_of(b) <= 0) return std::nullopt;
+  // The parts that start at the bar's start, no taller than the bar and
+  // short of its end (played, loaded), and any handle: a bar holds nothing
+  // else. Beside a row's first button lie more buttons and a clock.
+  std::vector<ElementRect> parts, others;
+  for (const UiaElement& child :
+       find_all(bar, UiaCondition::truth(), TreeScope::children).value_or(std::vector<UiaElement>{})) {
+    const ElementRect r = element_rect(child);
+    if (!r.ok || !rect_size_in_range(r) || node_properties(child).control_type_name == "text") return std::nullopt;
+    const bool part = std::llabs(static_cast<std::int64_t>(r.left) - b.left) <= 1 && r.top >= b.top &&
+                      r.bottom <= b.bottom && width_of(r) < width_of(b);
+    (part ? parts : others).push_back(r);
+  }
+  // A handle stands across the end of the played part: it tells the played
+  // part from the loaded one, which alone reads the same. No handle, no
+  // played part.
+  auto handles = [](const ElementRect& part, const ElementRect& h) {
+    const std::int64_t middle = (static_cast<std::int64_t>(h.left) + h.right) / 2;
+    return std::llabs(middle - part.right) <= width_of(h) / 2 + 1;
+  };
+  std::optional<ElementRect> played;
+  for (const ElementRect& part : parts) {
+    const bool handled =
+        std::all_of(others.begin(), others.end(), [&](const ElementRect& h) { return handles(part, h); });
+    if (!handled || others.empty()) continue;
+    if (played) return std::nullopt;
+    played = part;
+  }
+  const std::optional<std::uint64_t> left = played ? remaining_ms(player, bar) : std::nullopt;
+  if (!left) return std::nullopt;
+  // f of the length is behind the playhead and r = (1 - f) L ahead of it.
+  const double f = static_cast<double>(width_of(*played) + 1) / static_cast<double>(width_of(b) + 1);
+  const double length = static_cast<double>(*left) / (1 - f);
+  if (!(f >= 0 && f < 1) || !std::isfinite(length) || length <= 0 ||
+      length > static_cast<double>(std::numeric_limits<std::uint64_t>::max() / 2))
+    return std::nullopt;
+  return PlayedPart{(length - static_cast<double>(*left)) / length, static_cast<std::uint64_t>(std::llround(length))};
+}
 
 EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, std::int64_t steps,
                         const std::string& rule, WindowHandle video_window) {

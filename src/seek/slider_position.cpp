@@ -323,7 +323,9 @@ std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const Uia
 std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player) {
   if (const auto ratio = range_ratio(bar)) return SliderPosition{*ratio, "range"};
   if (auto own = own_value_text(bar)) return own;
-  return time_text_near({player}, bar);
+  if (auto shown = time_text_near({player}, bar)) return shown;
+  if (const auto played = played_part(bar, player)) return SliderPosition{played->ratio, "played-part"};
+  return std::nullopt;
 }
 
 }  // namespace kv

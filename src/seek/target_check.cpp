@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "config/debug.h"
+#include "platform/input.h"
 #include "rules/layout.h"
 #include "rules/score.h"
 #include "seek/engine.h"
@@ -234,6 +235,9 @@ bool reads_as_position(const UiaElement& control, const std::vector<std::string>
     return true;
   }
   length = shown_length_ms(player, control);
+  // A plain bar beside a clock of the time left: its played part tells the rest.
+  if (!length && plain && !range)
+    if (const auto played = played_part(control, player)) length = played->length_ms;
   if (!length) {
     why = "no-time-no-length";
     return false;
@@ -307,6 +311,19 @@ bool along_bottom(const ElementRect& s, const ElementRect& picture) {
          std::fabs(middle - picture.bottom) <= band;
 }
 
+// Whether the pointer rests on the video the target belongs to: on the
+// target's picture or on the player around it. The video found from the
+// pointer is the first element up from it as large as a picture, which for a
+// pointer on a page's text is the column around the text; a player in a frame
+// of that column lies inside it, but the pointer is on neither.
+bool pointer_on_player_of(const UiaElement& target, const ElementRect& picture) {
+  const std::optional<platform::Point32> p = platform::input().cursor_pos();
+  if (!p) return false;
+  if (rect_holds(picture, *p)) return true;
+  const UiaElement player = player_box(target, picture);
+  return player && rect_holds(element_rect(player), *p);
+}
+
 // The words of the element's texts and of its holders' classes and names.
 std::vector<std::string> texts_with_holders(std::vector<std::string> texts, const NodeProperties& own,
                                             const std::vector<Holder>& holders) {
@@ -341,6 +358,7 @@ TargetVerdict check_position_control(const UiaElement& control, const SeekVideo&
   if (is_volume_slider(control, video.picture)) return refuse("volume");
   if (!holders.picture) return refuse("no-picture-around");
   if (!over_video(*holders.picture, video.picture)) return refuse("not-over-the-video");
+  if (!pointer_on_player_of(control, *holders.picture)) return refuse("pointer-off-the-video");
   if (!along_bottom(r, *holders.picture) && !along_bottom(r, video.picture)) return refuse("not-along-the-bottom");
   std::string why;
   if (!reads_as_position(control, own, video.player ? video.player : holders.chain.back().element, plain, why))
@@ -380,6 +398,9 @@ TargetVerdict check_seek_button(const UiaElement& button, const SeekVideo& video
   const bool inside = r.left >= box.left - kBoxSlackPx && r.right <= box.right + kBoxSlackPx &&
                       r.top >= box.top - kBoxSlackPx && r.bottom <= box.bottom + kBoxSlackPx;
   if (!inside) return refuse("outside-the-player");
+  const Holders around = holders_up_to_picture(button);
+  if (!around.picture) return refuse("no-picture-around");
+  if (!pointer_on_player_of(button, *around.picture)) return refuse("pointer-off-the-video");
   const NodeProperties p = node_properties(button);
   std::vector<Holder> holders;
   const std::string stop = video.player ? runtime_id_key(video.player) : std::string();

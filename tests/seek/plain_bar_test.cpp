@@ -49,6 +49,9 @@ class PlainBarTest : public SeekTest {
     Json shows = Json::array();
     for (const Json& t : texts)
       if (t.contains("shows")) shows.push_back({{"rid", t["rid"]}, {"name", t["shows"]}});
+    // A played part whose width follows playback.
+    for (const Json& part : bar_more.value("children", Json::array()))
+      if (part.contains("played_in")) shows.push_back({{"rid", part["rid"]}, {"played_in", part["played_in"]}});
     page["media"] = {{"duration", 180}, {"time", time}, {"bar", "20"}, {"picture", "11"}, {"shows", shows}};
     start(page);
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
@@ -422,6 +425,81 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
     EXPECT_NE(logged.find("SeekKeysNoTarget|dir=forward|step=1|hwnd=0x1000|reason=no-element|"), std::string::npos)
         << logged;
     EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
+  }
+}
+
+// Where the player shows only the time left, the bar's played part tells the
+// rest: 2:06 left with 30 % played is 0:54 of 3:00, and a notch presses one
+// step from there either way. Without a played part that alone can be told,
+// or with a time left that reads as none, nothing says where playback stands.
+TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
+  const Json left = Json::array({text("30", rect(120, 670, 50, 18), "-{r}")});
+  const Json played = node("group", "21", {{"rect", rect(110, 645, 294, 10)}});
+  // Across the played part's end (x 403) as long as a step either way.
+  const Json handle = node("group", "23", {{"rect", rect(370, 642, 80, 16)}});
+  auto bar_of = [](const Json& children) { return Json{{"children", children}}; };
+  const Json marked = bar_of(Json::array({played, handle}));
+  struct Row {
+    const char* name;
+    Json texts;
+    Json bar;
+    double ratio;  // none below 0
+    std::uint64_t length_ms = 180000;
+  };
+  const Row rows[] = {
+      {"the time left and the played part", left, marked, 0.3},
+      {"a time left after a minus sign", Json::array({text("30", rect(120, 670, 50, 18), "\u22122:06")}), marked, 0.3},
+      // The loaded part alone, under a pointer resting on it, reads the same.
+      {"a part without a handle", left, Json::object(), -1},
+      // The played part and the handle across its end, the loaded part longer.
+      {"a loaded part and a handle", left,
+       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 700, 10)}}), played, handle})), 0.3},
+      {"played and loaded parts without a handle", left,
+       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 700, 10)}}), played})), -1},
+      {"a handle away from the played part's end", left,
+       bar_of(Json::array({played, node("group", "23", {{"rect", rect(600, 642, 80, 16)}})})), -1},
+      // A row of controls: its first button starts at its start, more follow.
+      {"a row of buttons and a clock", left,
+       bar_of(Json::array({node("group", "21", {{"rect", rect(110, 640, 41, 20)}}),
+                           node("group", "22", {{"rect", rect(160, 640, 41, 20)}}),
+                           node("text", "24", {{"name", "-2:06"}, {"rect", rect(210, 642, 42, 16)}})})),
+       -1},
+      {"a played part as long as the bar", left,
+       bar_of(Json::array({node("group", "21", {{"rect", rect(110, 645, 980, 10)}}),
+                           node("group", "23", {{"rect", rect(1050, 642, 80, 16)}})})),
+       -1},
+      {"a played part taller than the bar", left,
+       bar_of(Json::array({node("group", "21", {{"rect", rect(110, 639, 294, 22)}}), handle})), -1},
+      {"no played part", left, bar_of(Json::array()), -1},
+      {"a bar of no width", left, {{"rect", rect(110, 640, 0, 20)}}, -1},
+      {"a time left of nothing",
+       Json::array({node("text", "30", {{"name", "-0:00"}, {"rect", rect(120, 670, 50, 18)}})}), Json::object(), -1},
+      {"a time left of dashes",
+       Json::array({node("text", "30", {{"name", "---:--"}, {"rect", rect(120, 670, 50, 18)}})}), Json::object(), -1},
+      {"a time left out of range",
+       Json::array({node("text", "30", {{"name", "-99:99:99"}, {"rect", rect(120, 670, 50, 18)}})}), Json::object(),
+       -1},
+      {"a time without a minus",
+       Json::array({node("text", "30", {{"name", "2:06"}, {"rect", rect(120, 670, 50, 18)}})}), Json::object(), -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_player(row.texts, row.bar);
+    const std::optional<PlayedPart> part = played_part(find("20"), find("10"));
+    ASSERT_EQ(part.has_value(), row.ratio >= 0);
+    if (!part) continue;
+    EXPECT_NEAR(part->ratio, row.ratio, 1e-9);
+    EXPECT_NEAR(static_cast<double>(part->length_ms), static_cast<double>(row.length_ms), 1);
+  }
+  // The road: one step from the playhead, checked by the move of the played part.
+  for (const char* direction : {"forward", "backward"}) {
+    SCOPED_TRACE(direction);
+    Json bar = marked;
+    bar["children"][0]["played_in"] = "20";
+    start_player(left, bar);
+    ASSERT_TRUE(notch(direction)) << log("error.log");
+    EXPECT_EQ(presses(), at(std::string(direction) == "forward" ? 433 : 375));
+    EXPECT_NEAR(desktop_->media_time(), std::string(direction) == "forward" ? 59.33 : 48.67, 0.01);
   }
 }
 

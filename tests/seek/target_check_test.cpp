@@ -236,6 +236,80 @@ TEST_F(TargetCheckTest, NoInputReachesAControlThatIsNotTheVideos) {
   }
 }
 
+// A player embedded in a frame of a page's column: a pass that hit with the
+// pointer on the column's text above the frame takes the column for the
+// picture, and the player's slider and buttons lie inside it. Nothing goes to
+// them until the pointer is on the player.
+TEST_F(TargetCheckTest, APlayerBesideThePointerGetsNothing) {
+  KV_SEEK_NEEDS_REGEX();
+  // The column 50 (x 100..1099, y 710..1069): a text above a frame whose
+  // player 53 holds the picture 54, a seek slider along its bottom and a
+  // forward button.
+  const Json player = node(
+      "group", "53",
+      {{"rect", rect(100, 745, 980, 320)},
+       {"focusable", false},
+       {"children",
+        Json::array({node("group", "54", {{"rect", rect(100, 745, 980, 320)}, {"focusable", false}}),
+                     node("slider", "55",
+                          {{"name", "Seek"},
+                           {"value", "0:54 of 3:00"},
+                           {"focusable", true},
+                           {"rect", rect(110, 1050, 960, 10)},
+                           {"patterns", {{"RangeValue", {{"value", 54}, {"min", 0}, {"max", 180}}}}}}),
+                     node("button", "56", {{"name", "Forward 10 seconds"}, {"rect", rect(1000, 1000, 30, 30)}})})}});
+  const Json column = node(
+      "group", "50",
+      {{"rect", rect(100, 710, 1000, 360)},
+       {"focusable", false},
+       {"children",
+        Json::array(
+            {node("text", "51", {{"name", "The full video is below."}, {"rect", rect(100, 712, 550, 20)}}),
+             node("document", "52",
+                  {{"rect", rect(100, 745, 980, 320)}, {"focusable", false}, {"children", Json::array({player})}})})}});
+  struct Row {
+    const char* name;
+    int x, y;
+    const char* hit;  // the element the pass took for the video
+    bool buttons;     // detection named the forward button, not the slider
+    bool sent;
+  };
+  const Row rows[] = {
+      {"the slider, the pointer on the text above the frame", 300, 720, "51", false, false},
+      {"the button, the pointer on the text above the frame", 300, 720, "51", true, false},
+      // The frame's top row is the player's.
+      {"the slider, the pointer on the frame's top row", 300, 745, "54", false, true},
+      {"the button, the pointer on the picture", 600, 900, "54", true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json page = browser_page(Json::array({picture()}), Json::object(), Json::array({column}));
+    page["cursor"] = {{"x", row.x}, {"y", row.y}};
+    page["media"] = {{"duration", 180},         {"time", 54},      {"keys", {"55"}},
+                     {"buttons", {{"56", 10}}}, {"picture", "54"}, {"shows", {{{"rid", "55"}}}}};
+    start(page);
+    apply_lists();
+    DetectContext c = publish_hit(nullptr, "", row.hit);
+    c.x = row.x;
+    c.y = row.y;
+    if (row.buttons) {
+      c.forward_action = find("56");
+    } else {
+      c.seek_slider = find("55");
+    }
+    STATE.lock()->current_video_context = c;
+    enable_logs();
+    const std::size_t logged_before = log("error.log").size();
+    EXPECT_EQ(notch(), row.sent);
+    EXPECT_EQ(desktop_->media_time() > 54, row.sent);
+    if (!row.sent) {
+      EXPECT_TRUE(actions().empty());
+      const std::string logged = log("error.log").substr(logged_before);
+      EXPECT_NE(logged.find("reason=pointer-off-the-video"), std::string::npos) << logged;
+    }
+  }
+}
+
 // A slider the engine's cache holds without a press behind it is checked
 // again on every notch: the page under it may have become something else.
 TEST_F(TargetCheckTest, TheCachedSliderIsCheckedAgain) {

@@ -95,7 +95,8 @@ struct MemShift {
 // from a format with {t} (the time as m:ss), {d} (the length) and {p} (percent).
 struct MemDisplay {
   std::string rid;
-  enum class Kind { range, value, name } kind = Kind::range;
+  // played: the element's width follows playback from the left of the bar `format` names.
+  enum class Kind { range, value, name, played } kind = Kind::range;
   std::string format;
 };
 

@@ -43,7 +43,8 @@ std::string display_text(std::string format, const MemMedia& media) {
   const std::pair<const char*, std::string> fields[] = {
       {"{t}", clock_text(media.time)},
       {"{d}", clock_text(media.duration)},
-      {"{p}", std::to_string(static_cast<int>(media.duration > 0 ? media.time / media.duration * 100 : 0))}};
+      {"{p}", std::to_string(static_cast<int>(media.duration > 0 ? media.time / media.duration * 100 : 0))},
+      {"{r}", clock_text(media.duration - media.time)}};
   for (const auto& [field, text] : fields) {
     for (auto at = format.find(field); at != std::string::npos; at = format.find(field, at + text.size()))
       format.replace(at, 3, text);
@@ -93,6 +94,7 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
     MemDisplay display{text_at(d, "rid"), MemDisplay::Kind::range, ""};
     if (d.contains("value")) display = {display.rid, MemDisplay::Kind::value, text_at(d, "value")};
     if (d.contains("name")) display = {display.rid, MemDisplay::Kind::name, text_at(d, "name")};
+    if (d.contains("played_in")) display = {display.rid, MemDisplay::Kind::played, text_at(d, "played_in")};
     m.displays.push_back(std::move(display));
   }
   media = std::move(m);
@@ -200,6 +202,13 @@ void MemoryDesktop::Impl::media_seek_to(double time) {
       case MemDisplay::Kind::name:
         n.props[prop::kName] = display_text(d.format, m);
         break;
+      case MemDisplay::Kind::played: {
+        const auto bar = rect_of(index_of_rid(d.format));
+        auto& box = n.props[prop::kBoundingRectangle];
+        if (auto* r = std::get_if<RectL>(&box); r && bar && m.duration > 0)
+          r->right = r->left + static_cast<std::int32_t>((bar->right - bar->left) * (m.time / m.duration));
+        break;
+      }
     }
   }
 }
