@@ -147,6 +147,51 @@ TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
   }
 }
 
+// A slider whose value lags playback (a page that copies the position now
+// and then): where the player's clock runs more than half a step ahead of
+// it, the press steps from the clock; a clock behind a live slider is the
+// one that lags. A clock ahead without a length to place it by stops the
+// press. Nothing here takes keys.
+TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
+  struct Row {
+    const char* name;
+    double slider;      // the slider's RangeValue of 0..1000, never refreshed
+    const char* clock;  // the clock's format; the player stands at 50 s of 100 s
+    const char* value;  // the slider's value text
+    std::vector<std::string> forward, backward;
+  };
+  const Row rows[] = {
+      {"a slider 40 s behind", 100, "{t} / {d}", "0:10 of 1:40", bar_click(630), bar_click(570)},
+      {"a slider 1 s behind", 490, "{t} / {d}", "0:49 of 1:40", bar_click(620), bar_click(560)},
+      {"a clock behind a live slider", 800, "{t} / {d}", "1:20 of 1:40", bar_click(930), bar_click(870)},
+      // The slider's text gives the length the clock does not show.
+      {"a clock without the length", 100, "{t}", "0:10 of 1:40", bar_click(630), bar_click(570)},
+      {"no length anywhere", 100, "{t}", "0:10", {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page({{"focusable", false},
+                {"value", row.value},
+                {"patterns", {{"RangeValue", {{"value", row.slider}, {"min", 0}, {"max", 1000}}}}}},
+               {}, {{"time", 50}, {"keys", Json::array()}, {"shows", {{{"rid", "30"}, {"name", row.clock}}}}},
+               {{"focusable", false}}, Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
+    publish_hit();
+    with_slider();
+    enable_logs();
+    const std::size_t logged = log("error.log").size();
+    for (const auto& [direction, expected] : {std::pair{"forward", row.forward}, {"backward", row.backward}}) {
+      SCOPED_TRACE(direction);
+      EXPECT_EQ(notch(direction), !expected.empty());
+      EXPECT_EQ(actions(), expected);
+      clock_.advance_ms(40000);  // neither notch's road is remembered for the other
+      STATE.lock()->seek.roads.clear();
+    }
+    if (row.forward.empty()) {
+      EXPECT_EQ(count_of(log("error.log").substr(logged), "reason=stale-slider-no-clock"), 2u) << log("error.log");
+    }
+  }
+}
+
 // The keys' focus goes to what takes arrow keys as seeks, read from the
 // elements: the seek slider, else the video, else the player's container,
 // each only when it can take the keyboard focus. A container must frame the
@@ -619,6 +664,25 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   const std::uint32_t next = clock_.tick_ms();
   EXPECT_TRUE(notch("backward", 1));
   EXPECT_EQ(clock_.tick_ms() - next, 300u);
+}
+
+// One notch is one step: a site button that jumps more than twice the step
+// (here 5 s of the 100 s the slider's text gives) is passed over for the
+// slider's keys; one that fits, or says no jump, is pressed first.
+TEST_F(WebDispatchTest, AButtonThatJumpsFarComesAfterTheSlider) {
+  const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(false);
+  for (const auto& [name, expected] : {std::pair{"Back 11 s", keys}, std::pair{"seek back 30 seconds", keys},
+                                       std::pair{"Back 10 s", click_lines(1009, 679)},
+                                       std::pair{"Back", click_lines(1009, 679)}}) {
+    SCOPED_TRACE(name);
+    start_page({}, {{"name", name}}, {{"time", 50}});
+    apply_rules({{"Defaults", {{"ClickMode", ""}, {"LocationSeekStepRatio", 0.05}}}});
+    publish_hit();
+    with_buttons();
+    with_slider();
+    EXPECT_TRUE(notch("backward"));
+    EXPECT_EQ(actions(), expected);
+  }
 }
 
 // The buttons are clicked also when the browser cannot come to the front: a
