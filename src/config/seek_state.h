@@ -78,9 +78,6 @@ struct RoadMemory {
   // batch tries in their place.
   std::uint16_t moved_nothing = 0;
   bool untried = false;
-  // The site's seek buttons moved this player more than twice the step: its
-  // later batches try them last.
-  bool big_buttons = false;
 };
 // Keyed by the player's window and runtime id.
 using RoadMemories = std::unordered_map<std::string, RoadMemory>;

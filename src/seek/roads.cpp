@@ -243,7 +243,6 @@ class WebBatch {
   std::optional<ElementRect> video_;  // the video's rectangle, found with where_
   std::string stop_;                  // why the batch stopped before a road
   bool no_other_road_ = false;        // the profile allows no road but its engine
-  bool big_button_ = false;           // the direction's button jumps more than twice the step
   HeldBack held_back_;
 };
 
@@ -299,7 +298,6 @@ void WebBatch::recall() {
     forget();
     return;
   }
-  big_button_ = memory->big_buttons;
   if (memory->untried) {
     skipped_ = memory->moved_nothing;
   } else {
@@ -317,7 +315,7 @@ void WebBatch::remember(SeekRoad road, std::uint16_t moved_nothing, bool untried
     roads.erase(std::min_element(roads.begin(), roads.end(),
                                  [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; }));
   }
-  roads[player_] = RoadMemory{road, now, std::move(title), moved_nothing, untried, big_button_};
+  roads[player_] = RoadMemory{road, now, std::move(title), moved_nothing, untried};
 }
 
 void WebBatch::forget() const { STATE.lock()->seek.roads.erase(player_); }
@@ -416,7 +414,6 @@ bool WebBatch::slider_is_foreign() const {
 }
 
 bool WebBatch::jumps_too_far(const UiaElement& button) const {
-  if (big_button_) return true;
   const std::optional<std::uint64_t> jump = named_jump_ms(node_properties(button).name);
   // A jump or a length that cannot be read fits.
   if (!jump || !where_) return false;
@@ -427,27 +424,12 @@ bool WebBatch::jumps_too_far(const UiaElement& button) const {
 }
 
 // The direction's button, once a step; true when every step went and moved
-// the player. A press that jumped more than twice the step is remembered.
+// the player.
 bool WebBatch::press_buttons(std::int64_t& remaining) {
   if (!may_go_on()) return false;
   const Gauge before = before_road();
   const std::int64_t done = press_seek_buttons(direction_, remaining, seek_, window_);
-  if (done == remaining && moved_by(SeekRoad::buttons, before)) {
-    if (!known_ && !big_button_ && before.start) {
-      const std::optional<SliderPosition> now = before.read().position;
-      const double step = step_share(seek_profile_for_rule(key_), before.slider);
-      if (now && now->source == before.start->source &&
-          std::abs(now->ratio - before.start->ratio) > 2 * step * static_cast<double>(done)) {
-        big_button_ = true;
-        app_log("SeekButtonsJumpFar|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|moved=" +
-                    fixed_text(std::abs(now->ratio - before.start->ratio), 4) + "|step=" + fixed_text(step, 4),
-                "INFO");
-        // Tried again, but after the other roads.
-        remember(SeekRoad::none, 0, true);
-      }
-    }
-    return true;
-  }
+  if (done == remaining && moved_by(SeekRoad::buttons, before)) return true;
   // The steps already taken are not taken again by the next way.
   if (done > 0 && done < remaining) {
     remaining -= done;

@@ -51,8 +51,9 @@ class WebDispatchTest : public SeekTest {
                    {"rect", rect(100, 650, 1000, 10)},
                    {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}};
     for (const auto& [k, v] : slider_more.items()) slider[k] = v;
-    Json backward = {{"name", "Back 10 s"}, {"rect", rect(1000, 670, 20, 20)}};
-    Json forward = {{"name", "Ahead 10 s"}, {"rect", rect(1030, 670, 20, 20)}};
+    // Named for jumps that fit the step; the player's own jumps are larger.
+    Json backward = {{"name", "Back 5 s"}, {"rect", rect(1000, 670, 20, 20)}};
+    Json forward = {{"name", "Ahead 5 s"}, {"rect", rect(1030, 670, 20, 20)}};
     for (const auto& [k, v] : buttons_more.items()) backward[k] = v;
     Json video = {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}};
     if (video_more.is_object()) video.update(video_more);
@@ -671,9 +672,9 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
 // slider's keys; one that fits, or says no jump, is pressed first.
 TEST_F(WebDispatchTest, AButtonThatJumpsFarComesAfterTheSlider) {
   const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(false);
-  for (const auto& [name, expected] : {std::pair{"Back 11 s", keys}, std::pair{"seek back 30 seconds", keys},
-                                       std::pair{"Back 10 s", click_lines(1009, 679)},
-                                       std::pair{"Back", click_lines(1009, 679)}}) {
+  for (const auto& [name, expected] :
+       {std::pair{"Back 11 s", keys}, std::pair{"seek back 30 seconds", keys},
+        std::pair{"Back 10 s", click_lines(1009, 679)}, std::pair{"Rewind", click_lines(1009, 679)}}) {
     SCOPED_TRACE(name);
     start_page({}, {{"name", name}}, {{"time", 50}});
     apply_rules({{"Defaults", {{"ClickMode", ""}, {"LocationSeekStepRatio", 0.05}}}});
