@@ -106,7 +106,7 @@ std::optional<std::uint64_t> named_jump_ms(std::string_view name) {
   std::uint64_t seconds = 0;
   for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && seconds < 1'000'000; ++at)
     seconds = seconds * 10 + static_cast<std::uint64_t>(name[at] - '0');
-  const std::string_view unit = text::trim(name.substr(at));
+  const std::string unit = text::trim(name.substr(at));
   const bool minutes = unit.starts_with("min") || unit.starts_with("мин") || unit.starts_with("分");
   return seconds * (minutes ? 60'000 : 1'000);
 }
@@ -122,7 +122,7 @@ std::optional<std::uint64_t> spelled_length_ms(std::string_view text) {
     std::uint64_t n = 0;
     for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && n < 1'000'000; ++at)
       n = n * 10 + static_cast<std::uint64_t>(text[at] - '0');
-    const std::string_view unit = text::trim(text.substr(at));
+    const std::string unit = text::trim(text.substr(at));
     if (unit.starts_with('h')) {
       ms += n * 3'600'000;
     } else if (unit.starts_with('m')) {
