@@ -69,7 +69,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
     }
   }
 
-  EngineRun run{false, sliders.location(), element, std::nullopt, std::nullopt};
+  EngineRun run{false, sliders.location(), element, std::nullopt, std::nullopt, player};
   if (!run.slider) return run;
   // Read once: every means steps from where playback stands, and a later
   // read of the same source tells whether the seek moved it.
@@ -88,8 +88,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
     if (run.delivered || !s.allow_click_fallback || batch_stopped()) return run;
   }
   run.delivered = click_fallback(element, sliders, s, run);
-  if (!run.delivered && !run.start)
-    held_back("SeekSliderRefused", reading.stale ? "reason=stale-slider-no-clock" : "reason=no-position");
+  if (!run.delivered && !run.start) held_back("SeekSliderRefused", "reason=no-position");
   return run;
 }
 

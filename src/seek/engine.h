@@ -158,7 +158,7 @@ double step_share(const Json& profile, const UiaElement& slider);
 struct SliderReading {
   std::optional<SliderPosition> position;  // where a step starts
   std::optional<SliderPosition> clock;     // the clock's own reading ("time-text"), where it shows time and length
-  bool stale = false;                      // the slider's own value lags the clock: nothing steps from it
+  bool stale = false;                      // the slider's own value lags the clock: steps start from the clock
 };
 // The clock is read in `player` (the player around the video), and only
 // where one is given.
@@ -238,6 +238,7 @@ struct EngineRun {
   UiaElement container;
   std::optional<SliderPosition> start;
   std::optional<SliderPosition> clock;  // the player's clock then, read again to confirm the move
+  UiaElement player;                    // where that clock was read
 };
 EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
 

@@ -69,10 +69,11 @@ struct Gauge {
   std::optional<SliderPosition> start;
   bool plain = false;                   // `slider` is a bar of plain elements (bar_position)
   std::optional<SliderPosition> clock;  // the player's clock at the start
+  UiaElement player;                    // where the clock is read: the same before and after
 
   SliderReading read() const {
     if (plain) return SliderReading{bar_position(slider, container), std::nullopt, false};
-    return read_slider(rule, slider, container, container);
+    return read_slider(rule, slider, container, player);
   }
   // Moved the notch's way since the start: the position against its own
   // source, and the clock against itself, since a slider that lags playback
@@ -97,38 +98,43 @@ std::uint32_t confirm_ms() {
       std::clamp<std::int64_t>(config_get_int(*state, {"Timing", "SeekConfirmMs"}, 200), 0, kConfirmMaxMs));
 }
 
+// The next whole number in `text` from `at`, with `at` moved past it; none
+// where no digit follows. Capped: a page's long digit run does not overflow.
+std::optional<std::uint64_t> next_number(std::string_view text, std::size_t& at) {
+  at = text.find_first_of("0123456789", at);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint64_t n = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && n < 1'000'000; ++at)
+    n = n * 10 + static_cast<std::uint64_t>(text[at] - '0');
+  return n;
+}
+
 // One press of a site's seek button, as its name says: the first number
 // ("seek forward 30 seconds", "+10", "10 s"), in minutes where a minute word
 // follows it; none where it names no number.
 std::optional<std::uint64_t> named_jump_ms(std::string_view name) {
-  std::size_t at = name.find_first_of("0123456789");
-  if (at == std::string_view::npos) return std::nullopt;
-  std::uint64_t seconds = 0;
-  for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && seconds < 1'000'000; ++at)
-    seconds = seconds * 10 + static_cast<std::uint64_t>(name[at] - '0');
+  std::size_t at = 0;
+  const std::optional<std::uint64_t> seconds = next_number(name, at);
+  if (!seconds) return std::nullopt;
   const std::string unit = text::trim(name.substr(at));
   const bool minutes = unit.starts_with("min") || unit.starts_with("мин") || unit.starts_with("分");
-  return seconds * (minutes ? 60'000 : 1'000);
+  return *seconds * (minutes ? 60'000 : 1'000);
 }
 
 // The length in a value text that spells it ("54 seconds of 3 minutes",
 // "54 sec out of 3 min"): the hours, minutes and seconds after "of".
 std::optional<std::uint64_t> spelled_length_ms(std::string_view text) {
-  const std::size_t of = text.rfind(" of ");
-  if (of == std::string_view::npos) return std::nullopt;
+  std::size_t at = text.rfind(" of ");
+  if (at == std::string_view::npos) return std::nullopt;
   std::uint64_t ms = 0;
-  std::size_t at = of + 4;
-  while ((at = text.find_first_of("0123456789", at)) != std::string_view::npos) {
-    std::uint64_t n = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && n < 1'000'000; ++at)
-      n = n * 10 + static_cast<std::uint64_t>(text[at] - '0');
+  while (const std::optional<std::uint64_t> n = next_number(text, at)) {
     const std::string unit = text::trim(text.substr(at));
     if (unit.starts_with('h')) {
-      ms += n * 3'600'000;
+      ms += *n * 3'600'000;
     } else if (unit.starts_with('m')) {
-      ms += n * 60'000;
+      ms += *n * 60'000;
     } else if (unit.starts_with('s')) {
-      ms += n * 1'000;
+      ms += *n * 1'000;
     } else {
       return std::nullopt;
     }
@@ -261,7 +267,7 @@ Gauge WebBatch::player_gauge() {
     const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
     video_ = video_box(from);
     const std::optional<ElementRect>& video = video_;
-    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt});
+    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}});
     if (c.seek_slider && !is_volume_slider(c.seek_slider, video)) {
       g.slider = c.seek_slider;
     } else if (seek_.reference) {
@@ -271,6 +277,7 @@ Gauge WebBatch::player_gauge() {
     }
     if (video) g.container = player_box(from, *video);
     if (!g.container) g.container = seek_.reference;
+    g.player = g.container;
   }
   Gauge g = *where_;
   const SliderReading now = g.read();
@@ -367,7 +374,8 @@ bool WebBatch::bar() {
   trace_stage("at=bar_click");
   const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
   bar_clicked_ = run.delivered;
-  return run.delivered && moved_by(SeekRoad::bar, Gauge{key_, run.slider, run.container, run.start, false, run.clock});
+  return run.delivered &&
+         moved_by(SeekRoad::bar, Gauge{key_, run.slider, run.container, run.start, false, run.clock, run.player});
 }
 
 // The last road: a click on a bar of plain elements, where the engine found
@@ -380,7 +388,7 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   trace_stage("at=plain_bar_click");
   const EngineRun run = run_plain_bar(from, direction_, steps, key_, window_);
   return run.delivered &&
-         moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true, std::nullopt});
+         moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true, std::nullopt, {}});
 }
 
 bool WebBatch::may_go_on() {
@@ -490,7 +498,7 @@ bool WebBatch::run() {
     engine_ran_ = action.engine.has_value();
     if (action.outcome == StageOutcome::handled &&
         moved_by(SeekRoad::engine, Gauge{key_, action.engine->slider, action.engine->container, action.engine->start,
-                                         false, action.engine->clock}))
+                                         false, action.engine->clock, action.engine->player}))
       return true;
     if (action.outcome == StageOutcome::refused ||
         (action.outcome == StageOutcome::handled && action.no_key_fallback)) {

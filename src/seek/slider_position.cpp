@@ -165,39 +165,6 @@ std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& cand
   return std::nullopt;
 }
 
-// The player's clock: the time it shows, with the length where it shows one.
-// A lone time counts only where it is the one time shown, not a remaining
-// time: among several it may be a chapter's or a preview's.
-struct Clock {
-  std::uint64_t at = 0;
-  std::optional<std::uint64_t> length;
-};
-std::optional<Clock> clock_near(const std::vector<UiaElement>& candidates, const UiaElement& skip) {
-  for (const UiaElement& candidate : candidates) {
-    const std::vector<std::string> runs = text_runs(candidate, skip);
-    if (const auto shown = shown_time(runs)) return Clock{shown->at, shown->length};
-    std::optional<std::uint64_t> lone;
-    std::size_t times = 0;
-    for (const std::string& text : runs) {
-      const std::vector<std::uint64_t> found = clock_times(text);
-      times += found.size();
-      if (found.size() == 1 && !text::trim(text).starts_with('-')) lone = found.front();
-    }
-    if (lone && times == 1) return Clock{*lone, std::nullopt};
-  }
-  return std::nullopt;
-}
-
-// The times in the slider's own value text: where it stands, and the length
-// where it says one ("0:54 of 3:00").
-std::vector<std::uint64_t> own_times(const UiaElement& slider) {
-  for (PatternRead what : {PatternRead::value_text, PatternRead::legacy_value}) {
-    if (const auto text = pattern_text(slider, what))
-      if (std::vector<std::uint64_t> times = clock_times(*text); !times.empty()) return times;
-  }
-  return {};
-}
-
 // A fresh slider and the clock show the same second.
 constexpr std::uint64_t kClockGrainMs = 1000;
 
@@ -205,27 +172,19 @@ constexpr std::uint64_t kClockGrainMs = 1000;
 // timer while playing, never on a pause or a seek), others their clock: a
 // copy lags playback, so of a slider and a clock more than a step apart the
 // one ahead is where playback stands, and a step from the other could land
-// behind the playhead. Where the clock is ahead of the slider's own time and
-// shows no length to place it by, no step is sound.
-SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, const std::vector<UiaElement>& candidates,
+// behind the playhead. Without a clock the slider is taken as it reads.
+SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, const UiaElement& player,
                                const Json& profile) {
   SliderReading reading{std::move(own), std::nullopt, false};
-  const std::optional<Clock> clock = clock_near(candidates, slider);
+  // Only a clock that shows the length too: a lone time may be the time
+  // left, a chapter's or a preview's.
+  const std::optional<ShownTime> clock = shown_time(text_runs(player, slider));
   if (!clock) return reading;
-  const std::vector<std::uint64_t> times = own_times(slider);
-  std::optional<std::uint64_t> length = clock->length;
-  if (!length && times.size() == 2 && times[0] <= times[1]) length = times[1];
-  if (!length || *length == 0 || clock->at > *length) {
-    // Saturated times do not wrap: subtracted from, not added to.
-    if (!times.empty() && clock->at > kClockGrainMs && clock->at - kClockGrainMs > times.front())
-      return SliderReading{std::nullopt, std::nullopt, true};
-    return reading;
-  }
-  reading.clock = time_text_position(ShownTime{clock->at, *length});
+  reading.clock = time_text_position(*clock);
   // A step from a slider half a step behind still moves forward by half a
   // step; a clock's second is coarser than that on a short video.
-  const double tolerance =
-      std::max(step_share(profile, slider) / 2, static_cast<double>(kClockGrainMs) / static_cast<double>(*length));
+  const double tolerance = std::max(step_share(profile, slider) / 2,
+                                    static_cast<double>(kClockGrainMs) / static_cast<double>(clock->length));
   if (reading.clock->ratio - reading.position->ratio > tolerance) {
     if (DEBUG_LOGGING) {
       debug_log(SEEK_TARGET_LOG, "NSEEK|stale-slider|slider=" + fixed_text(reading.position->ratio, 4) +
@@ -392,7 +351,7 @@ SliderReading read_slider(std::string_view rule, const UiaElement& slider, const
       own = own_value_text(slider);
     }
     if (own)
-      return player ? checked_by_clock(std::move(*own), slider, {player}, profile)
+      return player ? checked_by_clock(std::move(*own), slider, player, profile)
                     : SliderReading{own, std::nullopt, false};
   }
   const std::vector<UiaElement> candidates = text_candidates(container, profile);

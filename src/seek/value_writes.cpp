@@ -106,7 +106,7 @@ bool click_fallback(const UiaElement& element, const SeekSliders& sliders, const
   // beside the pointer moves it by an unknown amount, either way.
   if (!(target == used.slider)) {
     const SliderReading reading = read_slider(s.rule, target, element, {});
-    used = EngineRun{false, target, element, reading.position, reading.clock};
+    used = EngineRun{false, target, element, reading.position, std::nullopt, {}};
   }
   if (!used.start) return false;
   const double left = rect.left;

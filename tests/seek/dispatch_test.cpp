@@ -151,44 +151,48 @@ TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
 // A slider whose value lags playback (a page that copies the position now
 // and then): where the player's clock runs more than half a step ahead of
 // it, the press steps from the clock; a clock behind a live slider is the
-// one that lags. A clock ahead without a length to place it by stops the
-// press. Nothing here takes keys.
+// one that lags. A lone time (it may be the time left) is no clock: the
+// slider is taken as it reads. Nothing here takes keys.
 TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
   struct Row {
     const char* name;
-    double slider;      // the slider's RangeValue of 0..1000, never refreshed
-    const char* clock;  // the clock's format; the player stands at 50 s of 100 s
-    const char* value;  // the slider's value text
+    double time;        // where the player stands, of 100 s
+    double slider;      // the slider's RangeValue of 0..1000, never refreshed; below 0: it follows playback
+    const char* clock;  // the clock's text, a format where it follows playback
+    bool clock_live;
     std::vector<std::string> forward, backward;
   };
   const Row rows[] = {
-      {"a slider 40 s behind", 100, "{t} / {d}", "0:10 of 1:40", bar_click(630), bar_click(570)},
-      {"a slider 1 s behind", 490, "{t} / {d}", "0:49 of 1:40", bar_click(620), bar_click(560)},
-      {"a clock behind a live slider", 800, "{t} / {d}", "1:20 of 1:40", bar_click(930), bar_click(870)},
-      // The slider's text gives the length the clock does not show.
-      {"a clock without the length", 100, "{t}", "0:10 of 1:40", bar_click(630), bar_click(570)},
-      {"no length anywhere", 100, "{t}", "0:10", {}, {}},
+      {"a slider 40 s behind", 50, 100, "{t} / {d}", true, bar_click(630), bar_click(570)},
+      {"a slider 1 s behind", 50, 490, "{t} / {d}", true, bar_click(620), bar_click(560)},
+      {"a clock behind a live slider", 80, -1, "0:50 / 1:40", false, bar_click(930), bar_click(870)},
+      // The time left, say: the slider's own value stands.
+      {"a lone time ahead", 10, -1, "0:50", false, bar_click(230), bar_click(170)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_page({{"focusable", false},
-                {"value", row.value},
-                {"patterns", {{"RangeValue", {{"value", row.slider}, {"min", 0}, {"max", 1000}}}}}},
-               {}, {{"time", 50}, {"keys", Json::array()}, {"shows", {{{"rid", "30"}, {"name", row.clock}}}}},
-               {{"focusable", false}}, Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
-    publish_hit();
-    with_slider();
-    enable_logs();
-    const std::size_t logged = log("error.log").size();
     for (const auto& [direction, expected] : {std::pair{"forward", row.forward}, {"backward", row.backward}}) {
       SCOPED_TRACE(direction);
-      EXPECT_EQ(notch(direction), !expected.empty());
+      // Each direction from the same start: the first one's click moved the player.
+      Json shows = Json::array();
+      Json slider = {{"focusable", false}};
+      if (row.slider < 0) {
+        shows.push_back({{"rid", "20"}});
+      } else {
+        slider["patterns"] = {{"RangeValue", {{"value", row.slider}, {"min", 0}, {"max", 1000}}}};
+      }
+      Json clock = {{"rect", rect(1000, 700, 60, 14)}};
+      if (row.clock_live) {
+        shows.push_back({{"rid", "30"}, {"name", row.clock}});
+      } else {
+        clock["name"] = row.clock;
+      }
+      start_page(slider, {}, {{"time", row.time}, {"keys", Json::array()}, {"shows", shows}}, {{"focusable", false}},
+                 Json::array({node("text", "30", clock)}));
+      publish_hit();
+      with_slider();
+      EXPECT_TRUE(notch(direction));
       EXPECT_EQ(actions(), expected);
-      clock_.advance_ms(40000);  // neither notch's road is remembered for the other
-      STATE.lock()->seek.roads.clear();
-    }
-    if (row.forward.empty()) {
-      EXPECT_EQ(count_of(log("error.log").substr(logged), "reason=stale-slider-no-clock"), 2u) << log("error.log");
     }
   }
 }
@@ -676,7 +680,11 @@ TEST_F(WebDispatchTest, AButtonThatJumpsFarComesAfterTheSlider) {
        {std::pair{"Back 11 s", keys}, std::pair{"seek back 30 seconds", keys},
         std::pair{"Back 10 s", click_lines(1009, 679)}, std::pair{"Rewind", click_lines(1009, 679)}}) {
     SCOPED_TRACE(name);
-    start_page({}, {{"name", name}}, {{"time", 50}});
+    // The length comes from the slider's value text.
+    start_page(
+        {{"patterns",
+          {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}, {"Value", {{"value", "0:10 of 1:40"}}}}}},
+        {{"name", name}}, {{"time", 50}});
     apply_rules({{"Defaults", {{"ClickMode", ""}, {"LocationSeekStepRatio", 0.05}}}});
     publish_hit();
     with_buttons();
