@@ -40,20 +40,22 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   // Sliders pressed before in this burst stood the check then; one that no
   // longer tells where playback stands has gone or changed, and is searched
   // for again.
-  std::optional<SliderPosition> pressed_start;
+  SliderReading pressed;
   if (hit && hit->pressed) {
     note_runtime_key(sliders.location(), hit->pressed_key);
-    pressed_start = slider_position(rule, sliders.location(), element);
-    if (!pressed_start) {
+    pressed = read_slider(rule, sliders.location(), element, {});
+    if (!pressed.position) {
       seek_cache_remove(*key);
       return run_seek_engine(element, direction, rule);
     }
   }
   // Cached or found, any other slider gets input only while it is the
   // video's own: the page under a cached slider may have changed since.
-  if (!pressed_start) {
+  UiaElement player;  // where the player's clock is read
+  if (!pressed.position) {
     const ElementReadScope reads;
     const std::optional<SeekVideo> video = seek_video_of(element);
+    if (video) player = video->player;
     auto accepted = [&](const UiaElement& slider) {
       return target_accepted(video ? check_seek_slider(slider, *video) : TargetVerdict{"no-video-picture"}, "engine",
                              slider);
@@ -67,16 +69,22 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
     }
   }
 
-  EngineRun run{false, sliders.location(), element, std::nullopt};
+  EngineRun run{false, sliders.location(), element, std::nullopt, std::nullopt, player};
   if (!run.slider) return run;
   // Read once: every means steps from where playback stands, and a later
   // read of the same source tells whether the seek moved it.
-  run.start = pressed_start ? pressed_start : slider_position(rule, run.slider, element);
+  const SliderReading reading = pressed.position ? pressed : read_slider(rule, run.slider, element, player);
+  run.start = reading.position;
+  run.clock = reading.clock;
   run.delivered = location_seek(element, s, sliders, hit, key, run.start);
+  // A later notch of the burst reads the slider alone: one placed by the
+  // clock searches again.
+  if (run.delivered && reading.stale && key) seek_cache_remove(*key);
   // The user's hand on the mouse, or the batch's deadline, ends it here too.
   if (run.delivered || batch_stopped()) return run;
   if (value_writes_wanted(s.mode)) {
-    run.delivered = try_value_writes(run.slider, s);
+    // A value write steps from the slider's own value, which lags playback here.
+    if (!reading.stale) run.delivered = try_value_writes(run.slider, s);
     if (run.delivered || !s.allow_click_fallback || batch_stopped()) return run;
   }
   run.delivered = click_fallback(element, sliders, s, run);

@@ -149,6 +149,22 @@ struct SliderPosition {
 std::optional<double> pattern_number(const UiaElement& e, platform::PatternRead what);
 std::optional<std::string> pattern_text(const UiaElement& e, platform::PatternRead what);
 
+// One notch's step as a share of the length, as the bar click takes it: the
+// profile's step in pixels over the slider's width, else its step ratio.
+inline constexpr double kDefaultStepShare = 0.03;
+double step_share(const Json& profile, const UiaElement& slider);
+
+// Where playback stands by a seek slider, checked against the player's clock.
+struct SliderReading {
+  std::optional<SliderPosition> position;  // where a step starts
+  std::optional<SliderPosition> clock;     // the clock's own reading ("time-text"), where it shows time and length
+  bool stale = false;                      // the slider's own value lags the clock: steps start from the clock
+};
+// The clock is read in `player` (the player around the video), and only
+// where one is given.
+SliderReading read_slider(std::string_view rule, const UiaElement& slider, const UiaElement& container,
+                          const UiaElement& player);
+// `read_slider`'s position, without the clock.
 std::optional<SliderPosition> slider_position(std::string_view rule, const UiaElement& slider,
                                               const UiaElement& container);
 // Where playback stands by a seek bar of plain elements: its RangeValue, its
@@ -232,6 +248,8 @@ struct EngineRun {
   UiaElement slider;
   UiaElement container;
   std::optional<SliderPosition> start;
+  std::optional<SliderPosition> clock;  // the player's clock then, read again to confirm the move
+  UiaElement player;                    // where that clock was read
 };
 EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
 

@@ -12,6 +12,7 @@
 // while the user's hand is still where it turned it.
 #include <algorithm>
 
+#include "base/text.h"
 #include "config/config.h"
 #include "config/debug.h"
 #include "config/profiles.h"
@@ -24,6 +25,8 @@
 
 namespace kv {
 namespace {
+
+using platform::PatternRead;
 
 constexpr std::uint32_t kConfirmPollMs = 30;
 constexpr std::size_t kRememberedPlayers = 64;
@@ -64,16 +67,24 @@ struct Gauge {
   UiaElement slider;
   UiaElement container;
   std::optional<SliderPosition> start;
-  bool plain = false;  // `slider` is a bar of plain elements (bar_position)
+  bool plain = false;                   // `slider` is a bar of plain elements (bar_position)
+  std::optional<SliderPosition> clock;  // the player's clock at the start
+  UiaElement player;                    // where the clock is read: the same before and after
 
-  std::optional<SliderPosition> read() const {
-    return plain ? bar_position(slider, container) : slider_position(rule, slider, container);
+  SliderReading read() const {
+    if (plain) return SliderReading{bar_position(slider, container), std::nullopt, false};
+    return read_slider(rule, slider, container, player);
   }
-  // Moved the notch's way since the start, by the same source.
+  // Moved the notch's way since the start: the position against its own
+  // source, and the clock against itself, since a slider that lags playback
+  // stays put while the browser moves it on keys.
   bool moved(bool forward) const {
-    if (!start) return false;
-    const auto now = read();
-    return now && now->source == start->source && (forward ? now->ratio > start->ratio : now->ratio < start->ratio);
+    if (!start && !clock) return false;
+    const SliderReading now = read();
+    const auto went = [forward](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
+      return from && to && to->source == from->source && (forward ? to->ratio > from->ratio : to->ratio < from->ratio);
+    };
+    return went(start, now.position) || went(clock, now.clock);
   }
 };
 
@@ -85,6 +96,64 @@ std::uint32_t confirm_ms() {
   auto state = STATE.lock();
   return static_cast<std::uint32_t>(
       std::clamp<std::int64_t>(config_get_int(*state, {"Timing", "SeekConfirmMs"}, 200), 0, kConfirmMaxMs));
+}
+
+// The next whole number in `text` from `at`, with `at` moved past it; none
+// where no digit follows. Capped: a page's long digit run does not overflow.
+std::optional<std::uint64_t> next_number(std::string_view text, std::size_t& at) {
+  at = text.find_first_of("0123456789", at);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint64_t n = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && n < 1'000'000; ++at)
+    n = n * 10 + static_cast<std::uint64_t>(text[at] - '0');
+  return n;
+}
+
+// One press of a site's seek button, as its name says: the first number
+// ("seek forward 30 seconds", "+10", "10 s"), in minutes where a minute word
+// follows it; none where it names no number.
+std::optional<std::uint64_t> named_jump_ms(std::string_view name) {
+  std::size_t at = 0;
+  const std::optional<std::uint64_t> seconds = next_number(name, at);
+  if (!seconds) return std::nullopt;
+  const std::string unit = text::trim(name.substr(at));
+  const bool minutes = unit.starts_with("min") || unit.starts_with("мин") || unit.starts_with("分");
+  return *seconds * (minutes ? 60'000 : 1'000);
+}
+
+// The length in a value text that spells it ("54 seconds of 3 minutes",
+// "54 sec out of 3 min"): the hours, minutes and seconds after "of".
+std::optional<std::uint64_t> spelled_length_ms(std::string_view text) {
+  std::size_t at = text.rfind(" of ");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint64_t ms = 0;
+  while (const std::optional<std::uint64_t> n = next_number(text, at)) {
+    const std::string unit = text::trim(text.substr(at));
+    if (unit.starts_with('h')) {
+      ms += *n * 3'600'000;
+    } else if (unit.starts_with('m')) {
+      ms += *n * 60'000;
+    } else if (unit.starts_with('s')) {
+      ms += *n * 1'000;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return ms > 0 ? std::optional<std::uint64_t>(ms) : std::nullopt;
+}
+
+// The video's length: the player's clock, else its seek slider's value text.
+std::optional<std::uint64_t> video_length_ms(const UiaElement& slider, const UiaElement& player) {
+  if (const auto shown = shown_length_ms(player, slider)) return shown;
+  if (!slider) return std::nullopt;
+  for (PatternRead what : {PatternRead::value_text, PatternRead::legacy_value}) {
+    const std::optional<std::string> text = pattern_text(slider, what);
+    if (!text) continue;
+    const std::vector<std::uint64_t> times = clock_times(*text);
+    if (times.size() == 2 && times[0] <= times[1] && times[1] > 0) return times[1];
+    if (const auto spelled = spelled_length_ms(text::ascii_lower(*text))) return spelled;
+  }
+  return std::nullopt;
 }
 
 // False (the batch goes back to the wheel) when the target is no longer the
@@ -131,6 +200,10 @@ class WebBatch {
   Gauge before_road() { return known_ ? Gauge{} : player_gauge(); }
   void recall();
   void remember(SeekRoad road, std::uint16_t moved_nothing = 0, bool untried = false) const;
+  // A site button that jumps more than twice the step is tried after every
+  // other road: the slider, the keys and the value write give the step itself.
+  bool jumps_too_far(const UiaElement& button) const;
+  bool press_buttons(std::int64_t& remaining);
   void forget() const;
   // Whether the road may run: the one remembered, else any that has not
   // moved nothing in an earlier batch.
@@ -194,7 +267,7 @@ Gauge WebBatch::player_gauge() {
     const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
     video_ = video_box(from);
     const std::optional<ElementRect>& video = video_;
-    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt});
+    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}});
     if (c.seek_slider && !is_volume_slider(c.seek_slider, video)) {
       g.slider = c.seek_slider;
     } else if (seek_.reference) {
@@ -204,9 +277,12 @@ Gauge WebBatch::player_gauge() {
     }
     if (video) g.container = player_box(from, *video);
     if (!g.container) g.container = seek_.reference;
+    g.player = g.container;
   }
   Gauge g = *where_;
-  g.start = g.read();
+  const SliderReading now = g.read();
+  g.start = now.position;
+  g.clock = now.clock;
   return g;
 }
 
@@ -298,7 +374,8 @@ bool WebBatch::bar() {
   trace_stage("at=bar_click");
   const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
   bar_clicked_ = run.delivered;
-  return run.delivered && moved_by(SeekRoad::bar, Gauge{key_, run.slider, run.container, run.start});
+  return run.delivered &&
+         moved_by(SeekRoad::bar, Gauge{key_, run.slider, run.container, run.start, false, run.clock, run.player});
 }
 
 // The last road: a click on a bar of plain elements, where the engine found
@@ -310,7 +387,8 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !stop_.empty() || !may_go_on()) return false;
   trace_stage("at=plain_bar_click");
   const EngineRun run = run_plain_bar(from, direction_, steps, key_, window_);
-  return run.delivered && moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true});
+  return run.delivered &&
+         moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true, std::nullopt, {}});
 }
 
 bool WebBatch::may_go_on() {
@@ -341,6 +419,31 @@ bool WebBatch::slider_is_foreign() const {
   if (!video) return false;
   const TargetVerdict verdict = check_seek_slider(c.seek_slider, *video);
   return verdict.foreign && !target_accepted(verdict, "detection", c.seek_slider);
+}
+
+bool WebBatch::jumps_too_far(const UiaElement& button) const {
+  const std::optional<std::uint64_t> jump = named_jump_ms(node_properties(button).name);
+  // A jump or a length that cannot be read fits.
+  if (!jump || !where_) return false;
+  const std::optional<std::uint64_t> length = video_length_ms(where_->slider, where_->container);
+  if (!length) return false;
+  const double step_ms = step_share(seek_profile_for_rule(key_), where_->slider) * static_cast<double>(*length);
+  return static_cast<double>(*jump) > 2 * step_ms;
+}
+
+// The direction's button, once a step; true when every step went and moved
+// the player.
+bool WebBatch::press_buttons(std::int64_t& remaining) {
+  if (!may_go_on()) return false;
+  const Gauge before = before_road();
+  const std::int64_t done = press_seek_buttons(direction_, remaining, seek_, window_);
+  if (done == remaining && moved_by(SeekRoad::buttons, before)) return true;
+  // The steps already taken are not taken again by the next way.
+  if (done > 0 && done < remaining) {
+    remaining -= done;
+    partly_pressed_ = true;
+  }
+  return false;
 }
 
 bool WebBatch::give_back(std::string_view why) {
@@ -394,7 +497,8 @@ bool WebBatch::run() {
     const ProfileAction action = run_profile_action(direction_, seek_);
     engine_ran_ = action.engine.has_value();
     if (action.outcome == StageOutcome::handled &&
-        moved_by(SeekRoad::engine, Gauge{key_, action.engine->slider, action.engine->container, action.engine->start}))
+        moved_by(SeekRoad::engine, Gauge{key_, action.engine->slider, action.engine->container, action.engine->start,
+                                         false, action.engine->clock, action.engine->player}))
       return true;
     if (action.outcome == StageOutcome::refused ||
         (action.outcome == StageOutcome::handled && action.no_key_fallback)) {
@@ -427,16 +531,13 @@ bool WebBatch::run() {
   std::int64_t remaining = step_;
   if (moved_late()) return true;
   if (road.button && open(SeekRoad::buttons) && on_poster_) held_back("SeekButtonsHeld", "reason=at-start");
-  if (road.button && open(SeekRoad::buttons) && !on_poster_) {
-    if (!may_go_on()) return give_back(stop_);
-    const Gauge before = before_road();
-    const std::int64_t done = press_seek_buttons(direction_, remaining, seek_, window_);
-    if (done == remaining && moved_by(SeekRoad::buttons, before)) return true;
-    // The steps already taken are not taken again by the next way.
-    if (done > 0 && done < remaining) {
-      remaining -= done;
-      partly_pressed_ = true;
-    }
+  const bool buttons_last =
+      road.button && open(SeekRoad::buttons) && !on_poster_ && !known_ &&
+      jumps_too_far(is_forward(direction_) ? seek_.context.forward_action : seek_.context.backward_action);
+  if (buttons_last && DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "ROAD-ORDER|dir=" + direction_ + "|buttons=last");
+  if (road.button && open(SeekRoad::buttons) && !on_poster_ && !buttons_last) {
+    if (press_buttons(remaining)) return true;
+    if (!stop_.empty()) return give_back(stop_);
   }
   const std::optional<platform::Point32> whatsapp =
       remaining == step_ ? road.whatsapp_click : whatsapp_point(direction_, remaining, seek_.context);
@@ -462,6 +563,11 @@ bool WebBatch::run() {
     if (send_seek_keys(direction_, remaining, seek_, window_, target) > 0 && moved_by(way, before)) return true;
   }
   if (bar() || plain_bar(remaining)) return true;
+  if (buttons_last && stop_.empty()) {
+    if (moved_late()) return true;
+    app_log("SeekButtonsLast|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|reason=no-other-road-moved", "INFO");
+    if (press_buttons(remaining)) return true;
+  }
   if (!stop_.empty()) return give_back(stop_);
   return give_back(road.keys.slider || road.keys.container ? "" : "no-element");
 }

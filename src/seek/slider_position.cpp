@@ -11,6 +11,7 @@
 #include "base/compiled_regex.h"
 #include "base/text.h"
 #include "config/config.h"
+#include "config/debug.h"
 #include "config/profiles.h"
 #include "seek/engine.h"
 #include "uia/uia.h"
@@ -153,12 +154,46 @@ std::optional<ShownTime> shown_time(const std::vector<std::string>& runs) {
   return std::nullopt;
 }
 
+SliderPosition time_text_position(const ShownTime& shown) {
+  return SliderPosition{static_cast<double>(shown.at) / static_cast<double>(shown.length), "time-text"};
+}
+
 std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& candidates, const UiaElement& skip) {
   for (const UiaElement& candidate : candidates) {
-    if (const auto shown = shown_time(text_runs(candidate, skip)))
-      return SliderPosition{static_cast<double>(shown->at) / static_cast<double>(shown->length), "time-text"};
+    if (const auto shown = shown_time(text_runs(candidate, skip))) return time_text_position(*shown);
   }
   return std::nullopt;
+}
+
+// A fresh slider and the clock show the same second.
+constexpr std::uint64_t kClockGrainMs = 1000;
+
+// Some pages copy playback's position into their slider now and then (on a
+// timer while playing, never on a pause or a seek), others their clock: a
+// copy lags playback, so of a slider and a clock more than a step apart the
+// one ahead is where playback stands, and a step from the other could land
+// behind the playhead. Without a clock the slider is taken as it reads.
+SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, const UiaElement& player,
+                               const Json& profile) {
+  SliderReading reading{std::move(own), std::nullopt, false};
+  // Only a clock that shows the length too: a lone time may be the time
+  // left, a chapter's or a preview's.
+  const std::optional<ShownTime> clock = shown_time(text_runs(player, slider));
+  if (!clock) return reading;
+  reading.clock = time_text_position(*clock);
+  // A step from a slider half a step behind still moves forward by half a
+  // step; a clock's second is coarser than that on a short video.
+  const double tolerance = std::max(step_share(profile, slider) / 2,
+                                    static_cast<double>(kClockGrainMs) / static_cast<double>(clock->length));
+  if (reading.clock->ratio - reading.position->ratio > tolerance) {
+    if (DEBUG_LOGGING) {
+      debug_log(SEEK_TARGET_LOG, "NSEEK|stale-slider|slider=" + fixed_text(reading.position->ratio, 4) +
+                                     "|clock=" + fixed_text(reading.clock->ratio, 4));
+    }
+    reading.position = reading.clock;
+    reading.stale = true;
+  }
+  return reading;
 }
 
 std::vector<UiaElement> text_candidates(const UiaElement& container, const Json& profile) {
@@ -289,24 +324,45 @@ bool name_contains_any(std::string_view text, const Json& items) {
   return false;
 }
 
-std::optional<SliderPosition> slider_position(std::string_view rule, const UiaElement& slider,
-                                              const UiaElement& container) {
+double step_share(const Json& profile, const UiaElement& slider) {
+  const Json* px = json_member(profile, "LocationSeekStepPx");
+  if (px && px->is_number() && px->get<double>() > 0 && slider) {
+    const ElementRect r = element_rect(slider);
+    const double width = static_cast<double>(r.right) - r.left + 1;
+    if (r.ok && width > 0) return px->get<double>() / width;
+  }
+  const Json* ratio = json_member(profile, "LocationSeekStepRatio");
+  return ratio && ratio->is_number() && ratio->get<double>() > 0 ? ratio->get<double>() : kDefaultStepShare;
+}
+
+SliderReading read_slider(std::string_view rule, const UiaElement& slider, const UiaElement& container,
+                          const UiaElement& player) {
   const SeekProfile profile = seek_profile_for_rule(rule);
   if (slider) {
+    std::optional<SliderPosition> own;
     const auto media = media_slider_class(profile);
     if (json_is_true(profile, "PreferPercentTextRatio") && media &&
         node_properties(slider).class_name.find(*media) != std::string::npos) {
       // A media slider's RangeValue is not trusted: its own text or nothing.
-      if (auto own = own_percent_text(slider)) return own;
+      own = own_percent_text(slider);
     } else if (const auto ratio = range_ratio(slider)) {
-      return SliderPosition{*ratio, "range"};
-    } else if (auto own = own_value_text(slider)) {
-      return own;
+      own = SliderPosition{*ratio, "range"};
+    } else {
+      own = own_value_text(slider);
     }
+    if (own)
+      return player ? checked_by_clock(std::move(*own), slider, player, profile)
+                    : SliderReading{own, std::nullopt, false};
   }
   const std::vector<UiaElement> candidates = text_candidates(container, profile);
-  if (auto percent = percent_near(candidates)) return percent;
-  return time_text_near(candidates, slider);
+  if (auto percent = percent_near(candidates)) return SliderReading{std::move(percent), std::nullopt, false};
+  std::optional<SliderPosition> shown = time_text_near(candidates, slider);
+  return SliderReading{shown, shown, false};
+}
+
+std::optional<SliderPosition> slider_position(std::string_view rule, const UiaElement& slider,
+                                              const UiaElement& container) {
+  return read_slider(rule, slider, container, {}).position;
 }
 
 std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip) {

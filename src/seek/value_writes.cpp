@@ -104,7 +104,10 @@ bool click_fallback(const UiaElement& element, const SeekSliders& sliders, const
   if (!rect.ok || !rect_size_in_range(rect)) return false;
   // The step starts where playback stands: a click beside the middle or
   // beside the pointer moves it by an unknown amount, either way.
-  if (!(target == used.slider)) used = EngineRun{false, target, element, slider_position(s.rule, target, element)};
+  if (!(target == used.slider)) {
+    const SliderReading reading = read_slider(s.rule, target, element, {});
+    used = EngineRun{false, target, element, reading.position, std::nullopt, {}};
+  }
   if (!used.start) return false;
   const double left = rect.left;
   const double top = rect.top;

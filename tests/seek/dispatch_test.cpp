@@ -51,8 +51,9 @@ class WebDispatchTest : public SeekTest {
                    {"rect", rect(100, 650, 1000, 10)},
                    {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}};
     for (const auto& [k, v] : slider_more.items()) slider[k] = v;
-    Json backward = {{"name", "Back 10 s"}, {"rect", rect(1000, 670, 20, 20)}};
-    Json forward = {{"name", "Ahead 10 s"}, {"rect", rect(1030, 670, 20, 20)}};
+    // Named for jumps that fit the step; the player's own jumps are larger.
+    Json backward = {{"name", "Back 5 s"}, {"rect", rect(1000, 670, 20, 20)}};
+    Json forward = {{"name", "Ahead 5 s"}, {"rect", rect(1030, 670, 20, 20)}};
     for (const auto& [k, v] : buttons_more.items()) backward[k] = v;
     Json video = {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}};
     if (video_more.is_object()) video.update(video_more);
@@ -144,6 +145,55 @@ TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
     EXPECT_TRUE(notch());
     EXPECT_EQ(actions(), bar_click(230));
     EXPECT_EQ(log("error.log").substr(logged).find("Seek"), std::string::npos) << log("error.log");
+  }
+}
+
+// A slider whose value lags playback (a page that copies the position now
+// and then): where the player's clock runs more than half a step ahead of
+// it, the press steps from the clock; a clock behind a live slider is the
+// one that lags. A lone time (it may be the time left) is no clock: the
+// slider is taken as it reads. Nothing here takes keys.
+TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
+  struct Row {
+    const char* name;
+    double time;        // where the player stands, of 100 s
+    double slider;      // the slider's RangeValue of 0..1000, never refreshed; below 0: it follows playback
+    const char* clock;  // the clock's text, a format where it follows playback
+    bool clock_live;
+    std::vector<std::string> forward, backward;
+  };
+  const Row rows[] = {
+      {"a slider 40 s behind", 50, 100, "{t} / {d}", true, bar_click(630), bar_click(570)},
+      {"a slider 1 s behind", 50, 490, "{t} / {d}", true, bar_click(620), bar_click(560)},
+      {"a clock behind a live slider", 80, -1, "0:50 / 1:40", false, bar_click(930), bar_click(870)},
+      // The time left, say: the slider's own value stands.
+      {"a lone time ahead", 10, -1, "0:50", false, bar_click(230), bar_click(170)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& [direction, expected] : {std::pair{"forward", row.forward}, {"backward", row.backward}}) {
+      SCOPED_TRACE(direction);
+      // Each direction from the same start: the first one's click moved the player.
+      Json shows = Json::array();
+      Json slider = {{"focusable", false}};
+      if (row.slider < 0) {
+        shows.push_back({{"rid", "20"}});
+      } else {
+        slider["patterns"] = {{"RangeValue", {{"value", row.slider}, {"min", 0}, {"max", 1000}}}};
+      }
+      Json clock = {{"rect", rect(1000, 700, 60, 14)}};
+      if (row.clock_live) {
+        shows.push_back({{"rid", "30"}, {"name", row.clock}});
+      } else {
+        clock["name"] = row.clock;
+      }
+      start_page(slider, {}, {{"time", row.time}, {"keys", Json::array()}, {"shows", shows}}, {{"focusable", false}},
+                 Json::array({node("text", "30", clock)}));
+      publish_hit();
+      with_slider();
+      EXPECT_TRUE(notch(direction));
+      EXPECT_EQ(actions(), expected);
+    }
   }
 }
 
@@ -642,6 +692,29 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   const std::uint32_t next = clock_.tick_ms();
   EXPECT_TRUE(notch("backward", 1));
   EXPECT_EQ(clock_.tick_ms() - next, 300u);
+}
+
+// One notch is one step: a site button that jumps more than twice the step
+// (here 5 s of the 100 s the slider's text gives) is passed over for the
+// slider's keys; one that fits, or says no jump, is pressed first.
+TEST_F(WebDispatchTest, AButtonThatJumpsFarComesAfterTheSlider) {
+  const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(false);
+  for (const auto& [name, expected] :
+       {std::pair{"Back 11 s", keys}, std::pair{"seek back 30 seconds", keys},
+        std::pair{"Back 10 s", click_lines(1009, 679)}, std::pair{"Rewind", click_lines(1009, 679)}}) {
+    SCOPED_TRACE(name);
+    // The length comes from the slider's value text.
+    start_page(
+        {{"patterns",
+          {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}, {"Value", {{"value", "0:10 of 1:40"}}}}}},
+        {{"name", name}}, {{"time", 50}});
+    apply_rules({{"Defaults", {{"ClickMode", ""}, {"LocationSeekStepRatio", 0.05}}}});
+    publish_hit();
+    with_buttons();
+    with_slider();
+    EXPECT_TRUE(notch("backward"));
+    EXPECT_EQ(actions(), expected);
+  }
 }
 
 // The buttons are clicked also when the browser cannot come to the front: a
