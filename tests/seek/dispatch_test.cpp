@@ -699,15 +699,23 @@ TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
 // slider's keys; one that fits, or says no jump, is pressed first.
 TEST_F(WebDispatchTest, AButtonThatJumpsFarComesAfterTheSlider) {
   const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(false);
-  for (const auto& [name, expected] :
-       {std::pair{"Back 11 s", keys}, std::pair{"seek back 30 seconds", keys},
-        std::pair{"Back 10 s", click_lines(1009, 679)}, std::pair{"Rewind", click_lines(1009, 679)}}) {
-    SCOPED_TRACE(name);
-    // The length comes from the slider's value text.
-    start_page(
-        {{"patterns",
-          {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}, {"Value", {{"value", "0:10 of 1:40"}}}}}},
-        {{"name", name}}, {{"time", 50}});
+  struct Row {
+    const char* name;
+    const char* value_text;  // the slider's: where the length comes from
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"Back 11 s", "0:10 of 1:40", keys},
+      {"seek back 30 seconds", "0:10 of 1:40", keys},
+      {"Back 10 s", "0:10 of 1:40", click_lines(1009, 679)},
+      {"Rewind", "0:10 of 1:40", click_lines(1009, 679)},
+      {"Back 11 s", "10 seconds of 1 minute 40 seconds", keys},
+  };
+  for (const auto& [name, value_text, expected] : rows) {
+    SCOPED_TRACE(std::string(name) + " / " + value_text);
+    start_page({{"patterns",
+                 {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}, {"Value", {{"value", value_text}}}}}},
+               {{"name", name}}, {{"time", 50}});
     apply_rules({{"Defaults", {{"ClickMode", ""}, {"LocationSeekStepRatio", 0.05}}}});
     publish_hit();
     with_buttons();
