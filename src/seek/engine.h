@@ -186,6 +186,8 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
 // The video's length as the player's time text shows it, the texts inside
 // `skip` left out; none where it shows none.
 std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip);
+// The length in a text of the time and the length ("0:54 of 3:00").
+std::optional<std::uint64_t> length_in(std::string_view text);
 std::optional<double> percent_from_text(std::string_view text);
 // The clock times of a text ("1:02", "1:02:03"), in milliseconds: the next
 // one from `pos` (which moves past it), and all of them.

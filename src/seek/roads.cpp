@@ -71,6 +71,11 @@ struct Gauge {
   std::optional<SliderPosition> clock;  // the player's clock at the start
   UiaElement player;                    // where the clock is read: the same before and after
 
+  // Where an engine run found playback before it sent its input.
+  static Gauge of(const std::string& rule, const EngineRun& run, bool plain) {
+    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player};
+  }
+
   SliderReading read() const {
     if (plain) return SliderReading{bar_position(slider, container), std::nullopt, false};
     return read_slider(rule, slider, container, player);
@@ -149,8 +154,7 @@ std::optional<std::uint64_t> video_length_ms(const UiaElement& slider, const Uia
   for (PatternRead what : {PatternRead::value_text, PatternRead::legacy_value}) {
     const std::optional<std::string> text = pattern_text(slider, what);
     if (!text) continue;
-    const std::vector<std::uint64_t> times = clock_times(*text);
-    if (times.size() == 2 && times[0] <= times[1] && times[1] > 0) return times[1];
+    if (const auto length = length_in(*text)) return length;
     if (const auto spelled = spelled_length_ms(text::ascii_lower(*text))) return spelled;
   }
   return std::nullopt;
@@ -374,8 +378,7 @@ bool WebBatch::bar() {
   trace_stage("at=bar_click");
   const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
   bar_clicked_ = run.delivered;
-  return run.delivered &&
-         moved_by(SeekRoad::bar, Gauge{key_, run.slider, run.container, run.start, false, run.clock, run.player});
+  return run.delivered && moved_by(SeekRoad::bar, Gauge::of(key_, run, false));
 }
 
 // The last road: a click on a bar of plain elements, where the engine found
@@ -387,8 +390,7 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !stop_.empty() || !may_go_on()) return false;
   trace_stage("at=plain_bar_click");
   const EngineRun run = run_plain_bar(from, direction_, steps, key_, window_);
-  return run.delivered &&
-         moved_by(SeekRoad::plain_bar, Gauge{key_, run.slider, run.container, run.start, true, std::nullopt, {}});
+  return run.delivered && moved_by(SeekRoad::plain_bar, Gauge::of(key_, run, true));
 }
 
 bool WebBatch::may_go_on() {
@@ -496,9 +498,7 @@ bool WebBatch::run() {
   if (open(SeekRoad::engine)) {
     const ProfileAction action = run_profile_action(direction_, seek_);
     engine_ran_ = action.engine.has_value();
-    if (action.outcome == StageOutcome::handled &&
-        moved_by(SeekRoad::engine, Gauge{key_, action.engine->slider, action.engine->container, action.engine->start,
-                                         false, action.engine->clock, action.engine->player}))
+    if (action.outcome == StageOutcome::handled && moved_by(SeekRoad::engine, Gauge::of(key_, *action.engine, false)))
       return true;
     if (action.outcome == StageOutcome::refused ||
         (action.outcome == StageOutcome::handled && action.no_key_fallback)) {
@@ -530,12 +530,13 @@ bool WebBatch::run() {
   }
   std::int64_t remaining = step_;
   if (moved_late()) return true;
-  if (road.button && open(SeekRoad::buttons) && on_poster_) held_back("SeekButtonsHeld", "reason=at-start");
+  const bool buttons = road.button && open(SeekRoad::buttons);
+  if (buttons && on_poster_) held_back("SeekButtonsHeld", "reason=at-start");
   const bool buttons_last =
-      road.button && open(SeekRoad::buttons) && !on_poster_ && !known_ &&
+      buttons && !on_poster_ && !known_ &&
       jumps_too_far(is_forward(direction_) ? seek_.context.forward_action : seek_.context.backward_action);
   if (buttons_last && DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "ROAD-ORDER|dir=" + direction_ + "|buttons=last");
-  if (road.button && open(SeekRoad::buttons) && !on_poster_ && !buttons_last) {
+  if (buttons && !on_poster_ && !buttons_last) {
     if (press_buttons(remaining)) return true;
     if (!stop_.empty()) return give_back(stop_);
   }

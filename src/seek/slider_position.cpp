@@ -365,14 +365,18 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
   return read_slider(rule, slider, container, {}).position;
 }
 
+std::optional<std::uint64_t> length_in(std::string_view text) {
+  const std::vector<std::uint64_t> times = clock_times(text);
+  if (times.size() == 2 && times[0] <= times[1] && times[1] > 0) return times[1];
+  return std::nullopt;
+}
+
 std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip) {
   if (!player) return std::nullopt;
   if (const auto shown = shown_time(text_runs(player, skip))) return shown->length;
   // Some players show their clock on a button that toggles it to the time left.
-  for (const UiaElement& b : find_all_by_control_type(player, "Button").value_or(std::vector<UiaElement>{})) {
-    const std::vector<std::uint64_t> times = clock_times(node_properties(b).name);
-    if (times.size() == 2 && times[0] <= times[1] && times[1] > 0) return times[1];
-  }
+  for (const UiaElement& b : find_all_by_control_type(player, "Button").value_or(std::vector<UiaElement>{}))
+    if (const auto length = length_in(node_properties(b).name)) return length;
   return std::nullopt;
 }
 

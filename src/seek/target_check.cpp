@@ -185,13 +185,6 @@ bool matches_length(double maximum, std::uint64_t length_ms) {
   return std::fabs(maximum * 1000 - length) <= slack || std::fabs(maximum - length) <= slack;
 }
 
-// The length in a text of the time and the length ("0:54 of 3:00").
-std::optional<std::uint64_t> length_in(std::string_view text) {
-  const std::vector<std::uint64_t> times = clock_times(text);
-  if (times.size() == 2 && times[0] <= times[1] && times[1] > 0) return times[1];
-  return std::nullopt;
-}
-
 // The first clock time of the texts, in milliseconds.
 std::optional<std::uint64_t> first_clock(const std::vector<std::string>& texts) {
   for (const std::string& t : texts)
