@@ -203,6 +203,9 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        Json::array({node("group", "50", {{"name", "Subtitle"}, {"rect", rect(120, 640, 960, 2)}})})},
       // Alone, a bar may carry a label.
       {"a bar named in words", one_text, {{"name", "Seek"}}, "forward", 433, 59.33},
+      // Of two as thin, the first found.
+      {"a band as thin found after the bar", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
+       Json::array({node("group", "50", {{"rect", rect(110, 615, 980, 20)}})})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
