@@ -188,8 +188,8 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       {"a bar that meets its box", one_text, Json::object(), "forward", 433, 59.33, Box::meets, 650},
       // A box it hangs below clips nothing of it.
       {"a bar that hangs below its box", one_text, Json::object(), "forward", 433, 59.33, Box::hangs, 650},
-      // A caption strip thinner than the bar along its top edge, under the
-      // bar's own: a press there lands on the bar.
+      // A caption strip along the bar's top edge, thinner than the bar and
+      // painted under it: a press on the strip lands on the bar.
       {"a strip along the bar's edge",
        one_text,
        {{"z", 1}},
