@@ -2,6 +2,7 @@
 // the profile's slider seek, buttons, the WhatsApp click, arrow keys, and the
 // batches it refuses (false, nothing sent, a warning).
 #include <limits>
+#include <optional>
 
 #include "config/apply.h"
 #include "detect/routing.h"
@@ -643,6 +644,7 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
     std::vector<std::string> first, later;
     double time_after;
     const char* warning = "";
+    int hand = 0;  // the sleep during which the user moves the pointer, if any
   };
   const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
   // As a browser has an ARIA slider: its value cannot be written.
@@ -669,6 +671,15 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
        {},
        0,
        "SeekKeysHeld:reason=at-start"},
+      // The pointer is the user's from the wake on: nothing more is sent.
+      {"a hand on the mouse during the wake",
+       unwritable,
+       Json::object(),
+       nudged("600,400") + write(120),
+       {},
+       10,
+       "|reason=pointer-moved-by-user|",
+       1},
   };
   const Json profile = {{"specialSeekAction", "progress-click-relative"}, {"noKeyFallback", true}};
   for (const Row& row : rows) {
@@ -680,6 +691,8 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
     with_slider();
     enable_logs();
     const std::size_t before = log("error.log").size();
+    std::optional<UserHand> hand;
+    if (row.hand) hand.emplace(clock_, *desktop_, row.hand, platform::Point32{640, 420});
     EXPECT_EQ(notch(), !row.later.empty());
     EXPECT_EQ(actions(), row.first);
     if (!row.later.empty()) {
