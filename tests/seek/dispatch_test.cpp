@@ -645,6 +645,8 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
     double time_after;
     const char* warning = "";
     int hand = 0;  // the sleep during which the user moves the pointer, if any
+    void (*before_notch)() = nullptr;
+    unsigned warnings = 1;  // of a notch handed back
   };
   const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
   // As a browser has an ARIA slider: its value cannot be written.
@@ -680,6 +682,17 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
        10,
        "|reason=pointer-moved-by-user|",
        1},
+      // The safe-send check has its say as well as the refused press.
+      {"a target that is no longer the video's window",
+       unwritable,
+       Json::object(),
+       write(120),
+       {},
+       10,
+       "|reason=target-changed|",
+       0,
+       [] { STATE.lock()->video.target_window = kOtherApp; },
+       2},
   };
   const Json profile = {{"specialSeekAction", "progress-click-relative"}, {"noKeyFallback", true}};
   for (const Row& row : rows) {
@@ -693,6 +706,7 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
     const std::size_t before = log("error.log").size();
     std::optional<UserHand> hand;
     if (row.hand) hand.emplace(clock_, *desktop_, row.hand, platform::Point32{640, 420});
+    if (row.before_notch) row.before_notch();
     EXPECT_EQ(notch(), !row.later.empty());
     EXPECT_EQ(actions(), row.first);
     if (!row.later.empty()) {
@@ -703,7 +717,7 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
     EXPECT_EQ(time(), row.time_after);
     EXPECT_TRUE(desktop_->media_paused());
     const std::string logged = log("error.log").substr(before);
-    EXPECT_EQ(count_of(logged, " - WARNING - "), row.later.empty() ? 1u : 0u) << logged;
+    EXPECT_EQ(count_of(logged, " - WARNING - "), row.later.empty() ? row.warnings : 0u) << logged;
     EXPECT_NE(logged.find(row.warning), std::string::npos) << logged;
   }
 }
