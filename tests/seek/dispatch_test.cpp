@@ -654,6 +654,8 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
       {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}}}};
   Json unfocusable = unwritable;
   unfocusable["focusable"] = false;
+  Json refusing = unwritable;
+  refusing["faults"] = {{"focus_fails", true}};
   auto write = [](int value) {
     return std::vector<std::string>{"uia range_set_value rid=20 arg=" + std::to_string(value) + " failed"};
   };
@@ -663,6 +665,14 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
        unfocusable,
        Json::object(),
        nudged("600,400") + write(120),
+       {},
+       10,
+       "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
+      // No key went: that is no road that moved nothing.
+      {"a slider that refuses the focus",
+       refusing,
+       Json::object(),
+       nudged("600,400") + write(120) + std::vector<std::string>{"uia set_focus rid=20 failed"},
        {},
        10,
        "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
