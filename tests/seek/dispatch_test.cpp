@@ -685,6 +685,16 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
       EXPECT_NE(log("error.log").find("SeekBarRefused:reason=no-bar"), std::string::npos) << log("error.log");
     }
   }
+  // Faded out of the tree again before the next notch (the seek check's
+  // page does so between its notches): woken again.
+  start_page(absent, Json::object(), Json::object(), {{"focusable", false}});
+  publish_hit();
+  ASSERT_TRUE(notch("forward"));
+  desktop_->fade_woken_controls();
+  clock_.advance_ms(400);
+  publish_hit();
+  EXPECT_TRUE(notch("backward"));
+  EXPECT_EQ(actions(), nudge + std::vector<std::string>{"uia set_focus rid=20"} + arrow(false));
 }
 
 // Before the first play the player stands at its start, where an arrow key
