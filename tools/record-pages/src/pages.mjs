@@ -1232,7 +1232,7 @@ const NO_SEEK_WHILE_PAUSED = {
 const HELD_ON_POSTERS = 'a poster before the first play: arrow keys start some players there, so the program holds ' +
   'them back, and nothing else on this poster seeks';
 const NO_ROAD_BEFORE_PLAY = { 'mux-player': HELD_ON_POSTERS, nplayer: HELD_ON_POSTERS, ovenplayer: HELD_ON_POSTERS,
-  oplayer: HELD_ON_POSTERS, 'site-canvas-player': HELD_ON_POSTERS };
+  'site-canvas-player': HELD_ON_POSTERS };
 
 export const PAGES = {};
 
