@@ -393,9 +393,9 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
 bool press_by_pointer(const PressAim& aim, WindowHandle video_window);
 // Wakes controls that faded out of the tree: the resting pointer moves a
 // pixel aside and back, as a hand on the mouse does, and `found` is asked
-// again within a press's bounded wait, until it is true. Nothing moves when
-// the pointer does not rest on the player's box `on` in the video's window,
-// or the user moved it.
+// again within a press's bounded wait, until it is true; once a batch woke
+// them, `found` is asked once. Nothing moves when the pointer does not rest
+// on the player's box `on` in the video's window, or the user moved it.
 void wake_controls_until(WindowHandle video_window, const ElementRect& on, const std::function<bool()>& found);
 std::optional<WindowHandle> message_target_window(const UiaElement& element, std::string_view word);
 

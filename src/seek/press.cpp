@@ -257,6 +257,11 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
 }  // namespace
 
 void wake_controls_until(WindowHandle video_window, const ElementRect& on, const std::function<bool()>& found) {
+  // Woken already by this batch, and waited for: one more look.
+  if (!press_is_first_of_batch()) {
+    found();
+    return;
+  }
   if (batch_ms_left() < kWakeMs) return batch_ran_out();
   if (!nudge_resting_pointer(video_window, [&] { return on; })) return;
   platform::clock().sleep_ms(kWakeMs);

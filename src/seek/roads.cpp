@@ -160,6 +160,31 @@ std::optional<std::uint64_t> video_length_ms(const UiaElement& slider, const Uia
   return std::nullopt;
 }
 
+bool same_box(const ElementRect& a, const ElementRect& b) {
+  return a.ok && b.ok && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Whether the player holds a page's words: a text or a link with a name (a
+// banner's over a background video).
+bool holds_words(const UiaElement& player) {
+  const auto all = find_all(player, UiaCondition::truth(), TreeScope::descendants).value_or(std::vector<UiaElement>{});
+  return std::any_of(all.begin(), all.end(), [](const UiaElement& e) {
+    const NodeProperties p = node_properties(e);
+    return (p.control_type_name == "text" || p.control_type_name == "hyperlink") && !text::trim(p.name).empty();
+  });
+}
+
+// Whether the player shows where playback stands: a seek slider, or a clock
+// that reads. A bar of plain elements may come back before its clock, and a
+// clock before its time.
+bool shows_position(const UiaElement& player, std::string_view rule) {
+  const std::optional<ElementRect> video = video_box(player);
+  const auto sliders = find_all_by_control_type(player, "Slider").value_or(std::vector<UiaElement>{});
+  return std::any_of(sliders.begin(), sliders.end(),
+                     [&](const UiaElement& e) { return !is_volume_slider(e, video); }) ||
+         slider_position(rule, {}, player).has_value();
+}
+
 // False (the batch goes back to the wheel) when the target is no longer the
 // video under the pointer.
 bool target_is_safe(const std::string& direction, WindowHandle window, const SeekContext& seek) {
@@ -227,6 +252,13 @@ class WebBatch {
   // does: keys on such a player's other elements reach the page and scroll it.
   bool own_slider_keys();
   bool give_back(std::string_view why);
+  // The seek slider the engine's search finds around the video.
+  UiaElement searched_slider() const;
+  // Nothing in the tree seeks and the player's controls may have faded out
+  // of it: the resting pointer wakes them, and once a control that shows
+  // where playback stands is back, the seek slider is looked for in the
+  // fresh tree. True when they came back.
+  bool woke_faded_controls();
   // Before a road after the first: time is left, the user's pointer is where
   // it was, and the video is still the one under it.
   bool may_go_on();
@@ -240,7 +272,7 @@ class WebBatch {
   const bool forward_;
   const WindowHandle window_;
   const std::int64_t step_;
-  const SeekContext seek_;
+  SeekContext seek_;  // its seek slider found again once faded controls came back
   const std::string key_;
   const std::string player_;
   std::optional<SeekRoad> known_;
@@ -279,10 +311,8 @@ Gauge WebBatch::player_gauge() {
     Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}});
     if (c.seek_slider && !is_volume_slider(c.seek_slider, video)) {
       g.slider = c.seek_slider;
-    } else if (seek_.reference) {
-      const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(key_), key_, direction_);
-      const SliderSearchResult found = find_seek_slider(seek_.reference, s);
-      g.slider = found.alternative ? found.alternative : found.primary;
+    } else {
+      g.slider = searched_slider();
     }
     if (video) g.container = player_box(from, *video);
     if (!g.container) g.container = seek_.reference;
@@ -471,6 +501,47 @@ bool WebBatch::press_buttons(std::int64_t& remaining) {
   return false;
 }
 
+bool WebBatch::woke_faded_controls() {
+  const DetectContext& c = seek_.context;
+  const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
+  const std::optional<SeekVideo> seen = seek_video_of(from);
+  // The pointer rests on the picture itself, as on a player whose controls
+  // faded: on text or a control, it rests on something that stays.
+  if (!seen || !same_box(element_rect(from), seen->picture)) return false;
+  // Controls up (buttons over the picture), or a clock or slider still in
+  // the tree: there is nothing more to wake.
+  if (!seen->player || shows_buttons_over(seen->player, seen->picture) || shows_position(seen->player, key_))
+    return false;
+  // A player keeps something of its faded controls (a play button), or
+  // nothing at all; a page region with words over a video, or a frame named
+  // for something else (a gallery's), is not one.
+  if (!player_control_in(seen->player) && holds_words(seen->player)) return false;
+  const UiaElement& hit = c.video_hit_node ? c.video_hit_node : seen->player;
+  for (const UiaElement& e : {hit, seen->player}) {
+    if (const TargetVerdict v = check_key_target(e, *seen); !v && v.foreign) return false;
+  }
+  bool back = false;
+  // Only a pointer on the picture wakes them: beside it, it rests on the page.
+  wake_controls_until(window_, seen->picture, [&] { return back = shows_position(seen->player, key_); });
+  if (!back) return false;
+  if (!seek_.context.seek_slider) {
+    const UiaElement slider = searched_slider();
+    if (slider && !is_volume_slider(slider, seen->picture)) seek_.context.seek_slider = slider;
+  }
+  // Read again from the fresh tree. What the first reading decided stands:
+  // controls that come back may show the time they faded at until the
+  // player's next time update, and a player whose controls fade is playing.
+  where_.reset();
+  return true;
+}
+
+UiaElement WebBatch::searched_slider() const {
+  if (!seek_.reference) return {};
+  const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(key_), key_, direction_);
+  const SliderSearchResult found = find_seek_slider(seek_.reference, s);
+  return found.alternative ? found.alternative : found.primary;
+}
+
 bool WebBatch::give_back(std::string_view why) {
   // A batch cut short by the user's hand has not shown that a road moves nothing.
   const bool users_hand = why == "pointer-moved-by-user";
@@ -534,6 +605,7 @@ bool WebBatch::run() {
   // before either: a refused batch leaves the desktop and the page as they were.
   if (!target_is_safe(direction_, window_, seek_)) return false;
   WebRoad road = plan_web_seek(direction_, step_, seek_, key_);
+  if (road.bar_only() && woke_faded_controls()) road = plan_web_seek(direction_, step_, seek_, key_);
   if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window_)) return false;
   // Before the window is brought forward for it.
   if (road.whatsapp_click && !whatsapp_slider_accepted()) road.whatsapp_click.reset();

@@ -732,6 +732,72 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
   }
 }
 
+// Controls that faded out of the tree, nothing of them left (a web
+// component takes them all out): the resting pointer wakes them, and the
+// seek slider is looked for again in the tree as it then stands. A slider
+// just back may show the time it faded at until the player's next time
+// update: that reading refuses nothing (a start that is not) and places no
+// press, and the keys step from where the player stands. Controls that do
+// not come are waited for within the batch's bound, and the notch goes back
+// with one warning, the pointer where it rested.
+TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
+  const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
+  Json stale = absent;
+  stale["value"] = "0:00 of 1:40";
+  stale["patterns"] = {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 1000}}}};
+  Json never = absent;
+  never["reveal"]["area"] = "99";
+  const std::vector<std::string> nudge = {"cursor 599,400", "cursor 598,400", "cursor 600,400"};
+  struct Row {
+    const char* name;
+    Json slider;
+    Json media;
+    const char* direction;
+    double time;  // where playback then stands (from 0:10)
+    std::int64_t confirm_ms = 200;
+  };
+  const Row rows[] = {
+      {"a slider that comes back", absent, Json::object(), "forward", 15},
+      {"a slider back as the wait ends",
+       {{"reveal", {{"area", "10"}, {"after_ms", 420}, {"absent", true}}}},
+       Json::object(),
+       "backward",
+       5},
+      // Nothing shows the slider's move: the keys are taken at their word.
+      {"a slider whose time is stale until shown", stale, {{"shows", Json::array()}}, "backward", 5, 0},
+      {"a slider that never comes", never, Json::object(), "forward", 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page(row.slider, Json::object(), row.media, {{"focusable", false}});
+    set_config("Timing", "SeekConfirmMs", row.confirm_ms);
+    publish_hit();
+    enable_logs();
+    const std::uint32_t before = clock_.tick_ms();
+    const bool seeks = row.time != 10;
+    EXPECT_EQ(notch(row.direction), seeks);
+    EXPECT_EQ(time(), row.time);
+    EXPECT_LE(clock_.tick_ms() - before, 500u);
+    const bool forward = std::string(row.direction) == "forward";
+    EXPECT_EQ(actions(), seeks ? nudge + std::vector<std::string>{"uia set_focus rid=20"} + arrow(forward) : nudge);
+    EXPECT_EQ(desktop_->cursor_pos(), (platform::Point32{600, 400}));
+    if (!seeks) {
+      EXPECT_EQ(count_of(log("error.log"), " - WARNING - "), 1u) << log("error.log");
+      EXPECT_NE(log("error.log").find("SeekBarRefused:reason=no-bar"), std::string::npos) << log("error.log");
+    }
+  }
+  // Faded out of the tree again before the next notch (the seek check's
+  // page does so between its notches): woken again.
+  start_page(absent, Json::object(), Json::object(), {{"focusable", false}});
+  publish_hit();
+  ASSERT_TRUE(notch("forward"));
+  desktop_->fade_woken_controls();
+  clock_.advance_ms(400);
+  publish_hit();
+  EXPECT_TRUE(notch("backward"));
+  EXPECT_EQ(actions(), nudge + std::vector<std::string>{"uia set_focus rid=20"} + arrow(false));
+}
+
 // Before the first play the player stands at its start, where an arrow key
 // or a site's seek button would start playback on some players, wherever
 // its play button lies: it gets neither, and its bar is clicked instead.

@@ -150,6 +150,17 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        "forward",
        433,
        59.33},
+      // Its clock comes back a poll after it: the wake waits for the time.
+      {"a clock back a poll after its bar",
+       Json::array({node("text", "30",
+                         {{"rect", rect(120, 670, 80, 18)},
+                          {"shows", "{t} / {d}"},
+                          {"name", "{t} / {d}"},
+                          {"reveal", {{"area", "10"}, {"after_ms", 300}, {"absent", true}}}})}),
+       {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}},
+       "forward",
+       433,
+       59.33},
       // Sixteen times as wide as it is high is still thin.
       {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, Box::none, 651},
       // Pressed on its part inside the box, which would clip the rest.
@@ -259,8 +270,9 @@ TEST_F(PlainBarTest, OnlyButtonsOverThePictureStopTheWake) {
 
 // The pointer wakes only controls that faded: a player whose controls left
 // the tree keeps something of them there (a play button, a clock, hidden
-// or not). A page's muted background video that never had any gets its
-// notch back with the pointer left alone.
+// or not) or nothing at all (a web component takes them all out). A
+// banner's words over a page's background video get its notch back with the
+// pointer left alone.
 TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
   struct Row {
     const char* name;
@@ -268,7 +280,7 @@ TEST_F(PlainBarTest, OnlyAPlayerWithControlsIsWoken) {
     bool woken;
   };
   const Row rows[] = {
-      {"a background video", Json::array(), false},
+      {"nothing kept", Json::array(), true},
       {"a heading and a link over it",
        Json::array({node("text", "60", {{"name", "Spring sale"}, {"rect", rect(300, 300, 400, 40)}}),
                     node("hyperlink", "61", {{"name", "Shop now"}, {"rect", rect(450, 360, 100, 30)}})}),

@@ -235,6 +235,8 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
     desktop->clear_input_log();
     clock.paced({});
     if (live) {
+      // A faded run's page lets its controls fade again before each notch.
+      desktop->fade_woken_controls();
       // The check readies the page for this notch (and judges the one
       // before, whose last lines it is given), then the program's hit tests
       // are answered by the page as its input so far left it.

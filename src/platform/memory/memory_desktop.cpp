@@ -55,6 +55,15 @@ void MemoryDesktop::answer_hit_tests(std::function<std::optional<std::string>(Po
   std::lock_guard g(impl_->lock);
   impl_->hit_answers = std::move(ask);
 }
+void MemoryDesktop::fade_woken_controls() {
+  std::lock_guard g(impl_->lock);
+  for (int i : impl_->revealing) {
+    MemReveal& r = *impl_->nodes[i].reveal;
+    if (r.moved == 0) continue;  // shown from the start, or never woken
+    r.moved = 0;
+    r.woken.reset();
+  }
+}
 void MemoryDesktop::set_key_down(int vk, bool down) {
   std::lock_guard g(impl_->lock);
   if (down) {

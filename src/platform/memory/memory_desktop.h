@@ -68,6 +68,9 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   // hit test answers. A check that replays the program's input on a live page
   // answers from that page. An empty function restores the tree's answers.
   void answer_hit_tests(std::function<std::optional<std::string>(Point32)> ask);
+  // Controls the pointer brought up fade again (the pointer rested since):
+  // they wait for its moves as they did at the start.
+  void fade_woken_controls();
   // The sample's "cursor" (0,0 without one).
   Point32 sample_cursor() const;
   // The "media" player's position in seconds and whether it is paused.
