@@ -41,15 +41,17 @@ constexpr std::size_t kMaxTimeTexts = 64;
 std::int64_t width_of(const ElementRect& r) { return static_cast<std::int64_t>(r.right) - r.left; }
 std::int64_t height_of(const ElementRect& r) { return static_cast<std::int64_t>(r.bottom) - r.top; }
 
+// Words, unlike a time, are a caption's or a label's.
+bool named_in_words(const UiaElement& e) {
+  const std::string name = text::trim(node_properties(e).name);
+  return !name.empty() && clock_times(name).empty();
+}
+
 bool holds_controls(const UiaElement& bar) {
   const auto foreign = walk_find_by_control_types(bar, kForeignTypes, kInsideDepth);
   if (std::any_of(foreign.begin(), foreign.end(), [](const auto& found) { return !found.empty(); })) return true;
-  // Words, unlike a time, are a caption's or a label's.
-  for (const UiaElement& text : walk_find_by_control_type(bar, "Text", kInsideDepth)) {
-    const std::string name = text::trim(node_properties(text).name);
-    if (!name.empty() && clock_times(name).empty()) return true;
-  }
-  return false;
+  const auto texts = walk_find_by_control_type(bar, "Text", kInsideDepth);
+  return std::any_of(texts.begin(), texts.end(), named_in_words);
 }
 
 struct Bar {
@@ -61,7 +63,10 @@ struct Bar {
 // video's rectangle (controls may lie over the picture or below it); of equal
 // ones the first found. A bar's played and loaded parts lie inside it, from
 // its start to short of its end: pressed as the bar, a step from the playhead
-// would be measured on the wrong length.
+// would be measured on the wrong length. A strip named in words (a caption
+// line along the top of the controls) may be thinner than the bar, whose
+// hit area then takes a press on it: one so named is taken only when no
+// other is (a lone bar may carry a label).
 std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) {
   const ElementRect frame = element_rect(player);
   const LayoutSettings layout = read_layout_settings();
@@ -80,13 +85,14 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
       return encloses(o.rect, b.rect) && b.rect.left - o.rect.left <= 1 && o.rect.right - b.rect.right > 1;
     });
   };
-  std::optional<Bar> best;
+  std::optional<Bar> best, named;
   for (const Bar& b : bars) {
-    if (best && height_of(b.rect) >= height_of(best->rect)) continue;
+    std::optional<Bar>& slot = named_in_words(b.element) ? named : best;
+    if (slot && height_of(b.rect) >= height_of(slot->rect)) continue;
     if (part_of_another(b) || holds_controls(b.element)) continue;
-    best = b;
+    slot = b;
   }
-  return best;
+  return best ? best : named;
 }
 
 // The bar's ancestors up to the player, the player last (when reached).

@@ -230,9 +230,13 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
       refuse("target-not-shown", aim.target, at);
       return std::nullopt;
     }
-    // Up but still moving when the wait ends: pressed where it stands now, if
-    // the hit test finds it there.
-    if (settled || (stands && last)) {
+    // Still moving when the wait ends: a press aimed at it now would land
+    // wherever it has gone by then.
+    if (stands && !settled && last) {
+      refuse("target-moving", aim.target, follow(aim.point, aim.basis, *stands));
+      return std::nullopt;
+    }
+    if (settled) {
       const Point32 now = follow(aim.point, aim.basis, *stands);
       if (!(now == at) && !point_in_video(now, video_window)) {
         refuse("point-outside-video-window", aim.target, now);

@@ -127,6 +127,7 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
     int y = 650;
     double from = 54;
     std::int64_t steps = 1;
+    Json more = Json::array();
   };
   const Row rows[] = {
       {"one text, forward", one_text, Json::object(), "forward", 433, 59.33},
@@ -187,10 +188,28 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       {"a bar that meets its box", one_text, Json::object(), "forward", 433, 59.33, Box::meets, 650},
       // A box it hangs below clips nothing of it.
       {"a bar that hangs below its box", one_text, Json::object(), "forward", 433, 59.33, Box::hangs, 650},
+      // A caption strip along the bar's top edge, thinner than the bar and
+      // painted under it: a press on the strip lands on the bar.
+      {"a strip along the bar's edge",
+       one_text,
+       {{"z", 1}},
+       "forward",
+       433,
+       59.33,
+       Box::none,
+       650,
+       54,
+       1,
+       Json::array({node("group", "50", {{"name", "Subtitle"}, {"rect", rect(120, 640, 960, 2)}})})},
+      // Alone, a bar may carry a label.
+      {"a bar named in words", one_text, {{"name", "Seek"}}, "forward", 433, 59.33},
+      // Of two as thin, the first found.
+      {"a band as thin found after the bar", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
+       Json::array({node("group", "50", {{"rect", rect(110, 615, 980, 20)}})})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_player(row.texts, row.bar, Json::array(), row.from, row.box);
+    start_player(row.texts, row.bar, row.more, row.from, row.box);
     ASSERT_TRUE(notch(row.direction, row.steps)) << log("error.log");
     EXPECT_EQ(presses(), at(row.x, row.y));
     // Woken once, whether the bar had left the tree or not; pressed in one

@@ -122,6 +122,8 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        pressed("600,655"),
        270,
        nullptr},
+      // Never still: a press aimed at it would land where it has gone by then.
+      {"a bar that never stands still", {{"drifts", {{"px_per_s", 100}}}}, false, nudged(), 390, "target-moving"},
       {"the picture painted over the bar", Json::object(), true, nudged(), 390, "other-element-at-point"},
       // Earlier in the page, but painted over the picture by its z-index.
       {"a bar raised over the picture", {{"z", 3}}, true, pressed("600,655"), 270, nullptr},

@@ -86,9 +86,11 @@ struct MemReveal {
   bool passes = false;
 };
 
-struct MemShift {
-  RectL rect{};
-  bool once = false;
+// A node that keeps moving down the screen (negative: up) with the clock, from
+// when the desktop was loaded: a bar that never stands still.
+struct MemDrift {
+  double px_per_ms = 0;
+  std::uint32_t since = 0;
 };
 
 // One place the position shows: a RangeValue, or a Value or name text made
@@ -128,7 +130,7 @@ struct MemNode {
   Json patterns = Json::object();
   std::optional<PointD> clickable;
   std::optional<MemReveal> reveal;
-  std::optional<MemShift> shift;
+  std::optional<MemDrift> drift;
   std::int64_t z = 0;  // "z": painted over siblings of a lower one, whatever their order
 };
 
@@ -199,7 +201,7 @@ struct MemoryDesktop::Impl {
   bool later_on_top = false;  // "later_siblings_on_top": the hit test's painting order
   std::function<std::optional<std::string>(Point32)> hit_answers;  // answer_hit_tests
   int focused = -1;
-  std::vector<int> revealing, shifting;  // nodes with "reveal" and with "shifts"
+  std::vector<int> revealing;  // nodes with "reveal"
   std::optional<MemMedia> media;
   void load_seek_model(MemNode& n, int i, const Json& j);
   void load_media(const Json& doc);

@@ -67,11 +67,8 @@ void MemoryDesktop::Impl::load_seek_model(MemNode& n, int i, const Json& j) {
     n.reveal->still_ignored = json_is_true(r, "still_ignored");
     revealing.push_back(i);
   }
-  if (const Json& sh = member(j, "shifts"); sh.is_object()) {
-    if (auto r = rect_at(sh, "rect")) {
-      n.shift = MemShift{*r, json_is_true(sh, "once")};
-      shifting.push_back(i);
-    }
+  if (const Json& d = member(j, "drifts"); d.is_object()) {
+    n.drift = MemDrift{json_number_or(d, "px_per_s", 0) / 1000, clock().tick_ms()};
   }
 }
 
@@ -125,13 +122,6 @@ void MemoryDesktop::Impl::pointer_moved(Point32 p) {
     if (!b || !contains(*b, p.x, p.y)) continue;
     if (r.still_ignored && r.moved + 1 >= r.moves && p == sample_cursor) continue;
     if (++r.moved >= r.moves) r.woken = clock().tick_ms();
-  }
-  for (int i : shifting) {
-    MemNode& n = nodes[i];
-    const auto box = rect_of(i);
-    if (!n.shift || !box || !contains(*box, p.x, p.y)) continue;
-    n.props[prop::kBoundingRectangle] = std::exchange(n.shift->rect, *box);
-    if (n.shift->once) n.shift.reset();
   }
 }
 

@@ -1,6 +1,7 @@
 // The UI Automation backend: clients, cache requests, walkers, searches,
 // property and pattern reads, and pattern actions (logged in the input log).
 #include <algorithm>
+#include <cmath>
 
 #include "base/text.h"
 #include "platform/memory/desktop_internal.h"
@@ -13,6 +14,16 @@ PropValue MemoryDesktop::Impl::current(int i, int id) const {
   if (id == prop::kBoundingRectangle && nodes[i].reveal && nodes[i].reveal->rect &&
       (nodes[i].reveal->slides ? woken(*nodes[i].reveal) : shown(i)))
     return *nodes[i].reveal->rect;
+  if (id == prop::kBoundingRectangle && nodes[i].drift) {
+    const auto it = nodes[i].props.find(id);
+    if (it == nodes[i].props.end() || !std::holds_alternative<RectL>(it->second)) return PropValue{};
+    RectL r = std::get<RectL>(it->second);
+    const auto by = static_cast<std::int32_t>(
+        std::lround(nodes[i].drift->px_per_ms * ticks_since(clock().tick_ms(), nodes[i].drift->since)));
+    r.top += by;
+    r.bottom += by;
+    return r;
+  }
   if (id == prop::kIsOffscreen && !shown(i)) return true;
   const auto& props = nodes[i].props;
   auto it = props.find(id);

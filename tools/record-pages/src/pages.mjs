@@ -1226,6 +1226,14 @@ const NO_SEEK_WHILE_PAUSED = {
     'the player takes keys',
 };
 
+// A poster that seeks, but only by what the program holds back on every poster,
+// says why in `noRoad`: its forward notch must come back changing nothing, with
+// the program's reason in its log.
+const HELD_ON_POSTERS = 'a poster before the first play: arrow keys start some players there, so the program holds ' +
+  'them back, and nothing else on this poster seeks';
+const NO_ROAD_BEFORE_PLAY = { 'mux-player': HELD_ON_POSTERS, nplayer: HELD_ON_POSTERS, ovenplayer: HELD_ON_POSTERS,
+  'site-canvas-player': HELD_ON_POSTERS };
+
 export const PAGES = {};
 
 // Adds the page `name`, built by `make(n)` with the page's namer; `library` names the
@@ -1255,6 +1263,7 @@ for (const lib of Object.keys(PLAYERS)) {
     url: watchUrl(lib, 139), library: libraryOf(lib),
     play: false,
     noSeek: NO_SEEK_BEFORE_PLAY[lib],
+    noRoad: NO_ROAD_BEFORE_PLAY[lib],
     html: watch(lib, n, { play: false }),
   }));
 }
@@ -1915,3 +1924,14 @@ define('animation-timeline', (n) => ({
       });
     })();</script>` }),
 }));
+
+// The bar of unnamed divs that seek on pointer events only, which the browser
+// leaves out of the accessibility tree, beside a clock of the time left and no
+// seek keys: nothing the program reads shows where the bar is or where playback
+// stands, on every page the player is on.
+for (const [name, p] of Object.entries(PAGES)) {
+  if (name.startsWith('site-edge-player-')) {
+    p.noRoad = 'the bar is unnamed divs that seek on pointer events only (out of the accessibility tree), the only ' +
+      'clock shows the time left and the player takes no keys: nothing readable shows where the bar is or the time';
+  }
+}

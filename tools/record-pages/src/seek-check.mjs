@@ -815,6 +815,11 @@ async function checkRun(client, item, page, first, faded) {
     writeDesktop(file, desktop);
     // Paused (the controls shown), some players can only seek by starting playback.
     const noSeek = page.noSeek ?? (faded ? undefined : page.noSeekPaused);
+    // The page can seek, but nothing the program may read or use shows it how
+    // (`noRoad`): the notch must come back having changed nothing, with the
+    // program's reason in its log.
+    const stated = (notch) => page.noRoad && notch.log?.find((l) => /\|(reason|why)=/.test(l));
+    const refusedFor = (notch) => `for a stated reason: ${page.noRoad} (the program: ${stated(notch).replace(/^.* - /, '')})`;
     const at = clockAt ?? heldAt;
     const replayOptions = { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
       frames: desktop.dom_frames };
@@ -848,6 +853,7 @@ async function checkRun(client, item, page, first, faded) {
         // there; a player on its poster may stand a little past 0).
         const end = notch.direction === 'backward' ? at < 1 : at > (await video.call(DURATION)) - 1;
         if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek}`);
+        else if (stated(notch)) row(notch.direction, road, 'refused', refusedFor(notch));
         else if (end) row(notch.direction, road, 'refused', `as it should: at the ${notch.direction === 'backward' ? 'start' : 'end'}`);
         else row(notch.direction, road, 'does not seek', `refused (${detect.result} ${detect.reason})`);
         return;
@@ -869,6 +875,7 @@ async function checkRun(client, item, page, first, faded) {
         const sent = `handed back after it sent ${notch.input.join('; ')}`;
         if (changes.length) row(notch.direction, road, 'harm', `${sent}: ${changes.join(', ')}`);
         else if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek} (${sent}; it changed nothing)`);
+        else if (stated(notch)) row(notch.direction, road, 'refused', `${refusedFor(notch)} (${sent}; it changed nothing)`);
         else row(notch.direction, road, 'does not seek', `${sent}; it changed nothing`);
         if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
         return;
@@ -1045,9 +1052,11 @@ const quiet = (kinds) => {
     `${fails('error')} errors`;
 };
 const elapsed = (Date.now() - started) / 1000;
+const statedCount = video.filter((r) => r.result === 'refused' && r.detail.startsWith('for a stated reason')).length;
 const runCount = new Set(rows.map((r) => `${r.file} ${r.run}`)).size;
 console.log(`\nVideo: ${video.length} rows on ${cases.filter(isVideo).length} cases: ${count(video, 'seeks')} seek, ` +
-  `${count(video, 'refused')} refused where nothing seeks, ${count(video, 'does not seek')} do not, ` +
+  `${count(video, 'refused') - statedCount} refused where nothing seeks or at the end, ` +
+  `${statedCount} refused for a stated reason where the page seeks, ${count(video, 'does not seek')} do not, ` +
   `${count(video, 'harm')} harm, ${count(video, 'sent')} sent where nothing seeks, ` +
   `${count(video, 'not replayable')} not replayable, ${count(video, 'error')} errors, ` +
   `${count(video, 'not run')} faded runs not run.`);
