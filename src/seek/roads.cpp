@@ -224,6 +224,11 @@ class WebBatch {
   bool moved_late();
   bool bar();
   bool plain_bar(std::int64_t steps);
+  // A profile that takes keys only on its seek bar, whose bar the engine did
+  // not press (another control lying over the press point, say): the bar
+  // itself, a slider that takes the focus, gets the arrow keys. Nothing else
+  // does: keys on such a player's other elements reach the page and scroll it.
+  bool own_slider_keys();
   bool give_back(std::string_view why);
   // Before a road after the first: time is left, the user's pointer is where
   // it was, and the video is still the one under it.
@@ -396,6 +401,24 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   return run.delivered && moved_by(SeekRoad::plain_bar, Gauge::of(key_, run, true));
 }
 
+bool WebBatch::own_slider_keys() {
+  if (!open(SeekRoad::keys_slider)) return false;
+  const UiaElement slider = choose_key_targets(seek_).slider;
+  if (!slider) return false;
+  if (on_poster_) {
+    held_back("SeekKeysHeld", "reason=at-start");
+    return false;
+  }
+  if (!may_go_on()) return false;
+  if (!target_is_safe(direction_, window_, seek_)) {
+    stop_ = "target-changed";
+    return false;
+  }
+  activate_target(direction_, window_);
+  const Gauge before = before_road();
+  return send_seek_keys(direction_, step_, seek_, window_, slider) > 0 && moved_by(SeekRoad::keys_slider, before);
+}
+
 bool WebBatch::may_go_on() {
   if (batch_stopped()) {
     stop_ = batch_ms_left() == 0 ? "deadline" : "pointer-moved-by-user";
@@ -506,7 +529,8 @@ bool WebBatch::run() {
     if (action.outcome == StageOutcome::refused ||
         (action.outcome == StageOutcome::handled && action.no_key_fallback)) {
       no_other_road_ = true;
-      return give_back("");
+      if (action.outcome == StageOutcome::refused && own_slider_keys()) return true;
+      return give_back(stop_);
     }
   }
   // A refusal that does not hang on the activation or the focus is decided

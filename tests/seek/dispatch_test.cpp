@@ -2,6 +2,7 @@
 // the profile's slider seek, buttons, the WhatsApp click, arrow keys, and the
 // batches it refuses (false, nothing sent, a warning).
 #include <limits>
+#include <optional>
 
 #include "config/apply.h"
 #include "detect/routing.h"
@@ -672,6 +673,106 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
     EXPECT_TRUE(desktop_->media_paused());
     const std::string logged = log("error.log").substr(before);
     EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
+    EXPECT_NE(logged.find(row.warning), std::string::npos) << logged;
+  }
+}
+
+// A player that takes keys only on its seek bar (its profile allows no other
+// road) and whose bar lies under another control where the step lands: the
+// bar, a slider that takes the focus, gets the keys, and its later notches go
+// there at once. Nothing else of the player gets them (they would reach the
+// page), nor does a player on its poster (they start some).
+TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
+  struct Row {
+    const char* name;
+    Json slider, media;
+    std::vector<std::string> first, later;
+    double time_after;
+    const char* warning = "";
+    int hand = 0;  // the sleep during which the user moves the pointer, if any
+    void (*before_notch)() = nullptr;
+    unsigned warnings = 1;  // of a notch handed back
+  };
+  const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
+  // As a browser has an ARIA slider: its value cannot be written.
+  const Json unwritable = {
+      {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}}}};
+  Json unfocusable = unwritable;
+  unfocusable["focusable"] = false;
+  Json refusing = unwritable;
+  refusing["faults"] = {{"focus_fails", true}};
+  auto write = [](int value) {
+    return std::vector<std::string>{"uia range_set_value rid=20 arg=" + std::to_string(value) + " failed"};
+  };
+  const Row rows[] = {
+      {"the slider takes the focus", unwritable, Json::object(), nudged("600,400") + write(120) + keys, keys, 20},
+      {"only the player takes the focus",
+       unfocusable,
+       Json::object(),
+       nudged("600,400") + write(120),
+       {},
+       10,
+       "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
+      // No key went: that is no road that moved nothing.
+      {"a slider that refuses the focus",
+       refusing,
+       Json::object(),
+       nudged("600,400") + write(120) + std::vector<std::string>{"uia set_focus rid=20 failed"},
+       {},
+       10,
+       "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
+      {"on its poster",
+       unwritable,
+       {{"time", 0}},
+       nudged("600,400") + write(20),
+       {},
+       0,
+       "SeekKeysHeld:reason=at-start"},
+      // The pointer is the user's from the wake on: nothing more is sent.
+      {"a hand on the mouse during the wake",
+       unwritable,
+       Json::object(),
+       nudged("600,400") + write(120),
+       {},
+       10,
+       "|reason=pointer-moved-by-user|",
+       1},
+      // The safe-send check has its say as well as the refused press.
+      {"a target that is no longer the video's window",
+       unwritable,
+       Json::object(),
+       write(120),
+       {},
+       10,
+       "|reason=target-changed|",
+       0,
+       [] { STATE.lock()->video.target_window = kOtherApp; },
+       2},
+  };
+  const Json profile = {{"specialSeekAction", "progress-click-relative"}, {"noKeyFallback", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A layer over the whole bar: no press point is left on it.
+    start_page(row.slider, Json::object(), row.media, Json::object(),
+               Json::array({node("group", "50", {{"rect", rect(100, 640, 1000, 30)}})}));
+    publish_hit(profile, "videojs");
+    with_slider();
+    enable_logs();
+    const std::size_t before = log("error.log").size();
+    std::optional<UserHand> hand;
+    if (row.hand) hand.emplace(clock_, *desktop_, row.hand, platform::Point32{640, 420});
+    if (row.before_notch) row.before_notch();
+    EXPECT_EQ(notch(), !row.later.empty());
+    EXPECT_EQ(actions(), row.first);
+    if (!row.later.empty()) {
+      clock_.advance_ms(50);
+      EXPECT_TRUE(notch());
+      EXPECT_EQ(actions(), row.later);
+    }
+    EXPECT_EQ(time(), row.time_after);
+    EXPECT_TRUE(desktop_->media_paused());
+    const std::string logged = log("error.log").substr(before);
+    EXPECT_EQ(count_of(logged, " - WARNING - "), row.later.empty() ? row.warnings : 0u) << logged;
     EXPECT_NE(logged.find(row.warning), std::string::npos) << logged;
   }
 }

@@ -82,6 +82,14 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
       // The bar is 739 px wide from x 114 and stands at 30 %: x 336, a step is 3 % of the width (22 px).
       {"recorded/videojs_picture", "504,376", true, {click("358,686", "504,376"), click("314,686", "504,376")}},
       {"recorded/videojs_poster_bigplay", "504,430", false, {}},
+      // Its play control lies over the bar where a step lands (x 240-288 of
+      // 24-824, y 560-564): the bar, a slider that takes the focus, gets the
+      // keys after the wake found nothing to press there.
+      {"recorded/vue_videojs_picture",
+       "424,340",
+       true,
+       {nudged("424,340") + focus({"42,131714,4,326"}) + arrow(true),
+        nudged("424,340") + focus({"42,131714,4,326"}) + arrow(false)}},
       // Before the first play MediaElement.js shows its bar and its time texts;
       // playback stands at the start, so no keys (they would start playback):
       // a forward notch clicks a step (22 px) into the bar from x 122, a

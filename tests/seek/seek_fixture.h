@@ -73,17 +73,20 @@ class UserHand final : public platform::Clock {
   platform::ScopedClock scope_{*this};
 };
 
-// A press at `at` by real input. The first of a batch nudges the resting
-// pointer a pixel aside and back to wake faded controls; the press is one
-// batch that ends with the pointer back at rest.
+// The wake of a batch's first press: the pointer resting at `rest` nudged a
+// pixel aside, one further and back.
+inline std::vector<std::string> nudged(const std::string& rest) {
+  const auto comma = rest.find(',');
+  const int x = std::stoi(rest.substr(0, comma));
+  return {"cursor " + std::to_string(x - 1) + rest.substr(comma),
+          "cursor " + std::to_string(x - 2) + rest.substr(comma), "cursor " + rest};
+}
+
+// A press at `at` by real input. The first of a batch wakes faded controls
+// first; the press is one batch that ends with the pointer back at rest.
 inline std::vector<std::string> pressed(const std::string& at, const std::string& rest = "600,400", bool first = true) {
   std::vector<std::string> out;
-  if (first) {
-    const auto comma = rest.find(',');
-    const int x = std::stoi(rest.substr(0, comma));
-    out = {"cursor " + std::to_string(x - 1) + rest.substr(comma),
-           "cursor " + std::to_string(x - 2) + rest.substr(comma), "cursor " + rest};
-  }
+  if (first) out = nudged(rest);
   for (const std::string& line : {"cursor " + at, "mouse left_down at=" + at + " extra=0x0",
                                   "mouse left_up at=" + at + " extra=0x0", "cursor " + rest})
     out.push_back(line);

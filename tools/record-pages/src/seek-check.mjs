@@ -839,6 +839,12 @@ async function checkRun(client, item, page, first, faded) {
       // faded again before the second notch), is put back where the desktop's
       // clock shows it, as the program reads it at the moment of a notch.
       if (clockAt !== null) await video.call(SEEK_TO, clockAt);
+      // Shown, the video holds still; the tree the program reads still shows
+      // where it was held, so a notch that moved it is undone for the next.
+      // Not on a poster, which takes a seek for the start of playback.
+      else if (page.play !== false && notchIndex > 0 && Math.abs((await video.call(TIME)) - heldAt) > 0.25) {
+        await video.call(SEEK_TO, heldAt);
+      }
       current = { before: await notchState(client, video), replayer: notchReplayer(client, desktop.dom, replayOptions) };
     };
     const judge = async (notch, detect) => {
