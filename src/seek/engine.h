@@ -142,6 +142,11 @@ SliderSearchResult find_seek_slider(const UiaElement& element, const SeekEngineS
 struct SliderPosition {
   double ratio = 0;  // 0..1
   std::string source;
+  // Of a time text: which of the player's texts that show a time held the
+  // time and the length, by their order, and the length. A move is read from
+  // the same clock: a preview of the time under the pointer that shows up
+  // after a press is not it.
+  std::string texts;
 };
 
 // A pattern's current number or text; none when the element does not offer

@@ -82,12 +82,15 @@ struct Gauge {
   }
   // Moved the notch's way since the start: the position against its own
   // source, and the clock against itself, since a slider that lags playback
-  // stays put while the browser moves it on keys.
+  // stays put while the browser moves it on keys. A time read from other
+  // texts, or against another length, than before (a preview of the time
+  // under the pressed point) is no move.
   bool moved(bool forward) const {
     if (!start && !clock) return false;
     const SliderReading now = read();
     const auto went = [forward](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
-      return from && to && to->source == from->source && (forward ? to->ratio > from->ratio : to->ratio < from->ratio);
+      return from && to && to->source == from->source && to->texts == from->texts &&
+             (forward ? to->ratio > from->ratio : to->ratio < from->ratio);
     };
     return went(start, now.position) || went(clock, now.clock);
   }

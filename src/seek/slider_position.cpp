@@ -45,7 +45,7 @@ std::optional<SliderPosition> own_percent_text(const UiaElement& slider) {
   for (auto [what, source] : {std::pair{PatternRead::value_text, "valuepattern-percent"},
                               std::pair{PatternRead::legacy_value, "legacy-percent"}}) {
     if (const auto text = pattern_text(slider, what))
-      if (const auto ratio = percent_from_text(*text)) return SliderPosition{*ratio, source};
+      if (const auto ratio = percent_from_text(*text)) return SliderPosition{*ratio, source, {}};
   }
   return std::nullopt;
 }
@@ -81,7 +81,7 @@ std::optional<double> ratio_in_text(std::string_view text) {
 std::optional<SliderPosition> own_value_text(const UiaElement& slider) {
   for (PatternRead what : {PatternRead::value_text, PatternRead::legacy_value}) {
     if (const auto text = pattern_text(slider, what))
-      if (const auto ratio = ratio_in_text(*text)) return SliderPosition{*ratio, "value-text"};
+      if (const auto ratio = ratio_in_text(*text)) return SliderPosition{*ratio, "value-text", {}};
   }
   return std::nullopt;
 }
@@ -133,29 +133,42 @@ std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& ski
 
 // Where playback stands and the length, as a player's time texts show them:
 // one text with the time and the length, else a time and then the length in
-// two texts of their own. A remaining time ("-0:42") is neither.
+// two texts of their own. A remaining time ("-0:42") is neither. `texts`
+// says which of the texts that show a time were read, and the length.
 struct ShownTime {
   std::uint64_t at = 0;
   std::uint64_t length = 0;
+  std::string texts;
 };
 std::optional<ShownTime> shown_time(const std::vector<std::string>& runs) {
-  std::vector<std::uint64_t> lone;  // the single times of the texts so far
+  std::vector<std::pair<std::vector<std::uint64_t>, bool>> timed;  // each text's times, and whether it is a time left
   for (const std::string& text : runs) {
-    const std::vector<std::uint64_t> times = clock_times(text);
-    if (times.size() == 2 && times[1] > 0 && times[0] <= times[1]) return ShownTime{times[0], times[1]};
-    if (times.size() != 1 || text::trim(text).starts_with('-')) continue;
-    if (!lone.empty() && lone.back() > 0 && times[0] > lone.back()) return ShownTime{lone.back(), times[0]};
-    lone.push_back(times[0]);
+    std::vector<std::uint64_t> times = clock_times(text);
+    if (!times.empty()) timed.emplace_back(std::move(times), text::trim(text).starts_with('-'));
+  }
+  const auto shown = [&](std::uint64_t at, std::uint64_t length, std::size_t at_text, std::size_t length_text) {
+    return ShownTime{at, length,
+                     std::to_string(at_text) + "-" + std::to_string(length_text) + "/" + std::to_string(length)};
+  };
+  std::vector<std::pair<std::uint64_t, std::size_t>> lone;  // the single times of the texts so far, and which
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    const auto& [times, left] = timed[i];
+    if (times.size() == 2 && times[1] > 0 && times[0] <= times[1]) return shown(times[0], times[1], i, i);
+    if (times.size() != 1 || left) continue;
+    if (!lone.empty() && lone.back().first > 0 && times[0] > lone.back().first)
+      return shown(lone.back().first, times[0], lone.back().second, i);
+    lone.emplace_back(times[0], i);
   }
   // A time of nothing before the length, and no other time: playback stands
   // at the start (a poster). Among more times it may be a placeholder or a
   // preview before the real time, which is read instead.
-  if (lone.size() == 2 && lone[0] == 0 && lone[1] > 0) return ShownTime{0, lone[1]};
+  if (lone.size() == 2 && lone[0].first == 0 && lone[1].first > 0)
+    return shown(0, lone[1].first, lone[0].second, lone[1].second);
   return std::nullopt;
 }
 
 SliderPosition time_text_position(const ShownTime& shown) {
-  return SliderPosition{static_cast<double>(shown.at) / static_cast<double>(shown.length), "time-text"};
+  return SliderPosition{static_cast<double>(shown.at) / static_cast<double>(shown.length), "time-text", shown.texts};
 }
 
 std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& candidates, const UiaElement& skip) {
@@ -216,7 +229,8 @@ std::optional<SliderPosition> percent_near(const std::vector<UiaElement>& candid
       for (const UiaElement& e : find_all_by_control_type(candidate, type).value_or(std::vector<UiaElement>{})) {
         const std::string name = text::trim(node_properties(e).name);
         if (name.empty()) continue;
-        if (const auto ratio = percent_from_text(name)) return SliderPosition{*ratio, "percent:" + std::string(type)};
+        if (const auto ratio = percent_from_text(name))
+          return SliderPosition{*ratio, "percent:" + std::string(type), {}};
       }
     }
   }
@@ -346,7 +360,7 @@ SliderReading read_slider(std::string_view rule, const UiaElement& slider, const
       // A media slider's RangeValue is not trusted: its own text or nothing.
       own = own_percent_text(slider);
     } else if (const auto ratio = range_ratio(slider)) {
-      own = SliderPosition{*ratio, "range"};
+      own = SliderPosition{*ratio, "range", {}};
     } else {
       own = own_value_text(slider);
     }
@@ -381,10 +395,10 @@ std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const Uia
 }
 
 std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player) {
-  if (const auto ratio = range_ratio(bar)) return SliderPosition{*ratio, "range"};
+  if (const auto ratio = range_ratio(bar)) return SliderPosition{*ratio, "range", {}};
   if (auto own = own_value_text(bar)) return own;
   if (auto shown = time_text_near({player}, bar)) return shown;
-  if (const auto played = played_part(bar, player)) return SliderPosition{played->ratio, "played-part"};
+  if (const auto played = played_part(bar, player)) return SliderPosition{played->ratio, "played-part", {}};
   return std::nullopt;
 }
 

@@ -548,27 +548,72 @@ TEST_F(WebDispatchTest, TheUsersHandEndsTheBatch) {
   EXPECT_EQ(actions(), bar_click(230));
 }
 
-// Where playback stands is compared from one source before and after a road.
-// The slider's own text counts to a minute only; past it the player's clock
-// is read instead. The forward button here seeks back, from 1:10 (70 % by the
-// clock) to 1:00 ("1:00 / 1:00" by the slider: 100 %): no forward move.
+// Where playback stands is compared from one source before and after a road,
+// and the clock from the same texts. The slider's own text counts to a
+// minute only; past it the player's clock is read instead. A preview of the
+// time under the pressed point that shows up between the clock's time and
+// its length is not the clock.
 TEST_F(WebDispatchTest, AMoveIsReadFromOneSource) {
-  const Json clock = node("text", "30", {{"name", "1:10 / 1:40"}, {"rect", rect(120, 670, 80, 18)}});
-  start_page(
-      {{"value", "1:10 / 1:00"}, {"patterns", {{"Value", {{"value", "1:10 / 1:00"}}}}}}, {},
-      {{"time", 70},
-       {"keys", Json::array()},
-       {"bar", ""},
-       {"buttons", {{"21", 10}, {"22", -10}}},
-       {"shows", Json::array({{{"rid", "20"}, {"value", "{t} / 1:00"}}, {{"rid", "30"}, {"name", "{t} / {d}"}}})}},
-      {{"focusable", false}}, Json::array({clock}));
-  publish_hit();
-  with_slider();
-  with_buttons();
-  enable_logs();
-  notch();
-  EXPECT_NE(log("error.log").find("SeekNothingMoved|dir=forward|hwnd=0x1000|roads=buttons"), std::string::npos)
-      << log("error.log");
+  struct Row {
+    const char* name;
+    const char* direction;
+    Json slider;
+    Json media;
+    Json nodes;
+    Json profile;
+    const char* road;
+  };
+  auto text = [](const char* rid, const char* name, int x, int y) {
+    return node("text", rid, {{"name", name}, {"rect", rect(x, y, 40, 18)}});
+  };
+  // Over the bar once the pointer is on it, as wide players show the time there.
+  auto preview = [&](const char* time) {
+    Json t = text("32", time, 240, 620);
+    t["reveal"] = {{"area", "20"}, {"absent", true}};
+    return t;
+  };
+  // The bar ignores its clicks, as some players do before their first play.
+  const Json still = {{"time", 60},
+                      {"duration", 180},
+                      {"keys", Json::array()},
+                      {"bar", ""},
+                      {"shows", Json::array({{{"rid", "20"}}, {{"rid", "30"}, {"name", "{t}"}}})}};
+  const Json engine = {{"specialSeekAction", "progress-click-relative"}, {"noKeyFallback", true}};
+  const Row rows[] = {
+      // The forward button seeks back, from 1:10 (70 % by the clock) to 1:00
+      // ("1:00 / 1:00" by the slider: 100 %).
+      {"the slider's text against the clock",
+       "forward",
+       {{"value", "1:10 / 1:00"}, {"patterns", {{"Value", {{"value", "1:10 / 1:00"}}}}}},
+       {{"time", 70},
+        {"keys", Json::array()},
+        {"bar", ""},
+        {"buttons", {{"21", 10}, {"22", -10}}},
+        {"shows", Json::array({{{"rid", "20"}, {"value", "{t} / 1:00"}}, {{"rid", "30"}, {"name", "{t} / {d}"}}})}},
+       Json::array({node("text", "30", {{"name", "1:10 / 1:40"}, {"rect", rect(120, 670, 80, 18)}})}),
+       nullptr,
+       "buttons"},
+      {"a preview ahead of the time", "forward", Json::object(), still,
+       Json::array({text("30", "1:00", 120, 670), preview("1:05"), text("31", "3:00", 1040, 670)}), engine, "engine"},
+      {"a preview behind the time", "backward", Json::object(), still,
+       Json::array({text("30", "1:00", 120, 670), preview("0:55"), text("31", "3:00", 1040, 670)}), engine, "engine"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page(row.slider, {}, row.media, {{"focusable", false}}, row.nodes);
+    publish_hit(row.profile, row.profile.is_null() ? "" : "html5");
+    with_slider();
+    with_buttons();
+    enable_logs();
+    const std::size_t logged = log("error.log").size();
+    EXPECT_FALSE(notch(row.direction));
+    EXPECT_FALSE(actions().empty());
+    EXPECT_NE(log("error.log")
+                  .substr(logged)
+                  .find(std::string("SeekNothingMoved|dir=") + row.direction + "|hwnd=0x1000|roads=" + row.road),
+              std::string::npos)
+        << log("error.log");
+  }
 }
 
 // Hostile and broken pages: no press lands off its target, nothing loops,
