@@ -232,7 +232,7 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
     }
     // Still moving when the wait ends: a press aimed at it now would land
     // wherever it has gone by then.
-    if (stands && !settled && last) {
+    if (!settled && last) {
       refuse("target-moving", aim.target, follow(aim.point, aim.basis, *stands));
       return std::nullopt;
     }
