@@ -235,6 +235,8 @@ struct SeekSliders {
 bool rect_size_in_range(const ElementRect& r);
 // Whether `inner` lies within `outer`, edges included (neither checked for `ok`).
 bool encloses(const ElementRect& outer, const ElementRect& inner);
+// Both `ok` and edge for edge the same.
+bool same_rect(const ElementRect& a, const ElementRect& b);
 // Whether the point lies on the rectangle, edges included; never on one not `ok`.
 bool rect_holds(const ElementRect& r, platform::Point32 p);
 // Each steps from `position`, where playback stands on the location slider

@@ -145,6 +145,10 @@ bool encloses(const ElementRect& outer, const ElementRect& inner) {
          inner.bottom <= outer.bottom;
 }
 
+bool same_rect(const ElementRect& a, const ElementRect& b) {
+  return a.ok && b.ok && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 bool rect_holds(const ElementRect& r, platform::Point32 p) {
   return r.ok && p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }

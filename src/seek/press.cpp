@@ -49,10 +49,6 @@ constexpr int kInsideDepth = 8;
 // lies over it: a seek bar's height, with room for its rounding.
 constexpr std::int32_t kRowSearch = 8;
 
-bool same_rect(const ElementRect& a, const ElementRect& b) {
-  return a.ok == b.ok && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // The target's rectangle while it stands on screen: readable, not empty and
 // not offscreen.
 std::optional<ElementRect> standing_rect(const UiaElement& target) {

@@ -163,10 +163,6 @@ std::optional<std::uint64_t> video_length_ms(const UiaElement& slider, const Uia
   return std::nullopt;
 }
 
-bool same_box(const ElementRect& a, const ElementRect& b) {
-  return a.ok && b.ok && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Whether the player holds a page's words: a text or a link with a name (a
 // banner's over a background video).
 bool holds_words(const UiaElement& player) {
@@ -510,7 +506,7 @@ bool WebBatch::woke_faded_controls() {
   const std::optional<SeekVideo> seen = seek_video_of(from);
   // The pointer rests on the picture itself, as on a player whose controls
   // faded: on text or a control, it rests on something that stays.
-  if (!seen || !same_box(element_rect(from), seen->picture)) return false;
+  if (!seen || !same_rect(element_rect(from), seen->picture)) return false;
   // Controls up (buttons over the picture), or a clock or slider still in
   // the tree: there is nothing more to wake.
   if (!seen->player || shows_buttons_over(seen->player, seen->picture) || shows_position(seen->player, key_))
