@@ -198,6 +198,9 @@ std::optional<double> percent_from_text(std::string_view text);
 // one from `pos` (which moves past it), and all of them.
 std::optional<std::uint64_t> next_clock_time(std::string_view text, std::size_t& pos);
 std::vector<std::uint64_t> clock_times(std::string_view text);
+// The next whole number of a text from `pos` (which moves past its digits);
+// its value saturates instead of wrapping. None where no digit follows.
+std::optional<std::uint64_t> next_number(std::string_view text, std::size_t& pos);
 // "(\d{1,3})\s*%", compiled once; none where no regex engine exists.
 const Regex* percent_text_regex();
 bool name_contains_any(std::string_view text, const Json& items);

@@ -106,15 +106,12 @@ std::uint32_t confirm_ms() {
       std::clamp<std::int64_t>(config_get_int(*state, {"Timing", "SeekConfirmMs"}, 200), 0, kConfirmMaxMs));
 }
 
-// The next whole number in `text` from `at`, with `at` moved past it; none
-// where no digit follows. Capped: a page's long digit run does not overflow.
-std::optional<std::uint64_t> next_number(std::string_view text, std::size_t& at) {
-  at = text.find_first_of("0123456789", at);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::uint64_t n = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && n < 1'000'000; ++at)
-    n = n * 10 + static_cast<std::uint64_t>(text[at] - '0');
-  return n;
+// A number of a button's name or a value text, capped: a page's long digit
+// run does not overflow the milliseconds made of it.
+std::optional<std::uint64_t> next_count(std::string_view text, std::size_t& at) {
+  constexpr std::uint64_t kMaxCount = 1'000'000;
+  const std::optional<std::uint64_t> n = next_number(text, at);
+  return n ? std::optional(std::min(*n, kMaxCount)) : std::nullopt;
 }
 
 // One press of a site's seek button, as its name says: the first number
@@ -122,7 +119,7 @@ std::optional<std::uint64_t> next_number(std::string_view text, std::size_t& at)
 // follows it; none where it names no number.
 std::optional<std::uint64_t> named_jump_ms(std::string_view name) {
   std::size_t at = 0;
-  const std::optional<std::uint64_t> seconds = next_number(name, at);
+  const std::optional<std::uint64_t> seconds = next_count(name, at);
   if (!seconds) return std::nullopt;
   const std::string unit = text::trim(name.substr(at));
   const bool minutes = unit.starts_with("min") || unit.starts_with("мин") || unit.starts_with("分");
@@ -135,7 +132,7 @@ std::optional<std::uint64_t> spelled_length_ms(std::string_view text) {
   std::size_t at = text.rfind(" of ");
   if (at == std::string_view::npos) return std::nullopt;
   std::uint64_t ms = 0;
-  while (const std::optional<std::uint64_t> n = next_number(text, at)) {
+  while (const std::optional<std::uint64_t> n = next_count(text, at)) {
     const std::string unit = text::trim(text.substr(at));
     if (unit.starts_with('h')) {
       ms += *n * 3'600'000;

@@ -304,6 +304,12 @@ std::optional<std::uint64_t> next_clock_time(std::string_view text, std::size_t&
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> next_number(std::string_view text, std::size_t& pos) {
+  pos = text.find_first_of("0123456789", pos);
+  if (pos == std::string_view::npos) return std::nullopt;
+  return read_digits(text, pos);
+}
+
 std::vector<std::uint64_t> clock_times(std::string_view text) {
   std::vector<std::uint64_t> times;
   std::size_t pos = 0;
