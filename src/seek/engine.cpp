@@ -15,7 +15,8 @@ bool value_writes_wanted(const std::string& mode) { return mode == "value-first"
 
 }  // namespace
 
-EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule) {
+EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule,
+                          const std::optional<SliderPosition>& from) {
   const SeekProfile profile = seek_profile_for_rule(rule);
   if (DEBUG_LOGGING) debug_log(SEEK_TARGET_LOG, "NSEEK|enter|rule=" + rule + "|dir=" + direction);
   const SeekEngineSettings s = read_seek_engine_settings(profile, rule, direction);
@@ -46,7 +47,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
     pressed = read_slider(rule, sliders.location(), element, {});
     if (!pressed.position) {
       seek_cache_remove(*key);
-      return run_seek_engine(element, direction, rule);
+      return run_seek_engine(element, direction, rule, from);
     }
   }
   // Cached or found, any other slider gets input only while it is the
@@ -73,9 +74,12 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   if (!run.slider) return run;
   // Read once: every means steps from where playback stands, and a later
   // read of the same source tells whether the seek moved it.
-  const SliderReading reading = pressed.position ? pressed : read_slider(rule, run.slider, element, player);
+  const SliderReading reading = from               ? SliderReading{from, from, true}
+                                : pressed.position ? pressed
+                                                   : read_slider(rule, run.slider, element, player);
   run.start = reading.position;
   run.clock = reading.clock;
+  run.slider_ahead = reading.slider_ahead;
   run.delivered = location_seek(element, s, sliders, hit, key, run.start);
   // A later notch of the burst reads the slider alone: one placed by the
   // clock searches again.

@@ -164,6 +164,9 @@ struct SliderReading {
   std::optional<SliderPosition> position;  // where a step starts
   std::optional<SliderPosition> clock;     // the clock's own reading ("time-text"), where it shows time and length
   bool stale = false;                      // the slider's own value lags the clock: steps start from the clock
+  // The slider reads more than half a step ahead of the clock: one of the two
+  // is a copy that lags, and only a press tells which (the one that moves).
+  bool slider_ahead = false;
 };
 // The clock is read in `player` (the player around the video), and only
 // where one is given.
@@ -262,8 +265,12 @@ struct EngineRun {
   std::optional<SliderPosition> start;
   std::optional<SliderPosition> clock;  // the player's clock then, read again to confirm the move
   UiaElement player;                    // where that clock was read
+  bool slider_ahead = false;            // SliderReading::slider_ahead of `start`
 };
-EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
+// `from`: where the steps start, read before (the clock, where the slider
+// proved a stale copy); none reads the slider.
+EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule,
+                          const std::optional<SliderPosition>& from = std::nullopt);
 
 // ---- A seek bar of plain elements --------------------------------------------------------
 

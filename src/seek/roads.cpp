@@ -11,6 +11,7 @@
 // A batch keeps to a deadline: a notch it hands back goes back to the wheel
 // while the user's hand is still where it turned it.
 #include <algorithm>
+#include <functional>
 
 #include "base/text.h"
 #include "config/config.h"
@@ -70,10 +71,11 @@ struct Gauge {
   bool plain = false;                   // `slider` is a bar of plain elements (bar_position)
   std::optional<SliderPosition> clock;  // the player's clock at the start
   UiaElement player;                    // where the clock is read: the same before and after
+  bool slider_ahead = false;            // `start` is the slider's, more than half a step ahead of `clock`
 
   // Where an engine run found playback before it sent its input.
   static Gauge of(const std::string& rule, const EngineRun& run, bool plain) {
-    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player};
+    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player, run.slider_ahead};
   }
 
   SliderReading read() const {
@@ -94,6 +96,17 @@ struct Gauge {
     };
     return went(start, now.position) || went(clock, now.clock);
   }
+  // After a press stepped from a slider ahead of the clock: true once the
+  // clock moved while the slider stood (the slider is the copy that lags),
+  // false once the slider moved; none while neither did.
+  std::optional<bool> slider_stood_while_clock_moved() const {
+    if (!slider_ahead || !start || !clock) return false;
+    const std::optional<SliderPosition> own = slider_position(rule, slider, container);
+    if (!own || own->source != start->source || own->ratio != start->ratio) return false;
+    const std::optional<SliderPosition> now = read().clock;
+    if (now && now->texts == clock->texts && now->ratio != clock->ratio) return true;
+    return std::nullopt;
+  }
 };
 
 // Timing.SeekConfirmMs: how long a road's input has to move playback; 0 takes
@@ -104,6 +117,24 @@ std::uint32_t confirm_ms() {
   auto state = STATE.lock();
   return static_cast<std::uint32_t>(
       std::clamp<std::int64_t>(config_get_int(*state, {"Timing", "SeekConfirmMs"}, 200), 0, kConfirmMaxMs));
+}
+
+// Reads the page every poll until `done` holds, for at most the confirm wait
+// and never past the batch's deadline, where there is time for one look only.
+// Bounded by reads too: a clock that stands still (or a sleep that returns at
+// once) must not hold the batch for ever.
+bool polled(const std::function<bool()>& done) {
+  const std::uint32_t wait = std::min(confirm_ms(), batch_ms_left());
+  if (wait == 0) return done();
+  auto& clock = platform::clock();
+  const std::uint32_t start = clock.tick_ms();
+  const std::uint32_t reads = (wait + kConfirmPollMs - 1) / kConfirmPollMs;
+  for (std::uint32_t spent = 0, read = 0; spent < wait && read < reads;
+       ++read, spent = platform::ticks_since(clock.tick_ms(), start)) {
+    clock.sleep_ms(std::min(kConfirmPollMs, wait - spent));
+    if (done()) return true;
+  }
+  return false;
 }
 
 // A number of a button's name or a value text, capped: a page's long digit
@@ -367,23 +398,8 @@ bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
     remember(road);  // in use: kept before the players not seen for longer
     return true;
   }
-  const std::uint32_t wait = std::min(confirm_ms(), batch_ms_left());
   if (!before.start || confirm_ms() == 0) return true;
-  auto& clock = platform::clock();
-  const std::uint32_t start = clock.tick_ms();
-  // Bounded by reads too: a clock that stands still (or a sleep that returns
-  // at once) must not hold the batch for ever.
-  const std::uint32_t reads = (wait + kConfirmPollMs - 1) / kConfirmPollMs;
-  for (std::uint32_t spent = 0, read = 0; spent < wait && read < reads;
-       ++read, spent = platform::ticks_since(clock.tick_ms(), start)) {
-    clock.sleep_ms(std::min(kConfirmPollMs, wait - spent));
-    if (before.moved(forward_)) {
-      remember(road);
-      return true;
-    }
-  }
-  // At the deadline there is no time to wait: one look.
-  if (wait == 0 && before.moved(forward_)) {
+  if (polled([&] { return before.moved(forward_); })) {
     remember(road);
     return true;
   }
@@ -409,7 +425,22 @@ bool WebBatch::bar() {
   trace_stage("at=bar_click");
   const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
   bar_clicked_ = run.delivered;
-  return run.delivered && moved_by(SeekRoad::bar, Gauge::of(key_, run, false));
+  if (!run.delivered) return false;
+  const Gauge pressed = Gauge::of(key_, run, false);
+  // A slider ahead of the clock that stood while the clock went to the press
+  // is a copy the page does not refresh on a seek: the step went from where
+  // playback was before an earlier seek back (the wrong way, for a notch
+  // back). Pressed once more, one step from where the clock stood.
+  std::optional<bool> stale;
+  if (pressed.slider_ahead && confirm_ms() > 0) {
+    polled([&] { return (stale = pressed.slider_stood_while_clock_moved()).has_value(); });
+  }
+  if (stale.value_or(false) && may_go_on()) {
+    trace_stage("at=bar_click_from_clock");
+    const EngineRun again = run_seek_engine(seek_.reference, direction_, key_, run.clock);
+    return again.delivered && moved_by(SeekRoad::bar, Gauge::of(key_, again, false));
+  }
+  return moved_by(SeekRoad::bar, pressed);
 }
 
 // The last road: a click on a bar of plain elements, where the engine found

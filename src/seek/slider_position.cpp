@@ -185,7 +185,10 @@ constexpr std::uint64_t kClockGrainMs = 1000;
 // timer while playing, never on a pause or a seek), others their clock: a
 // copy lags playback, so of a slider and a clock more than a step apart the
 // one ahead is where playback stands, and a step from the other could land
-// behind the playhead. Without a clock the slider is taken as it reads.
+// behind the playhead. A slider ahead may still be the copy: one that is not
+// copied on a seek stays where playback was before a seek back, so that case
+// is only marked, for the press to tell. Without a clock the slider is taken
+// as it reads.
 SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, const UiaElement& player,
                                const Json& profile) {
   SliderReading reading{std::move(own), std::nullopt, false};
@@ -205,6 +208,8 @@ SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, con
     }
     reading.position = reading.clock;
     reading.stale = true;
+  } else {
+    reading.slider_ahead = reading.position->ratio - reading.clock->ratio > tolerance;
   }
   return reading;
 }

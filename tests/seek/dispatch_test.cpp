@@ -152,8 +152,10 @@ TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
 // A slider whose value lags playback (a page that copies the position now
 // and then): where the player's clock runs more than half a step ahead of
 // it, the press steps from the clock; a clock behind a live slider is the
-// one that lags. A lone time (it may be the time left) is no clock: the
-// slider is taken as it reads. Nothing here takes keys.
+// one that lags, and a slider ahead that stands while the clock moves to the
+// press is a copy that was not refreshed on a seek back. A lone time (it may
+// be the time left) is no clock: the slider is taken as it reads. Nothing
+// here takes keys.
 TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
   struct Row {
     const char* name;
@@ -167,6 +169,10 @@ TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
       {"a slider 40 s behind", 50, 100, "{t} / {d}", true, bar_click(630), bar_click(570)},
       {"a slider 1 s behind", 50, 490, "{t} / {d}", true, bar_click(620), bar_click(560)},
       {"a clock behind a live slider", 80, -1, "0:50 / 1:40", false, bar_click(930), bar_click(870)},
+      // Not copied on a seek back: the press one step from the slider moves the
+      // clock alone, and the bar is pressed again one step from the clock.
+      {"a stale slider ahead of a live clock", 54, 630, "{t} / {d}", true,
+       bar_click(760) + click_lines(670, 655, false), bar_click(700) + click_lines(610, 655, false)},
       // The time left, say: the slider's own value stands.
       {"a lone time ahead", 10, -1, "0:50", false, bar_click(230), bar_click(170)},
   };
