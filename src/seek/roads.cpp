@@ -100,7 +100,7 @@ struct Gauge {
   // clock moved while the slider stood (the slider is the copy that lags),
   // false once the slider moved; none while neither did.
   std::optional<bool> slider_stood_while_clock_moved() const {
-    if (!slider_ahead || !start || !clock) return false;
+    if (!start || !clock) return false;
     const std::optional<SliderPosition> own = slider_position(rule, slider, container);
     if (!own || own->source != start->source || own->ratio != start->ratio) return false;
     const std::optional<SliderPosition> now = read().clock;
@@ -432,12 +432,11 @@ bool WebBatch::bar() {
   // playback was before an earlier seek back (the wrong way, for a notch
   // back). Pressed once more, one step from where the clock stood.
   std::optional<bool> stale;
-  if (pressed.slider_ahead && confirm_ms() > 0) {
-    polled([&] { return (stale = pressed.slider_stood_while_clock_moved()).has_value(); });
-  }
+  if (pressed.slider_ahead) polled([&] { return (stale = pressed.slider_stood_while_clock_moved()).has_value(); });
   if (stale.value_or(false) && may_go_on()) {
     trace_stage("at=bar_click_from_clock");
-    const EngineRun again = run_seek_engine(seek_.reference, direction_, key_, run.clock);
+    EngineRun again = run_seek_engine(seek_.reference, direction_, key_, run.clock);
+    again.player = run.player;  // the clock is read again where it was read (a slider of the burst has none)
     return again.delivered && moved_by(SeekRoad::bar, Gauge::of(key_, again, false));
   }
   return moved_by(SeekRoad::bar, pressed);

@@ -204,6 +204,33 @@ TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
   }
 }
 
+// A slider ahead of the clock that proved a stale copy: the burst's next
+// notch steps from the clock as well, and a player that ignores the press
+// gets no second one.
+TEST_F(WebDispatchTest, AStaleSliderAheadIsPressedAgainOnlyWhereTheClockMoved) {
+  const auto page = [&](bool bar_seeks) {
+    Json media = {{"time", 54}, {"keys", Json::array()}, {"shows", {{{"rid", "30"}, {"name", "{t} / {d}"}}}}};
+    if (!bar_seeks) media["bar"] = "";
+    start_page({{"focusable", false}, {"patterns", {{"RangeValue", {{"value", 630}, {"min", 0}, {"max", 1000}}}}}}, {},
+               media, {{"focusable", false}}, Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
+    apply_rules({{"Defaults", {{"ClickMode", ""}, {"SeekCacheTtlMs", 1000}}}});
+    publish_hit();
+    with_slider();
+  };
+  page(true);
+  EXPECT_TRUE(notch());
+  EXPECT_NEAR(time(), 57, 0.01);
+  clock_.advance_ms(50);
+  EXPECT_TRUE(notch());
+  // The clock shows 0:56 of 56.99 s: one step from it, 59 s.
+  EXPECT_EQ(actions(), bar_click(760) + click_lines(690, 655, false));
+  EXPECT_NEAR(time(), 59, 0.01);
+
+  page(false);
+  EXPECT_FALSE(notch());
+  EXPECT_EQ(actions(), bar_click(760));
+}
+
 // The keys' focus goes to what takes arrow keys as seeks, read from the
 // elements: the seek slider, else the video, else the player's container,
 // each only when it can take the keyboard focus. A container must frame the
