@@ -120,11 +120,12 @@ std::uint32_t confirm_ms() {
 }
 
 // Reads the page every poll until `done` holds, for at most the confirm wait
-// and never past the batch's deadline, where there is time for one look only.
+// (or `most`) and never past the batch's deadline, where there is time for
+// one look only.
 // Bounded by reads too: a clock that stands still (or a sleep that returns at
 // once) must not hold the batch for ever.
-bool polled(const std::function<bool()>& done) {
-  const std::uint32_t wait = std::min(confirm_ms(), batch_ms_left());
+bool polled(const std::function<bool()>& done, std::uint32_t most = kConfirmMaxMs) {
+  const std::uint32_t wait = std::min({confirm_ms(), most, batch_ms_left()});
   if (wait == 0) return done();
   auto& clock = platform::clock();
   const std::uint32_t start = clock.tick_ms();
@@ -269,6 +270,14 @@ class WebBatch {
   // when nothing can tell (no position to read, no time to wait, a road
   // remembered). Otherwise the road is noted and the next one tried.
   bool moved_by(SeekRoad road, const Gauge& before);
+  bool confirmed(SeekRoad road, const Gauge& before);
+  // Some players start on any seek before their first play, a press on their
+  // bar included. A poster's toggles (play, mute, captions: pressed or not)
+  // are read before the roads, and after a road sent its input the first
+  // that flipped is toggled back: the notch leaves the video paused where it
+  // moved it, whatever language names its play toggle.
+  void note_toggles(const UiaElement& player);
+  void keep_toggles();
   // A road noted as having moved nothing may have moved it late.
   bool moved_late();
   bool bar();
@@ -316,7 +325,8 @@ class WebBatch {
   std::optional<Gauge> where_;        // the player gauge's slider and texts, without a reading
   std::optional<ElementRect> video_;  // the video's rectangle, found with where_
   std::string stop_;                  // why the batch stopped before a road
-  bool no_other_road_ = false;        // the profile allows no road but its engine
+  std::vector<std::pair<UiaElement, platform::PropValue>> toggles_;  // a poster's, with their states
+  bool no_other_road_ = false;                                       // the profile allows no road but its engine
   HeldBack held_back_;
 };
 
@@ -394,6 +404,12 @@ void WebBatch::remember(SeekRoad road, std::uint16_t moved_nothing, bool untried
 void WebBatch::forget() const { STATE.lock()->seek.roads.erase(player_); }
 
 bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
+  const bool moved = confirmed(road, before);
+  keep_toggles();
+  return moved;
+}
+
+bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
   if (known_) {
     remember(road);  // in use: kept before the players not seen for longer
     return true;
@@ -407,6 +423,43 @@ bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
   moved_nothing_ |= bit(road);
   last_unmoved_.emplace(road, before);
   return false;
+}
+
+void WebBatch::note_toggles(const UiaElement& player) {
+  // A page of many toggles holds no more of the read than a player has.
+  constexpr std::size_t kMostToggles = 8;
+  for (const UiaElement& b : find_all_by_control_type(player, "Button").value_or(std::vector<UiaElement>{})) {
+    if (toggles_.size() == kMostToggles) break;
+    if (auto state = read_pattern(b, PatternRead::toggle_state)) toggles_.emplace_back(b, std::move(*state));
+  }
+}
+
+void WebBatch::keep_toggles() {
+  if (toggles_.empty()) return;
+  // The player answers the seek with its play state within a frame or two.
+  constexpr std::uint32_t kPlayStateMs = 2 * kConfirmPollMs;
+  const std::pair<UiaElement, platform::PropValue>* flipped = nullptr;
+  polled(
+      [&] {
+        for (const auto& toggle : toggles_) {
+          const auto now = read_pattern(toggle.first, PatternRead::toggle_state);
+          if (now && *now != toggle.second) {
+            flipped = &toggle;
+            break;
+          }
+        }
+        return flipped != nullptr;
+      },
+      kPlayStateMs);
+  if (!flipped) return;
+  // One toggle only: a player's others that show the same state follow it.
+  const bool undone =
+      pattern_action(flipped->first, platform::PatternAction::toggle) &&
+      read_pattern(flipped->first, PatternRead::toggle_state) == std::optional<platform::PropValue>(flipped->second);
+  app_log("SeekToggleKept|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) +
+              "|result=" + (undone ? "toggled-back" : "still-changed"),
+          undone ? "INFO" : "WARNING");
+  toggles_.clear();
 }
 
 bool WebBatch::moved_late() {
@@ -613,6 +666,7 @@ bool WebBatch::run() {
     // player puts its play button.
     on_poster_ = at_start.start ? at_start.start->ratio <= 0
                                 : video_ && at_start.container && shows_centred_play(at_start.container, *video_);
+    if (on_poster_ && at_start.container) note_toggles(at_start.container);
   }
 
   if (open(SeekRoad::engine)) {

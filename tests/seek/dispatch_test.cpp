@@ -881,11 +881,19 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
 // its play button lies: it gets neither, and its bar is clicked instead.
 // Where no position can be read, a play button in the middle of the picture
 // tells the poster, and with no bar to click the notch goes back untouched.
+// A player that starts on the bar's seek too is paused again on the first of
+// its toggles that the seek flipped, whatever its name.
 TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   // The video spans x 100-1099, y 100-639.
   const Json big_play = node("button", "30", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}});
   const Json corner_play = node("button", "30", {{"name", "Play"}, {"rect", rect(110, 670, 30, 20)}});
+  const Json toggle = {{"Toggle", {{"state", 0}}}};
+  const Json corner_toggle =
+      node("button", "30", {{"name", "Playback"}, {"rect", rect(110, 670, 30, 20)}, {"patterns", toggle}});
+  const Json big_toggle =
+      node("button", "31", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}, {"patterns", toggle}});
   const Json poster = {{"time", 0}, {"started", false}, {"paused", true}};
+  const Json starts = {{"starts_on_seek", true}, {"plays", {"30", "31"}}};
   const Json unreadable = {{"value", ""}, {"patterns", Json::object()}};
   const std::vector<std::string> bar = bar_click(130);
   struct Row {
@@ -894,6 +902,7 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
     Json slider_more;
     bool buttons;
     std::vector<std::string> sent;
+    Json media = Json::object();
   };
   const Row rows[] = {
       {"its play button in the middle", Json::array({big_play}), Json::object(), false, bar},
@@ -901,10 +910,17 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
       {"no play button shown", Json::array(), Json::object(), false, bar},
       {"seek buttons", Json::array({corner_play}), Json::object(), true, bar},
       {"no position, its play button in the middle", Json::array({big_play}), unreadable, false, {}},
+      {"a toggle the seek leaves alone", Json::array({corner_toggle}), Json::object(), false, bar, {{"plays", {"30"}}}},
+      {"a seek that starts it", Json::array({corner_toggle}), Json::object(), false,
+       bar + std::vector<std::string>{"uia toggle rid=30"}, starts},
+      {"a seek that starts it, two toggles", Json::array({corner_toggle, big_toggle}), Json::object(), false,
+       bar + std::vector<std::string>{"uia toggle rid=30"}, starts},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_page(row.slider_more, {}, poster, Json::object(), row.nodes);
+    Json media = poster;
+    media.update(row.media);
+    start_page(row.slider_more, {}, media, Json::object(), row.nodes);
     publish_hit();
     with_slider();
     if (row.buttons) with_buttons();

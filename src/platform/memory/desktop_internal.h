@@ -110,6 +110,10 @@ struct MemMedia {
   double key_step = 5;
   std::string bar, picture;
   std::map<std::string, double> buttons;  // rid -> seconds a press (or its pattern action) moves
+  // The play/pause toggles: their Toggle state shows playback (1 playing),
+  // and their action flips it.
+  std::vector<std::string> plays;
+  bool starts_on_seek = false;  // before the first play, a seek on the bar starts playback
 };
 
 struct MemNode {
@@ -220,6 +224,7 @@ struct MemoryDesktop::Impl {
   void media_written(int i);
   void media_acted(int i);
   void media_seek_to(double time);
+  void media_set_paused(bool paused);
 
   // the UI Automation backend (desktop_uia.cpp)
   void count(const char* kind) {

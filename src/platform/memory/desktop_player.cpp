@@ -85,6 +85,9 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
   m.picture = text_at(j, "picture");
   for (const Json& k : array_at(j, "keys"))
     if (k.is_string()) m.keys.push_back(k.get<std::string>());
+  for (const Json& k : array_at(j, "plays"))
+    if (k.is_string()) m.plays.push_back(k.get<std::string>());
+  m.starts_on_seek = json_is_true(j, "starts_on_seek");
   if (const Json& b = member(j, "buttons"); b.is_object())
     for (auto it = b.begin(); it != b.end(); ++it) m.buttons[it.key()] = json_number_or(b, it.key().c_str(), 0);
   for (const Json& d : array_at(j, "shows")) {
@@ -96,6 +99,7 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
   }
   media = std::move(m);
   media_seek_to(media->time);
+  media_set_paused(media->paused);
 }
 
 int MemoryDesktop::Impl::index_of_rid(const std::string& rid) const {
@@ -133,7 +137,7 @@ void MemoryDesktop::Impl::media_keys(std::span<const KeyInput> keys) {
   for (const KeyInput& k : keys) {
     if (k.up || (k.vk != kVkLeft && k.vk != kVkRight)) continue;
     // A player on its poster starts playing on its first key.
-    if (!media->started) media->started = true, media->paused = false;
+    if (!media->started) media->started = true, media_set_paused(false);
     media_seek_to(media->time + (k.vk == kVkRight ? media->key_step : -media->key_step));
   }
 }
@@ -150,14 +154,29 @@ void MemoryDesktop::Impl::media_press(Point32 p) {
     if (const auto r = rect_of(bar)) {
       const double width = static_cast<double>(r->right) - r->left + 1;
       media_seek_to((static_cast<double>(p.x) - r->left) / width * media->duration);
+      if (!media->started && media->starts_on_seek) media->started = true, media_set_paused(false);
     }
   } else if (within(at, media->picture)) {
-    media->paused = !media->paused;
+    media_set_paused(!media->paused);
+  }
+}
+
+void MemoryDesktop::Impl::media_set_paused(bool paused) {
+  media->paused = paused;
+  for (const std::string& rid : media->plays) {
+    const int i = index_of_rid(rid);
+    if (i < 0) continue;
+    if (auto t = nodes[i].patterns.find("Toggle"); t != nodes[i].patterns.end() && t->is_object())
+      (*t)["state"] = paused ? 0 : 1;
   }
 }
 
 void MemoryDesktop::Impl::media_acted(int i) {
   if (!media) return;
+  if (std::find(media->plays.begin(), media->plays.end(), nodes[i].key) != media->plays.end()) {
+    media->started = true;
+    return media_set_paused(!media->paused);
+  }
   // Blink carries out a button's pattern action as a click on it.
   if (const auto b = media->buttons.find(nodes[i].key); b != media->buttons.end())
     media_seek_to(media->time + b->second);
