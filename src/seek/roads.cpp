@@ -121,9 +121,8 @@ std::uint32_t confirm_ms() {
 
 // Reads the page every poll until `done` holds, for at most the confirm wait
 // (or `most`) and never past the batch's deadline, where there is time for
-// one look only.
-// Bounded by reads too: a clock that stands still (or a sleep that returns at
-// once) must not hold the batch for ever.
+// one look only. Bounded by reads too: a clock that stands still (or a sleep
+// that returns at once) must not hold the batch for ever.
 bool polled(const std::function<bool()>& done, std::uint32_t most = kConfirmMaxMs) {
   const std::uint32_t wait = std::min({confirm_ms(), most, batch_ms_left()});
   if (wait == 0) return done();
@@ -403,6 +402,8 @@ void WebBatch::remember(SeekRoad road, std::uint16_t moved_nothing, bool untried
 
 void WebBatch::forget() const { STATE.lock()->seek.roads.erase(player_); }
 
+// Whether the road's input moved the player; either way a play toggle that
+// input flipped on a poster is put back (keep_toggles).
 bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
   const bool moved = confirmed(road, before);
   keep_toggles();
@@ -426,11 +427,12 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
 }
 
 void WebBatch::note_toggles(const UiaElement& player) {
-  // A page of many toggles holds no more of the read than a player has.
+  // A page of many buttons or toggles holds no more of the read than a player has.
   constexpr std::size_t kMostToggles = 8;
-  for (const UiaElement& b : find_all_by_control_type(player, "Button").value_or(std::vector<UiaElement>{})) {
-    if (toggles_.size() == kMostToggles) break;
-    if (auto state = read_pattern(b, PatternRead::toggle_state)) toggles_.emplace_back(b, std::move(*state));
+  constexpr std::size_t kMostButtons = 64;
+  const auto buttons = find_all_by_control_type(player, "Button").value_or(std::vector<UiaElement>{});
+  for (std::size_t i = 0; i < buttons.size() && i < kMostButtons && toggles_.size() < kMostToggles; ++i) {
+    if (auto state = read_pattern(buttons[i], PatternRead::toggle_state)) toggles_.emplace_back(buttons[i], std::move(*state));
   }
 }
 

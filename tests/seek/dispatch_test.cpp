@@ -929,6 +929,22 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
     EXPECT_TRUE(desktop_->media_paused());
     EXPECT_NEAR(time(), row.sent.empty() ? 0 : 3, 0.01);
   }
+  // Of a player with many buttons, the first 64 are looked at for toggles:
+  // the toggle comes after the page's two and the others.
+  for (const int others : {61, 62}) {
+    SCOPED_TRACE(others);
+    Json nodes = Json::array();
+    for (int i = 0; i < others; ++i)
+      nodes.push_back(node("button", std::to_string(100 + i), {{"name", "More"}, {"rect", rect(200, 700, 10, 10)}}));
+    nodes.push_back(corner_toggle);
+    Json media = poster;
+    media.update(starts);
+    start_page({}, {}, media, Json::object(), nodes);
+    publish_hit();
+    with_slider();
+    EXPECT_TRUE(notch());
+    EXPECT_EQ(desktop_->media_paused(), 2 + others + 1 <= 64);
+  }
   // Backward from the start there is nowhere to go: the wheel has the notch.
   start_page({}, {}, {{"time", 0}});
   publish_hit();

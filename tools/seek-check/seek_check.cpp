@@ -12,13 +12,18 @@
 // notches: before each notch the driver writes {"ready": direction,
 // "detect", "previous": the notch before} and waits for a line; each hit test writes
 // {"hit": [x, y], "input": the paced lines since the last question} and takes
-// {"rid": the element's runtime id} (anything else: the tree answers); each
+// {"rid": the element's runtime id} (anything else: the tree answers); after
+// each of the program's waits once input went out it writes {"read":
+// direction, "input": ...} and takes {"now": {rid: what the element shows now}}
+// (MemoryDesktop::show_now), and the program checks that its input moved the
+// video (without "live" that check is off: the desktop stands still); each
 // notch of the answer then carries "rest", its lines after the last question.
 // The real-browser seek check replays that input on the page the desktop was
 // recorded from.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -66,9 +71,12 @@ class PacedClock final : public kv::platform::Clock {
     } else {
       waits_.emplace_back(at, ms);
     }
+    if (on_wait_) on_wait_();
   }
   void advance_ms(std::uint32_t ms) { clock_.advance_ms(ms); }
   void watch(const kv::platform::MemoryDesktop* desktop) { desktop_ = desktop; }
+  // Called after each of the program's waits (a live run reads the page then).
+  void on_wait(std::function<void()> call) { on_wait_ = std::move(call); }
 
   // The input log with a "sleep <ms>" line where the program waited between
   // two of its lines; the waits are then forgotten.
@@ -110,6 +118,7 @@ class PacedClock final : public kv::platform::Clock {
 
   kv::platform::ManualClock clock_;
   const kv::platform::MemoryDesktop* desktop_ = nullptr;
+  std::function<void()> on_wait_;
   std::vector<std::pair<std::size_t, std::uint32_t>> waits_;
   std::size_t given_lines_ = 0;
   std::uint32_t given_wait_ = 0;
@@ -135,14 +144,21 @@ kv::Result<kv::Json> load_rules(const std::string& path) {
   if (!text) return kv::Error{"cannot read " + path};
   kv::Json rules = kv::Json::parse(*text, nullptr, false);
   if (rules.is_discarded()) return kv::Error{path + " is not JSON"};
-  // The desktop is a still picture of the page: nothing on it moves when the
-  // program sends input, so its check that a notch moved the video would turn
-  // every road down. The first road that sends input is taken at its word, and
-  // the browser, replaying that input, judges whether it moved the video.
+  return rules;
+}
+
+// A desktop that is a still picture of the page: nothing on it moves when the
+// program sends input, so its check that a notch moved the video would turn
+// every road down. The first road that sends input is taken at its word.
+kv::Json without_move_check(kv::Json rules) {
   if (!rules["Timing"].is_object()) rules["Timing"] = kv::Json::object();
   rules["Timing"]["SeekConfirmMs"] = 0;
   return rules;
 }
+
+// The most reads of the page a live notch asks for: each costs the check real
+// time while the page plays on.
+constexpr int kMostReadsPerNotch = 40;
 
 // One desktop: the detection pass, then a notch each way. Everything the
 // program keeps between calls is forgotten before and after, and its logs and
@@ -196,7 +212,9 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
   reset_hook_flags();
   {
     auto state = STATE.lock();
-    state->config = rules;
+    // Live, the page shows what the program's input did to it, and the
+    // program checks the move as it would on Windows.
+    state->config = live ? rules : without_move_check(rules);
     apply_config(*state);
     // Warnings say why a notch was handed back; each notch's go beside its input.
     state->log_enabled = true;
@@ -248,9 +266,21 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
         if (!answer.is_object() || !answer.value("rid", Json()).is_string()) return std::nullopt;
         return answer["rid"].get<std::string>();
       });
+      // After each wait once input went out, the page's texts, values and
+      // toggles as it shows them then: what the program reads to see whether
+      // its input moved the video.
+      clock.on_wait([&, reads = 0]() mutable {
+        const auto input = desktop->input_log();
+        if (input.empty() || ++reads > kMostReadsPerNotch) return;
+        const Json answer = ask_check({{"read", direction}, {"input", clock.fresh(input)}});
+        const Json now = answer.is_object() ? answer.value("now", Json()) : Json();
+        if (!now.is_object()) return;
+        for (auto it = now.begin(); it != now.end(); ++it) desktop->show_now(it.key(), it.value());
+      });
     }
     const bool handled = send_control(direction, video.is_local, video.target_window, step);
     desktop->answer_hit_tests({});
+    clock.on_wait({});
     const std::vector<std::string> rest = live ? clock.fresh(desktop->input_log()) : std::vector<std::string>{};
     Json warnings = Json::array();
     const std::string text = read_file(log_path).value_or("");

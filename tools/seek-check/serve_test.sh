@@ -37,3 +37,54 @@ if (!String(served[5]?.error).startsWith('cannot read ')) problems.push(`missing
 for (const p of problems) console.log(p);
 process.exitCode = problems.length ? 1 : 0;
 JS
+[[ $? -eq 0 ]] || exit 1
+
+# A live run: the page answers the program's questions. A page whose slider
+# and remaining time show the move after the input gets both notches
+# handled; one that stands still gets them handed back, said in the log.
+node - "$driver" "$a" <<'JS'
+const { spawn } = require('child_process');
+const readline = require('readline');
+const [driver, desktop] = process.argv.slice(2);
+const moved = { forward: { '42,131266,4,345': { range: { value: 35, min: 0, max: 100 }, value: '0:21 of 1:00' },
+  '42,131266,4,865': { name: '0:39' } },
+backward: { '42,131266,4,345': { range: { value: 25, min: 0, max: 100 }, value: '0:15 of 1:00' },
+  '42,131266,4,865': { name: '0:45' } } };
+function live(moves) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(driver, ['--serve'], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const reads = { forward: 0, backward: 0 };
+    readline.createInterface({ input: child.stdout }).on('line', (line) => {
+      const message = JSON.parse(line);
+      if (message.read) {
+        ++reads[message.read];
+        child.stdin.write(JSON.stringify(moves ? { now: moved[message.read] } : {}) + '\n');
+      } else if (message.ready || message.hit) {
+        child.stdin.write('{}\n');
+      } else {
+        child.stdin.end();
+        resolve({ answer: message, reads });
+      }
+    });
+    child.on('error', reject);
+    child.stdin.write(JSON.stringify({ desktop, live: true }) + '\n');
+  });
+}
+(async () => {
+  const problems = [];
+  for (const moves of [true, false]) {
+    const { answer, reads } = await live(moves);
+    for (const notch of answer.notches ?? []) {
+      const what = `${moves ? 'a page that moves' : 'a page that stands'}, ${notch.direction}`;
+      if (notch.handled !== moves) problems.push(`${what}: handled ${notch.handled}\n  ${notch.log.join('\n  ')}`);
+      // The second notch on a player that did not move goes to the wheel at once.
+      if (!moves && notch.direction === 'backward') continue;
+      if (!reads[notch.direction]) problems.push(`${what}: the page was never read`);
+      if (!moves && !notch.log.some((l) => l.includes('SeekNothingMoved'))) problems.push(`${what}: no SeekNothingMoved line`);
+    }
+    if (answer.notches?.length !== 2) problems.push(`live: ${JSON.stringify(answer).slice(0, 300)}`);
+  }
+  for (const p of problems) console.log(p);
+  process.exitCode = problems.length ? 1 : 0;
+})();
+JS

@@ -64,6 +64,25 @@ void MemoryDesktop::fade_woken_controls() {
     r.woken.reset();
   }
 }
+bool MemoryDesktop::show_now(const std::string& rid, const Json& now) {
+  std::lock_guard g(impl_->lock);
+  const int i = impl_->index_of_rid(rid);
+  if (i < 0 || !now.is_object()) return false;
+  MemNode& n = impl_->nodes[i];
+  if (const Json& name = mem::member(now, "name"); name.is_string()) n.props[prop::kName] = name.get<std::string>();
+  if (const Json& value = mem::member(now, "value"); value.is_string()) {
+    n.props[prop::kValueValue] = value.get<std::string>();
+    for (const char* pattern : {"Value", "LegacyIAccessible"})
+      if (n.patterns.contains(pattern)) n.patterns[pattern]["value"] = value;
+  }
+  if (const Json& range = mem::member(now, "range"); range.is_object() && n.patterns.contains("RangeValue")) {
+    for (const char* key : {"value", "min", "max"})
+      if (range.contains(key) && range[key].is_number()) n.patterns["RangeValue"][key] = range[key];
+  }
+  if (const Json& toggle = mem::member(now, "toggle"); toggle.is_number_integer() && n.patterns.contains("Toggle"))
+    n.patterns["Toggle"]["state"] = toggle;
+  return true;
+}
 void MemoryDesktop::set_key_down(int vk, bool down) {
   std::lock_guard g(impl_->lock);
   if (down) {

@@ -71,6 +71,10 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   // Controls the pointer brought up fade again (the pointer rested since):
   // they wait for its moves as they did at the start.
   void fade_woken_controls();
+  // What a live page shows now, written over an element's recorded state: any
+  // of "name", "value" (the Value pattern's and the property), "range"
+  // ({"value", "min", "max"}) and "toggle" (0 or 1). False when no node has `rid`.
+  bool show_now(const std::string& rid, const Json& now);
   // The sample's "cursor" (0,0 without one).
   Point32 sample_cursor() const;
   // The "media" player's position in seconds and whether it is paused.

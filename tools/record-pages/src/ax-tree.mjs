@@ -81,6 +81,48 @@ async function connected(session, backendNodeId) {
   }
 }
 
+// The non-blank text nodes below an element, in document order.
+const TEXTS = `function texts(root) {
+  const out = [];
+  const walk = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let n = walk.nextNode(); n; n = walk.nextNode()) if (n.data.trim()) out.push(n);
+  return out;
+}`;
+
+// The text node at `index` among the non-blank texts below the element
+// `holder` (a backend node id): where a ticking clock's new text stands when
+// the one the tree was read with has left the page. Its remote object, or null.
+async function textAt(session, holder, index) {
+  try {
+    const { object } = await session.send('DOM.resolveNode', { backendNodeId: holder });
+    const { result } = await session.send('Runtime.callFunctionOn', { objectId: object.objectId,
+      functionDeclaration: `function (i) { ${TEXTS}; return texts(this)[i] ?? null; }`, arguments: [{ value: index }] });
+    return result.objectId ? result : null;
+  } catch {
+    return null;
+  }
+}
+
+// Where a text node in the page stands: its parent element and its place
+// among that element's texts (textAt); null once it has left the page.
+async function textPlace(session, backendNodeId) {
+  try {
+    const { object } = await session.send('DOM.resolveNode', { backendNodeId });
+    const { result } = await session.send('Runtime.callFunctionOn', { objectId: object.objectId,
+      functionDeclaration: `function () { ${TEXTS}; return this.isConnected && this.parentElement
+        ? [this.parentElement, texts(this.parentElement).indexOf(this)] : null; }` });
+    if (!result.objectId) return null;
+    const { result: parts } = await session.send('Runtime.getProperties', { objectId: result.objectId, ownProperties: true });
+    const parent = parts.find((p) => p.name === '0')?.value;
+    const index = parts.find((p) => p.name === '1')?.value?.value;
+    if (!parent?.objectId || !(index >= 0)) return null;
+    const { node } = await session.send('DOM.describeNode', { objectId: parent.objectId });
+    return [node.backendNodeId, index];
+  } catch {
+    return null;
+  }
+}
+
 async function domFacts(session, backendNodeId, isText) {
   const facts = { attributes: {}, nodeName: '', frameId: null, rect: null };
   try {
@@ -299,20 +341,29 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     // tree was read with may have left the page by now: the text now at its
     // place among its holder's text nodes stands where it stood. Asked of the
     // DOM: the accessibility tree takes its time to follow a busy page.
+    // A text with digits (a clock, maybe) is found again so in a live check:
+    // by its place in the DOM where it still stands, else by its place among
+    // its holder's texts in the tree.
     const texts = (nodes) => nodes.filter((n) => n && role(n) === 'StaticText');
-    await Promise.all(list.filter((el) => role(el.ax) === 'StaticText' && !el.facts.rect &&
-      el.ax.backendDOMNodeId !== undefined).map(async (el) => {
+    await Promise.all(list.filter((e) => role(e.ax) === 'StaticText').map(async (el) => {
       const holder = all.get(el.ax.parentKey);
+      const digits = /\d/.test(el.ax.name?.value ?? '');
+      const place = digits && el.ax.backendDOMNodeId !== undefined
+        ? await textPlace(el.ax.session, el.ax.backendDOMNodeId) : null;
+      if (place) [el.holder, el.textIndex] = place;
+      else if (holder?.backendDOMNodeId !== undefined) {
+        el.holder = holder.backendDOMNodeId;
+        el.textIndex = texts(holder.childKeys.map((k) => all.get(k))).indexOf(el.ax);
+      }
+    }));
+    await Promise.all(list.filter((el) => el.holder !== undefined && !el.facts.rect &&
+      el.ax.backendDOMNodeId !== undefined).map(async (el) => {
       const { session } = el.ax;
-      if (holder?.backendDOMNodeId === undefined || (await connected(session, el.ax.backendDOMNodeId))) return;
-      const index = texts(holder.childKeys.map((k) => all.get(k))).indexOf(el.ax);
+      if (await connected(session, el.ax.backendDOMNodeId)) return;
+      const text = await textAt(session, el.holder, el.textIndex);
+      if (!text) return;
       try {
-        const { object } = await session.send('DOM.resolveNode', { backendNodeId: holder.backendDOMNodeId });
-        const { result } = await session.send('Runtime.callFunctionOn', { objectId: object.objectId,
-          functionDeclaration: 'function (i) { return [...this.childNodes].filter((n) => n.nodeType === 3 && n.data.trim())[i] ?? null; }',
-          arguments: [{ value: index }] });
-        if (!result.objectId) return;
-        const { node } = await session.send('DOM.describeNode', { objectId: result.objectId });
+        const { node } = await session.send('DOM.describeNode', { objectId: text.objectId });
         const { quads } = await session.send('DOM.getContentQuads', { backendNodeId: node.backendNodeId });
         el.facts.rect = boundsOf(quads, session.origin);
       } catch {
@@ -376,6 +427,8 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
       // toggle button's state.
       backend: ax.backendDOMNodeId ?? null,
       session: ax.session.key,
+      // A text's place among its holder's texts (textAt), where it is found again once replaced.
+      textPlace: el.holder !== undefined ? [el.holder, el.textIndex] : null,
       range: rangeOf(ax),
       pressed: prop(ax, 'pressed'),
     };
@@ -431,4 +484,79 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
   // page that has not changed since it was read.
   return { root, pointed: await pointedAt(hit, point), title: mainRoot.name?.value ?? '',
     locate: async (at) => pointedAt(await hitTest(at), at) };
+}
+
+// What the elements of a recorded desktop (desktop.mjs) show on the live page
+// now, for the check of a move: each element the program may read a position
+// or a state from (a range, a toggle, a name or value with digits) with its
+// name, value, range and toggle state as the recorded tree has them. Gives a
+// function that reads them all: {rid: {name, value, range, toggle}}, without
+// the elements that left the page.
+const MOST_SHOWN = 80;
+export function shownReader(client, desktop) {
+  const picked = new Map();
+  const visit = (node) => {
+    const p = node.patterns ?? {};
+    const digits = /\d/.test(node.name ?? '') || (p.Value && node.type !== 'hyperlink' && /\d/.test(node.value ?? ''));
+    if (desktop.dom[node.rid] !== undefined && (p.RangeValue || p.Toggle || digits)) picked.set(node.rid, node);
+    for (const child of node.children ?? []) visit(child);
+  };
+  desktop.levels.forEach((level, depth) => {
+    visit({ ...level.node, children: depth === 0 ? desktop.descendants : level.children });
+  });
+  const nodes = [...picked.values()].slice(0, MOST_SHOWN);
+  let sessions = null;
+  const text = async (session, objectId) => (await session.send('Runtime.callFunctionOn', { objectId, returnByValue: true,
+    functionDeclaration: 'function () { return this.isConnected ? this.textContent : null; }' })).result.value ?? null;
+  const shown = async (node) => {
+    const session = sessions.get(desktop.dom_frames[node.rid] ?? 'page');
+    const backendNodeId = desktop.dom[node.rid];
+    if (!session) return null;
+    try {
+      if (node.type === 'text') {
+        // Asked of the DOM: the accessibility tree takes its time to follow a
+        // clock, whose text node may have been replaced since.
+        let words = null;
+        try {
+          const { object } = await session.send('DOM.resolveNode', { backendNodeId });
+          words = await text(session, object.objectId);
+        } catch {
+          // Gone from the DOM agent too: found by its place.
+        }
+        const place = desktop.dom_texts?.[node.rid];
+        if (words === null && place) {
+          const now = await textAt(session, place[0], place[1]);
+          words = now ? await text(session, now.objectId) : null;
+        }
+        return words === null ? null : { name: words.replace(/\s+/g, ' ').trim() };
+      }
+      const { nodes: axNodes } = await session.send('Accessibility.getPartialAXTree', { backendNodeId, fetchRelatives: false });
+      const ax = axNodes.find((n) => n.backendDOMNodeId === backendNodeId);
+      if (!ax || ax.ignored) return null;
+      const out = { name: ax.name?.value ?? '' };
+      const range = rangeOf(ax);
+      if (range) {
+        out.range = range;
+        out.value = String(prop(ax, 'valuetext') ?? ax.value?.value ?? '').trim();
+      } else if (node.patterns?.Value && node.type !== 'hyperlink') {
+        out.value = String(ax.value?.value ?? '').trim();
+      }
+      if (node.patterns?.Toggle) out.toggle = ['true', true].includes(prop(ax, 'pressed')) ? 1 : 0;
+      return out;
+    } catch {
+      return null;  // gone from the page
+    }
+  };
+  return async () => {
+    if (!sessions) {
+      sessions = new Map([['page', pageSession(client)]]);
+      for (const s of (await outOfProcessFrames(client)).values()) sessions.set(s.key, s);
+    }
+    const now = {};
+    await Promise.all(nodes.map(async (node) => {
+      const facts = await shown(node);
+      if (facts) now[node.rid] = facts;
+    }));
+    return now;
+  };
 }

@@ -6,7 +6,9 @@
 // `dom` maps each element's runtime id to the DOM node behind it
 // (backendNodeId, valid for the browser session that recorded the page), and
 // `dom_frames` the runtime id of each element in a frame of another site to
-// the DevTools session of that frame, whose node ids its own are.
+// the DevTools session of that frame, whose node ids its own are;
+// `dom_texts` a text's holder element and place among its texts (textAt in
+// ax-tree.mjs), where a live check finds it again once the page replaced it.
 import { CONTENT, WINDOW } from './frame.mjs';
 import { controlChildren, rectJson } from './sample.mjs';
 
@@ -32,6 +34,7 @@ function patternsOf(node) {
 export function buildDesktop({ framed, pointed, cursor, pid, url }) {
   const dom = {};
   const domFrames = {};
+  const domTexts = {};
   const handles = { [`42,${framed.window.rid.split(',')[1]}`]: Number(framed.window.rid.split(',')[1]),
     [`42,${framed.render}`]: framed.render };
   const element = (node) => {
@@ -46,6 +49,7 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
     if (node.backend !== null && node.backend !== undefined) {
       dom[node.rid] = node.backend;
       if (node.session && node.session !== 'page') domFrames[node.rid] = node.session;
+      if (node.textPlace) domTexts[node.rid] = node.textPlace;
     }
     return out;
   };
@@ -82,6 +86,7 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
     descendants: controlChildren(pointed).map(whole),
     dom,
     dom_frames: domFrames,
+    dom_texts: domTexts,
   };
 }
 
@@ -151,6 +156,7 @@ export function addWakingElements(faded, woken, area) {
       have.parent.set(n.rid, parentRid);
       if (woken.dom[n.rid] !== undefined) faded.dom[n.rid] = woken.dom[n.rid];
       if (woken.dom_frames[n.rid] !== undefined) faded.dom_frames[n.rid] = woken.dom_frames[n.rid];
+      if (woken.dom_texts[n.rid] !== undefined) faded.dom_texts[n.rid] = woken.dom_texts[n.rid];
     }
   }
   return added;

@@ -24,7 +24,7 @@ import { PAGES, PLAYERS } from './pages.mjs';
 import { PENDING_DIR } from './manifest.mjs';
 import { CAPTURE_PID, CONTENT, moveWindow } from './frame.mjs';
 import { addWakingElements, buildDesktop } from './desktop.mjs';
-import { hitTestAt, outOfProcessFrames } from './ax-tree.mjs';
+import { hitTestAt, outOfProcessFrames, shownReader } from './ax-tree.mjs';
 import { OTHER_SITE_FRAME, PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readAt, readCase, resumePage, runPages, desktopFile,
   settled, sleep, withTimeout } from './browser.mjs';
 import { notchReplayer, replayNotch } from './replay.mjs';
@@ -67,7 +67,7 @@ class Driver {
         this.waiting.shift()?.reject(error);
         return;
       }
-      if (message.ready !== undefined || message.hit !== undefined) {
+      if (message.ready !== undefined || message.hit !== undefined || message.read !== undefined) {
         // Answered whatever happens: the driver waits for the line.
         Promise.resolve().then(() => this.asked?.(message)).catch((error) => {
           this.failed ??= error;
@@ -827,6 +827,9 @@ async function checkRun(client, item, page, first, faded) {
     // sends it, answers the program's hit tests, so that a press is checked
     // where the browser, not the recorded tree, has it land.
     const hitTest = liveHitTest(client, desktop, page);
+    // And it shows the program, as it checks whether its input moved the
+    // video, the texts, values and toggles the page shows by then.
+    const readShown = shownReader(client, desktop);
     let notchIndex = 0;
     let current = null;  // the notch under way: the page's state before it and its replay
     const ready = async () => {
@@ -906,6 +909,7 @@ async function checkRun(client, item, page, first, faded) {
         return {};
       }
       await timed('replay', () => current.replayer.play(message.input ?? []));
+      if (message.read !== undefined) return { now: await timed('read back', readShown) };
       return { rid: await hitTest(message.hit) };
     }));
     if (!faded) shown = { desktop, file, framed, video, start, point };
