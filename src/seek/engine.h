@@ -178,8 +178,11 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
 // Where playback stands by a seek bar of plain elements: its RangeValue, its
 // own value text, else the player's time text (the bar's own texts, a
 // preview of the time under the pointer, left out), else its played part
-// (`played_part`). No percentage near it: that may be the volume's.
-std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player);
+// (`played_part`). No percentage near it: that may be the volume's. With a
+// `source`, only from that one: a bar whose range the seek made readable
+// (a poster's, of no length before) still shows the move on the clock.
+std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player,
+                                           std::string_view source = {});
 // Where playback stands on a bar of plain elements whose player shows only
 // the time left: the bar's played part (a child from the bar's start, no
 // taller than the bar and short of its end, marked by a handle across its

@@ -79,7 +79,7 @@ struct Gauge {
   }
 
   SliderReading read() const {
-    if (plain) return SliderReading{bar_position(slider, container), std::nullopt, false};
+    if (plain) return SliderReading{bar_position(slider, container, start ? start->source : ""), std::nullopt, false};
     return read_slider(rule, slider, container, player);
   }
   // Moved the notch's way since the start: the position against its own
@@ -87,13 +87,17 @@ struct Gauge {
   // stays put while the browser moves it on keys. A time read from other
   // texts, or against another length, than before (a preview of the time
   // under the pressed point) is no move.
-  bool moved(bool forward) const {
+  // A poster's clock may show no length until the first seek loads the
+  // media (`from_poster`): from the start, a clock that then shows a time
+  // past it moved forward.
+  bool moved(bool forward, bool from_poster = false) const {
     if (!start && !clock) return false;
     const SliderReading now = read();
     const auto went = [forward](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
       return from && to && to->source == from->source && to->texts == from->texts &&
              (forward ? to->ratio > from->ratio : to->ratio < from->ratio);
     };
+    if (from_poster && forward && !clock && now.clock && now.clock->ratio > 0) return true;
     return went(start, now.position) || went(clock, now.clock);
   }
   // After a press stepped from a slider ahead of the clock: true once the
@@ -416,7 +420,7 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
     return true;
   }
   if (!before.start || confirm_ms() == 0) return true;
-  if (polled([&] { return before.moved(forward_); })) {
+  if (polled([&] { return before.moved(forward_, on_poster_); })) {
     remember(road);
     return true;
   }
@@ -465,7 +469,7 @@ void WebBatch::keep_toggles() {
 }
 
 bool WebBatch::moved_late() {
-  if (!last_unmoved_ || !last_unmoved_->second.moved(forward_)) return false;
+  if (!last_unmoved_ || !last_unmoved_->second.moved(forward_, on_poster_)) return false;
   unmoved_.pop_back();
   moved_nothing_ &= static_cast<std::uint16_t>(~bit(last_unmoved_->first));
   remember(last_unmoved_->first);

@@ -952,6 +952,20 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   EXPECT_TRUE(actions().empty());
 }
 
+// A poster's clock that shows no length until the first seek loads the
+// media, beside a slider that lags: its time past the start shows the move.
+TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
+  start_page({{"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 1000}}}}}}, {},
+             {{"time", 0}, {"started", false}, {"shows", {{{"rid", "30"}, {"name", "{t} / {d}"}}}}}, Json::object(),
+             Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
+  desktop_->show_now("30", {{"name", "0:00 / 0:00"}});
+  publish_hit();
+  with_slider();
+  EXPECT_TRUE(notch()) << log("error.log");
+  EXPECT_EQ(actions(), bar_click(130));
+  EXPECT_NEAR(time(), 3, 0.01);
+}
+
 TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   start_page({}, {}, {{"time", 50}});
   publish_hit();

@@ -106,14 +106,17 @@ TEST_F(SliderPositionTest, ValueTextAndTimeTextWithoutARange) {
 // A bar of plain elements: its own value text, else the player's time text
 // as it reads on screen (texts side by side on a row are one), without the
 // bar's own preview of the time under the pointer; never a percentage, which
-// may be the volume's.
+// may be the volume's. Asked for one source (the one a seek's start was
+// read from), only that one.
 TEST_F(SliderPositionTest, BarPositionReadsTheTimeAsItStandsOnScreen) {
   struct Row {
     const char* name;
     Json bar;
     Json texts;  // name, left, top, width of each
     const char* expected;
+    const char* source = "";
   };
+  const Json range = {{"patterns", {{"RangeValue", {{"value", 90}, {"min", 0}, {"max", 180}}}}}};
   const Row rows[] = {
       {"a time split into parts",
        Json::object(),
@@ -139,6 +142,9 @@ TEST_F(SliderPositionTest, BarPositionReadsTheTimeAsItStandsOnScreen) {
        "0.3 time-text"},
       {"its own value text", {{"patterns", {{"Value", {{"value", "0:18 of 1:00"}}}}}}, Json::array(), "0.3 value-text"},
       {"no percentage", Json::object(), {{"50%", 120, 670, 30}}, "none"},
+      {"a range first", range, {{"0:54", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.5 range"},
+      {"the clock when asked", range, {{"0:54", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.3 time-text", "time-text"},
+      {"a source it lacks", range, Json::array(), "none", "time-text"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -147,7 +153,7 @@ TEST_F(SliderPositionTest, BarPositionReadsTheTimeAsItStandsOnScreen) {
     for (const Json& t : row.texts)
       texts.push_back(node("text", std::to_string(rid++), {{"name", t[0]}, {"rect", rect(t[1], t[2], t[3], 18)}}));
     start_player(row.bar, texts);
-    const auto p = bar_position(find("20"), find("10"));
+    const auto p = bar_position(find("20"), find("10"), row.source);
     EXPECT_EQ(p ? shortest_text(p->ratio) + " " + p->source : "none", row.expected);
   }
 }

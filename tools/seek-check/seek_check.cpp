@@ -10,7 +10,8 @@
 // one process for a whole check, each desktop run as in a process of its own.
 // With "live": true the page answers the program's hit tests during the
 // notches: before each notch the driver writes {"ready": direction,
-// "detect", "previous": the notch before} and waits for a line; each hit test writes
+// "detect", "previous": the notch before} and takes a line (its "now", as
+// below, is the page as the notch finds it); each hit test writes
 // {"hit": [x, y], "input": the paced lines since the last question} and takes
 // {"rid": the element's runtime id} (anything else: the tree answers); after
 // each of the program's waits once input went out it writes {"read":
@@ -131,6 +132,13 @@ kv::Json ask_check(const kv::Json& question) {
   if (!std::getline(std::cin, line)) return kv::Json();
   kv::Json answer = kv::Json::parse(line, nullptr, false);
   return answer.is_discarded() ? kv::Json() : answer;
+}
+
+// The page as the check read it back ({"now": {rid: what it shows}}), into the desktop.
+void show_now(kv::platform::MemoryDesktop& desktop, const kv::Json& answer) {
+  const kv::Json now = answer.is_object() ? answer.value("now", kv::Json()) : kv::Json();
+  if (!now.is_object()) return;
+  for (auto it = now.begin(); it != now.end(); ++it) desktop.show_now(it.key(), it.value());
 }
 
 int fail(const std::string& what) {
@@ -259,8 +267,9 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
       // before, whose last lines it is given), then the program's hit tests
       // are answered by the page as its input so far left it.
       const Json& notches = out["notches"];
-      ask_check(
-          {{"ready", direction}, {"detect", out["detect"]}, {"previous", notches.empty() ? Json() : notches.back()}});
+      show_now(*desktop, ask_check({{"ready", direction},
+                                    {"detect", out["detect"]},
+                                    {"previous", notches.empty() ? Json() : notches.back()}}));
       desktop->answer_hit_tests([&](platform::Point32 p) -> std::optional<std::string> {
         const Json answer = ask_check({{"hit", {p.x, p.y}}, {"input", clock.fresh(desktop->input_log())}});
         if (!answer.is_object() || !answer.value("rid", Json()).is_string()) return std::nullopt;
@@ -272,10 +281,7 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
       clock.on_wait([&, reads = 0]() mutable {
         const auto input = desktop->input_log();
         if (input.empty() || ++reads > kMostReadsPerNotch) return;
-        const Json answer = ask_check({{"read", direction}, {"input", clock.fresh(input)}});
-        const Json now = answer.is_object() ? answer.value("now", Json()) : Json();
-        if (!now.is_object()) return;
-        for (auto it = now.begin(); it != now.end(); ++it) desktop->show_now(it.key(), it.value());
+        show_now(*desktop, ask_check({{"read", direction}, {"input", clock.fresh(input)}}));
       });
     }
     const bool handled = send_control(direction, video.is_local, video.target_window, step);

@@ -536,8 +536,13 @@ export function shownReader(client, desktop) {
       const out = { name: ax.name?.value ?? '' };
       const range = rangeOf(ax);
       if (range) {
+        // As the tree was read: the page's own value text first.
+        const { node: dom } = await session.send('DOM.describeNode', { backendNodeId });
+        const list = dom.attributes ?? [];
+        const spoken = list.findIndex((a, i) => i % 2 === 0 && a === 'aria-valuetext');
         out.range = range;
-        out.value = String(prop(ax, 'valuetext') ?? ax.value?.value ?? '').trim();
+        out.value = String((spoken >= 0 ? list[spoken + 1] : undefined) ?? prop(ax, 'valuetext') ??
+          (ax.value?.value !== undefined ? String(ax.value.value) : '')).trim();
       } else if (node.patterns?.Value && node.type !== 'hyperlink') {
         out.value = String(ax.value?.value ?? '').trim();
       }

@@ -411,7 +411,7 @@ function sitePlayer(n, { aria }) {
       ${aria ? `bar.addEventListener('keydown', (e) => {
         if (e.key === 'ArrowRight') video.currentTime += 5; else if (e.key === 'ArrowLeft') video.currentTime -= 5;
       });` : ''}
-      video.addEventListener('timeupdate', () => {
+      const show = () => {
         const d = video.duration || 60;
         fill.style.width = (video.currentTime / d * 100) + '%';
         root.querySelector('.${c('current')}').textContent = clock(video.currentTime);
@@ -420,7 +420,10 @@ function sitePlayer(n, { aria }) {
         ${aria ? `bar.setAttribute('aria-valuemax', Math.floor(d));
         bar.setAttribute('aria-valuenow', Math.floor(video.currentTime));
         bar.setAttribute('aria-valuetext', clock(video.currentTime) + ' of ' + clock(d));` : ''}
-      });
+      };
+      video.addEventListener('timeupdate', show);
+      video.addEventListener('loadedmetadata', show);
+      if (video.readyState >= 1) show();
       video.addEventListener('play', () => { ${aria ? "toggle.setAttribute('aria-label', 'Pause');" : ''} toggle.textContent = '❚❚'; });
       video.addEventListener('pause', () => { ${aria ? "toggle.setAttribute('aria-label', 'Play');" : ''} toggle.textContent = '▶'; });
       // The controls fade out two seconds after the pointer stops, while playing.
