@@ -436,7 +436,8 @@ void WebBatch::note_toggles(const UiaElement& player) {
   constexpr std::size_t kMostButtons = 64;
   const auto buttons = find_all_by_control_type(player, "Button").value_or(std::vector<UiaElement>{});
   for (std::size_t i = 0; i < buttons.size() && i < kMostButtons && toggles_.size() < kMostToggles; ++i) {
-    if (auto state = read_pattern(buttons[i], PatternRead::toggle_state)) toggles_.emplace_back(buttons[i], std::move(*state));
+    if (auto state = read_pattern(buttons[i], PatternRead::toggle_state))
+      toggles_.emplace_back(buttons[i], std::move(*state));
   }
 }
 

@@ -150,15 +150,20 @@ std::optional<ShownTime> shown_time(const std::vector<std::string>& runs) {
     return ShownTime{at, length,
                      std::to_string(at_text) + "-" + std::to_string(length_text) + "/" + std::to_string(length)};
   };
-  std::vector<std::pair<std::uint64_t, std::size_t>> lone;  // the single times of the texts so far, and which
+  std::vector<std::pair<std::uint64_t, std::size_t>> lone;  // the single times of the texts, and which
   for (std::size_t i = 0; i < timed.size(); ++i) {
     const auto& [times, left] = timed[i];
     if (times.size() == 2 && times[1] > 0 && times[0] <= times[1]) return shown(times[0], times[1], i, i);
-    if (times.size() != 1 || left) continue;
-    if (!lone.empty() && lone.back().first > 0 && times[0] > lone.back().first)
-      return shown(lone.back().first, times[0], lone.back().second, i);
-    lone.emplace_back(times[0], i);
+    if (times.size() == 1 && !left) lone.emplace_back(times[0], i);
   }
+  // Apart, the length is the longest time (the last such), and the time the
+  // nearest before it: a preview of the time under the pointer may come
+  // before the clock, and is no length.
+  std::size_t longest = 0;
+  for (std::size_t i = 1; i < lone.size(); ++i)
+    if (lone[i].first >= lone[longest].first) longest = i;
+  if (longest > 0 && lone[longest - 1].first > 0 && lone[longest - 1].first < lone[longest].first)
+    return shown(lone[longest - 1].first, lone[longest].first, lone[longest - 1].second, lone[longest].second);
   // A time of nothing before the length, and no other time: playback stands
   // at the start (a poster). Among more times it may be a placeholder or a
   // preview before the real time, which is read instead.

@@ -142,6 +142,11 @@ TEST_F(SliderPositionTest, BarPositionReadsTheTimeAsItStandsOnScreen) {
        "0.3 time-text"},
       {"its own value text", {{"patterns", {{"Value", {{"value", "0:18 of 1:00"}}}}}}, Json::array(), "0.3 value-text"},
       {"no percentage", Json::object(), {{"50%", 120, 670, 30}}, "none"},
+      // A preview of the time under the pointer, above the bar, before the clock.
+      {"a preview before the clock",
+       Json::object(),
+       {{"0:54", 300, 620, 30}, {"1:30", 120, 670, 30}, {"3:00", 600, 670, 30}},
+       "0.5 time-text"},
       {"a range first", range, {{"0:54", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.5 range"},
       {"the clock when asked", range, {{"0:54", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.3 time-text", "time-text"},
       {"a source it lacks", range, Json::array(), "none", "time-text"},
