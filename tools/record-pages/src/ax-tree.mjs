@@ -90,34 +90,44 @@ const TEXTS = `function texts(root) {
 }`;
 
 // The text node at `index` among the non-blank texts below the element
-// `holder` (a backend node id): where a ticking clock's new text stands when
-// the one the tree was read with has left the page. Its remote object, or null.
+// `holder` (a backend node id) while it is in the page: where a ticking
+// clock's new text stands when the one the tree was read with has left the
+// page. Its remote object, or null.
 async function textAt(session, holder, index) {
   try {
     const { object } = await session.send('DOM.resolveNode', { backendNodeId: holder });
     const { result } = await session.send('Runtime.callFunctionOn', { objectId: object.objectId,
-      functionDeclaration: `function (i) { ${TEXTS}; return texts(this)[i] ?? null; }`, arguments: [{ value: index }] });
+      functionDeclaration: `function (i) { ${TEXTS}; return this.isConnected ? texts(this)[i] ?? null : null; }`,
+      arguments: [{ value: index }] });
     return result.objectId ? result : null;
   } catch {
     return null;
   }
 }
 
-// Where a text node in the page stands: its parent element and its place
-// among that element's texts (textAt); null once it has left the page.
-async function textPlace(session, backendNodeId) {
+// Where a text node in the page stands: its place among the texts of its
+// parent element, and of the two elements above (a player may replace the
+// element that holds a clock's digits too), each [element, index] for
+// textAt; null once it has left the page.
+async function textPlaces(session, backendNodeId) {
   try {
     const { object } = await session.send('DOM.resolveNode', { backendNodeId });
     const { result } = await session.send('Runtime.callFunctionOn', { objectId: object.objectId,
-      functionDeclaration: `function () { ${TEXTS}; return this.isConnected && this.parentElement
-        ? [this.parentElement, texts(this.parentElement).indexOf(this)] : null; }` });
+      functionDeclaration: `function () { ${TEXTS};
+        const out = [];
+        for (let e = this.isConnected ? this.parentElement : null; e && out.length < 6; e = e.parentElement) {
+          out.push(e, texts(e).indexOf(this));
+        }
+        return out.length ? out : null; }` });
     if (!result.objectId) return null;
     const { result: parts } = await session.send('Runtime.getProperties', { objectId: result.objectId, ownProperties: true });
-    const parent = parts.find((p) => p.name === '0')?.value;
-    const index = parts.find((p) => p.name === '1')?.value?.value;
-    if (!parent?.objectId || !(index >= 0)) return null;
-    const { node } = await session.send('DOM.describeNode', { objectId: parent.objectId });
-    return [node.backendNodeId, index];
+    const at = (i) => parts.find((p) => p.name === String(i))?.value;
+    const places = [];
+    for (let i = 0; at(i); i += 2) {
+      const { node } = await session.send('DOM.describeNode', { objectId: at(i).objectId });
+      places.push([node.backendNodeId, at(i + 1).value]);
+    }
+    return places.length ? places : null;
   } catch {
     return null;
   }
@@ -348,12 +358,12 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     await Promise.all(list.filter((e) => role(e.ax) === 'StaticText').map(async (el) => {
       const holder = all.get(el.ax.parentKey);
       const digits = /\d/.test(el.ax.name?.value ?? '');
-      const place = digits && el.ax.backendDOMNodeId !== undefined
-        ? await textPlace(el.ax.session, el.ax.backendDOMNodeId) : null;
-      if (place) [el.holder, el.textIndex] = place;
-      else if (holder?.backendDOMNodeId !== undefined) {
+      el.places = digits && el.ax.backendDOMNodeId !== undefined
+        ? await textPlaces(el.ax.session, el.ax.backendDOMNodeId) : null;
+      if (holder?.backendDOMNodeId !== undefined) {
         el.holder = holder.backendDOMNodeId;
         el.textIndex = texts(holder.childKeys.map((k) => all.get(k))).indexOf(el.ax);
+        el.places ??= [[el.holder, el.textIndex]];
       }
     }));
     await Promise.all(list.filter((el) => el.holder !== undefined && !el.facts.rect &&
@@ -428,7 +438,7 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
       backend: ax.backendDOMNodeId ?? null,
       session: ax.session.key,
       // A text's place among its holder's texts (textAt), where it is found again once replaced.
-      textPlace: el.holder !== undefined ? [el.holder, el.textIndex] : null,
+      textPlaces: el.places ?? null,
       range: rangeOf(ax),
       pressed: prop(ax, 'pressed'),
     };
@@ -523,10 +533,10 @@ export function shownReader(client, desktop) {
         } catch {
           // Gone from the DOM agent too: found by its place.
         }
-        const place = desktop.dom_texts?.[node.rid];
-        if (words === null && place) {
-          const now = await textAt(session, place[0], place[1]);
+        for (const [holder, index] of words === null ? desktop.dom_texts?.[node.rid] ?? [] : []) {
+          const now = await textAt(session, holder, index);
           words = now ? await text(session, now.objectId) : null;
+          if (words !== null) break;
         }
         return words === null ? null : { name: words.replace(/\s+/g, ' ').trim() };
       }

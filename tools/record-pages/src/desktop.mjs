@@ -7,8 +7,9 @@
 // (backendNodeId, valid for the browser session that recorded the page), and
 // `dom_frames` the runtime id of each element in a frame of another site to
 // the DevTools session of that frame, whose node ids its own are;
-// `dom_texts` a text's holder element and place among its texts (textAt in
-// ax-tree.mjs), where a live check finds it again once the page replaced it.
+// `dom_texts` a text's places among the texts of the elements above it, the
+// nearest first (textAt in ax-tree.mjs), where a live check finds it again
+// once the page replaced it.
 import { CONTENT, WINDOW } from './frame.mjs';
 import { controlChildren, rectJson } from './sample.mjs';
 
@@ -49,7 +50,7 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
     if (node.backend !== null && node.backend !== undefined) {
       dom[node.rid] = node.backend;
       if (node.session && node.session !== 'page') domFrames[node.rid] = node.session;
-      if (node.textPlace) domTexts[node.rid] = node.textPlace;
+      if (node.textPlaces) domTexts[node.rid] = node.textPlaces;
     }
     return out;
   };
