@@ -92,5 +92,48 @@ TEST(MemoryDesktopCoordinates, SampleWindowFromItsElement) {
   }
 }
 
+// What a live page shows, written over the recorded tree: only onto an
+// element that has it (a range onto a range, a state onto a toggle), never
+// onto an element no node is, nor from an answer that is no object.
+TEST(MemoryDesktopShown, WritesWhatTheElementHas) {
+  using platform::PatternRead;
+  using platform::PropValue;
+  const Json range = {{"RangeValue", {{"value", 1}, {"min", 0}, {"max", 10}}}, {"Value", {{"value", "0:01"}}}};
+  auto d =
+      load({{"tree",
+             {{"rid", "1"},
+              {"rect_ltrb", box(0, 0, 99, 99)},
+              {"children",
+               Json::array(
+                   {{{"rid", "2"}, {"rect_ltrb", box(0, 0, 9, 9)}, {"patterns", range}},
+                    {{"rid", "3"}, {"rect_ltrb", box(20, 0, 29, 9)}},
+                    {{"rid", "5"}, {"rect_ltrb", box(40, 0, 49, 9)}, {"patterns", {{"Toggle", {{"state", 0}}}}}}})}}}});
+  ASSERT_TRUE(d);
+  const Json shown = {{"name", "Seek"}, {"value", "0:05"}, {"range", {{"value", 5}, {"max", 20}}}, {"toggle", 1}};
+  EXPECT_TRUE(d->show_now("2", shown));
+  EXPECT_TRUE(d->show_now("3", shown));
+  EXPECT_TRUE(d->show_now("5", shown));
+  EXPECT_FALSE(d->show_now("4", shown));
+  EXPECT_FALSE(d->show_now("3", Json::array({shown})));
+  auto client = d->create_client();
+  ASSERT_TRUE(client.ok());
+  const auto request = d->create_cache_request(**client);
+  const auto slider = d->element_from_point(**client, 5, 5, *request);
+  const auto plain = d->element_from_point(**client, 25, 5, *request);
+  ASSERT_TRUE(slider && plain);
+  EXPECT_EQ(d->read_property(*slider, platform::prop::kName, false), std::optional<PropValue>("Seek"));
+  EXPECT_EQ(d->read_pattern(*slider, PatternRead::value_text), std::optional<PropValue>("0:05"));
+  EXPECT_EQ(d->read_pattern(*slider, PatternRead::range_value), std::optional<PropValue>(5.0));
+  EXPECT_EQ(d->read_pattern(*slider, PatternRead::range_minimum), std::optional<PropValue>(0.0));
+  EXPECT_EQ(d->read_pattern(*slider, PatternRead::range_maximum), std::optional<PropValue>(20.0));
+  EXPECT_FALSE(d->read_pattern(*slider, PatternRead::toggle_state));
+  EXPECT_EQ(d->read_property(*plain, platform::prop::kName, false), std::optional<PropValue>("Seek"));
+  EXPECT_FALSE(d->read_pattern(*plain, PatternRead::range_value));
+  EXPECT_FALSE(d->read_pattern(*plain, PatternRead::toggle_state));
+  const auto toggle = d->element_from_point(**client, 45, 5, *request);
+  ASSERT_TRUE(toggle);
+  EXPECT_EQ(d->read_pattern(*toggle, PatternRead::toggle_state), std::optional<PropValue>(std::int32_t{1}));
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -954,16 +954,23 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
 
 // A poster's clock that shows no length until the first seek loads the
 // media, beside a slider that lags: its time past the start shows the move.
+// One that gets its length but stays at the start did not move.
 TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
-  start_page({{"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 1000}}}}}}, {},
-             {{"time", 0}, {"started", false}, {"shows", {{{"rid", "30"}, {"name", "{t} / {d}"}}}}}, Json::object(),
-             Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
-  desktop_->show_now("30", {{"name", "0:00 / 0:00"}});
-  publish_hit();
-  with_slider();
-  EXPECT_TRUE(notch()) << log("error.log");
-  EXPECT_EQ(actions(), bar_click(130));
-  EXPECT_NEAR(time(), 3, 0.01);
+  for (const bool moves : {true, false}) {
+    SCOPED_TRACE(moves);
+    // A press on the bar that moves nothing still redraws the clock.
+    const Json ignores = moves ? Json::object() : Json{{"20", 0}};
+    start_page(
+        {{"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 1000}}}}}}, {},
+        {{"time", 0}, {"started", false}, {"buttons", ignores}, {"shows", {{{"rid", "30"}, {"name", "{t} / {d}"}}}}},
+        Json::object(), Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
+    desktop_->show_now("30", {{"name", "0:00 / 0:00"}});
+    publish_hit();
+    with_slider();
+    EXPECT_EQ(notch(), moves) << log("error.log");
+    EXPECT_EQ(actions(), bar_click(130));
+    EXPECT_NEAR(time(), moves ? 3 : 0, 0.01);
+  }
 }
 
 TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
