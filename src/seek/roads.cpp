@@ -12,6 +12,7 @@
 // while the user's hand is still where it turned it.
 #include <algorithm>
 #include <functional>
+#include <span>
 
 #include "base/text.h"
 #include "config/config.h"
@@ -435,9 +436,9 @@ void WebBatch::note_toggles(const UiaElement& player) {
   constexpr std::size_t kMostToggles = 8;
   constexpr std::size_t kMostButtons = 64;
   const auto buttons = find_all_by_control_type(player, "Button").value_or(std::vector<UiaElement>{});
-  for (std::size_t i = 0; i < buttons.size() && i < kMostButtons && toggles_.size() < kMostToggles; ++i) {
-    if (auto state = read_pattern(buttons[i], PatternRead::toggle_state))
-      toggles_.emplace_back(buttons[i], std::move(*state));
+  for (const UiaElement& b : std::span(buttons).first(std::min(buttons.size(), kMostButtons))) {
+    if (toggles_.size() == kMostToggles) break;
+    if (auto state = read_pattern(b, PatternRead::toggle_state)) toggles_.emplace_back(b, std::move(*state));
   }
 }
 
