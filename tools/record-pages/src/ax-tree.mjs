@@ -498,17 +498,23 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
 
 // What the elements of a recorded desktop (desktop.mjs) show on the live page
 // now, for the check of a move: each element the program may read a position
-// or a state from (a range, a toggle, a name or value with digits) with its
+// or a state from (a range, a toggle, a name or value that may be a clock) with its
 // name, value, range and toggle state as the recorded tree has them. Gives a
 // function that reads them all: {rid: {name, value, range, toggle}}, without
 // the elements that left the page.
 const MOST_SHOWN = 80;
+// A text that may be a clock, a part of one or a share: digits and a clock's
+// signs only ("0:54", "00", "1:04 / 3:00", "-0:42", "45%"), or a time with its
+// words ("0:54 of 3:00").
+const CLOCK_LIKE = /^[-\d\s:./%]*\d[-\d\s:./%]*$|\d:\d\d/;
 export function shownReader(client, desktop) {
   const picked = new Map();
   const visit = (node) => {
     const p = node.patterns ?? {};
-    const digits = /\d/.test(node.name ?? '') || (p.Value && node.type !== 'hyperlink' && /\d/.test(node.value ?? ''));
-    if (desktop.dom[node.rid] !== undefined && (p.RangeValue || p.Toggle || digits)) picked.set(node.rid, node);
+    // Links aside: a page's list of other videos shows their lengths.
+    const clock = node.type !== 'hyperlink' &&
+      (CLOCK_LIKE.test(node.name ?? '') || (p.Value && CLOCK_LIKE.test(node.value ?? '')));
+    if (desktop.dom[node.rid] !== undefined && (p.RangeValue || p.Toggle || clock)) picked.set(node.rid, node);
     for (const child of node.children ?? []) visit(child);
   };
   desktop.levels.forEach((level, depth) => {
