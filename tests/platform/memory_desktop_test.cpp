@@ -133,6 +133,11 @@ TEST(MemoryDesktopShown, WritesWhatTheElementHas) {
   const auto toggle = d->element_from_point(**client, 45, 5, *request);
   ASSERT_TRUE(toggle);
   EXPECT_EQ(d->read_pattern(*toggle, PatternRead::toggle_state), std::optional<PropValue>(std::int32_t{1}));
+  // Read back in the same terms, so that the recorded state can be put back.
+  EXPECT_EQ(d->shown("2"),
+            (Json{{"name", "Seek"}, {"value", "0:05"}, {"range", {{"value", 5}, {"min", 0}, {"max", 20}}}}));
+  EXPECT_EQ(d->shown("5"), (Json{{"name", "Seek"}, {"value", "0:05"}, {"toggle", 1}}));
+  EXPECT_TRUE(d->shown("4").is_null());
 }
 
 }  // namespace

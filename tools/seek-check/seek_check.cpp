@@ -10,8 +10,8 @@
 // one process for a whole check, each desktop run as in a process of its own.
 // With "live": true the page answers the program's hit tests during the
 // notches: before each notch the driver writes {"ready": direction,
-// "detect", "previous": the notch before} and takes a line (its "now", as
-// below, is the page as the notch finds it); each hit test writes
+// "detect", "previous": the notch before} and waits for a line (the page is
+// then back where it was recorded, and so is the desktop); each hit test writes
 // {"hit": [x, y], "input": the paced lines since the last question} and takes
 // {"rid": the element's runtime id} (anything else: the tree answers); after
 // each of the program's waits once input went out it writes {"read":
@@ -134,11 +134,15 @@ kv::Json ask_check(const kv::Json& question) {
   return answer.is_discarded() ? kv::Json() : answer;
 }
 
-// The page as the check read it back ({"now": {rid: what it shows}}), into the desktop.
-void show_now(kv::platform::MemoryDesktop& desktop, const kv::Json& answer) {
+// The page as the check read it back ({"now": {rid: what it shows}}), into
+// the desktop; `recorded` keeps what each element showed before the first.
+void show_now(kv::platform::MemoryDesktop& desktop, const kv::Json& answer, kv::Json& recorded) {
   const kv::Json now = answer.is_object() ? answer.value("now", kv::Json()) : kv::Json();
   if (!now.is_object()) return;
-  for (auto it = now.begin(); it != now.end(); ++it) desktop.show_now(it.key(), it.value());
+  for (auto it = now.begin(); it != now.end(); ++it) {
+    if (!recorded.contains(it.key())) recorded[it.key()] = desktop.shown(it.key());
+    desktop.show_now(it.key(), it.value());
+  }
 }
 
 int fail(const std::string& what) {
@@ -256,6 +260,7 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
   out["notches"] = Json::array();
   const std::string log_path = (home / "bin" / "logs" / "error.log").string();
   std::size_t logged = 0;
+  Json recorded = Json::object();  // what the elements read back showed as recorded
   for (const char* direction : {"forward", "backward"}) {
     const VideoState video = STATE.lock()->video;
     desktop->clear_input_log();
@@ -267,9 +272,11 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
       // before, whose last lines it is given), then the program's hit tests
       // are answered by the page as its input so far left it.
       const Json& notches = out["notches"];
-      show_now(*desktop, ask_check({{"ready", direction},
-                                    {"detect", out["detect"]},
-                                    {"previous", notches.empty() ? Json() : notches.back()}}));
+      ask_check(
+          {{"ready", direction}, {"detect", out["detect"]}, {"previous", notches.empty() ? Json() : notches.back()}});
+      // The check puts the page back where the desktop was recorded before
+      // each notch; so is the desktop, whatever the notch before read back.
+      for (auto it = recorded.begin(); it != recorded.end(); ++it) desktop->show_now(it.key(), it.value());
       desktop->answer_hit_tests([&](platform::Point32 p) -> std::optional<std::string> {
         const Json answer = ask_check({{"hit", {p.x, p.y}}, {"input", clock.fresh(desktop->input_log())}});
         if (!answer.is_object() || !answer.value("rid", Json()).is_string()) return std::nullopt;
@@ -281,7 +288,7 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
       clock.on_wait([&, reads = 0]() mutable {
         const auto input = desktop->input_log();
         if (input.empty() || ++reads > kMostReadsPerNotch) return;
-        show_now(*desktop, ask_check({{"read", direction}, {"input", clock.fresh(input)}}));
+        show_now(*desktop, ask_check({{"read", direction}, {"input", clock.fresh(input)}}), recorded);
       });
     }
     const bool handled = send_control(direction, video.is_local, video.target_window, step);

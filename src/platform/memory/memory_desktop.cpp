@@ -83,6 +83,24 @@ bool MemoryDesktop::show_now(const std::string& rid, const Json& now) {
     n.patterns["Toggle"]["state"] = toggle;
   return true;
 }
+Json MemoryDesktop::shown(const std::string& rid) const {
+  std::lock_guard g(impl_->lock);
+  const int i = impl_->index_of_rid(rid);
+  if (i < 0) return nullptr;
+  const MemNode& n = impl_->nodes[i];
+  Json out = Json::object();
+  const auto text = [&](int id) -> const std::string* {
+    const auto it = n.props.find(id);
+    return it == n.props.end() ? nullptr : std::get_if<std::string>(&it->second);
+  };
+  const std::string* name = text(prop::kName);
+  out["name"] = name ? *name : "";
+  if (const std::string* value = text(prop::kValueValue)) out["value"] = *value;
+  if (const Json& range = mem::member(n.patterns, "RangeValue"); range.is_object()) out["range"] = range;
+  if (const Json& toggle = mem::member(n.patterns, "Toggle"); toggle.is_object() && toggle.contains("state"))
+    out["toggle"] = toggle["state"];
+  return out;
+}
 void MemoryDesktop::set_key_down(int vk, bool down) {
   std::lock_guard g(impl_->lock);
   if (down) {

@@ -75,6 +75,9 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   // of "name", "value" (the Value pattern's and the property), "range"
   // ({"value", "min", "max"}) and "toggle" (0 or 1). False when no node has `rid`.
   bool show_now(const std::string& rid, const Json& now);
+  // What an element shows, in show_now's terms (what it has of them); null
+  // when no node has `rid`.
+  Json shown(const std::string& rid) const;
   // The sample's "cursor" (0,0 without one).
   Point32 sample_cursor() const;
   // The "media" player's position in seconds and whether it is paused.

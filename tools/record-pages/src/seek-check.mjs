@@ -906,8 +906,7 @@ async function checkRun(client, item, page, first, faded) {
       if (message.ready !== undefined) {
         if (message.previous) await judge(message.previous, message.detect);
         await ready();
-        // The page as this notch finds it: the notch before may have moved what the desktop shows.
-        return { now: await timed('read back', readShown) };
+        return {};
       }
       await timed('replay', () => current.replayer.play(message.input ?? []));
       if (message.read !== undefined) return { now: await timed('read back', readShown) };
