@@ -91,7 +91,7 @@ struct Gauge {
   // A poster's clock may show no length until the first seek loads the
   // media (`from_poster`): from the start, a clock that then shows a time
   // past it moved forward.
-  bool moved(bool forward, bool from_poster = false) const {
+  bool moved(bool forward, bool from_poster) const {
     if (!start && !clock) return false;
     const SliderReading now = read();
     const auto went = [forward](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
