@@ -411,12 +411,17 @@ std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const Uia
 }
 
 std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player, std::string_view source) {
-  const auto from = [source](std::string_view s) { return source.empty() || source == s; };
-  if (const auto ratio = range_ratio(bar); ratio && from("range")) return SliderPosition{*ratio, "range", {}};
-  if (auto own = own_value_text(bar); own && from(own->source)) return own;
-  if (auto shown = time_text_near({player}, bar); shown && from(shown->source)) return shown;
-  if (const auto played = played_part(bar, player); played && from("played-part"))
-    return SliderPosition{played->ratio, "played-part", {}};
+  // Asked for one source, the others are not read: the move check reads the
+  // bar on every poll.
+  const auto wanted = [source](std::string_view s) { return source.empty() || source == s; };
+  if (wanted("range"))
+    if (const auto ratio = range_ratio(bar)) return SliderPosition{*ratio, "range", {}};
+  if (wanted("value-text"))
+    if (auto own = own_value_text(bar)) return own;
+  if (wanted("time-text"))
+    if (auto shown = time_text_near({player}, bar)) return shown;
+  if (wanted("played-part"))
+    if (const auto played = played_part(bar, player)) return SliderPosition{played->ratio, "played-part", {}};
   return std::nullopt;
 }
 
