@@ -74,6 +74,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   if (!run.slider) return run;
   // Read once: every means steps from where playback stands, and a later
   // read of the same source tells whether the seek moved it.
+  run.read_ms = platform::clock().tick_ms();
   const SliderReading reading = from               ? SliderReading{from, from, true}
                                 : pressed.position ? pressed
                                                    : read_slider(rule, run.slider, element, player);

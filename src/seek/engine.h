@@ -147,6 +147,7 @@ struct SliderPosition {
   // the same clock: a preview of the time under the pointer that shows up
   // after a press is not it.
   std::string texts;
+  std::uint64_t length_ms = 0;  // the length a clock shows; 0 where the source shows none
 };
 
 // A pattern's current number or text; none when the element does not offer
@@ -269,6 +270,7 @@ struct EngineRun {
   std::optional<SliderPosition> clock;  // the player's clock then, read again to confirm the move
   UiaElement player;                    // where that clock was read
   bool slider_ahead = false;            // SliderReading::slider_ahead of `start`
+  std::uint32_t read_ms = 0;            // the tick when `start` and `clock` were read
 };
 // `from`: where the steps start, read before (the clock, where the slider
 // proved a stale copy); none reads the slider.

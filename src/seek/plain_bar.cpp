@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "config/debug.h"
 #include "config/profiles.h"
+#include "platform/clock.h"
 #include "rules/layout.h"
 #include "rules/match.h"
 #include "seek/engine.h"
@@ -233,6 +234,7 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
     refuse("paused-bar-seek-plays");
     return run;
   }
+  run.read_ms = platform::clock().tick_ms();
   run.start = bar_position(run.slider, run.container);
   if (!run.start) {
     refuse("no-position");

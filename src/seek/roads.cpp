@@ -62,6 +62,8 @@ const char* road_name(SeekRoad road) {
   return "none";
 }
 
+std::optional<std::uint64_t> video_length_ms(const UiaElement& slider, const UiaElement& player);
+
 // Where playback stands, read before a road and again after it, from the
 // same slider and texts.
 struct Gauge {
@@ -73,10 +75,11 @@ struct Gauge {
   std::optional<SliderPosition> clock;  // the player's clock at the start
   UiaElement player;                    // where the clock is read: the same before and after
   bool slider_ahead = false;            // `start` is the slider's, more than half a step ahead of `clock`
+  std::uint32_t read_ms = 0;            // when `start` and `clock` were read
 
   // Where an engine run found playback before it sent its input.
   static Gauge of(const std::string& rule, const EngineRun& run, bool plain) {
-    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player, run.slider_ahead};
+    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player, run.slider_ahead, run.read_ms};
   }
 
   SliderReading read() const {
@@ -94,9 +97,10 @@ struct Gauge {
   bool moved(bool forward, bool from_poster) const {
     if (!start && !clock) return false;
     const SliderReading now = read();
-    const auto went = [forward](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
+    const auto went = [&](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
       return from && to && to->source == from->source && to->texts == from->texts &&
-             (forward ? to->ratio > from->ratio : to->ratio < from->ratio);
+             (forward ? to->ratio > from->ratio && to->ratio - from->ratio > played_since(*from)
+                      : to->ratio < from->ratio);
     };
     if (from_poster && forward && !clock && now.clock && now.clock->ratio > 0) return true;
     return went(start, now.position) || went(clock, now.clock);
@@ -109,9 +113,32 @@ struct Gauge {
     const std::optional<SliderPosition> own = slider_position(rule, slider, container);
     if (!own || own->source != start->source || own->ratio != start->ratio) return false;
     const std::optional<SliderPosition> now = read().clock;
-    if (now && now->texts == clock->texts && now->ratio != clock->ratio) return true;
+    if (now && now->texts == clock->texts &&
+        (now->ratio < clock->ratio || now->ratio - clock->ratio > played_since(*clock)))
+      return true;
     return std::nullopt;
   }
+
+  // How far playback alone may have carried a playing video on since `from`
+  // was read, as a share of its length: the time since, and the coarseness
+  // of what shows it (a clock's whole second, a slider redrawn on the
+  // media's time updates). Never more than half a step: a step that small
+  // is still told on a short video. None where the length cannot be read.
+  double played_since(const SliderPosition& from) const {
+    constexpr std::uint32_t kClockGrainMs = 1000;
+    constexpr std::uint32_t kTimeUpdateMs = 250;  // a media element reports its time about four times a second
+    if (!limits_) {
+      std::uint64_t length = from.length_ms ? from.length_ms : clock ? clock->length_ms : 0;
+      if (!length) length = video_length_ms(slider, player ? player : container).value_or(0);
+      limits_.emplace(length, step_share(seek_profile_for_rule(rule), slider) / 2);
+    }
+    const auto [length, half_step] = *limits_;
+    if (length == 0) return 0;
+    const std::uint32_t grain = from.source == "time-text" ? kClockGrainMs : kTimeUpdateMs;
+    const double since = static_cast<double>(platform::ticks_since(platform::clock().tick_ms(), read_ms) + grain);
+    return std::min(since / static_cast<double>(length), half_step);
+  }
+  mutable std::optional<std::pair<std::uint64_t, double>> limits_ = std::nullopt;  // the length and half a step, read once
 };
 
 // Timing.SeekConfirmMs: how long a road's input has to move playback; 0 takes
@@ -349,7 +376,7 @@ Gauge WebBatch::player_gauge() {
     const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
     video_ = video_box(from);
     const std::optional<ElementRect>& video = video_;
-    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}});
+    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}, false, 0});
     if (c.seek_slider && !is_volume_slider(c.seek_slider, video)) {
       g.slider = c.seek_slider;
     } else {
@@ -360,6 +387,7 @@ Gauge WebBatch::player_gauge() {
     g.player = g.container;
   }
   Gauge g = *where_;
+  g.read_ms = platform::clock().tick_ms();
   const SliderReading now = g.read();
   g.start = now.position;
   g.clock = now.clock;

@@ -173,7 +173,8 @@ std::optional<ShownTime> shown_time(const std::vector<std::string>& runs) {
 }
 
 SliderPosition time_text_position(const ShownTime& shown) {
-  return SliderPosition{static_cast<double>(shown.at) / static_cast<double>(shown.length), "time-text", shown.texts};
+  return SliderPosition{static_cast<double>(shown.at) / static_cast<double>(shown.length), "time-text", shown.texts,
+                        shown.length};
 }
 
 std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& candidates, const UiaElement& skip) {

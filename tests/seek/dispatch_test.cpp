@@ -973,6 +973,48 @@ TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
   }
 }
 
+// A playing video moves on by itself while a road's input is checked: its
+// clock's next second, or its slider's drift, is no move. Keys the player
+// swallowed are followed by the next road; keys it takes are the road, on a short
+// video too, where their step is less than a clock's second.
+TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
+  const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
+  struct Row {
+    const char* name;
+    double duration, time, key_step;
+    bool takes_keys;
+  } const rows[] = {
+      {"keys taken", 180, 10.9, 5, true},
+      {"keys swallowed", 180, 10.9, 5, false},
+      {"a short video's small key step", 10, 2.5, 0.2, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page({{"value", ""}}, {},
+               {{"duration", row.duration},
+                {"time", row.time},
+                {"paused", false},
+                {"rate", 1},
+                {"key_step", row.key_step},
+                {"keys", row.takes_keys ? Json::array({"*"}) : Json::array()},
+                {"shows", {{{"rid", "20"}}, {{"rid", "30"}, {"name", "{t} / {d}"}}}}},
+               Json::object(), Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
+    publish_hit();
+    with_slider();
+    const double before = time();
+    EXPECT_TRUE(notch()) << log("error.log");
+    const std::vector<std::string> sent = actions();
+    if (row.takes_keys) {
+      EXPECT_EQ(sent, keys);
+      EXPECT_NEAR(time() - before, row.key_step, 0.5);
+    } else {
+      ASSERT_GT(sent.size(), keys.size());
+      EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + keys.size()), keys);
+      EXPECT_GT(time() - before, 2);  // a later road's step
+    }
+  }
+}
+
 TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   start_page({}, {}, {{"time", 50}});
   publish_hit();

@@ -114,6 +114,10 @@ struct MemMedia {
   // and their action flips it.
   std::vector<std::string> plays;
   bool starts_on_seek = false;  // before the first play, a seek on the bar starts playback
+  // Seconds of playback a second of the clock, while playing; 0: the time
+  // moves only on seeks.
+  double rate = 0;
+  std::uint32_t played_at = 0;  // the tick up to which playback was counted
 };
 
 struct MemNode {
@@ -225,11 +229,14 @@ struct MemoryDesktop::Impl {
   void media_acted(int i);
   void media_seek_to(double time);
   void media_set_paused(bool paused);
+  void media_play_on();
 
   // the UI Automation backend (desktop_uia.cpp)
+  // Every call sees the page as it is by then: a playing video has moved on.
   void count(const char* kind) {
     ++calls[kind];
     ++total_calls;
+    media_play_on();
   }
 
   // Touching a node counts against its remaining life.

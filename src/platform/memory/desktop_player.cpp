@@ -88,6 +88,8 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
   for (const Json& k : array_at(j, "plays"))
     if (k.is_string()) m.plays.push_back(k.get<std::string>());
   m.starts_on_seek = json_is_true(j, "starts_on_seek");
+  m.rate = std::max(0.0, json_number_or(j, "rate", 0));
+  m.played_at = clock().tick_ms();
   if (const Json& b = member(j, "buttons"); b.is_object())
     for (auto it = b.begin(); it != b.end(); ++it) m.buttons[it.key()] = json_number_or(b, it.key().c_str(), 0);
   for (const Json& d : array_at(j, "shows")) {
@@ -130,6 +132,7 @@ void MemoryDesktop::Impl::pointer_moved(Point32 p) {
 }
 
 void MemoryDesktop::Impl::media_keys(std::span<const KeyInput> keys) {
+  media_play_on();
   if (!media || focused < 0) return;
   const bool takes = std::any_of(media->keys.begin(), media->keys.end(),
                                  [&](const std::string& rid) { return rid == "*" || nodes[focused].key == rid; });
@@ -143,6 +146,7 @@ void MemoryDesktop::Impl::media_keys(std::span<const KeyInput> keys) {
 }
 
 void MemoryDesktop::Impl::media_press(Point32 p) {
+  media_play_on();
   if (!media) return;
   const int at = node_at(p);
   if (at < 0) return;
@@ -188,6 +192,13 @@ void MemoryDesktop::Impl::media_written(int i) {
   const double value = json_number_or(p, "value", 0), lo = json_number_or(p, "min", 0),
                hi = json_number_or(p, "max", 0);
   if (hi > lo) media_seek_to((value - lo) / (hi - lo) * media->duration);
+}
+
+void MemoryDesktop::Impl::media_play_on() {
+  if (!media || media->rate <= 0) return;
+  const std::uint32_t now = clock().tick_ms();
+  const std::uint32_t since = std::exchange(media->played_at, now);
+  if (!media->paused && media->started) media_seek_to(media->time + media->rate * ticks_since(now, since) / 1000.0);
 }
 
 void MemoryDesktop::Impl::media_seek_to(double time) {

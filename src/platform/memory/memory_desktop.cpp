@@ -157,6 +157,7 @@ void MemoryDesktop::set_working_set_mb(std::uint64_t mb) {
 }
 double MemoryDesktop::media_time() const {
   std::lock_guard g(impl_->lock);
+  impl_->media_play_on();
   return impl_->media ? impl_->media->time : 0;
 }
 bool MemoryDesktop::media_paused() const {
