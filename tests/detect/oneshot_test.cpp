@@ -325,6 +325,25 @@ TEST_F(OneShotTest, FoundElementsAreScoredAtDepthMinusOne) {
   EXPECT_EQ(key_of(result.element), "13");  // the play button, scored as found
 }
 
+// The FindAll's root is scored with what lies below it: the search starts at
+// the player the probe stands on, which may be the element that decides.
+TEST_F(OneShotTest, TheFindAllRootIsScoredToo) {
+  KV_NEEDS_REGEX();
+  set_config("WebProbe", "EnableOneShotFindFirst", false);
+  set_config("WebProbe", "OneShotParentLevels", 0);
+  set_config("VideoScore", "HitThreshold", 3);
+  set_config("VideoScore", "DepthProfiles", Json::parse(R"({"found": {"DepthMin": -1, "DepthMax": -1}})"));
+  set_rules("MatchTokens", "BarToken",
+            R"({"name": "BarToken", "score": 3, "DepthProfile": "found",
+                "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "group"},
+                                                        {"field": "class", "op": "equals", "value": "bar"}]}})");
+  set_config("WebProbe", "FindAllDescendantTypes", Json::parse(R"(["group"])"));
+  DetectContext ctx = context_for("surface");
+  const OneShotResult result = run(ctx, "controls");
+  EXPECT_TRUE(result.hit);
+  EXPECT_EQ(key_of(result.element), key_of(find("controls")));
+}
+
 TEST_F(OneShotTest, SpecialSeekActionCanReachTheThreshold) {
   KV_NEEDS_REGEX();
   set_config("WebProbe", "EnableOneShotFindFirst", false);
