@@ -217,6 +217,23 @@ TEST_F(ReplayDecision, OneShotParentLevelsAndSiteRules) {
   }
 }
 
+// The one-shot root's own gate measures a player box against the picture
+// under the pointer, which lies below the root: the sample's picture.
+TEST_F(ReplayDecision, TheOneShotRootIsMeasuredAgainstThePictureUnderThePointer) {
+  apply_rules(Json::parse(R"({"MatchTokens": {
+    "ClipPicture": {"name": "ClipPicture", "score": 1, "layout": "picture",
+                    "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "group"},
+                                                            {"field": "class", "op": "equals", "value": "clip"}]}},
+    "ClipBox": {"name": "ClipBox", "score": 10, "layout": "player-box",
+                "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "pane"},
+                                                        {"field": "class", "op": "equals", "value": "clip-shell"}]}}},
+    "WebProbe": {"OneShotRootTypes": ["pane"]}})"));
+  const Json picture = node("group", "clip", "", "", {{"rect", rect(100, 100, 640, 360)}});
+  const Json shell = node("pane", "clip-shell", "", "", {{"rect", rect(100, 100, 640, 400)}});
+  const ReplayResult r = evaluate(sample_doc({picture, shell}));
+  EXPECT_EQ(r.reason, "ancestor-walk: depth=1 score=11.00 >= 10.00");
+}
+
 TEST_F(ReplayDecision, RootTypesCompareWithFullLowerCasing) {
   apply_rules(Json::parse(R"({"WebProbe": {"OneShotRootTypes": ["ÉLÉMENT"]},
     "GateScore": {"AllowedTypes": ["button", "élément"]},
