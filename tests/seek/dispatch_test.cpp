@@ -974,31 +974,37 @@ TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
 }
 
 // A playing video moves on by itself while a road's input is checked: its
-// clock's next second, or its slider's drift, is no move. Keys the player
-// swallowed are followed by the next road; keys it takes are the road, on a short
-// video too, where their step is less than a clock's second.
+// clock's next second, or its slider's drift, is no move, whether the length
+// comes from the clock or from the slider's value text. Keys the player
+// swallowed are followed by the next road; keys it takes are the road. A step
+// smaller than a clock's second still counts past half the configured step.
 TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
   const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
   struct Row {
     const char* name;
     double duration, time, key_step;
-    bool takes_keys;
+    bool takes_keys, playing, clock;
   } const rows[] = {
-      {"keys taken", 180, 10.9, 5, true},
-      {"keys swallowed", 180, 10.9, 5, false},
-      {"a short video's small key step", 10, 2.5, 0.2, true},
+      {"keys taken", 180, 10.9, 5, true, true, true},
+      {"keys swallowed", 180, 10.9, 5, false, true, true},
+      {"keys swallowed, the length in the slider's text", 180, 10.9, 5, false, true, false},
+      {"a paused short video's small key step", 10, 2.5, 0.2, true, false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_page({{"value", ""}}, {},
+    Json shows = {{{"rid", "20"}}, {{"rid", "20"}, {"value", "{t} of {d}"}}};
+    if (row.clock) shows.push_back({{"rid", "30"}, {"name", "{t} / {d}"}});
+    start_page({{"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 1000}}}, {"Value", {{"value", ""}}}}}},
+               {},
                {{"duration", row.duration},
                 {"time", row.time},
-                {"paused", false},
+                {"paused", !row.playing},
                 {"rate", 1},
                 {"key_step", row.key_step},
                 {"keys", row.takes_keys ? Json::array({"*"}) : Json::array()},
-                {"shows", {{{"rid", "20"}}, {{"rid", "30"}, {"name", "{t} / {d}"}}}}},
-               Json::object(), Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
+                {"shows", shows}},
+               Json::object(),
+               row.clock ? Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}) : Json::array());
     publish_hit();
     with_slider();
     const double before = time();
@@ -1012,6 +1018,10 @@ TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
       EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + keys.size()), keys);
       EXPECT_GT(time() - before, 2);  // a later road's step
     }
+    // The player plays on, or stays paused, as it was.
+    const double after = time();
+    clock_.advance_ms(1000);
+    EXPECT_NEAR(time() - after, row.playing ? 1 : 0, 0.001);
   }
 }
 
