@@ -983,16 +983,19 @@ TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
   struct Row {
     const char* name;
     double duration, time, key_step;
-    bool takes_keys, playing, clock;
+    bool takes_keys, playing, clock, text;
   } const rows[] = {
-      {"keys taken", 180, 10.9, 5, true, true, true},
-      {"keys swallowed", 180, 10.9, 5, false, true, true},
-      {"keys swallowed, the length in the slider's text", 180, 10.9, 5, false, true, false},
-      {"a paused short video's small key step", 10, 2.5, 0.2, true, false, true},
+      {"keys taken", 180, 10.9, 5, true, true, true, true},
+      {"keys swallowed", 180, 10.9, 5, false, true, true, true},
+      {"keys swallowed, the length in the slider's text", 180, 10.9, 5, false, true, false, true},
+      {"a paused short video's small key step", 10, 2.5, 0.2, true, false, true, true},
+      // Nothing tells how far playback carries the video: any move forward counts.
+      {"keys taken, no length anywhere", 180, 10.9, 5, true, true, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Json shows = {{{"rid", "20"}}, {{"rid", "20"}, {"value", "{t} of {d}"}}};
+    Json shows = {{{"rid", "20"}}};
+    if (row.text) shows.push_back({{"rid", "20"}, {"value", "{t} of {d}"}});
     if (row.clock) shows.push_back({{"rid", "30"}, {"name", "{t} / {d}"}});
     start_page({{"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 1000}}}, {"Value", {{"value", ""}}}}}},
                {},
