@@ -79,7 +79,8 @@ struct Gauge {
 
   // Where an engine run found playback before it sent its input.
   static Gauge of(const std::string& rule, const EngineRun& run, bool plain) {
-    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player, run.slider_ahead, run.read_ms};
+    return Gauge{rule,      run.slider, run.container,    run.start,  plain,
+                 run.clock, run.player, run.slider_ahead, run.read_ms};
   }
 
   SliderReading read() const {
@@ -138,7 +139,8 @@ struct Gauge {
     const double since = static_cast<double>(platform::ticks_since(platform::clock().tick_ms(), read_ms) + grain);
     return std::min(since / static_cast<double>(length), half_step);
   }
-  mutable std::optional<std::pair<std::uint64_t, double>> limits_ = std::nullopt;  // the length and half a step, read once
+  mutable std::optional<std::pair<std::uint64_t, double>> limits_ =
+      std::nullopt;  // the length and half a step, read once
 };
 
 // Timing.SeekConfirmMs: how long a road's input has to move playback; 0 takes
