@@ -309,39 +309,38 @@ TEST_F(OneShotTest, FindAllScoresTypeByTypeInTheListedOrder) {
   EXPECT_EQ(desktop_->uia_calls("find_all"), 3u);  // slider, button, group
 }
 
+// Found elements are scored at depth -1, the FindAll's root among them: the
+// search starts at the player the probe stands on, which may be the element
+// that decides.
 TEST_F(OneShotTest, FoundElementsAreScoredAtDepthMinusOne) {
   KV_NEEDS_REGEX();
-  set_config("WebProbe", "EnableOneShotFindFirst", false);
-  set_config("VideoScore", "HitThreshold", 3);
-  set_config("VideoScore", "DepthProfiles", Json::parse(R"({"found": {"DepthMin": -1, "DepthMax": -1}})"));
-  set_rules("MatchTokens", "PlayToken",
-            R"({"name": "PlayToken", "score": 3, "DepthProfile": "found",
-                "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "button"},
-                                                        {"field": "name", "op": "contains", "value": "play"}]}})");
-  set_config("WebProbe", "FindAllDescendantTypes", Json::parse(R"(["button"])"));
-  DetectContext ctx = context_for("surface");
-  const OneShotResult result = run(ctx, "controls");
-  EXPECT_TRUE(result.hit);
-  EXPECT_EQ(key_of(result.element), "13");  // the play button, scored as found
-}
-
-// The FindAll's root is scored with what lies below it: the search starts at
-// the player the probe stands on, which may be the element that decides.
-TEST_F(OneShotTest, TheFindAllRootIsScoredToo) {
-  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    const char* type;
+    const char* condition;  // the token's second condition
+    const char* hit;
+  } const rows[] = {
+      {"the play button below the root", "button", R"({"field": "name", "op": "contains", "value": "play"})", "13"},
+      {"the root itself", "group", R"({"field": "class", "op": "equals", "value": "bar"})", "12"},
+  };
   set_config("WebProbe", "EnableOneShotFindFirst", false);
   set_config("WebProbe", "OneShotParentLevels", 0);
   set_config("VideoScore", "HitThreshold", 3);
   set_config("VideoScore", "DepthProfiles", Json::parse(R"({"found": {"DepthMin": -1, "DepthMax": -1}})"));
-  set_rules("MatchTokens", "BarToken",
-            R"({"name": "BarToken", "score": 3, "DepthProfile": "found",
-                "match": {"mode": "all", "conditions": [{"field": "type", "op": "equals", "value": "group"},
-                                                        {"field": "class", "op": "equals", "value": "bar"}]}})");
-  set_config("WebProbe", "FindAllDescendantTypes", Json::parse(R"(["group"])"));
-  DetectContext ctx = context_for("surface");
-  const OneShotResult result = run(ctx, "controls");
-  EXPECT_TRUE(result.hit);
-  EXPECT_EQ(key_of(result.element), key_of(find("controls")));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json type = {{"field", "type"}, {"op", "equals"}, {"value", row.type}};
+    const Json token = {{"name", "FoundToken"},
+                        {"score", 3},
+                        {"DepthProfile", "found"},
+                        {"match", {{"mode", "all"}, {"conditions", {type, Json::parse(row.condition)}}}}};
+    set_rules("MatchTokens", "FoundToken", token.dump().c_str());
+    set_config("WebProbe", "FindAllDescendantTypes", Json::array({row.type}));
+    DetectContext ctx = context_for("surface");
+    const OneShotResult result = run(ctx, "controls");
+    EXPECT_TRUE(result.hit);
+    EXPECT_EQ(key_of(result.element), row.hit);
+  }
 }
 
 TEST_F(OneShotTest, SpecialSeekActionCanReachTheThreshold) {
