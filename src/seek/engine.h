@@ -155,6 +155,10 @@ struct SliderPosition {
 std::optional<double> pattern_number(const UiaElement& e, platform::PatternRead what);
 std::optional<std::string> pattern_text(const UiaElement& e, platform::PatternRead what);
 
+// A clock shows whole seconds: a fresh slider and the clock show the same
+// second, and a playing clock moves on by one at any moment.
+inline constexpr std::uint64_t kClockGrainMs = 1000;
+
 // One notch's step as a share of the length, as the bar click takes it: the
 // profile's step in pixels over the slider's width, else its step ratio.
 inline constexpr double kDefaultStepShare = 0.03;

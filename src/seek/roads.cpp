@@ -99,9 +99,7 @@ struct Gauge {
     if (!start && !clock) return false;
     const SliderReading now = read();
     const auto went = [&](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
-      return from && to && to->source == from->source && to->texts == from->texts &&
-             (forward ? to->ratio > from->ratio && to->ratio - from->ratio > played_since(*from)
-                      : to->ratio < from->ratio);
+      return from && to && to->source == from->source && to->texts == from->texts && past_playback(*from, *to, forward);
     };
     if (from_poster && forward && !clock && now.clock && now.clock->ratio > 0) return true;
     return went(start, now.position) || went(clock, now.clock);
@@ -114,20 +112,24 @@ struct Gauge {
     const std::optional<SliderPosition> own = slider_position(rule, slider, container);
     if (!own || own->source != start->source || own->ratio != start->ratio) return false;
     const std::optional<SliderPosition> now = read().clock;
-    if (now && now->texts == clock->texts &&
-        (now->ratio < clock->ratio || now->ratio - clock->ratio > played_since(*clock)))
+    if (now && now->texts == clock->texts && (past_playback(*clock, *now, false) || past_playback(*clock, *now, true)))
       return true;
     return std::nullopt;
   }
 
+  // Moved the given way from `from` to `to`, forward by more than playback
+  // alone could have carried it (the length is read only once it moved so).
+  bool past_playback(const SliderPosition& from, const SliderPosition& to, bool forward) const {
+    if (!forward) return to.ratio < from.ratio;
+    return to.ratio > from.ratio && to.ratio - from.ratio > played_since(from);
+  }
   // How far playback alone may have carried a playing video on since `from`
   // was read, as a share of its length: the time since, and the coarseness
   // of what shows it (a clock's whole second, a slider redrawn on the
   // media's time updates). Never more than half a step: a step that small
   // is still told on a short video. None where the length cannot be read.
   double played_since(const SliderPosition& from) const {
-    constexpr std::uint32_t kClockGrainMs = 1000;
-    constexpr std::uint32_t kTimeUpdateMs = 250;  // a media element reports its time about four times a second
+    constexpr std::uint64_t kTimeUpdateMs = 250;  // a media element reports its time about four times a second
     if (!limits_) {
       std::uint64_t length = from.length_ms ? from.length_ms : clock ? clock->length_ms : 0;
       if (!length) length = video_length_ms(slider, player ? player : container).value_or(0);
@@ -135,7 +137,7 @@ struct Gauge {
     }
     const auto [length, half_step] = *limits_;
     if (length == 0) return 0;
-    const std::uint32_t grain = from.source == "time-text" ? kClockGrainMs : kTimeUpdateMs;
+    const std::uint64_t grain = from.source == "time-text" ? kClockGrainMs : kTimeUpdateMs;
     const double since = static_cast<double>(platform::ticks_since(platform::clock().tick_ms(), read_ms) + grain);
     return std::min(since / static_cast<double>(length), half_step);
   }

@@ -184,9 +184,6 @@ std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& cand
   return std::nullopt;
 }
 
-// A fresh slider and the clock show the same second.
-constexpr std::uint64_t kClockGrainMs = 1000;
-
 // Some pages copy playback's position into their slider now and then (on a
 // timer while playing, never on a pause or a seek), others their clock: a
 // copy lags playback, so of a slider and a clock more than a step apart the
