@@ -173,6 +173,9 @@ TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
       // clock alone, and the bar is pressed again one step from the clock.
       {"a stale slider ahead of a live clock", 54, 630, "{t} / {d}", true,
        bar_click(760) + click_lines(670, 655, false), bar_click(700) + click_lines(610, 655, false)},
+      // A little ahead: the backward press lands behind the clock, which goes back to it.
+      {"a stale slider a little ahead of a live clock", 50, 520, "{t} / {d}", true,
+       bar_click(650) + click_lines(630, 655, false), bar_click(590) + click_lines(570, 655, false)},
       // The time left, say: the slider's own value stands.
       {"a lone time ahead", 10, -1, "0:50", false, bar_click(230), bar_click(170)},
   };
