@@ -6,7 +6,7 @@
 namespace kv::test {
 namespace {
 
-constexpr const char* kDoc = R"json({
+constexpr const char* kScoreDoc = R"json({
   "Regex": {"RegexEscapeChars": "().+", "EnglishKeyword": "^[a-z][a-z ]*$", "TimePair": "\\d{1,2}:\\d{2}\\s*/\\s*\\d{1,2}:\\d{2}",
             "PlayPauseWordBoundary": "(^|[^a-z])play([^a-z]|$)"},
   "GateBonus": {"KeywordLists": ["Film", "Site"], "KeywordScorePerHit": 3, "TimePairScore": 2},
@@ -60,7 +60,7 @@ Json token(const std::string& name, Json score,
 class ScoreTest : public ScoringTest {
  protected:
   ScoreTest() {
-    apply_doc(std::string_view(kDoc));
+    apply_doc(std::string_view(kScoreDoc));
     start_nodes(Json::parse(kNodes));
   }
   TokenHit score(const Json& t, const std::string& rid, std::int32_t depth = 0) {
