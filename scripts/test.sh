@@ -52,6 +52,11 @@ build linux-debug
 phase "Seek check driver (release)"
 timeout 600 cmake --preset linux-release -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
 timeout 1800 cmake --build --preset linux-release --target kelvorant_seek_check -j "$jobs"
+# The Windows tests' regex engine: Wine has no icu.dll, so one is built once from
+# Debian's ICU source (about two minutes on two cores) and put into the Wine
+# prefix only (scripts/wine-icu.sh).
+phase "icu.dll for the Windows tests"
+timeout 1800 bash scripts/wine-icu.sh
 setup=0
 wait "$setup_pid" || setup=$?
 background=()
