@@ -349,7 +349,7 @@ Object.assign(PLACES, {
     picture: { selector: '.%vp-bild', fy: 0.4 },
     seekbar: { selector: '.%vp-spar', fx: 0.6 },
     play: { selector: '.%vp-spela' },
-    time: { selector: '.%vp-tid' },
+    time: { selector: '.%vp-nu' },
     controlbar: { selector: '.%vp-rad', fx: 0.6 },
     poster: { selector: '.%vp-bild', fx: 0.25, fy: 0.3 },
   },
@@ -357,7 +357,7 @@ Object.assign(PLACES, {
     picture: { selector: '.%up-box video', fx: 0.4, fy: 0.4 },
     seekbar: { selector: '.%up-line', fx: 0.6 },
     play: { selector: '.%up-toggle' },
-    time: { selector: '.%up-clock' },
+    time: { selector: '.%up-now' },
     // Between the first two buttons of the column.
     controlbar: { selector: '.%up-side', fx: 0.5, fy: 0.235 },
     bigplay: { selector: '.%up-big' },
@@ -461,7 +461,7 @@ const OTHER_SITE = {
   'site-link-player': { picture: [480, 216], seekbar: [300, 481], play: [32, 512], time: [34, 465] },
   // As wide as the frame: 976 by 549.
   'site-edge-player': { picture: [488, 216], seekbar: [600, 546], play: [28, 513], time: [125, 513] },
-  'site-veil-player': { picture: [480, 216], seekbar: [576, 483], play: [34, 512], time: [230, 512] },
+  'site-veil-player': { picture: [480, 216], seekbar: [576, 483], play: [34, 512], time: [212, 512] },
 };
 for (const [lib, places] of Object.entries(OTHER_SITE)) {
   for (const [place, [dx, dy]] of Object.entries(places)) {
