@@ -4,16 +4,19 @@
 // switched off, so that the difference shows what each stage spends, or on
 // the page without its seek slider; the warm detect passes once the video is
 // known, there and on pages of 1,000 and 50,000 elements whose player has no
-// seek slider; the passes with the pointer resting beside a player; and, for
-// scale, a plain walk of the page.
+// seek slider; the passes beside a player on a large recorded page, resting,
+// moving and cold; the passes with the pointer resting beside a player; and,
+// for scale, a plain walk of the page.
 // Counters per pass: "uia_calls" (every backend call), "round_trips" (the
 // calls that leave the process on Windows: all but cached property reads and
 // condition building), and the size of the page.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "bench_desktop.h"
+#include "detect/live_page.h"
 #include "support/large_page.h"
 #include "support/news_page.h"
 #include "config/apply.h"
@@ -50,6 +53,21 @@ struct Session : kv::bench::BenchDesktop {
   void set(const char* section, const char* key, kv::Json value) {
     auto state = kv::STATE.lock();
     state->config[section][key] = std::move(value);
+  }
+  // Forgets everything an earlier pass learnt: the video, the caches, the
+  // resting miss; the UI Automation session stays.
+  void forget() {
+    {
+      auto state = kv::STATE.lock();
+      kv::reset_detection_state(*state, true);
+      kv::quiet_clear_video(*state);
+      state->detect_scan = kv::DetectScanState{};
+      state->window_type_cache.clear();
+      state->node_snapshot_cache.clear();
+      state->dynamic_ignore = kv::DynamicIgnoreList{};
+    }
+    kv::winutil_reset_for_tests();
+    kv::detect_reset_for_tests();
   }
 };
 
@@ -132,6 +150,55 @@ BENCHMARK(BM_DetectPassWarmOnLargePage)
     ->Args({50000, 0})
     ->Args({1000, 1})
     ->Args({50000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// A large recorded page beside a player: a stream's watch page after 400
+// comments (live_page). Arg 0 is the place: 0 in the player's column right
+// of the player, 1 on the page between its columns (both misses), 2 on the
+// picture (a hit); arg 1 the passes: 0 resting (the measure of the ancestors
+// once a second included), 1 moving 8 px a pass, 2 cold (each pass the first
+// on the page, with nothing of the one before).
+void BM_DetectPassBesideVideoOnLargePage(benchmark::State& state) {
+  const std::optional<kv::Json> page = kv::test::live_page(400);
+  if (!page) {
+    state.SkipWithError("the recorded page cannot be read");
+    return;
+  }
+  Session s(*page);
+  // Made once for the session, not per pass.
+  kv::full_cache_request();
+  kv::walk_cache_request();
+  kv::raw_view_walker();
+  constexpr kv::platform::Point32 kPlaces[] = {{kv::test::kLivePageBesideX, kv::test::kLivePageBesideY},
+                                               {kv::test::kLivePageMarginX, kv::test::kLivePageMarginY},
+                                               {kv::test::kLivePagePictureX, kv::test::kLivePagePictureY}};
+  const kv::platform::Point32 at = kPlaces[state.range(0)];
+  const bool moving = state.range(1) == 1;
+  const bool cold = state.range(1) == 2;
+  s.desktop->set_cursor(at);
+  s.clock.advance_ms(100);
+  kv::detect_tick();
+  s.desktop->reset_counters();
+  int step = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      s.forget();
+      state.ResumeTiming();
+    }
+    if (moving) s.desktop->set_cursor({at.x + (++step % 2) * 8, at.y});
+    s.clock.advance_ms(100);  // the detect timer's period
+    kv::detect_tick();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
+  state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
+  state.counters["video"] = kv::STATE.lock()->video.active;
+  state.counters["elements"] = static_cast<double>(s.desktop->element_count());
+}
+BENCHMARK(BM_DetectPassBesideVideoOnLargePage)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"place", "passes"})
     ->Unit(benchmark::kMicrosecond);
 
 // The pointer resting on page text beside a player, where the probe misses:
