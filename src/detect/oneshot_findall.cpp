@@ -133,11 +133,11 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
     // and a menu of buttons before the player cannot push its slider out.
     std::vector<std::vector<UiaElement>> found;
     std::size_t found_count = 0;
-    // The whole page holds the controls of every player and list on it,
-    // hundreds on a long page, and what they score tells nothing of the
-    // element under the pointer: the document is searched only around the
-    // seek slider that the FindFirst found under the pointer.
-    const bool whole_page = !find_first_level && is_page_document(root.element);
+    // The page's document holds the controls of every player and list on
+    // the page, hundreds on a long one: it is searched for a pointer on a
+    // picture, or around the seek slider the FindFirst found, not for one on
+    // the page's text and margins beside a player.
+    const bool whole_page = !find_first_level && !context.picture_rect && is_page_document(root.element);
     if (!whole_page)
       for (const UiaCondition& condition : type_conditions(types)) {
         found.push_back(find_all(root.element, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{}));
