@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -101,7 +102,6 @@ std::string score_text(const Tally& tally) {
 
 struct Variant {
   const char* name;
-  double min_found;  // share of the videos found
   std::function<Json(const Json&, const std::vector<std::string>& library, const RecordedMarkup::Case&,
                      const std::string& key)>
       apply;
@@ -113,24 +113,61 @@ const ListedClassWords& listed_class_words() {
 }
 
 const Variant kVariants[] = {
-    {"(a) as recorded", 0.95, [](const Json& s, const auto&, const auto&, const auto&) { return s; }},
-    {"(b) library prefixes renamed", 0.95,
+    {"(a) as recorded", [](const Json& s, const auto&, const auto&, const auto&) { return s; }},
+    {"(b) library prefixes renamed",
      [](const Json& s, const auto& lib, const auto&, const auto&) { return with_library_renamed(s, lib); }},
-    {"(c) (b) and no slider or button roles", 0.85,
+    {"(c) (b) and no slider or button roles",
      [](const Json& s, const auto& lib, const auto&, const auto&) {
        return without_control_roles(with_library_renamed(s, lib));
      }},
-    {"(d) page classes and ids renamed", 0.95,
+    {"(d) page classes and ids renamed",
      [](const Json& s, const auto&, const auto& c, const auto&) { return with_page_renamed(s, c.page); }},
-    {"(e) buttons named by icon glyphs, sliders and regions in another language", 0.95,
+    {"(e) buttons named by icon glyphs, sliders and regions in another language",
      [](const Json& s, const auto&, const auto&, const auto& key) { return with_names_translated(s, key); }},
-    {"(f) every class word the rules list removed", 0.85,
+    {"(f) every class word the rules list removed",
      [](const Json& s, const auto&, const auto&, const auto&) {
        return without_listed_class_words(s, listed_class_words());
      }},
 };
-constexpr double kMaxNonVideoHits = 0.02;
+constexpr std::size_t kVariantCount = std::size(kVariants);
 constexpr double kMargin = 2;
+
+// What a form of the recorded cases must keep in one variant: the share of
+// the videos found, the share of the other cases hit, and how many cases of
+// each kind may sit within the margin. The marks the rules are to reach are
+// printed beside them; where the rules fall short of a mark the floor is what
+// they reach now, so that nothing slips back.
+struct Floor {
+  double found;
+  double hits = 0.02;
+  std::size_t thin_videos = 0, thin_others = 0;
+};
+struct Marks {
+  double found;
+  double hits = 0.02;
+};
+enum class Form { chromium, firefox_native, firefox_msaa };
+struct FormSpec {
+  const char* name;
+  Form form;
+  Marks marks[kVariantCount];
+  Floor floors[kVariantCount];
+};
+const FormSpec kForms[] = {
+    {"Chromium",
+     Form::chromium,
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.936}}},
+    {"Firefox, its own UI Automation provider",
+     Form::firefox_native,
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
+     {{0.865, 0.02, 2}, {0.847, 0.02, 3}, {0.843, 0.02, 3}, {0.865, 0.02, 2}, {0.826, 0.02, 12}, {0.748, 0.02, 2}}},
+    {"Firefox through the MSAA proxy",
+     Form::firefox_msaa,
+     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
+     {{0.379, 0.02, 9}, {0.379, 0.02, 9}, {0.368, 0.02, 2}, {0.379, 0.02, 9}, {0.209, 0.02, 4}, {0.379, 0.02, 9}}},
+};
+void PrintTo(const FormSpec& spec, std::ostream* out) { *out << spec.name; }
 
 std::string percent(std::size_t part, std::size_t whole) {
   char text[32];
@@ -221,14 +258,32 @@ std::vector<Case> recorded_cases(const std::string& root, const std::string& pre
 
 std::string file_name(const std::string& key) { return key.substr(key.rfind('/') + 1); }
 
-TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
+const std::string kPendingDir = std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending";
+
+// A form's counted cases and its pending ones (shown apart): Chromium's as
+// recorded, Firefox's written from its records in the form asked for. A
+// Firefox record whose Chromium case waits in pending/ waits with it.
+std::pair<std::vector<Case>, std::vector<Case>> form_cases(Form form) {
+  if (form == Form::chromium) return {recorded_cases(KV_SAMPLES_DIR, ""), recorded_cases(kPendingDir, "pending/")};
+  const Json type_names = parse_json(load_rules_json()).value()["ControlTypeNames"];
+  std::vector<Case> counted, pending;
+  for (Case& c : recorded_cases(std::string(KV_SAMPLES_DIR) + "/firefox", "firefox/")) {
+    c.sample =
+        firefox_form(c.sample, form == Form::firefox_native ? FirefoxForm::native : FirefoxForm::msaa, type_names);
+    const bool waits = std::filesystem::exists(kPendingDir + "/" + c.key.substr(c.key.find('/') + 1));
+    (waits ? pending : counted).push_back(std::move(c));
+  }
+  return {std::move(counted), std::move(pending)};
+}
+
+class RecordedForms : public Generality, public ::testing::WithParamInterface<FormSpec> {};
+
+TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
   KV_NEEDS_REGEX();
+  const FormSpec& spec = GetParam();
   const RecordedMarkup markup =
       read_recorded_markup(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/recorded-markup.json")).value());
-  const std::vector<Case> cases = recorded_cases(KV_SAMPLES_DIR, "");
-  // Cases the rules do not yet decide well: run and shown, never counted.
-  const std::vector<Case> pending =
-      recorded_cases(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", "pending/");
+  const auto [cases, pending] = form_cases(spec.form);
   ASSERT_GE(cases.size(), 100u);
   // Per case, the verdicts of the live pass and the replay in each variant ("H" hit, "-" miss).
   using Verdicts = std::map<std::string, std::pair<std::string, std::string>>;
@@ -279,32 +334,44 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
     if (!text.empty()) std::printf("          %s:%s\n", label, text.c_str());
   };
   auto row_text = [&](const char* pass, const Tally& tally) {
-    std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s\n", pass, tally.found, tally.videos,
-                percent(tally.found, tally.videos).c_str(), tally.hits, tally.others,
-                percent(tally.hits, tally.others).c_str());
+    std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s   within the margin %zu + %zu\n", pass, tally.found,
+                tally.videos, percent(tally.found, tally.videos).c_str(), tally.hits, tally.others,
+                percent(tally.hits, tally.others).c_str(), tally.thin_videos.size(), tally.thin_others.size());
     names_text("wrong", tally.wrong);
   };
 
-  std::printf("Generality check over %zu recorded cases; %zu pending cases shown apart, not counted\n", cases.size(),
-              pending.size());
+  std::printf("%s: the generality check over %zu recorded cases; %zu pending cases shown apart, not counted\n",
+              spec.name, cases.size(), pending.size());
   std::printf("Threshold %s; a margin holds when the verdict stays with the threshold %s points nearer\n",
               format_score_number(threshold_).c_str(), format_score_number(kMargin).c_str());
-  for (const Variant& variant : kVariants) {
+  for (std::size_t v = 0; v < kVariantCount; ++v) {
+    const Variant& variant = kVariants[v];
+    const Floor& floor = spec.floors[v];
+    const Marks& marks = spec.marks[v];
     Tally live, replay, pending_live, pending_replay;
     run(variant, cases, live, replay, verdicts);
-    std::printf("\n%s\n  pass     videos found         non-video hits\n", variant.name);
+    std::printf("\n%s (marks: %s of the videos, at most %s hits, none within the margin; held at %s, %s, %zu + %zu)\n",
+                variant.name, percent(static_cast<std::size_t>(marks.found * 1000), 1000).c_str(),
+                percent(static_cast<std::size_t>(marks.hits * 1000), 1000).c_str(),
+                percent(static_cast<std::size_t>(floor.found * 1000), 1000).c_str(),
+                percent(static_cast<std::size_t>(floor.hits * 1000), 1000).c_str(), floor.thin_videos,
+                floor.thin_others);
+    std::printf("  pass     videos found         non-video hits\n");
     for (const auto& [pass, tally] : {std::pair{"live", &live}, std::pair{"replay", &replay}}) {
       row_text(pass, *tally);
       std::printf("          %s\n", score_text(*tally).c_str());
       names_text("videos found with less than the margin", tally->thin_videos);
       names_text("non-video cases within the margin", tally->thin_others);
-      EXPECT_GE(static_cast<double>(tally->found), variant.min_found * static_cast<double>(tally->videos))
-          << variant.name << ", " << pass << ": videos found";
-      EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
-          << variant.name << ", " << pass << ": non-video hits";
-      EXPECT_TRUE(tally->thin_videos.empty())
+      const double videos = static_cast<double>(tally->videos), others = static_cast<double>(tally->others);
+      if (static_cast<double>(tally->found) < marks.found * videos)
+        std::printf("          short of the mark by %.0f videos\n",
+                    std::ceil(marks.found * videos - static_cast<double>(tally->found)));
+      EXPECT_GE(static_cast<double>(tally->found), floor.found * videos) << variant.name << ", " << pass;
+      EXPECT_LE(static_cast<double>(tally->hits), floor.hits * others) << variant.name << ", " << pass;
+      EXPECT_LE(tally->thin_videos.size(), floor.thin_videos)
           << variant.name << ", " << pass << ": videos found with less than the margin";
-      EXPECT_TRUE(tally->thin_others.empty()) << variant.name << ", " << pass << ": non-video cases within the margin";
+      EXPECT_LE(tally->thin_others.size(), floor.thin_others)
+          << variant.name << ", " << pass << ": non-video cases within the margin";
     }
     if (!pending.empty()) {
       run(variant, pending, pending_live, pending_replay, pending_verdicts);
@@ -323,6 +390,12 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
   }
   std::fflush(stdout);
 }
+
+INSTANTIATE_TEST_SUITE_P(Generality, RecordedForms, ::testing::ValuesIn(kForms), [](const auto& info) {
+  return std::string(info.param.form == Form::chromium         ? "Chromium"
+                     : info.param.form == Form::firefox_native ? "FirefoxNative"
+                                                               : "FirefoxMsaa");
+});
 
 // ---- hand-made pages --------------------------------------------------------------------
 
