@@ -73,6 +73,82 @@ TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeadsOfIds) {
   EXPECT_EQ(with_page_renamed(tiny_sample(), {"reel"}), with_page_renamed(tiny_sample(), {"reel"}));
 }
 
+// A Firefox record: the window, the page's document (the proxy gives it no
+// value), an invisible menu of the chrome the proxy skips, and under the
+// pointer a player whose unnamed section the native control view leaves out.
+Json firefox_record() {
+  return parse_json(R"({"cursor": {"x": 100, "y": 300}, "pid": 7, "levels": [
+      {"depth": 0, "node": {"type": "group", "ctltype": 50026, "msaa": 50026, "class": "player", "id": "p1",
+                            "name": "", "value": "", "rid": "42,9,4,5"},
+       "children": [{"type": "group", "ctltype": 50026, "msaa": 50026, "class": "bar", "id": "", "name": "",
+                     "value": "", "control": false, "children": [
+         {"type": "slider", "ctltype": 50015, "msaa": 50015, "class": "seek", "id": "", "name": "position",
+          "value": "0:05 / 3:00"},
+         {"type": "text", "ctltype": 50020, "msaa": 50004, "class": "", "id": "", "name": "0:05", "value": ""}]}]},
+      {"depth": 1, "node": {"type": "document", "ctltype": 50030, "msaa": 50030, "class": "", "id": "",
+                            "name": "page", "value": "https://site.example/", "msaa_value": "", "rid": "42,9,4,2"},
+       "children": [{"type": "group", "ctltype": 50026, "msaa": 50026, "class": "player", "id": "p1", "name": "",
+                     "value": ""}]},
+      {"depth": 2, "node": {"type": "window", "ctltype": 50032, "class": "mozillawindowclass", "id": "",
+                            "name": "page — mozilla firefox", "value": "", "rid": "42,9"},
+       "children": [{"type": "menu", "ctltype": 50009, "msaa": 50009, "class": "", "id": "", "name": "",
+                     "value": "", "hidden": true},
+                    {"type": "toolbar", "ctltype": 50021, "msaa": 50021, "class": "browser-toolbar",
+                     "id": "nav-bar", "name": "navigation", "value": ""},
+                    {"type": "document", "ctltype": 50030, "msaa": 50030, "class": "", "id": "", "name": "page",
+                     "value": ""}]}],
+    "descendants": [{"type": "group", "ctltype": 50026, "msaa": 50026, "class": "bar", "id": "", "name": "",
+                     "value": "", "control": false, "rid": "42,9,4,6", "children": [
+      {"type": "slider", "ctltype": 50015, "msaa": 50015, "class": "seek", "id": "", "name": "position",
+       "value": "0:05 / 3:00", "rid": "42,9,4,7", "children": []},
+      {"type": "text", "ctltype": 50020, "msaa": 50004, "class": "", "id": "", "name": "0:05", "value": "",
+       "rid": "42,9,4,8", "children": []}]}]})")
+      .value();
+}
+
+TEST(SampleVariants, FirefoxFormsAreWrittenFromOneRecordAsTheCaptureWould) {
+  const Json names = parse_json(load_rules_json()).value()["ControlTypeNames"];
+  auto texts = [](const Json& list, const char* key) {
+    std::vector<std::string> out;
+    for (const Json& node : list) out.push_back(node[key].get<std::string>());
+    return out;
+  };
+  struct Row {
+    FirefoxForm form;
+    std::vector<std::string> level0_children, descendants, window_children, types;
+    const char* player_class;
+    const char* document_value;
+  };
+  const Row rows[] = {
+      {FirefoxForm::native,
+       {"slider", "text"},
+       {"slider", "text"},
+       {"menu", "toolbar", "document"},
+       {"slider", "text"},
+       "player",
+       "https://site.example/"},
+      {FirefoxForm::msaa, {"group"}, {"group"}, {"toolbar", "document"}, {"slider", "edit"}, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.form == FirefoxForm::native ? "native" : "msaa");
+    const Json form = firefox_form(firefox_record(), row.form, names);
+    const Json& levels = form["levels"];
+    EXPECT_EQ(texts(levels[0]["children"], "type"), row.level0_children);
+    EXPECT_EQ(texts(form["descendants"], "type"), row.descendants);
+    EXPECT_EQ(texts(levels[2]["children"], "type"), row.window_children);
+    const Json& shown = row.form == FirefoxForm::native ? form["descendants"] : form["descendants"][0]["children"];
+    EXPECT_EQ(texts(shown, "type"), row.types);
+    EXPECT_EQ(texts(shown, "localized"), row.types) << "UI Automation's own names of the types";
+    EXPECT_EQ(levels[0]["node"]["class"], row.player_class);
+    EXPECT_EQ(levels[0]["node"]["id"], row.form == FirefoxForm::native ? "p1" : "");
+    EXPECT_EQ(levels[1]["node"]["value"], row.document_value);
+    EXPECT_EQ(levels[2]["node"]["class"], "mozillawindowclass") << "the window keeps its class in both";
+    EXPECT_TRUE(levels[2]["children"][0]["more_siblings"].get<bool>());
+    EXPECT_EQ(form["descendants"].back()["rid"], row.form == FirefoxForm::native ? "42,9,4,8" : "42,9,4,6");
+    EXPECT_EQ(form["cursor"], firefox_record()["cursor"]);
+  }
+}
+
 // ---- the check ------------------------------------------------------------------------
 
 // One case in one pass: its verdict, the score it stopped at, and whether the
@@ -161,11 +237,11 @@ const FormSpec kForms[] = {
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.865, 0.02, 2}, {0.847, 0.02, 3}, {0.843, 0.02, 3}, {0.865, 0.02, 2}, {0.826, 0.02, 12}, {0.748, 0.02, 2}}},
+     {{0.882, 0.02, 2}, {0.865, 0.02, 3}, {0.865, 0.02, 3}, {0.882, 0.02, 2}, {0.840, 0.02, 12}, {0.765, 0.02, 2}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.379, 0.02, 9}, {0.379, 0.02, 9}, {0.368, 0.02, 2}, {0.379, 0.02, 9}, {0.209, 0.02, 4}, {0.379, 0.02, 9}}},
+     {{0.382, 0.02, 9}, {0.382, 0.02, 9}, {0.372, 0.02, 2}, {0.382, 0.02, 9}, {0.209, 0.02, 4}, {0.382, 0.02, 9}}},
 };
 void PrintTo(const FormSpec& spec, std::ostream* out) { *out << spec.name; }
 

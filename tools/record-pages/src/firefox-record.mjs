@@ -77,7 +77,14 @@ function elements(read, { hwnd, pageUrl, loopback }) {
         node.children.push(build(kid, node, [facts, ...ancestors]));
       }
     } else {
-      for (const kid of json.kids) parentOf.set(kid.u, json.u);
+      // Not elements, but the hit test may find them: their parents lead to this one.
+      const under = (parent) => {
+        for (const kid of parent.kids) {
+          parentOf.set(kid.u, parent.u);
+          under(kid);
+        }
+      };
+      under(json);
     }
     return node;
   };

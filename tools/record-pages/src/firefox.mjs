@@ -204,17 +204,25 @@ export async function readFirefoxTree(ff, point) {
   const at = [origin.x + point.x, origin.y + point.y];
   // Changes reach the parent's copy of the tree (and the boxes its hit test
   // goes by) a little after the page made them, a frame's document last: the
-  // hit test is asked until it gives the same answer twice, not a document
-  // or a frame (at most 3 s).
-  let last = null;
-  for (let tries = 0; tries < 10; ++tries) {
-    await sleep(300);
-    const hit = JSON.stringify(await inChrome(ff, HIT_TEST, at));
-    if (hit === last && !/"role":"(document|internal frame)"/.test(hit)) break;
-    last = hit;
+  // hit test is asked until it answers with something else than a document or
+  // a frame, for at most 1.5 s (players hide their controls soon after the
+  // pointer stops).
+  const settledHit = (hit) => hit && hit.role !== 'document' && hit.role !== 'internal frame' &&
+    hit.role !== 'chrome window';
+  let settledBefore = false;
+  for (let waited = 0; waited < 1500 && !settledBefore; waited += 150) {
+    await sleep(150);
+    settledBefore = settledHit(await inChrome(ff, HIT_TEST, at));
   }
-  const read = await inChrome(ff, READ_TREE, at);
-  if (!read) throw new Error('the browser window has no accessibility tree');
+  // A read while the page's tree is being updated may find the window under
+  // the pointer: read again then (at most twice).
+  let read = null;
+  for (let tries = 0; tries < 3; ++tries) {
+    read = await inChrome(ff, READ_TREE, at);
+    if (!read) throw new Error('the browser window has no accessibility tree');
+    if (!settledBefore || settledHit({ role: read.hitRole })) break;
+    await sleep(150);
+  }
   return { ...read, cursor: { x: origin.x + point.x, y: origin.y + point.y } };
 }
 

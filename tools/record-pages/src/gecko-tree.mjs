@@ -10,14 +10,23 @@
 // pointer.
 
 // Runs in the chrome of the browser window; arguments: the pointer's screen
-// point. Gives { root, hit, content: {x, y}, title }: `hit` is the `u` of the
-// accessible under the pointer, or -1.
+// point. Gives { root, hit, hitRole, content: {x, y} }: `hit` is the `u` of
+// the accessible under the pointer (-1 when there is none), `hitRole` its role.
 export const READ_TREE = `
 const [px, py] = arguments;
 const svc = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
 const S = Ci.nsIAccessibleStates;
 const root = svc.getAccessibleFor(document);
 if (!root) return null;
+// The hit test before the walk, which takes a while on a busy page: what it
+// found may be gone by the end of it (a clock's text is replaced as it ticks),
+// and then its nearest ancestor still there stands for it.
+let found = null;
+const foundChain = [];
+try {
+  found = root.getDeepestChildAtPoint(px, py);
+  for (let a = found; a; a = a.parent) foundChain.push(a);
+} catch {}
 const ids = new Map();
 let next = 0;
 const attribute = (attrs, key) => { try { return attrs.getStringProperty(key); } catch { return ''; } };
@@ -47,13 +56,9 @@ const walk = (a, depth) => {
   return node;
 };
 const tree = walk(root, 0);
-let hit = -1;
-try {
-  const found = root.getDeepestChildAtPoint(px, py);
-  if (found) hit = ids.get(found) ?? -1;
-} catch {}
+const hit = foundChain.map((a) => ids.get(a)).find((u) => u !== undefined) ?? -1;
 const box = gBrowser.selectedBrowser.getBoundingClientRect();
-return { root: tree, hit,
+return { root: tree, hit, hitRole: found ? svc.getStringRole(found.role) : '',
   content: { x: Math.round(window.mozInnerScreenX + box.left), y: Math.round(window.mozInnerScreenY + box.top) } };
 `;
 
