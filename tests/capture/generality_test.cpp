@@ -473,6 +473,91 @@ INSTANTIATE_TEST_SUITE_P(Generality, RecordedForms, ::testing::ValuesIn(kForms),
                                                                : "FirefoxMsaa");
 });
 
+// ---- pages that carry less than a browser gives -------------------------------------
+
+// Every element of a sample, the levels, their children and the subtree under the pointer.
+void edit_every_node(Json& sample, const std::function<void(Json&)>& edit) {
+  std::function<void(Json&)> walk = [&](Json& node) {
+    edit(node);
+    if (node.contains("children") && node["children"].is_array())
+      for (Json& child : node["children"]) walk(child);
+  };
+  for (Json& level : sample["levels"]) {
+    edit(level["node"]);
+    for (Json& child : level["children"]) walk(child);
+  }
+  for (Json& node : sample["descendants"]) walk(node);
+}
+
+// A tree without a localized type, without a class or an id, or with every
+// element a group, below the window: the pass still ends in a verdict within
+// a bounded number of UI Automation calls, a page without a video stays a
+// miss, and a miss says why.
+TEST_F(Generality, TreesThatSayLessGetAVerdictInBoundedCalls) {
+  KV_NEEDS_REGEX();
+  const Json type_names = parse_json(load_rules_json()).value()["ControlTypeNames"];
+  auto recorded = [](const std::string& path) {
+    return parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/" + path)).value();
+  };
+  auto below_window = [](const Json& node) {
+    const std::string type = node.value("type", std::string());
+    return type != "window" && !(type == "pane" && node.value("class", std::string()) == "#32769");
+  };
+  struct Edit {
+    const char* what;
+    std::function<void(Json&)> apply;
+  };
+  const Edit edits[] = {
+      {"no localized type", [](Json& node) { node["localized"] = ""; }},
+      {"no class or id",
+       [&](Json& node) {
+         if (!below_window(node)) return;
+         node["class"] = "";
+         node["id"] = "";
+       }},
+      {"every element a group",
+       [&](Json& node) {
+         if (!below_window(node)) return;
+         node["type"] = "group";
+         node["ctltype"] = 50026;
+         node["localized"] = "group";
+         node["value"] = "";
+       }},
+  };
+  struct Page {
+    const char* what;
+    Json sample;
+    bool video;
+  };
+  const Page pages[] = {
+      {"Chromium, a player's picture", recorded("video-cases/recorded/videojs-picture.json"), true},
+      {"Firefox, a player's seek bar",
+       firefox_form(recorded("firefox/video-cases/recorded/plyr-seekbar.json"), FirefoxForm::native, type_names), true},
+      {"Chromium, a radio station's play button", recorded("non-video-cases/recorded/radio-station-play.json"), false},
+      {"Firefox through the MSAA proxy, a radio station's play button",
+       firefox_form(recorded("firefox/non-video-cases/recorded/radio-station-play.json"), FirefoxForm::msaa,
+                    type_names),
+       false},
+      {"Firefox, a photo carousel",
+       firefox_form(recorded("firefox/non-video-cases/recorded/image-carousel-photo.json"), FirefoxForm::native,
+                    type_names),
+       false},
+  };
+  for (const Page& page : pages)
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::string(page.what) + ", " + edit.what);
+      Json sample = page.sample;
+      edit_every_node(sample, edit.apply);
+      fresh();
+      platform::MemoryDesktop& desktop = start(sample);
+      desktop.reset_counters();
+      tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
+      EXPECT_LT(desktop.uia_calls(), 1000u);
+      if (!page.video) EXPECT_FALSE(active());
+      if (!active()) EXPECT_FALSE(verdict().reason.empty()) << verdict();
+    }
+}
+
 // ---- hand-made pages --------------------------------------------------------------------
 
 Json el(const char* type, int l, int t, int w, int h, Json texts = Json::object(), Json children = Json::array()) {
