@@ -272,6 +272,19 @@ export async function readCase(client, item, page, index, rest) {
   return read(point);
 }
 
+// Serves the pages of pages.mjs, the packages and the test media on the
+// loopback address: { server, port }.
+export async function servePages() {
+  if (!fs.existsSync(path.join(mediaDir, 'clip.webm'))) {
+    throw new Error(`no test media in ${mediaDir}: run record.sh, which makes it`);
+  }
+  const pages = new Map(Object.entries(PAGES).map(([name, page]) => [name, page.html]));
+  return startServer({
+    pages,
+    roots: { '/node_modules/': path.join(toolDir, 'node_modules'), '/media/': mediaDir },
+  });
+}
+
 // Serves the pages, starts the browser and calls `each(client, item, page,
 // { reopen })` for every case, the cases of one page in one tab opened once
 // (`reopen()` opens it afresh); `jobs` pages at a time, each in its own tab.
@@ -279,14 +292,7 @@ export async function readCase(client, item, page, index, rest) {
 // gives them. A page that cannot be opened fails the run, or, with
 // `pageFailed(item, error)`, only its cases.
 export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } = {}) {
-  if (!fs.existsSync(path.join(mediaDir, 'clip.webm'))) {
-    throw new Error(`no test media in ${mediaDir}: run record.sh, which makes it`);
-  }
-  const pages = new Map(Object.entries(PAGES).map(([name, page]) => [name, page.html]));
-  const { server, port } = await startServer({
-    pages,
-    roots: { '/node_modules/': path.join(toolDir, 'node_modules'), '/media/': mediaDir },
-  });
+  const { server, port } = await servePages();
   const browser = await launchBrowser();
   let browserClient = null;
   try {

@@ -6,16 +6,12 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { PAGES } from './pages.mjs';
-import { startServer } from './server.mjs';
 import { Marionette } from './marionette.mjs';
 import { HIT_TEST, READ_TREE, TREE_READY } from './gecko-tree.mjs';
-import { PLAY_ALL, SETTLED, mediaReady, pointExpression, sleep, withTimeout } from './browser.mjs';
+import { PLAY_ALL, SETTLED, mediaReady, pointExpression, servePages, sleep, withTimeout } from './browser.mjs';
 
-const toolDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const mediaDir = path.join(toolDir, 'out', 'media');
 const FIREFOX = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
 
 // The window: as wide as Chromium's viewport, as tall as its window; Firefox's
@@ -226,18 +222,12 @@ export async function readFirefoxTree(ff, point) {
   return { ...read, cursor: { x: origin.x + point.x, y: origin.y + point.y } };
 }
 
-// Serves the pages, starts Firefox and calls `each(ff, item, page, { port })`
-// for every case, the cases of one page after opening it once. A page that
-// cannot be opened fails only its cases (`pageFailed(item, error)`).
+// Serves the pages, starts Firefox and calls `each(ff, item, page, { url })`
+// for every case, the cases of one page after opening it once (`url` is its
+// loopback address). A page that cannot be opened fails only its cases
+// (`pageFailed(item, error)`).
 export async function runFirefoxPages(cases, each, { pageFailed } = {}) {
-  if (!fs.existsSync(path.join(mediaDir, 'clip.webm'))) {
-    throw new Error(`no test media in ${mediaDir}: run record.sh, which makes it`);
-  }
-  const pages = new Map(Object.entries(PAGES).map(([name, page]) => [name, page.html]));
-  const { server, port } = await startServer({
-    pages,
-    roots: { '/node_modules/': path.join(toolDir, 'node_modules'), '/media/': mediaDir },
-  });
+  const { server, port } = await servePages();
   let ff = await launchFirefox();
   try {
     const byPage = new Map();
