@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/text.h"
+#include "capture/sample_writer.h"
 #include "config/config.h"
 
 namespace kv::test {
@@ -215,12 +216,6 @@ std::string default_localized(int control_type) {
   return it == kNames.end() ? "custom" : it->second;
 }
 
-// The capture's limits (src/capture/sample_writer.h): 60 children a level,
-// 1,400 elements below the pointer, 29 levels deep.
-constexpr std::size_t kLevelChildren = 60;
-constexpr int kDescendantBudget = 1400;
-constexpr int kMaxChildDepth = 29;
-
 class FormWriter {
  public:
   FormWriter(FirefoxForm form, const Json& type_names) : form_(form), type_names_(type_names) {}
@@ -265,17 +260,17 @@ class FormWriter {
     std::vector<const Json*> children;
     shown(raw, children);
     Json out = Json::array();
-    for (std::size_t k = 1; k <= std::min(children.size(), kLevelChildren); ++k) {
+    for (std::size_t k = 1; k <= std::min<std::size_t>(children.size(), SAMPLE_MAX_LEVEL_CHILDREN); ++k) {
       Json json = element(*children[k - 1], false);
-      if (k < children.size() && k < kLevelChildren) json["more_siblings"] = true;
+      if (k < children.size() && k < SAMPLE_MAX_LEVEL_CHILDREN) json["more_siblings"] = true;
       out.push_back(std::move(json));
     }
     return out;
   }
 
-  Json subtree(const Json& raw, int depth, int& budget) const {
+  Json subtree(const Json& raw, std::uint32_t depth, std::uint32_t& budget) const {
     Json out = Json::array();
-    if (depth > kMaxChildDepth || budget == 0) return out;
+    if (depth > SAMPLE_MAX_CHILD_DEPTH || budget == 0) return out;
     std::vector<const Json*> children;
     shown(raw, children);
     for (const Json* child : children) {
@@ -314,7 +309,7 @@ Json firefox_form(const Json& record, FirefoxForm form, const Json& type_names) 
       out["children"] = writer.level_children(level.value("children", Json::array()));
       sample["levels"].push_back(std::move(out));
     }
-  int budget = kDescendantBudget;
+  std::uint32_t budget = SAMPLE_DESCENDANT_BUDGET;
   sample["descendants"] = writer.subtree(record.value("descendants", Json::array()), 0, budget);
   return sample;
 }
