@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "capture/replay_test_fixture.h"
+#include "support/sandbox.h"
 
 namespace kv::test {
 namespace {
@@ -194,9 +195,10 @@ TEST(ReplayTree, ABoxEndsOnItsLastPixel) {
 TEST(ReplayTree, HugeFlatChildListReadsQuickly) {
   Json doc = {{"levels", Json::array({{{"depth", 0}, {"node", {{"rid", "p"}}}}})}, {"descendants", Json::array()}};
   for (int i = 0; i < 50000; ++i) doc["descendants"].push_back({{"rid", numbered("d", i % 1000)}});
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time: a quadratic reading takes minutes, a loaded machine only stretches wall time.
+  const auto start = test::thread_cpu_time();
   const ReplayTree t = read_ui_tree_sample(doc);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(test::thread_cpu_time() - start, std::chrono::seconds(10));
   EXPECT_EQ(lookup_node(t, "p").children.size(), 50000u);
   EXPECT_EQ(lookup_node(t, "p").children.back(), "d999#dup49000");
 }
