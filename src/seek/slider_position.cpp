@@ -185,13 +185,14 @@ std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& cand
 }
 
 // Some pages copy playback's position into their slider now and then (on a
-// timer while playing, never on a pause or a seek), others their clock: a
-// copy lags playback, so of a slider and a clock more than a step apart the
-// one ahead is where playback stands, and a step from the other could land
-// behind the playhead. A slider ahead may still be the copy: one that is not
-// copied on a seek stays where playback was before a seek back, so that case
-// is only marked, for the press to tell. Without a clock the slider is taken
-// as it reads.
+// timer while playing, never on a pause or a seek), others their clock, and
+// some hold a range of something else entirely (590 of 600 beside a clock at
+// 1:23). Of a slider and a clock more than half a step apart, a slider
+// behind is a copy that lags: the step starts from the clock. A slider ahead
+// may be a copy not refreshed on a seek back, a range of something else or
+// the live one beside a clock that lags; nothing tells which, and a press
+// from the wrong one jumps far (to the video's end): neither is a place to
+// step from. Without a clock the slider is taken as it reads.
 SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, const UiaElement& player,
                                const Json& profile) {
   SliderReading reading{std::move(own), std::nullopt, false};
@@ -204,15 +205,18 @@ SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, con
   // step; a clock's second is coarser than that on a short video.
   const double tolerance = std::max(step_share(profile, slider) / 2,
                                     static_cast<double>(kClockGrainMs) / static_cast<double>(clock->length));
-  if (reading.clock->ratio - reading.position->ratio > tolerance) {
+  const double ahead = reading.position->ratio - reading.clock->ratio;
+  if (std::fabs(ahead) > tolerance) {
     if (DEBUG_LOGGING) {
       debug_log(SEEK_TARGET_LOG, "NSEEK|stale-slider|slider=" + fixed_text(reading.position->ratio, 4) +
                                      "|clock=" + fixed_text(reading.clock->ratio, 4));
     }
-    reading.position = reading.clock;
+    if (ahead > 0) {
+      reading.position.reset();
+    } else {
+      reading.position = reading.clock;
+    }
     reading.stale = true;
-  } else {
-    reading.slider_ahead = reading.position->ratio - reading.clock->ratio > tolerance;
   }
   return reading;
 }
@@ -412,8 +416,14 @@ std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaEleme
   // Asked for one source, the others are not read: the move check reads the
   // bar on every poll.
   const auto wanted = [source](std::string_view s) { return source.empty() || source == s; };
-  if (wanted("range"))
-    if (const auto ratio = range_ratio(bar)) return SliderPosition{*ratio, "range", {}};
+  if (wanted("range")) {
+    if (const auto ratio = range_ratio(bar)) {
+      SliderPosition own{*ratio, "range", {}};
+      if (!source.empty()) return own;
+      // As a seek slider's: a range that disagrees with the clock is not stepped from.
+      return checked_by_clock(std::move(own), bar, player, Json::object()).position;
+    }
+  }
   if (wanted("value-text"))
     if (auto own = own_value_text(bar)) return own;
   if (wanted("time-text"))

@@ -83,11 +83,15 @@ bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, c
 
 bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& s) {
   std::optional<Range> memory;
-  if (range_value_write(slider, s, memory)) return true;
-  if (const auto text = pattern_text(slider, PatternRead::value_text); text && !text->empty()) {
-    pattern_action(slider, PatternAction::value_set_value, *text);
+  bool written = range_value_write(slider, s, memory);
+  if (!written) {
+    if (const auto text = pattern_text(slider, PatternRead::value_text); text && !text->empty()) {
+      pattern_action(slider, PatternAction::value_set_value, *text);
+    }
+    written = legacy_value_write(slider, s, memory);
   }
-  return legacy_value_write(slider, s, memory);
+  if (written) batch_input_sent();
+  return written;
 }
 
 bool click_fallback(const UiaElement& element, const SeekSliders& sliders, const SeekEngineSettings& s,
