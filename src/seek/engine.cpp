@@ -77,6 +77,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   const SliderReading reading = pressed.position ? pressed : read_slider(rule, run.slider, element, player);
   run.start = reading.position;
   run.clock = reading.clock;
+  run.own = reading.own;
   if (reading.stale && !reading.position) {
     held_back("SeekSliderRefused", "reason=slider-ahead-of-clock");
     return run;

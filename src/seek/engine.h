@@ -175,6 +175,7 @@ struct SliderReading {
   // Steps start from the clock where the slider lags, from nowhere where it
   // reads ahead (no `position`).
   bool stale = false;
+  std::optional<SliderPosition> own;  // the slider's own reading, whatever the clock says: it still shows a move
 };
 // The clock is read in `player` (the player around the video), and only
 // where one is given.
@@ -277,6 +278,7 @@ struct EngineRun {
   std::optional<SliderPosition> clock;  // the player's clock then, read again to confirm the move
   UiaElement player;                    // where that clock was read
   std::uint32_t read_ms = 0;            // the tick when `start` and `clock` were read
+  std::optional<SliderPosition> own;    // SliderReading::own
 };
 EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
 

@@ -53,10 +53,11 @@ constexpr std::uint32_t kNoRoadRetryMs = 30000;
 // none is still that road's: a player may seek asynchronously, or redraw its
 // clock late.
 constexpr std::uint32_t kLateMoveMs = 3000;
-// The UI Automation calls one notch may make: ten times a notch's usual on a
-// large page. A page that costs more (its slider vanished under the search,
-// thousands of elements read on every poll) gets no more input.
-constexpr std::uint64_t kNotchCallBudget = 2500;
+// The UI Automation calls one notch may make before a road: a few searches
+// bounded by their walks' budgets over a page of thousands of elements. A
+// page that costs more (elements read again and again on every poll) gets no
+// more input.
+constexpr std::uint64_t kNotchCallBudget = 8000;
 // Of the step a notch asks for: keys that move the player less are a hair's
 // move, and the bar gets the step.
 constexpr double kKeyStepShare = 0.1;
@@ -98,20 +99,23 @@ struct Gauge {
   std::optional<SliderPosition> clock;  // the player's clock at the start
   UiaElement player;                    // where the clock is read: the same before and after
   std::uint32_t read_ms = 0;            // when `start` and `clock` were read
+  std::optional<SliderPosition> own;    // the slider's own reading where it disagrees with the clock
 
   // Where an engine run found playback before it sent its input.
   static Gauge of(const std::string& rule, const EngineRun& run, bool plain) {
-    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player, run.read_ms};
+    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player, run.read_ms, run.own};
   }
 
   SliderReading read() const {
-    if (plain) return SliderReading{bar_position(slider, container, start ? start->source : ""), std::nullopt, false};
+    if (plain)
+      return SliderReading{bar_position(slider, container, start ? start->source : ""), std::nullopt, false,
+                           std::nullopt};
     return read_slider(rule, slider, container, player);
   }
   // How far playback moved the notch's way since the start, as a share of
-  // the length (0: not at all): the position against its own source, and
-  // the clock against itself, since a slider that lags playback stays put
-  // while the browser moves it on keys. A time read from other texts, or
+  // the length (0: not at all): the position against its own source, the
+  // clock against itself and the slider's own value against itself, since
+  // either may lag playback and stay put while the browser moves it on keys. A time read from other texts, or
   // against another length, than before (a preview of the time under the
   // pressed point) is no move. `lost`: the position no longer reads from its
   // source because the slider has left the page.
@@ -119,7 +123,7 @@ struct Gauge {
   // media (`from_poster`): from the start, a clock that then shows a time
   // past it moved forward.
   double moved(bool forward, bool from_poster, bool* lost = nullptr, bool playback_capped = true) const {
-    if (!start && !clock) return 0;
+    if (!start && !clock && !own) return 0;
     const SliderReading now = read();
     double most = 0;
     const auto went = [&](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
@@ -129,14 +133,17 @@ struct Gauge {
     if (from_poster && forward && !clock && now.clock && now.clock->ratio > 0) most = now.clock->ratio;
     went(start, now.position);
     went(clock, now.clock);
-    if (lost && most == 0 && start && (!now.position || now.position->source != start->source))
+    went(own, now.own);
+    const std::optional<SliderPosition>& read = start ? start : own;
+    const std::optional<SliderPosition>& reads = start ? now.position : now.own;
+    if (lost && most == 0 && read && (!reads || reads->source != read->source))
       *lost = slider && !is_element_alive(slider, 0);
     return most;
   }
   // Whether a move of `share` is a step of the notch's `steps`, not a hair:
-  // at least a tenth of the step, and backward a clock's grain more (a clock
-  // a second behind may have moved by much less). Anything is where nothing
-  // tells the length.
+  // at least a tenth of the step, and backward a grain more (a clock a second
+  // behind may have moved by much less; forward, a move counts only past
+  // one). Anything is where nothing tells the length.
   bool a_step(double share, bool forward, std::int64_t steps) const {
     const auto [length, step] = limits();
     if (length == 0) return true;
@@ -149,8 +156,8 @@ struct Gauge {
   // Moved the given way from `from` to `to`, forward by more than playback
   // alone could have carried it: by how much, as a share of the length.
   double past_playback(const SliderPosition& from, const SliderPosition& to, bool forward, bool capped) const {
-    if (!forward) return std::max(0.0, from.ratio - to.ratio);
-    return std::max(0.0, to.ratio - from.ratio - played_since(from, capped));
+    const double moved = forward ? to.ratio - from.ratio : from.ratio - to.ratio;
+    return moved > 0 && (!forward || moved > played_since(from, capped)) ? moved : 0;
   }
   // How far playback alone may have carried a playing video on since `from`
   // was read, as a share of its length: the time since, and the coarseness
@@ -447,7 +454,7 @@ Gauge WebBatch::player_gauge() {
     const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
     video_ = video_box(from);
     const std::optional<ElementRect>& video = video_;
-    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}, 0});
+    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}, 0, std::nullopt});
     if (c.seek_slider && !is_volume_slider(c.seek_slider, video)) {
       g.slider = c.seek_slider;
     } else {
@@ -462,6 +469,7 @@ Gauge WebBatch::player_gauge() {
   const SliderReading now = g.read();
   g.start = now.position;
   g.clock = now.clock;
+  g.own = now.own;
   return g;
 }
 
@@ -551,7 +559,7 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
     remember(road);  // in use: kept before the players not seen for longer
     return true;
   }
-  if ((!before.start && !before.clock) || confirm_ms() == 0) return true;
+  if ((!before.start && !before.clock && !before.own) || confirm_ms() == 0) return true;
   double share = 0;
   bool lost = false;
   polled(

@@ -741,6 +741,149 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
   }
 }
 
+// Input that can move the video: keys, presses, value writes and the
+// buttons' actions. A pointer's move or a focus moves nothing.
+bool moves_input(const std::vector<std::string>& input) {
+  return std::any_of(input.begin(), input.end(), [](const std::string& line) {
+    return line.starts_with("key ") || line.starts_with("mouse left_down") ||
+           (line.starts_with("uia ") && !line.starts_with("uia set_focus") && !line.ends_with(" failed"));
+  });
+}
+
+// Players that answer late, slowly or not at all, and pages that hold
+// something else where a seek control might be: over a run of notches, each
+// notch either sends input that can move the video and is kept, or sends
+// none and goes back to the wheel with one warning. None both moves the
+// video and scrolls the page.
+TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
+  struct Notch {
+    const char* direction;
+    std::uint32_t after_ms;  // the wait since the notch before
+    bool kept;
+  };
+  struct Row {
+    const char* name;
+    Json slider, media, nodes;
+    std::vector<Notch> notches;
+    std::function<void()> check = nullptr;  // after the notches
+    Json video = Json::object();
+    std::uint64_t most_calls = 0;  // of UI Automation a notch, where bounded
+  };
+  Json time_list = node("group", "50", {{"rect", rect(1110, 100, 300, 600)}, {"children", Json::array()}});
+  for (int r = 0; r < 100; ++r) {
+    Json row = node("group", std::to_string(100 + r), {{"children", Json::array()}});
+    for (int i = 0; i < 100; ++i)
+      row["children"].push_back(
+          node("text", std::to_string(1000 + 100 * r + i), {{"name", "0:" + std::to_string(10 + i % 50)}}));
+    time_list["children"].push_back(std::move(row));
+  }
+  const Json no_range = {{"focusable", false}, {"value", ""}, {"patterns", Json::object()}};
+  const Json clock = node("text", "30", {{"rect", rect(1000, 700, 60, 14)}});
+  const Json live_clock = {{"rid", "30"}, {"name", "{t} / {d}"}};
+  Json late_clock = live_clock;
+  late_clock["late_ms"] = 1000;
+  const Json page_wide = {{"focusable", false}, {"rect", rect(0, 900, 1920, 10)}};
+  const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
+  const std::vector<std::string> slider_keys_back = std::vector<std::string>{"uia set_focus rid=20"} + arrow(false);
+  const Row rows[] = {
+      // The press moves the video at once; its clock shows it a second
+      // later. The next notch, before that, goes to the wheel; the one after
+      // it sees the move the first made and takes the bar.
+      {"a clock that redraws a second late",
+       no_range,
+       {{"keys", Json::array()}, {"shows", Json::array({late_clock})}},
+       Json::array({clock}),
+       {{"forward", 0, true}, {"backward", 400, false}, {"backward", 600, true}}},
+      // Keys and presses land a second late: the first notch sees none.
+      {"a seek that lands a second after the input",
+       Json::object(),
+       {{"seek_late_ms", 1000}},
+       Json::array(),
+       {{"forward", 0, true}, {"backward", 400, true}, {"backward", 1500, true}}},
+      // Too little for any look to see: the bar takes the step, and the
+      // player's later notches.
+      {"keys that move 0.1 s",
+       Json::object(),
+       {{"key_step", 0.1}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       Json::array({clock}),
+       {{"forward", 0, true}, {"backward", 400, true}},
+       [&] {
+         EXPECT_EQ(actions(), bar_click(232 - 30, 655));
+         EXPECT_NEAR(time(), 10.2, 0.01);
+       }},
+      // Back by less than a tenth of the step (0.3 s): the notch moved a
+      // hair, and the bar takes the step.
+      {"keys that move a hair",
+       Json::object(),
+       {{"key_step", 0.25}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       Json::array({clock}),
+       {{"backward", 0, true}},
+       [&] {
+         EXPECT_EQ(actions(), slider_keys_back + bar_click(198 - 30, 655));
+         EXPECT_NEAR(time(), 6.8, 0.01);
+       }},
+      // Nothing of the player takes keys or shows its time.
+      {"a bar across the page below the player",
+       page_wide,
+       {{"keys", Json::array()}},
+       Json::array(),
+       {{"forward", 0, false}, {"backward", 400, false}},
+       nullptr,
+       {{"focusable", false}}},
+      // The press moves playback from 83 s to 100.8 s; nothing shows it.
+      {"a range of 0 to 0 beside a clock that stands",
+       {{"focusable", false}, {"value", ""}, {"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 0}}}}}},
+       {{"duration", 600}, {"time", 83}, {"keys", Json::array()}, {"shows", Json::array()}},
+       Json::array({node("text", "30", {{"name", "1:23 / 10:00"}, {"rect", rect(1000, 700, 60, 14)}})}),
+       {{"forward", 0, true}, {"backward", 400, false}},
+       [&] { EXPECT_NEAR(time(), 100.8, 0.01); }},
+      // A list of 10,000 lengths in the player: its clock beside its bar
+      // is read, not the list, and the bar takes the step. The slider search
+      // walks the player within its walks' bounds.
+      {"a player of 10,000 time texts",
+       {{"focusable", false}},
+       {{"keys", Json::array()}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       Json::array({clock, time_list}),
+       {{"forward", 0, true}, {"backward", 400, true}},
+       [&] { EXPECT_EQ(time(), 10); },
+       {{"focusable", false}},
+       10000},
+      // Its keys move the video and take the slider out of the page: no key
+      // goes anywhere else, and the notch ends.
+      {"a slider that leaves the page on a seek",
+       Json::object(),
+       {{"vanish_on_seek", {"20"}}},
+       Json::array(),
+       {{"forward", 0, true}},
+       [&] {
+         EXPECT_EQ(actions(), slider_keys);
+         EXPECT_NE(log("error.log").find("reason=target-vanished|notch=kept"), std::string::npos) << log("error.log");
+       },
+       Json::object(),
+       200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page(row.slider, {}, row.media, row.video, row.nodes);
+    enable_logs();
+    for (const Notch& n : row.notches) {
+      SCOPED_TRACE(std::string(n.direction) + " after " + std::to_string(n.after_ms));
+      clock_.advance_ms(n.after_ms);
+      publish_hit();
+      with_slider();
+      const std::size_t logged = log("error.log").size();
+      desktop_->reset_counters();
+      EXPECT_EQ(notch(n.direction), n.kept);
+      EXPECT_EQ(moves_input(actions()), n.kept);
+      if (row.most_calls) EXPECT_LE(desktop_->uia_calls(), row.most_calls);
+      if (!n.kept) {
+        EXPECT_EQ(count_of(log("error.log").substr(logged), " - WARNING - "), 1u) << log("error.log");
+      }
+    }
+    if (row.check) row.check();
+  }
+}
+
 // A player that takes keys only on its seek bar (its profile allows no other
 // road) and whose bar lies under another control where the step lands: the
 // bar, a slider that takes the focus, gets the keys, and its later notches go

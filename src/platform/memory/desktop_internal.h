@@ -123,6 +123,8 @@ struct MemMedia {
   std::uint32_t played_at = 0;  // the tick up to which playback was counted
   // A seek by input lands this long after it (the player seeks asynchronously).
   std::uint32_t seek_late_ms = 0;
+  // Elements the player takes out of the page on a seek by input (it redraws its controls).
+  std::vector<std::string> vanish_on_seek;
   std::vector<std::pair<std::uint32_t, double>> landing;  // seeks on their way: when they land, where to
   // Where playback stood from each tick on, kept while a display redraws late.
   std::vector<std::pair<std::uint32_t, double>> history;

@@ -87,6 +87,8 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
     if (k.is_string()) m.keys.push_back(k.get<std::string>());
   for (const Json& k : array_at(j, "plays"))
     if (k.is_string()) m.plays.push_back(k.get<std::string>());
+  for (const Json& k : array_at(j, "vanish_on_seek"))
+    if (k.is_string()) m.vanish_on_seek.push_back(k.get<std::string>());
   m.starts_on_seek = json_is_true(j, "starts_on_seek");
   m.rate = std::max(0.0, json_number_or(j, "rate", 0));
   m.seek_late_ms = static_cast<std::uint32_t>(u64_at(j, "seek_late_ms"));
@@ -214,6 +216,8 @@ void MemoryDesktop::Impl::media_play_on() {
 }
 
 void MemoryDesktop::Impl::media_input_seek(double time) {
+  for (const std::string& rid : media->vanish_on_seek)
+    if (const int i = index_of_rid(rid); i >= 0) nodes[i].dead = true;
   if (media->seek_late_ms == 0) return media_seek_to(time);
   media->landing.emplace_back(clock().tick_ms() + media->seek_late_ms, time);
 }
