@@ -842,13 +842,13 @@ async function checkRun(client, item, page, first, faded) {
       // clock shows it, as the program reads it at the moment of a notch.
       let now = null;
       if (clockAt !== null) await video.call(SEEK_TO, clockAt);
-      // Shown, the video holds still where the notch before left it, as it
-      // does for a user who turns the wheel back: a write of its time would
-      // pass by a player that seeks from its own copy of the time. The
-      // program reads where it stands from the page as it stands. Not on a
-      // poster, which the notch before left at its start or moved off it.
+      // Shown, the video holds still; the tree the program reads still shows
+      // where it was held, so a notch that moved it is undone for the next.
+      // Not on a poster, which takes a seek for the start of playback. (Left
+      // where the notch put it and read back from the page, the next notch
+      // met a tree of two moments: Plyr's backward notch was refused.)
       else if (page.play !== false && notchIndex > 0 && Math.abs((await video.call(TIME)) - heldAt) > 0.25) {
-        now = await timed('read back', readShown);
+        await video.call(SEEK_TO, heldAt);
       }
       current = { before: await notchState(client, video), replayer: notchReplayer(client, desktop.dom, replayOptions) };
       return now;
@@ -857,8 +857,8 @@ async function checkRun(client, item, page, first, faded) {
       await timed('replay', () => current.replayer.play(notch.rest ?? []));
       const { before, replayer: replay } = current;
       // Where playback stood for the program: as the desktop's clock shows it,
-      // or, held still, where the video stands (a poster: where it was held).
-      const at = clockAt ?? (page.play === false ? heldAt : before.time);
+      // or where it was held.
+      const at = clockAt ?? heldAt;
       ++notchIndex;
       const road = roadOf(notch.input, detect);
       if (!notch.handled && notch.input.length === 0) {
