@@ -6,6 +6,7 @@
 // of an entry are used after the lock is released.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,6 +79,9 @@ struct RoadMemory {
   // batch tries in their place.
   std::uint16_t moved_nothing = 0;
   bool untried = false;
+  // With `none`: seeking's reading of the player before the last road that
+  // sent input, for the next batch to see whether it moved after all.
+  std::any late;
 };
 // Keyed by the player's window and runtime id.
 using RoadMemories = std::unordered_map<std::string, RoadMemory>;

@@ -12,12 +12,15 @@ std::atomic<UiaBackend*> g_uia{nullptr};
 std::atomic<Desktop*> g_desktop{nullptr};
 std::atomic<Input*> g_input{nullptr};
 std::atomic<Processes*> g_processes{nullptr};
+thread_local std::uint64_t t_uia_asked = 0;
 }  // namespace
 
 UiaBackend& uia_backend() {
+  ++t_uia_asked;
   UiaBackend* b = g_uia.load(std::memory_order_acquire);
   return b ? *b : real_uia_backend();
 }
+std::uint64_t uia_backend_asked() { return t_uia_asked; }
 void install_uia_backend(UiaBackend* backend) { g_uia.store(backend, std::memory_order_release); }
 
 Desktop& desktop() {

@@ -250,6 +250,9 @@ class UiaBackend {
 // installed another).
 UiaBackend& uia_backend();
 void install_uia_backend(UiaBackend* backend);
+// How often this thread has asked for the backend: about once a call, so a
+// caller can bound the UI Automation work of one task by it.
+std::uint64_t uia_backend_asked();
 UiaBackend& real_uia_backend();
 
 }  // namespace kv::platform

@@ -90,6 +90,7 @@ std::int64_t send_keys_to_video(WindowHandle window, std::int64_t count, std::ui
       break;
     }
     send_one();
+    batch_input_sent();
     platform::clock().sleep_ms(std::min(pause_ms, batch_ms_left()));
   }
   return sent;

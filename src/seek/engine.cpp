@@ -15,8 +15,7 @@ bool value_writes_wanted(const std::string& mode) { return mode == "value-first"
 
 }  // namespace
 
-EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule,
-                          const std::optional<SliderPosition>& from) {
+EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule) {
   const SeekProfile profile = seek_profile_for_rule(rule);
   if (DEBUG_LOGGING) debug_log(SEEK_TARGET_LOG, "NSEEK|enter|rule=" + rule + "|dir=" + direction);
   const SeekEngineSettings s = read_seek_engine_settings(profile, rule, direction);
@@ -47,7 +46,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
     pressed = read_slider(rule, sliders.location(), element, {});
     if (!pressed.position) {
       seek_cache_remove(*key);
-      return run_seek_engine(element, direction, rule, from);
+      return run_seek_engine(element, direction, rule);
     }
   }
   // Cached or found, any other slider gets input only while it is the
@@ -75,12 +74,14 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   // Read once: every means steps from where playback stands, and a later
   // read of the same source tells whether the seek moved it.
   run.read_ms = platform::clock().tick_ms();
-  const SliderReading reading = from               ? SliderReading{from, from, true}
-                                : pressed.position ? pressed
-                                                   : read_slider(rule, run.slider, element, player);
+  const SliderReading reading = pressed.position ? pressed : read_slider(rule, run.slider, element, player);
   run.start = reading.position;
   run.clock = reading.clock;
-  run.slider_ahead = reading.slider_ahead;
+  run.own = reading.own;
+  if (reading.stale && !reading.position) {
+    held_back("SeekSliderRefused", "reason=slider-ahead-of-clock");
+    return run;
+  }
   run.delivered = location_seek(element, s, sliders, hit, key, run.start);
   // A later notch of the burst reads the slider alone: one placed by the
   // clock searches again.

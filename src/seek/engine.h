@@ -111,6 +111,9 @@ SeekEngineSettings read_seek_engine_settings(const Json& profile, std::string_vi
 // ancestors, as large as a video container (Rect.VideoContainerMinWidth by
 // Rect.VideoContainerMinHeight).
 std::optional<ElementRect> video_box(const UiaElement& from);
+// The picture-sized element from `from` up is an image: a photo, a cover or
+// a preview over an audio player's controls shows no video to seek.
+bool picture_is_image(const UiaElement& from);
 // Holds the video and is at most half as large again: the player around it,
 // not the page region around the player.
 bool frames_video(const ElementRect& box, const ElementRect& video);
@@ -168,10 +171,11 @@ double step_share(const Json& profile, const UiaElement& slider);
 struct SliderReading {
   std::optional<SliderPosition> position;  // where a step starts
   std::optional<SliderPosition> clock;     // the clock's own reading ("time-text"), where it shows time and length
-  bool stale = false;                      // the slider's own value lags the clock: steps start from the clock
-  // The slider reads more than half a step ahead of the clock: one of the two
-  // is a copy that lags, and only a press tells which (the one that moves).
-  bool slider_ahead = false;
+  // The slider's own value disagrees with the clock: nothing steps from it.
+  // Steps start from the clock where the slider lags, from nowhere where it
+  // reads ahead (no `position`).
+  bool stale = false;
+  std::optional<SliderPosition> own;  // the slider's own reading, whatever the clock says: it still shows a move
 };
 // The clock is read in `player` (the player around the video), and only
 // where one is given.
@@ -273,13 +277,10 @@ struct EngineRun {
   std::optional<SliderPosition> start;
   std::optional<SliderPosition> clock;  // the player's clock then, read again to confirm the move
   UiaElement player;                    // where that clock was read
-  bool slider_ahead = false;            // SliderReading::slider_ahead of `start`
   std::uint32_t read_ms = 0;            // the tick when `start` and `clock` were read
+  std::optional<SliderPosition> own;    // SliderReading::own
 };
-// `from`: where the steps start, read before (the clock, where the slider
-// proved a stale copy); none reads the slider.
-EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule,
-                          const std::optional<SliderPosition>& from = std::nullopt);
+EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
 
 // ---- A seek bar of plain elements --------------------------------------------------------
 
@@ -292,6 +293,10 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
 // and `run.container` the player whose texts were read.
 EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, std::int64_t steps,
                         const std::string& rule, WindowHandle video_window);
+// Some players start playing after every seek from their bar. Paused, such a
+// player is known by a class word (Keywords.BarSeekPlaysPaused) on the bar's
+// holders or on the player: a click there would seek and start the video.
+bool bar_seek_would_play(const std::vector<UiaElement>& holders);
 
 // Whether a click at x moves playback the notch's way from where it stands: a
 // step clamped at the slider's end can land on or behind the playhead.
@@ -343,6 +348,8 @@ class HeldBack {
 };
 // `tag` names the warning when it stands alone ("SeekPressRefused").
 void held_back(std::string_view tag, std::string_view note);
+// No press of this batch has woken the player's controls yet.
+bool press_is_first_of_batch();
 
 // ---- One batch's time and the user's pointer ----------------------------------------------
 
@@ -357,12 +364,20 @@ class InputBatch {
   InputBatch(const InputBatch&) = delete;
   InputBatch& operator=(const InputBatch&) = delete;
 
+  // Asked by a press after its wake and before the button goes down: true
+  // when input sent earlier in the batch has moved the player meanwhile.
+  void watch_for_move(std::function<bool()> moved) { moved_meanwhile_ = std::move(moved); }
+
  private:
   std::uint32_t start_;
   std::uint32_t budget_;
+  std::uint64_t asked_at_;                    // the backend calls made before the batch
   std::optional<platform::Point32> left_at_;  // where the pointer was found or put back
   bool user_moved_ = false;
   bool ran_out_ = false;  // something was left undone for want of time
+  bool sent_ = false;     // input that can move the video went out
+  std::function<bool()> moved_meanwhile_;
+  bool moved_ = false;  // a press found the player moved meanwhile: nothing more goes out
   InputBatch* outer_;
   friend std::uint32_t batch_ms_left();
   friend bool batch_stopped();
@@ -370,11 +385,16 @@ class InputBatch {
   friend void pointer_left_at(platform::Point32 p);
   friend void batch_ran_out();
   friend bool batch_left_something_undone();
+  friend void batch_input_sent();
+  friend bool batch_sent_input();
+  friend std::uint64_t batch_calls();
+  friend bool batch_moved_meanwhile();
 };
 // Milliseconds before the batch's deadline (0 once passed); the most a
 // 32-bit count holds without a batch.
 std::uint32_t batch_ms_left();
-// The deadline passed, or the user moved the pointer: no further input.
+// The deadline passed, the user moved the pointer, or the player moved on
+// earlier input meanwhile: no further input.
 bool batch_stopped();
 // Whether the pointer stands where the program found it or last put it;
 // false (and the batch stopped) once the user moved it.
@@ -385,6 +405,15 @@ void pointer_left_at(platform::Point32 p);
 // press, a wake, keys): the next batch may do it.
 void batch_ran_out();
 bool batch_left_something_undone();
+// A key, a click, a value write or a button's action went out: the video may
+// have moved, so the batch's notch is no longer the wheel's.
+void batch_input_sent();
+bool batch_sent_input();
+// The UI Automation calls of the batch so far (0 without one).
+std::uint64_t batch_calls();
+// Input the batch sent before has moved the player meanwhile (a press then
+// has nothing left to do).
+bool batch_moved_meanwhile();
 
 // ---- Presses where the target is ---------------------------------------------------------
 

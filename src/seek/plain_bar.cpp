@@ -106,15 +106,6 @@ std::vector<UiaElement> holders_of(const Bar& bar, const UiaElement& player) {
   return out;
 }
 
-// Some players start playing after every seek from their bar. Paused, such a
-// player is known by a class word (Keywords.BarSeekPlaysPaused) on the bar's
-// holders: a click there would seek and start the video.
-bool bar_seek_would_play(const std::vector<UiaElement>& holders) {
-  return std::any_of(holders.begin(), holders.end(), [](const UiaElement& e) {
-    return keyword_list_matches(node_properties(e).class_name, "BarSeekPlaysPaused");
-  });
-}
-
 // The row of the bar to press on: the middle of the part of the bar that
 // lies inside each of its holders. A bar may reach out of the box of
 // controls that holds it, and a box clips what reaches out of it. A holder
@@ -150,7 +141,19 @@ std::optional<std::uint64_t> remaining_ms(const UiaElement& player, const UiaEle
   return std::nullopt;
 }
 
+// A slider of the player's that is no volume slider: its controls are up.
+bool shows_a_slider(const UiaElement& player, const ElementRect& video) {
+  const auto sliders = find_all_by_control_type(player, "Slider").value_or(std::vector<UiaElement>{});
+  return std::any_of(sliders.begin(), sliders.end(), [&](const UiaElement& e) { return !is_volume_slider(e, video); });
+}
+
 }  // namespace
+
+bool bar_seek_would_play(const std::vector<UiaElement>& holders) {
+  return std::any_of(holders.begin(), holders.end(), [](const UiaElement& e) {
+    return keyword_list_matches(node_properties(e).class_name, "BarSeekPlaysPaused");
+  });
+}
 
 std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& player) {
   const ElementRect b = element_rect(bar);
@@ -212,9 +215,12 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   // it has controls. One whose buttons show has its controls up and no bar to
   // wake (a feed's reel, a live stream), and a video that holds no control at
   // all (a page's muted background) has none to wake: their notches go back
-  // to the wheel at once, the pointer left alone.
+  // to the wheel at once, the pointer left alone. So does one whose slider
+  // stands in the tree (its controls are up, and its bar was the engine's),
+  // and a picture that is an image (an audio player's cover or preview).
   // The pointer wakes them only where it rests on the player that holds them.
-  if (!bar && run.container && !shows_buttons_over(run.container, *video)) {
+  if (!bar && run.container && !shows_buttons_over(run.container, *video) && !shows_a_slider(run.container, *video) &&
+      !picture_is_image(from)) {
     if (const UiaElement control = player_control_in(run.container)) {
       const std::optional<ElementRect> holder = video_box(control);
       wake_controls_until(video_window, holder.value_or(ElementRect{}),

@@ -51,7 +51,8 @@ bool beside_a_button(const UiaElement& slider, const ElementRect& s) {
 
 }  // namespace
 
-std::optional<ElementRect> video_box(const UiaElement& from) {
+// The first element from `from` up as large as a video container, and its rectangle.
+std::optional<std::pair<UiaElement, ElementRect>> picture_of(const UiaElement& from) {
   double min_width = 200, min_height = 200;
   {
     auto state = STATE.lock();
@@ -61,15 +62,26 @@ std::optional<ElementRect> video_box(const UiaElement& from) {
   UiaElement at = from;
   for (int k = 0; at && k < kClimbLimit && !is_document(at); ++k, at = parent(at)) {
     const ElementRect r = element_rect(at);
-    if (r.ok && rect_size_in_range(r) && inclusive_width(r) >= min_width && inclusive_height(r) >= min_height) return r;
+    if (r.ok && rect_size_in_range(r) && inclusive_width(r) >= min_width && inclusive_height(r) >= min_height)
+      return std::pair{at, r};
   }
   return std::nullopt;
 }
 
+std::optional<ElementRect> video_box(const UiaElement& from) {
+  const auto found = picture_of(from);
+  return found ? std::optional(found->second) : std::nullopt;
+}
+
+bool picture_is_image(const UiaElement& from) {
+  const auto found = picture_of(from);
+  return found && node_properties(found->first).control_type_name == "image";
+}
+
 bool frames_video(const ElementRect& box, const ElementRect& video) {
   if (!box.ok || !video.ok || !rect_size_in_range(box) || !rect_size_in_range(video)) return false;
-  return encloses(box, video) &&
-         inclusive_width(box) * inclusive_height(box) <= kPlayerAreaRatio * inclusive_width(video) * inclusive_height(video);
+  return encloses(box, video) && inclusive_width(box) * inclusive_height(box) <=
+                                     kPlayerAreaRatio * inclusive_width(video) * inclusive_height(video);
 }
 
 UiaElement player_box(const UiaElement& from, const ElementRect& video) {

@@ -112,6 +112,7 @@ void press_woke_controls() {
 InputBatch::InputBatch(std::uint32_t budget_ms)
     : start_(platform::clock().tick_ms()),
       budget_(budget_ms),
+      asked_at_(platform::uia_backend_asked()),
       left_at_(platform::input().cursor_pos()),
       outer_(t_batch) {
   t_batch = this;
@@ -124,7 +125,7 @@ std::uint32_t batch_ms_left() {
   return spent >= t_batch->budget_ ? 0 : t_batch->budget_ - spent;
 }
 
-bool batch_stopped() { return t_batch && (t_batch->user_moved_ || batch_ms_left() == 0); }
+bool batch_stopped() { return t_batch && (t_batch->user_moved_ || t_batch->moved_ || batch_ms_left() == 0); }
 
 bool pointer_where_left() {
   if (!t_batch) return true;
@@ -144,6 +145,20 @@ void batch_ran_out() {
   if (t_batch) t_batch->ran_out_ = true;
 }
 bool batch_left_something_undone() { return t_batch && t_batch->ran_out_; }
+
+void batch_input_sent() {
+  if (t_batch) t_batch->sent_ = true;
+}
+bool batch_sent_input() { return t_batch && t_batch->sent_; }
+
+std::uint64_t batch_calls() { return t_batch ? platform::uia_backend_asked() - t_batch->asked_at_ : 0; }
+
+bool batch_moved_meanwhile() {
+  if (!t_batch || !t_batch->moved_meanwhile_) return false;
+  // Seen once, the batch sends nothing more.
+  if (!t_batch->moved_) t_batch->moved_ = t_batch->moved_meanwhile_();
+  return t_batch->moved_;
+}
 
 namespace {
 
@@ -310,10 +325,12 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
   if (arrived) nudge(at, aim.basis, video_window, input.move);
   platform::clock().sleep_ms(arrived ? kWakeMs : kSettleMs);
   const std::optional<Point32> now = standing_point(aim, video_window, at, arrived);
-  if (!now) return false;
+  // The wait let an earlier road's move show: the step has been taken.
+  if (!now || batch_moved_meanwhile()) return false;
   if (!(*now == at)) input.move(*now);
   press_woke_controls();
   input.press(*now);
+  batch_input_sent();
   return true;
 }
 
@@ -362,7 +379,7 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     platform::clock().sleep_ms(kWakeMs);
   }
   const std::optional<Point32> now = standing_point(aim, video_window, at, woke);
-  if (!now) return false;
+  if (!now || batch_moved_meanwhile()) return false;
   if (!pointer_where_left()) {
     refuse("pointer-moved-by-user", aim.target, *now);
     return false;
@@ -372,6 +389,7 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     refuse("click-not-sent", aim.target, *now);
     return false;
   }
+  batch_input_sent();
   return true;
 }
 

@@ -5,12 +5,18 @@
 // from where playback stands (the slider engine's, else a bar of plain
 // elements told by where it lies). They are tried in that order; a way that sent
 // input counts only once playback moved the notch's way, since a player may
-// swallow keys or clicks without moving. The way that moved a player is
+// swallow keys or clicks without moving, and keys that move the player less
+// than a tenth of the step give way to the bar. The way that moved a player is
 // remembered for it, so that its later notches go there at once; a player
-// that nothing moved gets its notches handed back to the wheel for a while.
-// A batch keeps to a deadline: a notch it hands back goes back to the wheel
-// while the user's hand is still where it turned it.
+// that nothing moved gets its notches handed back to the wheel for a while,
+// unless the move shows up by its next notch.
+// A notch either seeks or goes back to the wheel with nothing sent: once input
+// that can move the video went out, it is kept, moved or not. A batch keeps to
+// a deadline, so that a notch it hands back goes back to the wheel while the
+// user's hand is still where it turned it; the waits of its roads leave a
+// later press the time it needs.
 #include <algorithm>
+#include <any>
 #include <functional>
 #include <span>
 
@@ -32,11 +38,29 @@ using platform::PatternRead;
 
 constexpr std::uint32_t kConfirmPollMs = 30;
 constexpr std::size_t kRememberedPlayers = 64;
-// From the start of the web road: no road starts later, and every wait ends by then.
+// From the start of the web road: no road starts later, and every wait before
+// the last road ends by then.
 constexpr std::uint32_t kBatchDeadlineMs = 500;
+// What a press needs of the batch's time: the wake of the player's controls
+// (once a batch), a look at where the target stands, and a poll to see the
+// press move it.
+constexpr std::uint32_t kPressNeedsMs = 330;
+constexpr std::uint32_t kLaterPressNeedsMs = 60;
 // A player nothing moved is tried again after this long (a page may load its
 // player late, or start another video in the same element).
 constexpr std::uint32_t kNoRoadRetryMs = 30000;
+// A move that shows up this long after the last road of a batch that saw
+// none is still that road's: a player may seek asynchronously, or redraw its
+// clock late.
+constexpr std::uint32_t kLateMoveMs = 3000;
+// The UI Automation calls one notch may make before a road: a few searches
+// bounded by their walks' budgets over a page of thousands of elements. A
+// page that costs more (elements read again and again on every poll) gets no
+// more input.
+constexpr std::uint64_t kNotchCallBudget = 8000;
+// Of the step a notch asks for: keys that move the player less are a hair's
+// move, and the bar gets the step.
+constexpr double kKeyStepShare = 0.1;
 
 const char* road_name(SeekRoad road) {
   switch (road) {
@@ -74,75 +98,103 @@ struct Gauge {
   bool plain = false;                   // `slider` is a bar of plain elements (bar_position)
   std::optional<SliderPosition> clock;  // the player's clock at the start
   UiaElement player;                    // where the clock is read: the same before and after
-  bool slider_ahead = false;            // `start` is the slider's, more than half a step ahead of `clock`
   std::uint32_t read_ms = 0;            // when `start` and `clock` were read
+  std::optional<SliderPosition> own;    // the slider's own reading where it disagrees with the clock
 
   // Where an engine run found playback before it sent its input.
   static Gauge of(const std::string& rule, const EngineRun& run, bool plain) {
-    return Gauge{rule,      run.slider, run.container,    run.start,  plain,
-                 run.clock, run.player, run.slider_ahead, run.read_ms};
+    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player, run.read_ms, run.own};
   }
 
   SliderReading read() const {
-    if (plain) return SliderReading{bar_position(slider, container, start ? start->source : ""), std::nullopt, false};
+    if (plain)
+      return SliderReading{bar_position(slider, container, start ? start->source : ""), std::nullopt, false,
+                           std::nullopt};
     return read_slider(rule, slider, container, player);
   }
-  // Moved the notch's way since the start: the position against its own
-  // source, and the clock against itself, since a slider that lags playback
-  // stays put while the browser moves it on keys. A time read from other
-  // texts, or against another length, than before (a preview of the time
-  // under the pressed point) is no move.
+  // How far playback moved the notch's way since the start, as a share of
+  // the length (0: not at all): the position against its own source, the
+  // clock against itself and the slider's own value against itself, since
+  // either may lag playback and stay put while the browser moves it on keys. A time read from other texts, or
+  // against another length, than before (a preview of the time under the
+  // pressed point) is no move. `lost`: the position no longer reads from its
+  // source because the slider has left the page.
   // A poster's clock may show no length until the first seek loads the
   // media (`from_poster`): from the start, a clock that then shows a time
   // past it moved forward.
-  bool moved(bool forward, bool from_poster) const {
-    if (!start && !clock) return false;
+  double moved(bool forward, bool from_poster, bool* lost = nullptr, bool playback_capped = true) const {
+    if (!start && !clock && !own) return 0;
     const SliderReading now = read();
+    double most = 0;
     const auto went = [&](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
-      return from && to && to->source == from->source && to->texts == from->texts && past_playback(*from, *to, forward);
+      if (from && to && to->source == from->source && to->texts == from->texts)
+        most = std::max(most, past_playback(*from, *to, forward, playback_capped));
     };
-    if (from_poster && forward && !clock && now.clock && now.clock->ratio > 0) return true;
-    return went(start, now.position) || went(clock, now.clock);
+    if (from_poster && forward && !clock && now.clock && now.clock->ratio > 0) most = now.clock->ratio;
+    went(start, now.position);
+    went(clock, now.clock);
+    went(own, now.own);
+    const std::optional<SliderPosition>& read = start ? start : own;
+    const std::optional<SliderPosition>& reads = start ? now.position : now.own;
+    if (lost && most == 0 && read && (!reads || reads->source != read->source))
+      *lost = slider && !is_element_alive(slider, 0);
+    return most;
   }
-  // After a press stepped from a slider ahead of the clock: true once the
-  // clock moved while the slider stood (the slider is the copy that lags),
-  // false once the slider moved; none while neither did.
-  std::optional<bool> slider_stood_while_clock_moved() const {
-    if (!start || !clock) return false;
-    const std::optional<SliderPosition> own = slider_position(rule, slider, container);
-    if (!own || own->source != start->source || own->ratio != start->ratio) return false;
-    const std::optional<SliderPosition> now = read().clock;
-    if (now && now->texts == clock->texts && (past_playback(*clock, *now, false) || past_playback(*clock, *now, true)))
-      return true;
-    return std::nullopt;
+  // Whether a move of `share` is a step of the notch's `steps`, not a hair:
+  // at least a tenth of the step, and backward a grain more (a clock a second
+  // behind may have moved by much less; forward, a move counts only past
+  // one). Anything is where nothing tells the length.
+  bool a_step(double share, bool forward, std::int64_t steps) const {
+    const auto [length, step] = limits();
+    if (length == 0) return true;
+    const bool clocked = clock || (start && start->source == "time-text");
+    const double grain = forward ? 0 : static_cast<double>(clocked ? kClockGrainMs : kTimeUpdateMs);
+    return share >= kKeyStepShare * step * static_cast<double>(std::max<std::int64_t>(steps, 1)) +
+                        grain / static_cast<double>(length);
   }
 
   // Moved the given way from `from` to `to`, forward by more than playback
-  // alone could have carried it (the length is read only once it moved so).
-  bool past_playback(const SliderPosition& from, const SliderPosition& to, bool forward) const {
-    if (!forward) return to.ratio < from.ratio;
-    return to.ratio > from.ratio && to.ratio - from.ratio > played_since(from);
+  // alone could have carried it: by how much, as a share of the length.
+  double past_playback(const SliderPosition& from, const SliderPosition& to, bool forward, bool capped) const {
+    const double moved = forward ? to.ratio - from.ratio : from.ratio - to.ratio;
+    return moved > 0 && (!forward || moved > played_since(from, capped)) ? moved : 0;
   }
   // How far playback alone may have carried a playing video on since `from`
   // was read, as a share of its length: the time since, and the coarseness
   // of what shows it (a clock's whole second, a slider redrawn on the
-  // media's time updates). Never more than half a step: a step that small
-  // is still told on a short video. None where the length cannot be read.
-  double played_since(const SliderPosition& from) const {
-    constexpr std::uint64_t kTimeUpdateMs = 250;  // a media element reports its time about four times a second
-    if (!limits_) {
-      std::uint64_t length = from.length_ms ? from.length_ms : clock ? clock->length_ms : 0;
-      if (!length) length = video_length_ms(slider, player ? player : container).value_or(0);
-      limits_.emplace(length, step_share(seek_profile_for_rule(rule), slider) / 2);
-    }
-    const auto [length, half_step] = *limits_;
+  // media's time updates). Within a batch never more than half a step: a
+  // step that small is still told on a short video. None where the length
+  // cannot be read.
+  double played_since(const SliderPosition& from, bool capped) const {
+    const auto [length, step] = limits(from);
     if (length == 0) return 0;
     const std::uint64_t grain = from.source == "time-text" ? kClockGrainMs : kTimeUpdateMs;
     const double since = static_cast<double>(platform::ticks_since(platform::clock().tick_ms(), read_ms) + grain);
-    return std::min(since / static_cast<double>(length), half_step);
+    const double share = since / static_cast<double>(length);
+    return capped ? std::min(share, step / 2) : share;
   }
-  mutable std::optional<std::pair<std::uint64_t, double>> limits_ =
-      std::nullopt;  // the length and half a step, read once
+  // The length and the step's share of it, read once.
+  std::pair<std::uint64_t, double> limits(const std::optional<SliderPosition>& from = std::nullopt) const {
+    if (!limits_) {
+      const std::optional<SliderPosition>& seen = from ? from : start;
+      std::uint64_t length = seen && seen->length_ms ? seen->length_ms : clock ? clock->length_ms : 0;
+      if (!length) length = video_length_ms(slider, player ? player : container).value_or(0);
+      limits_.emplace(length, step_share(seek_profile_for_rule(rule), slider));
+    }
+    return *limits_;
+  }
+  // A media element reports its time about four times a second.
+  static constexpr std::uint64_t kTimeUpdateMs = 250;
+  mutable std::optional<std::pair<std::uint64_t, double>> limits_ = std::nullopt;
+};
+
+// A road that sent input and saw no move by the end of its batch, for the
+// next batch to read again.
+struct LateMove {
+  SeekRoad road = SeekRoad::none;
+  Gauge before;
+  bool forward = true;
+  bool from_poster = false;
 };
 
 // Timing.SeekConfirmMs: how long a road's input has to move playback; 0 takes
@@ -156,11 +208,11 @@ std::uint32_t confirm_ms() {
 }
 
 // Reads the page every poll until `done` holds, for at most the confirm wait
-// (or `most`) and never past the batch's deadline, where there is time for
-// one look only. Bounded by reads too: a clock that stands still (or a sleep
-// that returns at once) must not hold the batch for ever.
-bool polled(const std::function<bool()>& done, std::uint32_t most = kConfirmMaxMs) {
-  const std::uint32_t wait = std::min({confirm_ms(), most, batch_ms_left()});
+// and `most`; with no time, one look. Bounded by reads too: a clock that
+// stands still (or a sleep that returns at once) must not hold the batch for
+// ever.
+bool polled(const std::function<bool()>& done, std::uint32_t most) {
+  const std::uint32_t wait = std::min(confirm_ms(), most);
   if (wait == 0) return done();
   auto& clock = platform::clock();
   const std::uint32_t start = clock.tick_ms();
@@ -281,7 +333,11 @@ class WebBatch {
         step_(step),
         seek_(resolve_seek_context(window)),
         key_(profile_key(seek_)),
-        player_(player_key()) {}
+        player_(player_key()) {
+    // A press waits for the player's controls: an earlier road's input may
+    // have moved the player by then.
+    input_.watch_for_move([this] { return moved_late(); });
+  }
 
   bool run();
 
@@ -291,21 +347,33 @@ class WebBatch {
   // The gauge a road is checked by; a remembered road is taken at its word.
   Gauge before_road() { return known_ ? Gauge{} : player_gauge(); }
   void recall();
-  void remember(SeekRoad road, std::uint16_t moved_nothing = 0, bool untried = false) const;
+  // A road that showed no move by the end of the batch before moved the
+  // player since: it is the player's road.
+  bool moved_since(const RoadMemory& memory);
+  void remember(SeekRoad road, std::uint16_t moved_nothing = 0, bool untried = false, std::any late = {}) const;
   // A site button that jumps more than twice the step is tried after every
   // other road: the slider, the keys and the value write give the step itself.
   bool jumps_too_far(const UiaElement& button) const;
-  bool press_buttons(std::int64_t& remaining);
+  bool press_buttons();
   void forget() const;
   // Whether the road may run: the one remembered, else any that has not
   // moved nothing in an earlier batch.
   bool open(SeekRoad road) const { return known_ ? *known_ == road : (skipped_ & bit(road)) == 0; }
   static std::uint16_t bit(SeekRoad road) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(road)); }
-  // After a road sent its input: true when playback moved the notch's way, or
-  // when nothing can tell (no position to read, no time to wait, a road
-  // remembered). Otherwise the road is noted and the next one tried.
+  // After a road sent its input: true when playback moved the notch's way by
+  // a step, or when nothing can tell (no position to read, no time to wait,
+  // a road remembered). Otherwise the road is noted and the next one tried;
+  // keys that moved the player a hair leave the step to a press.
   bool moved_by(SeekRoad road, const Gauge& before);
   bool confirmed(SeekRoad road, const Gauge& before);
+  // A press on the bar may still come after the road, and what it needs of
+  // the batch's time.
+  bool press_to_come(SeekRoad road) const;
+  std::uint32_t press_needs_ms() const;
+  // How long a road's input has to show its move: the whole confirm wait
+  // where no press comes after it; otherwise only what leaves the press its
+  // time by the deadline, shared with the key road still to come.
+  std::uint32_t wait_for(SeekRoad road) const;
   // Some players start on any seek before their first play, a press on their
   // bar included. A poster's toggles (play, mute, captions: pressed or not)
   // are read before the roads, and after a road sent its input the first
@@ -322,6 +390,8 @@ class WebBatch {
   // itself, a slider that takes the focus, gets the arrow keys. Nothing else
   // does: keys on such a player's other elements reach the page and scroll it.
   bool own_slider_keys();
+  // The end of a batch that no road answered: a notch whose input went out is
+  // kept, any other goes back to the wheel; either way one warning says why.
   bool give_back(std::string_view why);
   // The seek slider the engine's search finds around the video.
   UiaElement searched_slider() const;
@@ -330,8 +400,9 @@ class WebBatch {
   // where playback stands is back, the seek slider is looked for in the
   // fresh tree. True when they came back.
   bool woke_faded_controls();
-  // Before a road after the first: time is left, the user's pointer is where
-  // it was, and the video is still the one under it.
+  // Before a road after the first: time is left, the notch's calls are not
+  // spent, the user's pointer is where it was, and the video is still the
+  // one under it.
   bool may_go_on();
   // The detection's seek slider is another thing's (a photo's, a price's, a
   // setting's): nothing on this picture is a video's.
@@ -349,12 +420,15 @@ class WebBatch {
   std::optional<SeekRoad> known_;
   std::uint16_t skipped_ = 0;        // roads an earlier batch found moving nothing
   std::uint16_t moved_nothing_ = 0;  // roads this batch found so
+  std::int64_t remaining_ = 0;       // the steps not yet taken by the buttons
   // A poster before its first play, which arrow keys or a site's seek
   // buttons start on some players: those are held back there.
   bool on_poster_ = false;
   bool engine_ran_ = false;
   bool bar_clicked_ = false;          // the engine's bar click was sent
-  bool partly_pressed_ = false;       // some steps went by the buttons
+  bool late_ = false;                 // a road noted as moving nothing moved the player after all
+  bool hair_ = false;                 // keys moved the player less than a tenth of the step
+  int keys_after_ = 0;                // key roads still to come after the one under way
   std::vector<std::string> unmoved_;  // the roads that sent input and moved nothing
   std::optional<std::pair<SeekRoad, Gauge>> last_unmoved_;
   std::optional<Gauge> where_;        // the player gauge's slider and texts, without a reading
@@ -380,7 +454,7 @@ Gauge WebBatch::player_gauge() {
     const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
     video_ = video_box(from);
     const std::optional<ElementRect>& video = video_;
-    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}, false, 0});
+    Gauge& g = where_.emplace(Gauge{key_, {}, {}, std::nullopt, false, std::nullopt, {}, 0, std::nullopt});
     if (c.seek_slider && !is_volume_slider(c.seek_slider, video)) {
       g.slider = c.seek_slider;
     } else {
@@ -395,6 +469,7 @@ Gauge WebBatch::player_gauge() {
   const SliderReading now = g.read();
   g.start = now.position;
   g.clock = now.clock;
+  g.own = now.own;
   return g;
 }
 
@@ -411,6 +486,7 @@ void WebBatch::recall() {
     known_ = memory->road;
     return;
   }
+  if (moved_since(*memory)) return;
   // A player nothing moved is tried again on another page or video, or after a while.
   if (platform::ticks_since(platform::clock().tick_ms(), memory->stamp) >= kNoRoadRetryMs ||
       memory->title != window_title(window_)) {
@@ -424,7 +500,20 @@ void WebBatch::recall() {
   }
 }
 
-void WebBatch::remember(SeekRoad road, std::uint16_t moved_nothing, bool untried) const {
+bool WebBatch::moved_since(const RoadMemory& memory) {
+  const auto* late = std::any_cast<LateMove>(&memory.late);
+  if (!late || platform::ticks_since(platform::clock().tick_ms(), late->before.read_ms) > kLateMoveMs) return false;
+  // Past all that playback could have carried it since, whatever the step.
+  if (late->before.moved(late->forward, late->from_poster, nullptr, false) <= 0) return false;
+  known_ = late->road;
+  remember(late->road);
+  app_log("SeekMovedLate|dir=" + std::string(late->forward ? "forward" : "backward") + "|hwnd=" + hwnd_hex(window_) +
+              "|road=" + road_name(late->road),
+          "INFO");
+  return true;
+}
+
+void WebBatch::remember(SeekRoad road, std::uint16_t moved_nothing, bool untried, std::any late) const {
   if (player_.empty()) return;
   const std::uint32_t now = platform::clock().tick_ms();
   std::string title = road == SeekRoad::none ? window_title(window_) : std::string();
@@ -434,7 +523,7 @@ void WebBatch::remember(SeekRoad road, std::uint16_t moved_nothing, bool untried
     roads.erase(std::min_element(roads.begin(), roads.end(),
                                  [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; }));
   }
-  roads[player_] = RoadMemory{road, now, std::move(title), moved_nothing, untried};
+  roads[player_] = RoadMemory{road, now, std::move(title), moved_nothing, untried, std::move(late)};
 }
 
 void WebBatch::forget() const { STATE.lock()->seek.roads.erase(player_); }
@@ -447,16 +536,54 @@ bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
   return moved;
 }
 
+bool WebBatch::press_to_come(SeekRoad road) const {
+  if (road == SeekRoad::bar || road == SeekRoad::plain_bar || no_other_road_) return false;
+  return (open(SeekRoad::bar) && !engine_ran_ && seek_.reference) || (open(SeekRoad::plain_bar) && !bar_clicked_);
+}
+
+std::uint32_t WebBatch::press_needs_ms() const {
+  return press_is_first_of_batch() ? kPressNeedsMs : kLaterPressNeedsMs;
+}
+
+std::uint32_t WebBatch::wait_for(SeekRoad road) const {
+  const std::uint32_t whole = confirm_ms();
+  if (!press_to_come(road)) return whole;
+  const std::uint32_t left = batch_ms_left();
+  const std::uint32_t need = press_needs_ms();
+  if (left <= need) return 0;
+  return std::min(whole, (left - need) / static_cast<std::uint32_t>(1 + keys_after_));
+}
+
 bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
   if (known_) {
     remember(road);  // in use: kept before the players not seen for longer
     return true;
   }
-  if (!before.start || confirm_ms() == 0) return true;
-  if (polled([&] { return before.moved(forward_, on_poster_); })) {
-    remember(road);
-    return true;
+  if ((!before.start && !before.clock && !before.own) || confirm_ms() == 0) return true;
+  double share = 0;
+  bool lost = false;
+  polled(
+      [&] {
+        share = before.moved(forward_, on_poster_, &lost);
+        return share > 0 || lost || batch_calls() > kNotchCallBudget;
+      },
+      wait_for(road));
+  if (share > 0) {
+    const bool keys = road == SeekRoad::keys_slider || road == SeekRoad::keys_container;
+    if (!keys || before.a_step(share, forward_, remaining_) || !press_to_come(road)) {
+      remember(road);
+      return true;
+    }
+    // The notch has moved the video, a hair: the bar gets the step.
+    hair_ = true;
+    if (DEBUG_LOGGING) {
+      debug_log(SEEK_DIAG_LOG,
+                "KEYS-HAIR|dir=" + direction_ + "|road=" + road_name(road) + "|moved=" + fixed_text(share, 5));
+    }
+    return false;
   }
+  // The slider the move was read on has left the page: nothing more goes to it.
+  if (lost) stop_ = "target-vanished";
   unmoved_.push_back(road_name(road));
   moved_nothing_ |= bit(road);
   last_unmoved_.emplace(road, before);
@@ -503,36 +630,26 @@ void WebBatch::keep_toggles() {
 }
 
 bool WebBatch::moved_late() {
-  if (!last_unmoved_ || !last_unmoved_->second.moved(forward_, on_poster_)) return false;
+  if (late_) return true;
+  if (!last_unmoved_ || last_unmoved_->second.moved(forward_, on_poster_) <= 0) return false;
   unmoved_.pop_back();
   moved_nothing_ &= static_cast<std::uint16_t>(~bit(last_unmoved_->first));
   remember(last_unmoved_->first);
-  return true;
+  last_unmoved_.reset();
+  return late_ = true;
 }
 
 // A click on the seek bar one step from where playback stands, by the engine
-// under the hit's profile (its defaults when there is none).
+// under the hit's profile (its defaults when there is none). Where the
+// slider's value disagrees with the clock, the step starts from the clock.
 bool WebBatch::bar() {
   if (moved_late()) return true;
   if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference || !may_go_on()) return false;
   trace_stage("at=bar_click");
   const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
   bar_clicked_ = run.delivered;
-  if (!run.delivered) return false;
-  const Gauge pressed = Gauge::of(key_, run, false);
-  // A slider ahead of the clock that stood while the clock went to the press
-  // is a copy the page does not refresh on a seek: the step went from where
-  // playback was before an earlier seek back (the wrong way, for a notch
-  // back). Pressed once more, one step from where the clock stood.
-  std::optional<bool> stale;
-  if (pressed.slider_ahead) polled([&] { return (stale = pressed.slider_stood_while_clock_moved()).has_value(); });
-  if (stale.value_or(false) && may_go_on()) {
-    trace_stage("at=bar_click_from_clock");
-    EngineRun again = run_seek_engine(seek_.reference, direction_, key_, run.clock);
-    again.player = run.player;  // the clock is read again where it was read (a slider of the burst has none)
-    return again.delivered && moved_by(SeekRoad::bar, Gauge::of(key_, again, false));
-  }
-  return moved_by(SeekRoad::bar, pressed);
+  if (!run.delivered) return moved_late();
+  return moved_by(SeekRoad::bar, Gauge::of(key_, run, false));
 }
 
 // The last road: a click on a bar of plain elements, where the engine found
@@ -541,10 +658,11 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   if (moved_late()) return true;
   const DetectContext& c = seek_.context;
   const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
-  if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !stop_.empty() || !may_go_on()) return false;
+  if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !may_go_on()) return false;
   trace_stage("at=plain_bar_click");
   const EngineRun run = run_plain_bar(from, direction_, steps, key_, window_);
-  return run.delivered && moved_by(SeekRoad::plain_bar, Gauge::of(key_, run, true));
+  if (!run.delivered) return moved_late();
+  return moved_by(SeekRoad::plain_bar, Gauge::of(key_, run, true));
 }
 
 bool WebBatch::own_slider_keys() {
@@ -566,9 +684,14 @@ bool WebBatch::own_slider_keys() {
 }
 
 bool WebBatch::may_go_on() {
+  if (!stop_.empty() || late_) return false;
   if (batch_stopped()) {
     stop_ = batch_ms_left() == 0 ? "deadline" : "pointer-moved-by-user";
     if (batch_ms_left() == 0) batch_ran_out();
+    return false;
+  }
+  if (batch_calls() > kNotchCallBudget) {
+    stop_ = "call-budget";
     return false;
   }
   // Time has passed since the check before the first road that sent input.
@@ -607,16 +730,13 @@ bool WebBatch::jumps_too_far(const UiaElement& button) const {
 
 // The direction's button, once a step; true when every step went and moved
 // the player.
-bool WebBatch::press_buttons(std::int64_t& remaining) {
+bool WebBatch::press_buttons() {
   if (!may_go_on()) return false;
   const Gauge before = before_road();
-  const std::int64_t done = press_seek_buttons(direction_, remaining, seek_, window_);
-  if (done == remaining && moved_by(SeekRoad::buttons, before)) return true;
+  const std::int64_t done = press_seek_buttons(direction_, remaining_, seek_, window_);
+  if (done == remaining_ && moved_by(SeekRoad::buttons, before)) return true;
   // The steps already taken are not taken again by the next way.
-  if (done > 0 && done < remaining) {
-    remaining -= done;
-    partly_pressed_ = true;
-  }
+  if (done > 0 && done < remaining_) remaining_ -= done;
   return false;
 }
 
@@ -633,12 +753,16 @@ bool WebBatch::woke_faded_controls() {
     return false;
   // A player keeps something of its faded controls (a play button), or
   // nothing at all; a page region with words over a video, or a frame named
-  // for something else (a gallery's), is not one.
+  // for something else (a gallery's), is not one. An image is no video: an
+  // audio stream's cover or preview over its controls.
+  if (picture_is_image(from)) return false;
   if (!player_control_in(seen->player) && holds_words(seen->player)) return false;
   const UiaElement& hit = c.video_hit_node ? c.video_hit_node : seen->player;
   for (const UiaElement& e : {hit, seen->player}) {
     if (const TargetVerdict v = check_key_target(e, *seen); !v && v.foreign) return false;
   }
+  // A paused player whose bar seek would start it gets no press: nothing to wake for.
+  if (bar_seek_would_play({seen->player})) return false;
   bool back = false;
   // Only a pointer on the picture wakes them: beside it, it rests on the page.
   wake_controls_until(window_, seen->picture, [&] { return back = shows_position(seen->player, key_); });
@@ -662,45 +786,62 @@ UiaElement WebBatch::searched_slider() const {
 }
 
 bool WebBatch::give_back(std::string_view why) {
+  // A road's move that shows up now is still its move.
+  if (moved_late()) return true;
   // A batch cut short by the user's hand has not shown that a road moves nothing.
   const bool users_hand = why == "pointer-moved-by-user";
-  if (known_ && !users_hand) forget();
   const std::string notes = held_back_.text();
-  if (!unmoved_.empty() && !users_hand) {
-    // Said once: the player's later notches go to the wheel at once, or,
-    // where the deadline left roads untried, to those roads.
-    const bool untried = !no_other_road_ && batch_left_something_undone();
-    remember(SeekRoad::none, skipped_ | moved_nothing_, untried);
+  // Keys moved the player a hair and no press took the step: the notch moved.
+  if (hair_) return true;
+  if (batch_sent_input()) {
+    // The input may yet move the video: the notch is kept, never the wheel's
+    // as well. Said once: the player's later notches go to the wheel at once,
+    // or, where the deadline left roads untried, to those roads, unless the
+    // next one sees that this batch's last road moved it after all.
+    if (!users_hand) {
+      const bool untried = !no_other_road_ && batch_left_something_undone();
+      std::any late;
+      if (last_unmoved_) late = LateMove{last_unmoved_->first, last_unmoved_->second, forward_, on_poster_};
+      remember(SeekRoad::none, skipped_ | moved_nothing_, untried, std::move(late));
+    } else if (known_) {
+      forget();
+    }
     std::string roads;
     for (const std::string& r : unmoved_) roads += (roads.empty() ? "" : ",") + r;
     app_log("SeekNothingMoved|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|roads=" + roads +
-                (notes.empty() ? "" : "|why=" + notes),
+                (why.empty() ? "" : "|reason=" + std::string(why)) + (notes.empty() ? "" : "|why=" + notes) +
+                "|notch=kept",
             "WARNING");
-  } else if (!why.empty() || !notes.empty()) {
-    // Nothing was sent, or what would have been sent was held back.
-    app_log(std::string(why == "no-element" ? "SeekKeysNoTarget" : "SeekHandedBack") + "|dir=" + direction_ +
-                "|step=" + std::to_string(step_) + "|hwnd=" + hwnd_hex(window_) +
-                (why.empty() ? "" : "|reason=" + std::string(why)) + (notes.empty() ? "" : "|why=" + notes),
-            "WARNING");
+    return true;
   }
-  // Steps that went by the buttons have been taken: the wheel does not get them again.
-  return partly_pressed_;
+  if (known_ && !users_hand) forget();
+  // Nothing was sent, or what would have been sent was held back.
+  app_log(std::string(why == "no-element" ? "SeekKeysNoTarget" : "SeekHandedBack") + "|dir=" + direction_ +
+              "|step=" + std::to_string(step_) + "|hwnd=" + hwnd_hex(window_) +
+              (why.empty() && notes.empty() ? "|reason=no-road" : "") +
+              (why.empty() ? "" : "|reason=" + std::string(why)) + (notes.empty() ? "" : "|why=" + notes),
+          "WARNING");
+  return false;
 }
 
 bool WebBatch::run() {
   recall();
   // Nothing moved this player before: the wheel has its notches.
-  if (known_ == SeekRoad::none) return false;
+  if (known_ == SeekRoad::none) {
+    app_log("SeekHandedBack|dir=" + direction_ + "|step=" + std::to_string(step_) + "|hwnd=" + hwnd_hex(window_) +
+                "|reason=nothing-moved-before",
+            "WARNING");
+    return false;
+  }
   // Before anything is sent: a photo's, a price's or a setting's slider means
   // detection took something else for a video.
   if (slider_is_foreign()) return give_back("not-a-video");
+  remaining_ = step_;
   if (!known_) {
     const Gauge at_start = player_gauge();
-    if (at_start.start && (forward_ ? at_start.start->ratio >= 1 : at_start.start->ratio <= 0)) {
-      // Nowhere to go this way: the input would only do harm.
-      if (DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "AT-END|dir=" + direction_ + "|source=" + at_start.start->source);
-      return false;
-    }
+    // Nowhere to go this way: the input would only do harm.
+    if (at_start.start && (forward_ ? at_start.start->ratio >= 1 : at_start.start->ratio <= 0))
+      return give_back(forward_ ? "at-the-end" : "at-the-start");
     // At the very start, or where no position can be read a play button in
     // the middle of the picture: before the first play, wherever the
     // player puts its play button.
@@ -712,6 +853,7 @@ bool WebBatch::run() {
   if (open(SeekRoad::engine)) {
     const ProfileAction action = run_profile_action(direction_, seek_);
     engine_ran_ = action.engine.has_value();
+    bar_clicked_ = engine_ran_ && action.engine->delivered;
     if (action.outcome == StageOutcome::handled && moved_by(SeekRoad::engine, Gauge::of(key_, *action.engine, false)))
       return true;
     if (action.outcome == StageOutcome::refused ||
@@ -726,7 +868,8 @@ bool WebBatch::run() {
   if (!target_is_safe(direction_, window_, seek_)) return false;
   WebRoad road = plan_web_seek(direction_, step_, seek_, key_);
   if (road.bar_only() && woke_faded_controls()) road = plan_web_seek(direction_, step_, seek_, key_);
-  if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window_)) return false;
+  if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window_))
+    return give_back("whatsapp-click-outside-window");
   // Before the window is brought forward for it.
   if (road.whatsapp_click && !whatsapp_slider_accepted()) road.whatsapp_click.reset();
   if (road.bar_only()) {
@@ -741,10 +884,9 @@ bool WebBatch::run() {
     if (!may_go_on()) return give_back(stop_);
     const Gauge before = before_road();
     const StageOutcome reddit = run_reddit_action(direction_, window_, key_, seek_, road.keys.container);
-    if (reddit == StageOutcome::refused) return false;
+    if (reddit == StageOutcome::refused) return give_back("video-window-not-in-front");
     if (reddit == StageOutcome::handled && moved_by(SeekRoad::reddit, before)) return true;
   }
-  std::int64_t remaining = step_;
   if (moved_late()) return true;
   const bool buttons = road.button && open(SeekRoad::buttons);
   if (buttons && on_poster_) held_back("SeekButtonsHeld", "reason=at-start");
@@ -753,11 +895,11 @@ bool WebBatch::run() {
       jumps_too_far(is_forward(direction_) ? seek_.context.forward_action : seek_.context.backward_action);
   if (buttons_last && DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "ROAD-ORDER|dir=" + direction_ + "|buttons=last");
   if (buttons && !on_poster_ && !buttons_last) {
-    if (press_buttons(remaining)) return true;
+    if (press_buttons()) return true;
     if (!stop_.empty()) return give_back(stop_);
   }
   const std::optional<platform::Point32> whatsapp =
-      remaining == step_ ? road.whatsapp_click : whatsapp_point(direction_, remaining, seek_.context);
+      remaining_ == step_ ? road.whatsapp_click : whatsapp_point(direction_, remaining_, seek_.context);
   if (moved_late()) return true;
   if (whatsapp && open(SeekRoad::whatsapp)) {
     if (!may_go_on()) return give_back(stop_);
@@ -767,23 +909,26 @@ bool WebBatch::run() {
         moved_by(SeekRoad::whatsapp, before))
       return true;
   }
+  const bool container_keys = road.keys.container && open(SeekRoad::keys_container);
   for (const auto& [target, way] :
        {std::pair{road.keys.slider, SeekRoad::keys_slider}, std::pair{road.keys.container, SeekRoad::keys_container}}) {
     if (moved_late()) return true;
-    if (!target || !open(way)) continue;
+    // Keys that moved the player a hair move it so on any of its elements.
+    if (!target || !open(way) || hair_) continue;
     if (on_poster_) {
       held_back("SeekKeysHeld", "reason=at-start");
       continue;
     }
     if (!may_go_on()) return give_back(stop_);
+    keys_after_ = way == SeekRoad::keys_slider && container_keys ? 1 : 0;
     const Gauge before = before_road();
-    if (send_seek_keys(direction_, remaining, seek_, window_, target) > 0 && moved_by(way, before)) return true;
+    if (send_seek_keys(direction_, remaining_, seek_, window_, target) > 0 && moved_by(way, before)) return true;
   }
-  if (bar() || plain_bar(remaining)) return true;
+  if (bar() || plain_bar(remaining_)) return true;
   if (buttons_last && stop_.empty()) {
     if (moved_late()) return true;
     app_log("SeekButtonsLast|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|reason=no-other-road-moved", "INFO");
-    if (press_buttons(remaining)) return true;
+    if (press_buttons()) return true;
   }
   if (!stop_.empty()) return give_back(stop_);
   return give_back(road.keys.slider || road.keys.container ? "" : "no-element");

@@ -154,6 +154,7 @@ StageOutcome run_reddit_action(const std::string& direction, WindowHandle window
     if (support == RedditArrowSupport::supported) {
       if (pattern_action(keys, PatternAction::set_focus)) {
         send_arrow_key(is_forward(direction));
+        batch_input_sent();
         if (DEBUG_LOGGING) debug_log(SEEK_DIAG_LOG, "REDDIT-ARROW|dir=" + direction + "|mode=cached");
         return StageOutcome::handled;
       }

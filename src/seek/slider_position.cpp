@@ -95,16 +95,45 @@ bool is_digit_at(std::string_view text, bool last) {
   return !text.empty() && std::isdigit(static_cast<unsigned char>(last ? text.back() : text.front()));
 }
 
+// Where a player holds thousands of texts, its clock stands beside its bar:
+// the texts of the largest holder of `bar` that holds at most kMaxTimeTexts,
+// and the texts among the children of the first that holds more (`root` at
+// the most) where they are few too. None without a bar.
+std::vector<UiaElement> texts_beside(const UiaElement& bar, const UiaElement& root) {
+  constexpr int kMostLevels = 10;
+  const std::string stop = runtime_id_key(root);
+  std::vector<UiaElement> few;
+  UiaElement at = bar ? parent(bar) : UiaElement{};
+  for (int k = 0; at && k < kMostLevels && !stop.empty(); ++k, at = parent(at)) {
+    std::vector<UiaElement> texts = find_all_by_control_type(at, "Text").value_or(std::vector<UiaElement>{});
+    if (texts.size() <= kMaxTimeTexts && runtime_id_key(at) != stop) {
+      few = std::move(texts);
+      continue;
+    }
+    std::vector<UiaElement> beside;
+    for (const UiaElement& child :
+         find_all(at, UiaCondition::truth(), TreeScope::children).value_or(std::vector<UiaElement>{})) {
+      if (node_properties(child).control_type_name == "text") beside.push_back(child);
+    }
+    if (few.size() + beside.size() <= kMaxTimeTexts) few.insert(few.end(), beside.begin(), beside.end());
+    break;
+  }
+  return few;
+}
+
 // The texts below `root` as they read on screen: texts side by side on one
 // row are one text, since a player may split its time into "00", ":" and
 // "54". A text without a rectangle stands alone. The texts inside `skip` are
 // left out: a bar's preview of the time under the pointer is not where
 // playback stands.
 std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& skip) {
-  const std::vector<UiaElement> texts = find_all_by_control_type(root, "Text").value_or(std::vector<UiaElement>{});
-  // A player shows its time in a few texts. Thousands are a page's, not a
-  // clock's: reading each on every look of the move check would stall the batch.
-  if (texts.size() > kMaxTimeTexts) return {};
+  std::vector<UiaElement> texts = find_all_by_control_type(root, "Text").value_or(std::vector<UiaElement>{});
+  // A player shows its time in a few texts. Thousands are a page's (a list
+  // of chapters or comments held in the player), not a clock's: reading each
+  // on every look of the move check would stall the batch. The clock then
+  // stands beside the bar: in the largest holder of `skip` below `root` that
+  // holds few.
+  if (texts.size() > kMaxTimeTexts) texts = texts_beside(skip, root);
   std::set<std::string> skipped;
   if (skip) {
     for (const UiaElement& e : find_all_by_control_type(skip, "Text").value_or(std::vector<UiaElement>{}))
@@ -185,16 +214,17 @@ std::optional<SliderPosition> time_text_near(const std::vector<UiaElement>& cand
 }
 
 // Some pages copy playback's position into their slider now and then (on a
-// timer while playing, never on a pause or a seek), others their clock: a
-// copy lags playback, so of a slider and a clock more than a step apart the
-// one ahead is where playback stands, and a step from the other could land
-// behind the playhead. A slider ahead may still be the copy: one that is not
-// copied on a seek stays where playback was before a seek back, so that case
-// is only marked, for the press to tell. Without a clock the slider is taken
-// as it reads.
-SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, const UiaElement& player,
+// timer while playing, never on a pause or a seek), others their clock, and
+// some hold a range of something else entirely (590 of 600 beside a clock at
+// 1:23). Of a slider and a clock more than half a step apart, a slider
+// behind is a copy that lags: the step starts from the clock. A slider ahead
+// may be a copy not refreshed on a seek back, a range of something else or
+// the live one beside a clock that lags; nothing tells which, and a press
+// from the wrong one jumps far (to the video's end): neither is a place to
+// step from. Without a clock the slider is taken as it reads.
+SliderReading checked_by_clock(const SliderPosition& own, const UiaElement& slider, const UiaElement& player,
                                const Json& profile) {
-  SliderReading reading{std::move(own), std::nullopt, false};
+  SliderReading reading{own, std::nullopt, false, own};
   // Only a clock that shows the length too: a lone time may be the time
   // left, a chapter's or a preview's.
   const std::optional<ShownTime> clock = shown_time(text_runs(player, slider));
@@ -204,15 +234,18 @@ SliderReading checked_by_clock(SliderPosition own, const UiaElement& slider, con
   // step; a clock's second is coarser than that on a short video.
   const double tolerance = std::max(step_share(profile, slider) / 2,
                                     static_cast<double>(kClockGrainMs) / static_cast<double>(clock->length));
-  if (reading.clock->ratio - reading.position->ratio > tolerance) {
+  const double ahead = reading.position->ratio - reading.clock->ratio;
+  if (std::fabs(ahead) > tolerance) {
     if (DEBUG_LOGGING) {
       debug_log(SEEK_TARGET_LOG, "NSEEK|stale-slider|slider=" + fixed_text(reading.position->ratio, 4) +
                                      "|clock=" + fixed_text(reading.clock->ratio, 4));
     }
-    reading.position = reading.clock;
+    if (ahead > 0) {
+      reading.position.reset();
+    } else {
+      reading.position = reading.clock;
+    }
     reading.stale = true;
-  } else {
-    reading.slider_ahead = reading.position->ratio - reading.clock->ratio > tolerance;
   }
   return reading;
 }
@@ -234,7 +267,10 @@ std::vector<UiaElement> text_candidates(const UiaElement& container, const Json&
 std::optional<SliderPosition> percent_near(const std::vector<UiaElement>& candidates) {
   for (const UiaElement& candidate : candidates) {
     for (std::string_view type : {"Text", "Slider", "Group"}) {
-      for (const UiaElement& e : find_all_by_control_type(candidate, type).value_or(std::vector<UiaElement>{})) {
+      const auto found = find_all_by_control_type(candidate, type).value_or(std::vector<UiaElement>{});
+      // Thousands are a page's, read on every look of the move check.
+      if (found.size() > kMaxTimeTexts) continue;
+      for (const UiaElement& e : found) {
         const std::string name = text::trim(node_properties(e).name);
         if (name.empty()) continue;
         if (const auto ratio = percent_from_text(name))
@@ -379,13 +415,13 @@ SliderReading read_slider(std::string_view rule, const UiaElement& slider, const
       own = own_value_text(slider);
     }
     if (own)
-      return player ? checked_by_clock(std::move(*own), slider, player, profile)
-                    : SliderReading{own, std::nullopt, false};
+      return player ? checked_by_clock(*own, slider, player, profile) : SliderReading{own, std::nullopt, false, own};
   }
   const std::vector<UiaElement> candidates = text_candidates(container, profile);
-  if (auto percent = percent_near(candidates)) return SliderReading{std::move(percent), std::nullopt, false};
+  if (auto percent = percent_near(candidates))
+    return SliderReading{std::move(percent), std::nullopt, false, std::nullopt};
   std::optional<SliderPosition> shown = time_text_near(candidates, slider);
-  return SliderReading{shown, shown, false};
+  return SliderReading{shown, shown, false, std::nullopt};
 }
 
 std::optional<SliderPosition> slider_position(std::string_view rule, const UiaElement& slider,
@@ -412,8 +448,14 @@ std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaEleme
   // Asked for one source, the others are not read: the move check reads the
   // bar on every poll.
   const auto wanted = [source](std::string_view s) { return source.empty() || source == s; };
-  if (wanted("range"))
-    if (const auto ratio = range_ratio(bar)) return SliderPosition{*ratio, "range", {}};
+  if (wanted("range")) {
+    if (const auto ratio = range_ratio(bar)) {
+      SliderPosition own{*ratio, "range", {}};
+      if (!source.empty()) return own;
+      // As a seek slider's: a range that disagrees with the clock is not stepped from.
+      return checked_by_clock(own, bar, player, Json::object()).position;
+    }
+  }
   if (wanted("value-text"))
     if (auto own = own_value_text(bar)) return own;
   if (wanted("time-text"))

@@ -65,7 +65,8 @@ std::optional<double> legacy_number(const std::string& text) {
   return n;
 }
 
-bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, const std::optional<RangeBounds>& memory) {
+bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s,
+                        const std::optional<RangeBounds>& memory) {
   const auto text = pattern_text(slider, PatternRead::legacy_value);
   if (!text) return false;
   // Some players take a write of the unchanged text as the cue to refresh.
@@ -83,11 +84,15 @@ bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, c
 
 bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& s) {
   std::optional<RangeBounds> memory;
-  if (range_value_write(slider, s, memory)) return true;
-  if (const auto text = pattern_text(slider, PatternRead::value_text); text && !text->empty()) {
-    pattern_action(slider, PatternAction::value_set_value, *text);
+  bool written = range_value_write(slider, s, memory);
+  if (!written) {
+    if (const auto text = pattern_text(slider, PatternRead::value_text); text && !text->empty()) {
+      pattern_action(slider, PatternAction::value_set_value, *text);
+    }
+    written = legacy_value_write(slider, s, memory);
   }
-  return legacy_value_write(slider, s, memory);
+  if (written) batch_input_sent();
+  return written;
 }
 
 bool click_fallback(const UiaElement& element, const SeekSliders& sliders, const SeekEngineSettings& s,

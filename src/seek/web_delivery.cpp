@@ -80,6 +80,7 @@ bool changes_state(const UiaElement& button, PatternRead read, PatternAction act
   if (!before) return false;
   const bool collapsed = std::holds_alternative<std::int32_t>(*before) && std::get<std::int32_t>(*before) == 0;
   if (!pattern_action(button, collapsed ? action_for_collapsed : action_otherwise)) return false;
+  batch_input_sent();
   const auto after = read_pattern(button, read);
   return !after || *after != *before;
 }
@@ -112,7 +113,9 @@ bool press_button(const UiaElement& button, bool image, WindowHandle window) {
     return true;
   if (changes_state(button, PatternRead::is_selected, PatternAction::select, PatternAction::select)) return true;
   // Focusing a button does not press it: no focus is given as a last way.
-  return pattern_action(button, PatternAction::legacy_default_action);
+  if (!pattern_action(button, PatternAction::legacy_default_action)) return false;
+  batch_input_sent();
+  return true;
 }
 
 }  // namespace

@@ -134,33 +134,34 @@ TEST_F(WebDispatchTest, GroupSeekBarWithNothingFocusableGetsNoKeys) {
   }
 }
 
-// A slider whose value lags playback (a page that copies the position now
-// and then): where the player's clock runs more than half a step ahead of
-// it, the press steps from the clock; a clock behind a live slider is the
-// one that lags, and a slider ahead that stands while the clock moves to the
-// press is a copy that was not refreshed on a seek back. A lone time (it may
-// be the time left) is no clock: the slider is taken as it reads. Nothing
-// here takes keys.
-TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
+// A slider whose value disagrees with the player's clock by more than half a
+// step: one behind is a copy that lags (a page that copies the position now
+// and then), and the press steps from the clock. One ahead may be a copy not
+// refreshed on a seek back, a range of something else (590 of 600 beside a
+// clock at 1:23, where a press from the range jumps to the video's end) or
+// the live one beside a clock that lags: nothing tells which, and neither is
+// pressed from. A lone time (it may be the time left) is no clock: the slider
+// is taken as it reads. Nothing here takes keys.
+TEST_F(WebDispatchTest, ASliderThatDisagreesWithTheClockIsNotPressedFrom) {
   struct Row {
     const char* name;
-    double time;        // where the player stands, of 100 s
-    double slider;      // the slider's RangeValue of 0..1000, never refreshed; below 0: it follows playback
+    double time;        // where the player stands
+    double slider;      // the slider's RangeValue, never refreshed; below 0: it follows playback
     const char* clock;  // the clock's text, a format where it follows playback
     bool clock_live;
-    std::vector<std::string> forward, backward;
+    std::vector<std::string> forward, backward;  // none: handed back
+    double duration = 100;
+    double slider_max = 1000;
   };
   const Row rows[] = {
       {"a slider 40 s behind", 50, 100, "{t} / {d}", true, bar_click(630), bar_click(570)},
       {"a slider 1 s behind", 50, 490, "{t} / {d}", true, bar_click(620), bar_click(560)},
-      {"a clock behind a live slider", 80, -1, "0:50 / 1:40", false, bar_click(930), bar_click(870)},
-      // Not copied on a seek back: the press one step from the slider moves the
-      // clock alone, and the bar is pressed again one step from the clock.
-      {"a stale slider ahead of a live clock", 54, 630, "{t} / {d}", true,
-       bar_click(760) + click_lines(670, 655, false), bar_click(700) + click_lines(610, 655, false)},
-      // A little ahead: the backward press lands behind the clock, which goes back to it.
-      {"a stale slider a little ahead of a live clock", 50, 520, "{t} / {d}", true,
-       bar_click(650) + click_lines(630, 655, false), bar_click(590) + click_lines(570, 655, false)},
+      // Within half a step (1.5 s) ahead the slider stands; beyond, nothing.
+      {"a slider just within half a step ahead", 50, 514, "{t} / {d}", true, bar_click(644), bar_click(584)},
+      {"a slider just beyond half a step ahead", 50, 516, "{t} / {d}", true, {}, {}},
+      {"a slider not refreshed on a seek back", 54, 630, "{t} / {d}", true, {}, {}},
+      {"a range at its end beside the clock", 83, 590, "{t} / {d}", true, {}, {}, 600, 600},
+      {"a clock behind a live slider", 80, -1, "0:50 / 1:40", false, {}, {}},
       // The time left, say: the slider's own value stands.
       {"a lone time ahead", 10, -1, "0:50", false, bar_click(230), bar_click(170)},
   };
@@ -174,32 +175,43 @@ TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClock) {
       if (row.slider < 0) {
         shows.push_back({{"rid", "20"}});
       } else {
-        slider["patterns"] = {{"RangeValue", {{"value", row.slider}, {"min", 0}, {"max", 1000}}}};
+        slider["patterns"] = {{"RangeValue", {{"value", row.slider}, {"min", 0}, {"max", row.slider_max}}}};
       }
+      // A range of its own length says nothing of the 1:40 the default value text gives.
+      if (row.slider_max != 1000) slider["value"] = "";
       Json clock = {{"rect", rect(1000, 700, 60, 14)}};
       if (row.clock_live) {
         shows.push_back({{"rid", "30"}, {"name", row.clock}});
       } else {
         clock["name"] = row.clock;
       }
-      start_page(slider, {}, {{"time", row.time}, {"keys", Json::array()}, {"shows", shows}}, {{"focusable", false}},
-                 Json::array({node("text", "30", clock)}));
+      start_page(slider, {},
+                 {{"duration", row.duration}, {"time", row.time}, {"keys", Json::array()}, {"shows", shows}},
+                 {{"focusable", false}}, Json::array({node("text", "30", clock)}));
       publish_hit();
       with_slider();
-      EXPECT_TRUE(notch(direction));
+      enable_logs();
+      const std::size_t logged = log("error.log").size();
+      EXPECT_EQ(notch(direction), !expected.empty());
       EXPECT_EQ(actions(), expected);
+      if (expected.empty()) {
+        const std::string said = log("error.log").substr(logged);
+        EXPECT_EQ(time(), row.time);
+        EXPECT_EQ(count_of(said, " - WARNING - "), 1u) << said;
+        EXPECT_NE(said.find("SeekSliderRefused:reason=slider-ahead-of-clock"), std::string::npos) << said;
+      }
     }
   }
 }
 
-// A slider ahead of the clock that proved a stale copy: the burst's next
-// notch steps from the clock as well, and a player that ignores the press
-// gets no second one.
-TEST_F(WebDispatchTest, AStaleSliderAheadIsPressedAgainOnlyWhereTheClockMoved) {
+// A slider behind the clock: the burst's next notch steps from the clock as
+// well, and a player that ignores the press gets no second one (the notch,
+// whose press went out, is kept all the same).
+TEST_F(WebDispatchTest, ASliderBehindTheClockStepsFromTheClockAcrossABurst) {
   const auto page = [&](bool bar_seeks) {
     Json media = {{"time", 54}, {"keys", Json::array()}, {"shows", {{{"rid", "30"}, {"name", "{t} / {d}"}}}}};
     if (!bar_seeks) media["bar"] = "";
-    start_page({{"focusable", false}, {"patterns", {{"RangeValue", {{"value", 630}, {"min", 0}, {"max", 1000}}}}}}, {},
+    start_page({{"focusable", false}, {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}}, {},
                media, {{"focusable", false}}, Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}));
     apply_rules({{"Defaults", {{"ClickMode", ""}, {"SeekCacheTtlMs", 1000}}}});
     publish_hit();
@@ -211,12 +223,13 @@ TEST_F(WebDispatchTest, AStaleSliderAheadIsPressedAgainOnlyWhereTheClockMoved) {
   clock_.advance_ms(50);
   EXPECT_TRUE(notch());
   // The clock shows 0:56 of 56.99 s: one step from it, 59 s.
-  EXPECT_EQ(actions(), bar_click(760) + click_lines(690, 655, false));
+  EXPECT_EQ(actions(), bar_click(690));
   EXPECT_NEAR(time(), 59, 0.01);
 
   page(false);
-  EXPECT_FALSE(notch());
-  EXPECT_EQ(actions(), bar_click(760));
+  EXPECT_TRUE(notch());
+  EXPECT_EQ(actions(), bar_click(670));
+  EXPECT_EQ(time(), 54);
 }
 
 // The keys' focus goes to what takes arrow keys as seeks, read from the
@@ -391,10 +404,12 @@ TEST_F(WebDispatchTest, VolumeSlidersAreNeverTheSeekTarget) {
 }
 
 // A notch that moved nothing is no success: the next road is tried, and the
-// one that moved the player is remembered for its later notches. A batch
-// ends by its deadline, 500 ms after it began: the roads it left untried
-// are the next batch's. A player that nothing moves gets its notches handed
-// back, said once per batch that tried.
+// one that moved the player is remembered for its later notches. Two roads
+// of keys leave a press the time it needs by the batch's deadline, 500 ms
+// after it began; the last road's wait may run past it. A notch whose input
+// went out is kept, moved or not, said once per batch; the later notches of
+// a player that nothing moved go back to the wheel, said once each, unless
+// the deadline left roads untried.
 TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
   struct Row {
     const char* name;
@@ -420,13 +435,11 @@ TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
        player_keys,
        true,
        true},
-      // Two roads of keys leave 40 ms: no time to wake controls for a press,
-      // the engine writes the slider's value instead.
       {"a player that takes no keys",
        {{"keys", Json::array()}},
        nullptr,
-       slider_keys + player_keys + std::vector<std::string>{"uia range_set_value rid=20 arg=120"},
-       bar_click(220 + 30),
+       slider_keys + player_keys + bar_click(230),
+       bar_click(230 + 30),
        true,
        true},
       // The bar click and the slider's keys fill the batch; the next one
@@ -438,12 +451,11 @@ TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
        player_keys,
        false,
        true},
-      // Its slider takes no value either; the bar is clicked by the next batch.
       {"a player that swallows every input",
        {{"keys", Json::array()}, {"bar", ""}},
        nullptr,
-       slider_keys + player_keys + std::vector<std::string>{"uia range_set_value rid=20 arg=120 failed"},
-       bar_click(230),
+       slider_keys + player_keys + bar_click(230),
+       {},
        false,
        false,
        unwritable},
@@ -457,58 +469,68 @@ TEST_F(WebDispatchTest, RoadThatMovedNothingGivesWayToTheNext) {
     enable_logs();
     const std::size_t logged = log("error.log").size();
     const std::uint32_t started = clock_.tick_ms();
-    EXPECT_EQ(notch(), row.first_moves);
+    const double at = time();
+    EXPECT_TRUE(notch());
     EXPECT_EQ(actions(), row.first);
-    if (!row.first_moves) {
-      EXPECT_LE(clock_.tick_ms() - started, 500u);
-    }
+    EXPECT_EQ(time() > at, row.first_moves);
+    EXPECT_LE(clock_.tick_ms() - started, 500u + 200u);
     publish_hit(row.profile, row.profile.is_null() ? "" : "html5");
     with_slider();
     clock_.advance_ms(400);
-    EXPECT_EQ(notch(), row.later_moves);
+    EXPECT_EQ(notch(), !row.later.empty());
     EXPECT_EQ(actions(), row.later);
-    EXPECT_EQ(count_of(log("error.log").substr(logged), "SeekNothingMoved|dir=forward|"),
-              (row.first_moves ? 0u : 1u) + (row.later_moves || row.later.empty() ? 0u : 1u))
-        << log("error.log");
+    const std::string said = log("error.log").substr(logged);
+    EXPECT_EQ(count_of(said, "SeekNothingMoved|dir=forward|"), row.first_moves ? 0u : 1u) << said;
+    EXPECT_EQ(count_of(said, "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|reason=nothing-moved-before"),
+              row.later.empty() ? 1u : 0u)
+        << said;
+    EXPECT_EQ(count_of(said, " - WARNING - "), (row.first_moves ? 0u : 1u) + (row.later_moves ? 0u : 1u)) << said;
   }
 }
 
-// A batch hands its notch back within 500 ms of its start: a road that
-// would begin at the deadline is not tried, and the pauses between keys end
-// by it. Here the slider ignores the keys and the player takes them.
+// No road starts after the batch's deadline, 500 ms after it began, and the
+// pauses between keys end by it; the last road's wait may run past it by the
+// confirm wait, and what the deadline left untried is the next batch's. Here
+// the slider ignores the keys, the player takes them, and nothing else moves
+// it.
 TEST_F(WebDispatchTest, ABatchKeepsToItsDeadline) {
   struct Row {
-    std::int64_t key_delay;
-    bool moved;
-    std::vector<std::string> input;
+    std::int64_t key_delay, steps;
+    std::vector<std::string> first, later;
+    bool first_moves;
   };
   const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
   const std::vector<std::string> player_keys = std::vector<std::string>{"uia set_focus rid=11"} + arrow(true);
   const Row rows[] = {
-      // 300 ms after the key and 200 for the slider to show a move: the deadline.
-      {300, false, slider_keys},
-      // A millisecond before it the player's keys go, and one look sees them move it.
-      {299, true, slider_keys + player_keys},
+      {0, 1, slider_keys + player_keys, player_keys, true},
+      // The pause after the player's key ends at the deadline, and one look sees the move.
+      {300, 1, slider_keys + player_keys, player_keys, true},
+      // Twenty keys a batch: 17 go by the deadline.
+      {30, 20, slider_keys + arrow(true, 16), player_keys + arrow(true, 16), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key_delay);
-    start_page({}, {}, {{"keys", {"11"}}});
+    start_page({{"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}}}}, {},
+               {{"keys", {"11"}}, {"bar", ""}, {"key_step", 1}});
     set_config("Timing", "WebKeyDelayMs", row.key_delay);
     publish_hit();
     with_slider();
-    enable_logs();
     const std::uint32_t before = clock_.tick_ms();
-    EXPECT_EQ(notch(), row.moved);
-    EXPECT_EQ(actions(), row.input);
-    EXPECT_EQ(clock_.tick_ms() - before, 500u);
-    if (!row.moved) {
-      EXPECT_NE(log("error.log").find("SeekNothingMoved|dir=forward|hwnd=0x1000|roads=keys-slider"), std::string::npos);
-    }
+    EXPECT_TRUE(notch("forward", row.steps));
+    EXPECT_EQ(actions(), row.first);
+    EXPECT_LE(clock_.tick_ms() - before, 500u + 200u);
+    EXPECT_EQ(time() > 10, row.first_moves);
+    clock_.advance_ms(400);
+    publish_hit();
+    with_slider();
+    EXPECT_TRUE(notch("forward", row.steps));
+    EXPECT_EQ(actions(), row.later);
   }
 }
 
-// A player that nothing moved has its notches handed back at once, but only
-// for a while: 30 s on, or under another title, it is tried again.
+// A player that nothing moved has its notches handed back at once, each with
+// a warning, but only for a while: 30 s on, or under another title, it is
+// tried again. The notch whose keys went out is kept.
 TEST_F(WebDispatchTest, APlayerNothingMovedIsTriedAgain) {
   struct Row {
     const char* name;
@@ -537,13 +559,18 @@ TEST_F(WebDispatchTest, APlayerNothingMovedIsTriedAgain) {
     start(page);
     apply_rules();
     publish_hit();
-    EXPECT_FALSE(notch());
+    enable_logs();
+    EXPECT_TRUE(notch());
     EXPECT_EQ(actions(), tried);
     clock_.advance_ms(row.after_ms);
     if (row.title) desktop_->set_window_title(kBrowser, row.title);
     publish_hit();
-    EXPECT_FALSE(notch());
+    const std::size_t logged = log("error.log").size();
+    EXPECT_EQ(notch(), row.retried);
     EXPECT_EQ(actions(), row.retried ? tried : std::vector<std::string>{});
+    EXPECT_EQ(count_of(log("error.log").substr(logged),
+                       row.retried ? "SeekNothingMoved|dir=forward|" : "reason=nothing-moved-before"),
+              1u);
   }
 }
 
@@ -627,7 +654,8 @@ TEST_F(WebDispatchTest, AMoveIsReadFromOneSource) {
     with_buttons();
     enable_logs();
     const std::size_t logged = log("error.log").size();
-    EXPECT_FALSE(notch(row.direction));
+    // Its input went out: the notch is kept, moved or not.
+    EXPECT_TRUE(notch(row.direction));
     EXPECT_FALSE(actions().empty());
     EXPECT_NE(log("error.log")
                   .substr(logged)
@@ -695,6 +723,151 @@ TEST_F(WebDispatchTest, BadPagesGetTheirNotchBackWithOneWarning) {
     const std::string logged = log("error.log").substr(before);
     EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
     EXPECT_NE(logged.find(row.warning), std::string::npos) << logged;
+  }
+}
+
+// Input that can move the video: keys, presses, value writes and the
+// buttons' actions. A pointer's move or a focus moves nothing.
+bool moves_input(const std::vector<std::string>& input) {
+  return std::any_of(input.begin(), input.end(), [](const std::string& line) {
+    return line.starts_with("key ") || line.starts_with("mouse left_down") ||
+           (line.starts_with("uia ") && !line.starts_with("uia set_focus") && !line.ends_with(" failed"));
+  });
+}
+
+// Players that answer late, slowly or not at all, and pages that hold
+// something else where a seek control might be: over a run of notches, each
+// notch either sends input that can move the video and is kept, or sends
+// none and goes back to the wheel with one warning. None both moves the
+// video and scrolls the page.
+TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
+  struct Notch {
+    const char* direction;
+    std::uint32_t after_ms;  // the wait since the notch before
+    bool kept;
+  };
+  struct Row {
+    const char* name;
+    Json slider, media, nodes;
+    std::vector<Notch> notches;
+    std::function<void()> check = nullptr;  // after the notches
+    Json video = Json::object();
+    std::uint64_t most_calls = 0;  // of UI Automation a notch, where bounded
+  };
+  Json time_list = node("group", "50", {{"rect", rect(1110, 100, 300, 600)}, {"children", Json::array()}});
+  for (int r = 0; r < 100; ++r) {
+    Json row = node("group", std::to_string(100 + r), {{"children", Json::array()}});
+    for (int i = 0; i < 100; ++i)
+      row["children"].push_back(
+          node("text", std::to_string(1000 + 100 * r + i), {{"name", "0:" + std::to_string(10 + i % 50)}}));
+    time_list["children"].push_back(std::move(row));
+  }
+  const Json no_range = {{"focusable", false}, {"value", ""}, {"patterns", Json::object()}};
+  const Json clock = node("text", "30", {{"rect", rect(1000, 700, 60, 14)}});
+  const Json live_clock = {{"rid", "30"}, {"name", "{t} / {d}"}};
+  Json late_clock = live_clock;
+  late_clock["late_ms"] = 1000;
+  const Json page_wide = {{"focusable", false}, {"rect", rect(0, 900, 1920, 10)}};
+  const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
+  const std::vector<std::string> slider_keys_back = std::vector<std::string>{"uia set_focus rid=20"} + arrow(false);
+  const Row rows[] = {
+      // The press moves the video at once; its clock shows it a second
+      // later. The next notch, before that, goes to the wheel; the one after
+      // it sees the move the first made and takes the bar.
+      {"a clock that redraws a second late",
+       no_range,
+       {{"keys", Json::array()}, {"shows", Json::array({late_clock})}},
+       Json::array({clock}),
+       {{"forward", 0, true}, {"backward", 400, false}, {"backward", 600, true}}},
+      // Keys and presses land a second late: the first notch sees none.
+      {"a seek that lands a second after the input",
+       Json::object(),
+       {{"seek_late_ms", 1000}},
+       Json::array(),
+       {{"forward", 0, true}, {"backward", 400, true}, {"backward", 1500, true}}},
+      // Too little for any look to see: the bar takes the step, and the
+      // player's later notches.
+      {"keys that move 0.1 s",
+       Json::object(),
+       {{"key_step", 0.1}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       Json::array({clock}),
+       {{"forward", 0, true}, {"backward", 400, true}},
+       [&] {
+         EXPECT_EQ(actions(), bar_click(232 - 30, 655));
+         EXPECT_NEAR(time(), 10.2, 0.01);
+       }},
+      // Back by less than a tenth of the step (0.3 s): the notch moved a
+      // hair, and the bar takes the step.
+      {"keys that move a hair",
+       Json::object(),
+       {{"key_step", 0.25}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       Json::array({clock}),
+       {{"backward", 0, true}},
+       [&] {
+         EXPECT_EQ(actions(), slider_keys_back + bar_click(198 - 30, 655));
+         EXPECT_NEAR(time(), 6.8, 0.01);
+       }},
+      // Nothing of the player takes keys or shows its time.
+      {"a bar across the page below the player",
+       page_wide,
+       {{"keys", Json::array()}},
+       Json::array(),
+       {{"forward", 0, false}, {"backward", 400, false}},
+       nullptr,
+       {{"focusable", false}}},
+      // The press moves playback from 83 s to 100.8 s; nothing shows it.
+      {"a range of 0 to 0 beside a clock that stands",
+       {{"focusable", false}, {"value", ""}, {"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 0}}}}}},
+       {{"duration", 600}, {"time", 83}, {"keys", Json::array()}, {"shows", Json::array()}},
+       Json::array({node("text", "30", {{"name", "1:23 / 10:00"}, {"rect", rect(1000, 700, 60, 14)}})}),
+       {{"forward", 0, true}, {"backward", 400, false}},
+       [&] { EXPECT_NEAR(time(), 100.8, 0.01); }},
+      // A list of 10,000 lengths in the player: its clock beside its bar
+      // is read, not the list, and the bar takes the step. The slider search
+      // walks the player within its walks' bounds.
+      {"a player of 10,000 time texts",
+       {{"focusable", false}},
+       {{"keys", Json::array()}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       Json::array({clock, time_list}),
+       {{"forward", 0, true}, {"backward", 400, true}},
+       [&] { EXPECT_EQ(time(), 10); },
+       {{"focusable", false}},
+       10000},
+      // Its keys move the video and take the slider out of the page: no key
+      // goes anywhere else, and the notch ends.
+      {"a slider that leaves the page on a seek",
+       Json::object(),
+       {{"vanish_on_seek", {"20"}}},
+       Json::array(),
+       {{"forward", 0, true}},
+       [&] {
+         EXPECT_EQ(actions(), slider_keys);
+         EXPECT_NE(log("error.log").find("reason=target-vanished|notch=kept"), std::string::npos) << log("error.log");
+       },
+       Json::object(),
+       200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page(row.slider, {}, row.media, row.video, row.nodes);
+    enable_logs();
+    for (const Notch& n : row.notches) {
+      SCOPED_TRACE(std::string(n.direction) + " after " + std::to_string(n.after_ms));
+      clock_.advance_ms(n.after_ms);
+      publish_hit();
+      with_slider();
+      const std::size_t logged = log("error.log").size();
+      desktop_->reset_counters();
+      EXPECT_EQ(notch(n.direction), n.kept);
+      EXPECT_EQ(moves_input(actions()), n.kept);
+      if (row.most_calls) {
+        EXPECT_LE(desktop_->uia_calls(), row.most_calls);
+      }
+      if (!n.kept) {
+        EXPECT_EQ(count_of(log("error.log").substr(logged), " - WARNING - "), 1u) << log("error.log");
+      }
+    }
+    if (row.check) row.check();
   }
 }
 
@@ -942,7 +1115,8 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
 
 // A poster's clock that shows no length until the first seek loads the
 // media, beside a slider that lags: its time past the start shows the move.
-// One that gets its length but stays at the start did not move.
+// One that gets its length but stays at the start did not move (its pressed
+// notch is kept all the same, with a warning).
 TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
   for (const bool moves : {true, false}) {
     SCOPED_TRACE(moves);
@@ -955,9 +1129,11 @@ TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
     desktop_->show_now("30", {{"name", "0:00 / 0:00"}});
     publish_hit();
     with_slider();
-    EXPECT_EQ(notch(), moves) << log("error.log");
+    enable_logs();
+    EXPECT_TRUE(notch());
     EXPECT_EQ(actions(), bar_click(130));
     EXPECT_NEAR(time(), moves ? 3 : 0, 0.01);
+    EXPECT_EQ(count_of(log("error.log"), "SeekNothingMoved|dir=forward|hwnd=0x1000|roads=bar|"), moves ? 0u : 1u);
   }
 }
 
@@ -1051,6 +1227,8 @@ TEST_F(WebDispatchTest, AButtonThatJumpsFarComesAfterTheSlider) {
       {"Back 10 s", "0:10 of 1:40", click_lines(1009, 679)},
       {"Rewind", "0:10 of 1:40", click_lines(1009, 679)},
       {"Back 11 s", "10 seconds of 1 minute 40 seconds", keys},
+      // Twice the step exactly, the seconds of the length counted.
+      {"Back 10 s", "10 seconds of 1 minute 40 seconds", click_lines(1009, 679)},
   };
   for (const auto& [name, value_text, expected] : rows) {
     SCOPED_TRACE(std::string(name) + " / " + value_text);

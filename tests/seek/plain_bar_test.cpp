@@ -5,6 +5,7 @@
 // to the wheel with one warning.
 #include "seek/dispatch.h"
 #include "seek/seek_fixture.h"
+#include "uia/winutil.h"
 
 namespace kv::test {
 namespace {
@@ -532,6 +533,31 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
     EXPECT_EQ(presses(), at(std::string(direction) == "forward" ? 433 : 375));
     EXPECT_NEAR(desktop_->media_time(), std::string(direction) == "forward" ? 59.33 : 48.67, 0.01);
   }
+}
+
+// A bar press that moved nothing in a batch whose deadline left other roads
+// untried is not made again: the next batch tries only those, and with none
+// here its notch goes back to the wheel with nothing sent.
+TEST_F(PlainBarTest, ABarThatMovedNothingIsNotPressedAgain) {
+  start_player(Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")}));
+  ASSERT_TRUE(notch("forward")) << log("error.log");
+  {
+    auto state = STATE.lock();
+    ASSERT_EQ(state->seek.roads.size(), 1u);
+    RoadMemory& memory = state->seek.roads.begin()->second;
+    ASSERT_EQ(memory.road, SeekRoad::plain_bar);
+    memory = RoadMemory{SeekRoad::none,
+                        memory.stamp,
+                        window_title(kBrowser),
+                        static_cast<std::uint16_t>(1u << static_cast<unsigned>(SeekRoad::plain_bar)),
+                        true,
+                        {}};
+  }
+  const double before = desktop_->media_time();
+  clock_.advance_ms(400);
+  EXPECT_FALSE(notch("forward"));
+  EXPECT_EQ(actions(), std::vector<std::string>{});
+  EXPECT_EQ(desktop_->media_time(), before);
 }
 
 }  // namespace

@@ -149,6 +149,8 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        Json::array({node("button", "30", {{"rect", rect(500, 652, 200, 50)}})})},
       {"a bar free only on its edge row", Json::object(), false, nudged(), 390, "other-element-at-point", std::nullopt,
        Json::array({node("button", "30", {{"rect", rect(500, 651, 200, 50)}})})},
+      {"a bar free only on its bottom edge row", Json::object(), false, nudged(), 390, "other-element-at-point",
+       std::nullopt, Json::array({node("button", "30", {{"rect", rect(500, 640, 200, 19)}})})},
       {"a tall bar free 8 rows above the point",
        {{"rect", rect(100, 640, 1000, 30)}},
        false,

@@ -45,7 +45,8 @@ TEST_F(RecordedScenario, NotchesTakeEachRoad) {
       // the player's own container can.
       {"recorded/clappr_picture", nullptr, "", keys(focus({"42,133442,4,263"}))},
       // The time slider runs from x 116 over 745 px and stands at 30 % (x 339);
-      // a step is 3 % of its width (22 px).
+      // a step is 3 % of its width (22 px). Its clock, recorded before it
+      // redrew ("00:00"), shows the slider's time.
       {"recorded/mediaelement_picture",
        {{"PrimaryClasses", {"mejs__time-slider"}}},
        "mejs__",
@@ -64,6 +65,8 @@ TEST_F(RecordedScenario, NotchesTakeEachRoad) {
     detect_with(row.desktop, rules_with(row.profile, row.player_class),
                 std::to_string(page["cursor"]["x"].get<int>()) + "," + std::to_string(page["cursor"]["y"].get<int>()));
     ASSERT_TRUE(hook_flags().under.load());
+    if (std::string_view(row.desktop) == "recorded/mediaelement_picture")
+      desktop_->show_now("42,132930,4,436", {{"name", "00:18"}});
     EXPECT_EQ(STATE.lock()->current_video_context.control_rule, row.profile.is_null() ? "" : "recorded");
     EXPECT_EQ(notch("forward"), std::make_pair(true, row.notches.forward));
     desktop_->reset_counters();

@@ -147,7 +147,11 @@ TEST_F(SliderPositionTest, BarPositionReadsTheTimeAsItStandsOnScreen) {
        Json::object(),
        {{"0:54", 300, 620, 30}, {"1:30", 120, 670, 30}, {"3:00", 600, 670, 30}},
        "0.5 time-text"},
-      {"a range first", range, {{"0:54", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.5 range"},
+      {"a range first", range, {{"1:30", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.5 range"},
+      // A range that disagrees with the clock: behind it, a copy that lags;
+      // ahead, nothing tells which of the two lags.
+      {"a range behind the clock", range, {{"2:06", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.7 time-text"},
+      {"a range ahead of the clock", range, {{"0:54", 120, 670, 30}, {"3:00", 150, 670, 30}}, "none"},
       {"the clock when asked", range, {{"0:54", 120, 670, 30}, {"3:00", 150, 670, 30}}, "0.3 time-text", "time-text"},
       {"a source it lacks", range, Json::array(), "none", "time-text"},
   };

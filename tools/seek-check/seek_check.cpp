@@ -11,7 +11,8 @@
 // With "live": true the page answers the program's hit tests during the
 // notches: before each notch the driver writes {"ready": direction,
 // "detect", "previous": the notch before} and waits for a line (the page is
-// then back where it was recorded, and so is the desktop); each hit test writes
+// then back where it was recorded, and so is the desktop, or it answers
+// {"now": ...} as below for a page left where the notch before put it); each hit test writes
 // {"hit": [x, y], "input": the paced lines since the last question} and takes
 // {"rid": the element's runtime id} (anything else: the tree answers); after
 // each of the program's waits once input went out it writes {"read":
@@ -272,11 +273,13 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
       // before, whose last lines it is given), then the program's hit tests
       // are answered by the page as its input so far left it.
       const Json& notches = out["notches"];
-      ask_check(
+      const Json readied = ask_check(
           {{"ready", direction}, {"detect", out["detect"]}, {"previous", notches.empty() ? Json() : notches.back()}});
-      // The check puts the page back where the desktop was recorded before
-      // each notch; so is the desktop, whatever the notch before read back.
+      // The desktop shows again what was recorded, whatever the notch before
+      // read back; where the check left the page as the notch before left it
+      // (a user's next notch), it answers with what the page shows now.
       for (auto it = recorded.begin(); it != recorded.end(); ++it) desktop->show_now(it.key(), it.value());
+      show_now(*desktop, readied, recorded);
       desktop->answer_hit_tests([&](platform::Point32 p) -> std::optional<std::string> {
         const Json answer = ask_check({{"hit", {p.x, p.y}}, {"input", clock.fresh(desktop->input_log())}});
         if (!answer.is_object() || !answer.value("rid", Json()).is_string()) return std::nullopt;

@@ -41,7 +41,10 @@ JS
 
 # A live run: the page answers the program's questions. A page whose slider
 # and remaining time show the move after the input gets both notches
-# handled; one that stands still gets them handed back, said in the log.
+# handled; one that stands still keeps the first (its press went out) and
+# hands the second back, each said in the log. A page left where the first
+# notch put it, read back as the second is readied, has the second notch
+# step from there.
 node - "$driver" "$a" <<'JS'
 const { spawn } = require('child_process');
 const readline = require('readline');
@@ -50,7 +53,7 @@ const moved = { forward: { '42,131266,4,345': { range: { value: 35, min: 0, max:
   '42,131266,4,865': { name: '0:39' } },
 backward: { '42,131266,4,345': { range: { value: 25, min: 0, max: 100 }, value: '0:15 of 1:00' },
   '42,131266,4,865': { name: '0:45' } } };
-function live(moves) {
+function live(moves, readyNow = null) {
   return new Promise((resolve, reject) => {
     const child = spawn(driver, ['--serve'], { stdio: ['pipe', 'pipe', 'inherit'] });
     const reads = { forward: 0, backward: 0 };
@@ -59,6 +62,8 @@ function live(moves) {
       if (message.read) {
         ++reads[message.read];
         child.stdin.write(JSON.stringify(moves ? { now: moved[message.read] } : {}) + '\n');
+      } else if (message.ready === 'backward' && readyNow) {
+        child.stdin.write(JSON.stringify({ now: readyNow }) + '\n');
       } else if (message.ready || message.hit) {
         child.stdin.write('{}\n');
       } else {
@@ -70,19 +75,32 @@ function live(moves) {
     child.stdin.write(JSON.stringify({ desktop, live: true }) + '\n');
   });
 }
+const pressedAt = (notch) => Number(notch?.input.find((l) => l.startsWith('mouse left_down'))?.match(/at=(\d+)/)?.[1]);
 (async () => {
   const problems = [];
+  const runs = {};
   for (const moves of [true, false]) {
     const { answer, reads } = await live(moves);
+    runs[moves] = answer;
     for (const notch of answer.notches ?? []) {
       const what = `${moves ? 'a page that moves' : 'a page that stands'}, ${notch.direction}`;
-      if (notch.handled !== moves) problems.push(`${what}: handled ${notch.handled}\n  ${notch.log.join('\n  ')}`);
       // The second notch on a player that did not move goes to the wheel at once.
-      if (!moves && notch.direction === 'backward') continue;
+      const handedBack = !moves && notch.direction === 'backward';
+      const said = (text) => notch.log.some((l) => l.includes(text));
+      if (notch.handled === handedBack) problems.push(`${what}: handled ${notch.handled}\n  ${notch.log.join('\n  ')}`);
+      if (handedBack) {
+        if (notch.input.length || !said('reason=nothing-moved-before')) problems.push(`${what}: ${JSON.stringify(notch)}`);
+        continue;
+      }
       if (!reads[notch.direction]) problems.push(`${what}: the page was never read`);
-      if (!moves && !notch.log.some((l) => l.includes('SeekNothingMoved'))) problems.push(`${what}: no SeekNothingMoved line`);
+      if (!moves && !said('SeekNothingMoved')) problems.push(`${what}: no SeekNothingMoved line`);
     }
     if (answer.notches?.length !== 2) problems.push(`live: ${JSON.stringify(answer).slice(0, 300)}`);
+  }
+  // Readied where the forward notch left it (35 % rather than 30 %), the backward notch presses further right.
+  const { answer: left } = await live(true, moved.forward);
+  if (!(pressedAt(left.notches?.[1]) > pressedAt(runs[true].notches?.[1]))) {
+    problems.push(`readied with the page as it stands: ${JSON.stringify(left.notches?.[1]?.input)}`);
   }
   for (const p of problems) console.log(p);
   process.exitCode = problems.length ? 1 : 0;

@@ -100,6 +100,9 @@ struct MemDisplay {
   // played: the element's width follows playback from the left of the bar `format` names.
   enum class Kind { range, value, name, played } kind = Kind::range;
   std::string format;
+  // It redraws this long after the position changed: it shows where playback
+  // stood that long ago.
+  std::uint32_t late_ms = 0;
 };
 
 struct MemMedia {
@@ -118,6 +121,13 @@ struct MemMedia {
   // moves only on seeks.
   double rate = 0;
   std::uint32_t played_at = 0;  // the tick up to which playback was counted
+  // A seek by input lands this long after it (the player seeks asynchronously).
+  std::uint32_t seek_late_ms = 0;
+  // Elements the player takes out of the page on a seek by input (it redraws its controls).
+  std::vector<std::string> vanish_on_seek;
+  std::vector<std::pair<std::uint32_t, double>> landing;  // seeks on their way: when they land, where to
+  // Where playback stood from each tick on, kept while a display redraws late.
+  std::vector<std::pair<std::uint32_t, double>> history;
 };
 
 struct MemNode {
@@ -228,6 +238,9 @@ struct MemoryDesktop::Impl {
   void media_written(int i);
   void media_acted(int i);
   void media_seek_to(double time);
+  // A seek by the input the player takes: it lands at once, or `seek_late_ms` later.
+  void media_input_seek(double time);
+  void media_redraw();
   void media_set_paused(bool paused);
   void media_play_on();
 

@@ -39,12 +39,12 @@ double json_number_or(const Json& obj, const char* key, double fallback) {
   return v.is_number() ? v.get<double>() : fallback;
 }
 
-std::string display_text(std::string format, const MemMedia& media) {
+std::string display_text(std::string format, double time, double duration) {
   const std::pair<const char*, std::string> fields[] = {
-      {"{t}", clock_text(media.time)},
-      {"{d}", clock_text(media.duration)},
-      {"{p}", std::to_string(static_cast<int>(media.duration > 0 ? media.time / media.duration * 100 : 0))},
-      {"{r}", clock_text(media.duration - media.time)}};
+      {"{t}", clock_text(time)},
+      {"{d}", clock_text(duration)},
+      {"{p}", std::to_string(static_cast<int>(duration > 0 ? time / duration * 100 : 0))},
+      {"{r}", clock_text(duration - time)}};
   for (const auto& [field, text] : fields) {
     for (auto at = format.find(field); at != std::string::npos; at = format.find(field, at + text.size()))
       format.replace(at, 3, text);
@@ -87,8 +87,11 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
     if (k.is_string()) m.keys.push_back(k.get<std::string>());
   for (const Json& k : array_at(j, "plays"))
     if (k.is_string()) m.plays.push_back(k.get<std::string>());
+  for (const Json& k : array_at(j, "vanish_on_seek"))
+    if (k.is_string()) m.vanish_on_seek.push_back(k.get<std::string>());
   m.starts_on_seek = json_is_true(j, "starts_on_seek");
   m.rate = std::max(0.0, json_number_or(j, "rate", 0));
+  m.seek_late_ms = static_cast<std::uint32_t>(u64_at(j, "seek_late_ms"));
   m.played_at = clock().tick_ms();
   if (const Json& b = member(j, "buttons"); b.is_object())
     for (auto it = b.begin(); it != b.end(); ++it) m.buttons[it.key()] = json_number_or(b, it.key().c_str(), 0);
@@ -97,6 +100,7 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
     if (d.contains("value")) display = {display.rid, MemDisplay::Kind::value, text_at(d, "value")};
     if (d.contains("name")) display = {display.rid, MemDisplay::Kind::name, text_at(d, "name")};
     if (d.contains("played_in")) display = {display.rid, MemDisplay::Kind::played, text_at(d, "played_in")};
+    display.late_ms = static_cast<std::uint32_t>(u64_at(d, "late_ms"));
     m.displays.push_back(std::move(display));
   }
   media = std::move(m);
@@ -141,7 +145,7 @@ void MemoryDesktop::Impl::media_keys(std::span<const KeyInput> keys) {
     if (k.up || (k.vk != kVkLeft && k.vk != kVkRight)) continue;
     // A player on its poster starts playing on its first key.
     if (!media->started) media->started = true, media_set_paused(false);
-    media_seek_to(media->time + (k.vk == kVkRight ? media->key_step : -media->key_step));
+    media_input_seek(media->time + (k.vk == kVkRight ? media->key_step : -media->key_step));
   }
 }
 
@@ -151,13 +155,13 @@ void MemoryDesktop::Impl::media_press(Point32 p) {
   const int at = node_at(p);
   if (at < 0) return;
   for (const auto& [rid, seconds] : media->buttons) {
-    if (within(at, rid)) return media_seek_to(media->time + seconds);
+    if (within(at, rid)) return media_input_seek(media->time + seconds);
   }
   const int bar = index_of_rid(media->bar);
   if (bar >= 0 && within(at, media->bar)) {
     if (const auto r = rect_of(bar)) {
       const double width = static_cast<double>(r->right) - r->left + 1;
-      media_seek_to((static_cast<double>(p.x) - r->left) / width * media->duration);
+      media_input_seek((static_cast<double>(p.x) - r->left) / width * media->duration);
       if (!media->started && media->starts_on_seek) media->started = true, media_set_paused(false);
     }
   } else if (within(at, media->picture)) {
@@ -183,7 +187,7 @@ void MemoryDesktop::Impl::media_acted(int i) {
   }
   // Blink carries out a button's pattern action as a click on it.
   if (const auto b = media->buttons.find(nodes[i].key); b != media->buttons.end())
-    media_seek_to(media->time + b->second);
+    media_input_seek(media->time + b->second);
 }
 
 void MemoryDesktop::Impl::media_written(int i) {
@@ -191,46 +195,84 @@ void MemoryDesktop::Impl::media_written(int i) {
   const Json& p = member(nodes[i].patterns, "RangeValue");
   const double value = json_number_or(p, "value", 0), lo = json_number_or(p, "min", 0),
                hi = json_number_or(p, "max", 0);
-  if (hi > lo) media_seek_to((value - lo) / (hi - lo) * media->duration);
+  if (hi > lo) media_input_seek((value - lo) / (hi - lo) * media->duration);
 }
 
 void MemoryDesktop::Impl::media_play_on() {
-  if (!media || media->rate <= 0) return;
+  if (!media) return;
   const std::uint32_t now = clock().tick_ms();
-  const std::uint32_t since = std::exchange(media->played_at, now);
-  if (!media->paused && media->started) media_seek_to(media->time + media->rate * ticks_since(now, since) / 1000.0);
+  // Seeks that landed meanwhile, in their order.
+  auto& landing = media->landing;
+  while (!landing.empty() && static_cast<std::int32_t>(now - landing.front().first) >= 0) {
+    const double to = landing.front().second;
+    landing.erase(landing.begin());
+    media_seek_to(to);
+  }
+  if (media->rate > 0) {
+    const std::uint32_t since = std::exchange(media->played_at, now);
+    if (!media->paused && media->started) media_seek_to(media->time + media->rate * ticks_since(now, since) / 1000.0);
+  }
+  if (!media->history.empty()) media_redraw();
+}
+
+void MemoryDesktop::Impl::media_input_seek(double time) {
+  for (const std::string& rid : media->vanish_on_seek)
+    if (const int i = index_of_rid(rid); i >= 0) nodes[i].dead = true;
+  if (media->seek_late_ms == 0) return media_seek_to(time);
+  media->landing.emplace_back(clock().tick_ms() + media->seek_late_ms, time);
 }
 
 void MemoryDesktop::Impl::media_seek_to(double time) {
   MemMedia& m = *media;
   m.time = std::clamp(time, 0.0, m.duration);
+  const bool late =
+      std::any_of(m.displays.begin(), m.displays.end(), [](const MemDisplay& d) { return d.late_ms > 0; });
+  if (late) m.history.emplace_back(clock().tick_ms(), m.time);
+  media_redraw();
+}
+
+void MemoryDesktop::Impl::media_redraw() {
+  MemMedia& m = *media;
+  const std::uint32_t now = clock().tick_ms();
+  // Where playback stood `late` ms ago: the last change at or before then.
+  auto stood = [&](std::uint32_t late) {
+    double at = m.history.empty() ? m.time : m.history.front().second;
+    for (const auto& [tick, time] : m.history)
+      if (ticks_since(now, tick) >= late) at = time;
+    return at;
+  };
+  std::uint32_t latest = 0;
   for (const MemDisplay& d : m.displays) {
+    latest = std::max(latest, d.late_ms);
     const int i = index_of_rid(d.rid);
     if (i < 0) continue;
+    const double time = d.late_ms ? stood(d.late_ms) : m.time;
     MemNode& n = nodes[i];
     switch (d.kind) {
       case MemDisplay::Kind::range:
         if (auto r = n.patterns.find("RangeValue"); r != n.patterns.end() && r->is_object()) {
           const double lo = json_number_or(*r, "min", 0), hi = json_number_or(*r, "max", 0);
-          (*r)["value"] = lo + (hi - lo) * (m.duration > 0 ? m.time / m.duration : 0);
+          (*r)["value"] = lo + (hi - lo) * (m.duration > 0 ? time / m.duration : 0);
         }
         break;
       case MemDisplay::Kind::value:
-        n.props[prop::kValueValue] = display_text(d.format, m);
-        if (n.patterns.contains("Value")) n.patterns["Value"]["value"] = display_text(d.format, m);
+        n.props[prop::kValueValue] = display_text(d.format, time, m.duration);
+        if (n.patterns.contains("Value")) n.patterns["Value"]["value"] = display_text(d.format, time, m.duration);
         break;
       case MemDisplay::Kind::name:
-        n.props[prop::kName] = display_text(d.format, m);
+        n.props[prop::kName] = display_text(d.format, time, m.duration);
         break;
       case MemDisplay::Kind::played: {
         const auto bar = rect_of(index_of_rid(d.format));
         auto& box = n.props[prop::kBoundingRectangle];
         if (auto* r = std::get_if<RectL>(&box); r && bar && m.duration > 0)
-          r->right = r->left + static_cast<std::int32_t>((bar->right - bar->left) * (m.time / m.duration));
+          r->right = r->left + static_cast<std::int32_t>((bar->right - bar->left) * (time / m.duration));
         break;
       }
     }
   }
+  // The changes every late display has drawn already, but the last of them, are of no more use.
+  while (m.history.size() > 1 && ticks_since(now, m.history[1].first) >= latest) m.history.erase(m.history.begin());
 }
 
 }  // namespace kv::platform

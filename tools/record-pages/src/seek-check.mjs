@@ -820,7 +820,6 @@ async function checkRun(client, item, page, first, faded) {
     // program's reason in its log.
     const stated = (notch) => page.noRoad && notch.log?.find((l) => /\|(reason|why)=/.test(l));
     const refusedFor = (notch) => `for a stated reason: ${page.noRoad} (the program: ${stated(notch).replace(/^.* - /, '')})`;
-    const at = clockAt ?? heldAt;
     const replayOptions = { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
       frames: desktop.dom_frames };
     // The run is live: the page, replaying each notch's input as the program
@@ -841,18 +840,25 @@ async function checkRun(client, item, page, first, faded) {
       // The video, playing on since the page was read (and while the controls
       // faded again before the second notch), is put back where the desktop's
       // clock shows it, as the program reads it at the moment of a notch.
+      let now = null;
       if (clockAt !== null) await video.call(SEEK_TO, clockAt);
       // Shown, the video holds still; the tree the program reads still shows
       // where it was held, so a notch that moved it is undone for the next.
-      // Not on a poster, which takes a seek for the start of playback.
+      // Not on a poster, which takes a seek for the start of playback. (Left
+      // where the notch put it and read back from the page, the next notch
+      // met a tree of two moments: Plyr's backward notch was refused.)
       else if (page.play !== false && notchIndex > 0 && Math.abs((await video.call(TIME)) - heldAt) > 0.25) {
         await video.call(SEEK_TO, heldAt);
       }
       current = { before: await notchState(client, video), replayer: notchReplayer(client, desktop.dom, replayOptions) };
+      return now;
     };
     const judge = async (notch, detect) => {
       await timed('replay', () => current.replayer.play(notch.rest ?? []));
       const { before, replayer: replay } = current;
+      // Where playback stood for the program: as the desktop's clock shows it,
+      // or where it was held.
+      const at = clockAt ?? heldAt;
       ++notchIndex;
       const road = roadOf(notch.input, detect);
       if (!notch.handled && notch.input.length === 0) {
@@ -905,8 +911,8 @@ async function checkRun(client, item, page, first, faded) {
     const driven = await timed('driver', () => drive(file, null, async (message) => {
       if (message.ready !== undefined) {
         if (message.previous) await judge(message.previous, message.detect);
-        await ready();
-        return {};
+        const now = await ready();
+        return now ? { now } : {};
       }
       await timed('replay', () => current.replayer.play(message.input ?? []));
       if (message.read !== undefined) return { now: await timed('read back', readShown) };
