@@ -499,6 +499,13 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
        bar_of(Json::array({node("group", "21", {{"rect", rect(110, 645, 980, 10)}}),
                            node("group", "23", {{"rect", rect(1050, 642, 80, 16)}})})),
        -1},
+      // A part as wide as the bar (all of it loaded) is no handle across the
+      // played part's end: without a handle of its own, nothing tells the
+      // played part from a loaded one.
+      {"a loaded part as wide as the bar", left,
+       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 980, 10)}}), played})), -1},
+      {"a loaded part as wide as the bar and a handle", left,
+       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 980, 10)}}), played, handle})), 0.3},
       {"a played part taller than the bar", left,
        bar_of(Json::array({node("group", "21", {{"rect", rect(110, 639, 294, 22)}}), handle})), -1},
       {"no played part", left, bar_of(Json::array()), -1},
