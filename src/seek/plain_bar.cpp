@@ -40,7 +40,6 @@ constexpr std::uint64_t kInsideDepth = 3;
 // A player shows its time in a few texts; thousands are a page's.
 constexpr std::size_t kMaxTimeTexts = 64;
 
-
 // Words, unlike a time, are a caption's or a label's.
 bool named_in_words(const UiaElement& e) {
   const std::string name = text::trim(node_properties(e).name);
@@ -62,15 +61,18 @@ struct Bar {
 // The thinnest of the bars along one edge that holds no control; of equal
 // ones the first found. A bar's played and loaded parts lie inside it, from
 // its start to short of its end: pressed as the bar, a step from the playhead
-// would be measured on the wrong length. A strip named in words (a caption
+// would be measured on the wrong length. A layer inside it from end to end
+// may take no pointer events: pressed, the hit test finds the bar around it. A strip named in words (a caption
 // line along the top of the controls) may be thinner than the bar, whose
 // hit area then takes a press on it: one so named is taken only when no
 // other is (a lone bar may carry a label).
 std::optional<Bar> thinnest_bar(const std::vector<Bar>& bars) {
-  // From the other's start (a pixel of rounding aside) to short of its end.
+  // From the other's start (a pixel of rounding aside) to short of its end,
+  // or a layer drawn inside it from end to end (the track a bar paints in
+  // its taller hit area, which takes the press).
   auto part_of_another = [&](const Bar& b) {
     return std::any_of(bars.begin(), bars.end(), [&](const Bar& o) {
-      return encloses(o.rect, b.rect) && b.rect.left - o.rect.left <= 1 && o.rect.right - b.rect.right > 1;
+      return encloses(o.rect, b.rect) && !same_rect(o.rect, b.rect) && b.rect.left - o.rect.left <= 1;
     });
   };
   std::optional<Bar> best, named;

@@ -98,8 +98,8 @@ std::optional<ElementRect> video_box(const UiaElement& from) {
 
 bool frames_video(const ElementRect& box, const ElementRect& video) {
   if (!box.ok || !video.ok || !rect_size_in_range(box) || !rect_size_in_range(video)) return false;
-  return encloses(box, video) &&
-         inclusive_width(box) * inclusive_height(box) <= kPlayerAreaRatio * inclusive_width(video) * inclusive_height(video);
+  return encloses(box, video) && inclusive_width(box) * inclusive_height(box) <=
+                                     kPlayerAreaRatio * inclusive_width(video) * inclusive_height(video);
 }
 
 UiaElement player_box(const UiaElement& from, const ElementRect& video) {

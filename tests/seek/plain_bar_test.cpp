@@ -212,6 +212,17 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        54,
        1,
        Json::array({node("group", "50", {{"name", "Subtitle"}, {"rect", rect(120, 640, 960, 2)}})})},
+      // A track painted inside the bar from end to end, thinner than the
+      // bar, takes no pointer events: the press goes to the bar around it.
+      {"a track inside the bar that takes no press",
+       one_text,
+       {{"children",
+         Json::array({node("group", "21", {{"rect", rect(110, 645, 294, 10)}}),
+                      node("group", "22",
+                           {{"rect", rect(110, 647, 980, 6)}, {"reveal", {{"area", "40"}, {"passes", true}}}})})}},
+       "forward",
+       433,
+       59.33},
       // Alone, a bar may carry a label.
       {"a bar named in words", one_text, {{"name", "Seek"}}, "forward", 433, 59.33},
       // Of two as thin, the first found.

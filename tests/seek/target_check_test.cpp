@@ -142,6 +142,23 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
        Json::array(), nullptr},
       {"narrower", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 650, 250, 10)}}), Json::array(),
        "not-along-the-bottom"},
+      // A strip of controls along the top of the picture.
+      {"along the top", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 95, 1000, 10)}}), Json::array(),
+       nullptr},
+      // Upright, down a side: a seek slider only where its range is the
+      // clock's length and its value the clock's time.
+      {"upright down the right side", slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      {"upright down the left side", slider("", "54", 54, 0, 180.008, {{"rect", rect(108, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      {"upright, in seconds of another time", slider("", "80", 80, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), "volume"},
+      {"upright, a share", slider("", "30", 30, 0, 100, {{"rect", rect(1080, 120, 12, 500)}}), Json::array({clock}),
+       "volume"},
+      {"upright without a clock", slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}}), Json::array(),
+       "volume"},
+      {"upright down the middle", slider("", "54", 54, 0, 180.008, {{"rect", rect(590, 120, 12, 500)}}),
+       Json::array({clock}), "not-along-the-bottom"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
