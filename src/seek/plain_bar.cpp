@@ -62,10 +62,10 @@ struct Bar {
 // ones the first found. A bar's played and loaded parts lie inside it, from
 // its start to short of its end: pressed as the bar, a step from the playhead
 // would be measured on the wrong length. A layer inside it from end to end
-// may take no pointer events: pressed, the hit test finds the bar around it. A strip named in words (a caption
-// line along the top of the controls) may be thinner than the bar, whose
-// hit area then takes a press on it: one so named is taken only when no
-// other is (a lone bar may carry a label).
+// may take no pointer events: pressed, the hit test finds the bar around
+// it. A strip named in words (a caption line along the top of the controls)
+// may be thinner than the bar, whose hit area then takes a press on it: one
+// so named is taken only when no other is (a lone bar may carry a label).
 std::optional<Bar> thinnest_bar(const std::vector<Bar>& bars) {
   // From the other's start (a pixel of rounding aside) to short of its end,
   // or a layer drawn inside it from end to end (the track a bar paints in

@@ -46,6 +46,7 @@ constexpr double kLengthSlackShare = 0.02;
 // A button of the player lies inside its box, give or take a border.
 constexpr std::int64_t kBoxSlackPx = 4;
 
+
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Words of a text, lower-cased: runs of ASCII letters, of digits, or of other
