@@ -223,6 +223,10 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        "forward",
        433,
        59.33},
+      // A thinner strip across the top of the picture: the bar along the
+      // bottom comes first.
+      {"a thinner strip along the top", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
+       Json::array({node("group", "50", {{"rect", rect(110, 105, 980, 10)}})})},
       // Alone, a bar may carry a label.
       {"a bar named in words", one_text, {{"name", "Seek"}}, "forward", 433, 59.33},
       // Of two as thin, the first found.

@@ -151,8 +151,19 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
        Json::array({clock}), nullptr},
       {"upright down the left side", slider("", "54", 54, 0, 180.008, {{"rect", rect(108, 120, 12, 500)}}),
        Json::array({clock}), nullptr},
-      {"upright, in seconds of another time", slider("", "80", 80, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}}),
+      // The clock shows whole seconds, and a range redrawn on time updates
+      // lags it: the value may be 2 s from its time, the end 2 % of the
+      // length (3.6 s of 3:00) from the length.
+      {"upright, 2 s past the clock", slider("", "56", 56, 0, 180, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      {"upright, 2.1 s past the clock", slider("", "56.1", 56.1, 0, 180, {{"rect", rect(1080, 120, 12, 500)}}),
        Json::array({clock}), "volume"},
+      {"upright, ending 3.6 s past the length", slider("", "54", 54, 0, 183.6, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      {"upright, ending 3.7 s past the length", slider("", "54", 54, 0, 183.7, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), "volume"},
+      {"upright, in milliseconds", slider("", "54000", 54000, 0, 180000, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
       {"upright, a share", slider("", "30", 30, 0, 100, {{"rect", rect(1080, 120, 12, 500)}}), Json::array({clock}),
        "volume"},
       {"upright without a clock", slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}}), Json::array(),
