@@ -3,6 +3,7 @@
 #include "config/debug.h"
 #include "config/profiles.h"
 #include "platform/clock.h"
+#include "seek/bar_edges.h"
 #include "seek/engine.h"
 #include "seek/seek.h"
 #include "seek/target_check.h"
@@ -82,18 +83,22 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
     held_back("SeekSliderRefused", "reason=slider-ahead-of-clock");
     return run;
   }
-  run.delivered = location_seek(element, s, sliders, hit, key, run.start);
+  // An upright slider runs from one end or the other, which UI Automation
+  // does not tell: a click beside its position could go the wrong way, a
+  // value write cannot, whatever means the profile prefers.
+  const bool upright_slider = upright(element_rect(run.slider));
+  run.delivered = !upright_slider && location_seek(element, s, sliders, hit, key, run.start);
   // A later notch of the burst reads the slider alone: one placed by the
   // clock searches again.
   if (run.delivered && reading.stale && key) seek_cache_remove(*key);
   // The user's hand on the mouse, or the batch's deadline, ends it here too.
   if (run.delivered || batch_stopped()) return run;
-  if (value_writes_wanted(s.mode)) {
+  if (value_writes_wanted(s.mode) || upright_slider) {
     // A value write steps from the slider's own value, which lags playback here.
     if (!reading.stale) run.delivered = try_value_writes(run.slider, s);
     if (run.delivered || !s.allow_click_fallback || batch_stopped()) return run;
   }
-  run.delivered = click_fallback(element, sliders, s, run);
+  run.delivered = !upright_slider && click_fallback(element, sliders, s, run);
   if (!run.delivered && !run.start) held_back("SeekSliderRefused", "reason=no-position");
   return run;
 }

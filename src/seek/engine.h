@@ -124,7 +124,9 @@ UiaElement player_box(const UiaElement& from, const ElementRect& video);
 bool shows_centred_play(const UiaElement& player, const ElementRect& video);
 // A button of the player lies over the video: its controls are up.
 bool shows_buttons_over(const UiaElement& player, const ElementRect& video);
-// A volume slider, named so or not: its texts say volume, it stands upright,
+// A volume slider, named so or not: its texts say volume, it stands upright
+// (unless its range runs from 0 to the length the player's clock shows, its
+// value at the clock's time: an upright player's seek slider down its side),
 // or it is short (under a quarter of the video's width) beside a button.
 bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video);
 // The shape half of that test, for callers that have read the texts.

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "rules/layout.h"
 #include "rules/match.h"
+#include "seek/bar_edges.h"
 #include "seek/engine.h"
 #include "seek/target_check.h"
 #include "uia/uia.h"
@@ -39,7 +40,6 @@ constexpr std::uint64_t kInsideDepth = 3;
 // A player shows its time in a few texts; thousands are a page's.
 constexpr std::size_t kMaxTimeTexts = 64;
 
-
 // Words, unlike a time, are a caption's or a label's.
 bool named_in_words(const UiaElement& e) {
   const std::string name = text::trim(node_properties(e).name);
@@ -58,30 +58,21 @@ struct Bar {
   ElementRect rect;
 };
 
-// The thinnest bar of the player across the bottom of the player's or the
-// video's rectangle (controls may lie over the picture or below it); of equal
+// The thinnest of the bars along one edge that holds no control; of equal
 // ones the first found. A bar's played and loaded parts lie inside it, from
 // its start to short of its end: pressed as the bar, a step from the playhead
-// would be measured on the wrong length. A strip named in words (a caption
-// line along the top of the controls) may be thinner than the bar, whose
-// hit area then takes a press on it: one so named is taken only when no
-// other is (a lone bar may carry a label).
-std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) {
-  const ElementRect frame = element_rect(player);
-  const LayoutSettings layout = read_layout_settings();
-  std::vector<Bar> bars;
-  for (const auto& found : walk_find_by_control_types(player, kBarTypes, kBarDepth)) {
-    for (const FoundControl& candidate : found) {
-      const ElementRect r = element_rect(candidate.element);
-      if (!r.ok || !rect_size_in_range(r) || r.height() <= 0 || r.width() < kThinAspect * r.height()) continue;
-      if (bar_across_bottom(r, frame, layout) || bar_across_bottom(r, video, layout))
-        bars.push_back({candidate.element, r});
-    }
-  }
-  // From the other's start (a pixel of rounding aside) to short of its end.
+// would be measured on the wrong length. A layer inside it from end to end
+// may take no pointer events: pressed, the hit test finds the bar around
+// it. A strip named in words (a caption line along the top of the controls)
+// may be thinner than the bar, whose hit area then takes a press on it: one
+// so named is taken only when no other is (a lone bar may carry a label).
+std::optional<Bar> thinnest_bar(const std::vector<Bar>& bars) {
+  // From the other's start (a pixel of rounding aside) to short of its end,
+  // or a layer drawn inside it from end to end (the track a bar paints in
+  // its taller hit area, which takes the press).
   auto part_of_another = [&](const Bar& b) {
     return std::any_of(bars.begin(), bars.end(), [&](const Bar& o) {
-      return encloses(o.rect, b.rect) && b.rect.left - o.rect.left <= 1 && o.rect.right - b.rect.right > 1;
+      return encloses(o.rect, b.rect) && !same_rect(o.rect, b.rect) && b.rect.left - o.rect.left <= 1;
     });
   };
   std::optional<Bar> best, named;
@@ -92,6 +83,32 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
     slot = b;
   }
   return best ? best : named;
+}
+
+// The thinnest bar of the player across the bottom of the player's or the
+// video's rectangle (controls may lie over the picture or below it), else
+// across their top (a strip of controls above the picture).
+std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) {
+  const ElementRect frame = element_rect(player);
+  const LayoutSettings layout = read_layout_settings();
+  std::vector<Bar> thin;
+  for (const auto& found : walk_find_by_control_types(player, kBarTypes, kBarDepth)) {
+    for (const FoundControl& candidate : found) {
+      const ElementRect r = element_rect(candidate.element);
+      if (r.ok && rect_size_in_range(r) && r.height() > 0 && r.width() >= kThinAspect * r.height())
+        thin.push_back({candidate.element, r});
+    }
+  }
+  for (const PictureEdge edge : kBarEdges) {
+    std::vector<Bar> bars;
+    for (const Bar& b : thin) {
+      const ElementRect r = seen_from(edge, b.rect);
+      if (bar_across_bottom(r, seen_from(edge, frame), layout) || bar_across_bottom(r, seen_from(edge, video), layout))
+        bars.push_back(b);
+    }
+    if (std::optional<Bar> bar = thinnest_bar(bars)) return bar;
+  }
+  return std::nullopt;
 }
 
 // The bar's ancestors up to the player, the player last (when reached).
@@ -166,9 +183,12 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
        find_all(bar, UiaCondition::truth(), TreeScope::children).value_or(std::vector<UiaElement>{})) {
     const ElementRect r = element_rect(child);
     if (!r.ok || !rect_size_in_range(r) || node_properties(child).control_type_name == "text") return std::nullopt;
-    const bool part = std::llabs(static_cast<std::int64_t>(r.left) - b.left) <= 1 && r.top >= b.top &&
-                      r.bottom <= b.bottom && r.width() < b.width();
-    (part ? parts : others).push_back(r);
+    const bool from_start = std::llabs(static_cast<std::int64_t>(r.left) - b.left) <= 1;
+    const bool within = r.top >= b.top && r.bottom <= b.bottom;
+    // From the bar's start to its end (its track, or a part all loaded): it
+    // tells nothing of the playhead, and is no handle.
+    if (from_start && within && r.width() >= b.width()) continue;
+    (from_start && within ? parts : others).push_back(r);
   }
   // A handle stands across the end of the played part: it tells the played
   // part from the loaded one, which alone reads the same. No handle, no

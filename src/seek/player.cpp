@@ -2,6 +2,7 @@
 // video's own rectangle, the containers that frame it (and so take its keys)
 // and the volume sliders that sit among its controls.
 #include <algorithm>
+#include <cmath>
 
 #include "base/text.h"
 #include "config/config.h"
@@ -46,6 +47,35 @@ bool beside_a_button(const UiaElement& slider, const ElementRect& s) {
       if (same_row && gap <= kBesideButtonPx) return true;
     }
   }
+  return false;
+}
+
+// How far a range may be from the clock: the clock shows whole seconds, and
+// a range redrawn on the media's time updates lags it a little.
+constexpr double kClockSlackMs = 2000;
+constexpr double kClockSlackShare = 0.02;
+
+bool near_ms(double a, double b) {
+  return std::fabs(a - b) <= std::max(kClockSlackMs, kClockSlackShare * std::max(a, b));
+}
+
+// An upright slider that runs over the video's length, from 0 to the length
+// the player's clock shows, its value at the time the clock shows: the seek
+// slider of a player whose controls stand down a side. A volume's range is a
+// share, and its value no time.
+bool runs_the_clock(const UiaElement& slider, const std::optional<ElementRect>& video) {
+  const std::optional<double> value = pattern_number(slider, platform::PatternRead::range_value);
+  const std::optional<double> lo = pattern_number(slider, platform::PatternRead::range_minimum);
+  const std::optional<double> hi = pattern_number(slider, platform::PatternRead::range_maximum);
+  if (!video || !value || !lo || !hi || *lo != 0 || !std::isfinite(*hi) || !(*hi > 0) || !std::isfinite(*value))
+    return false;
+  const UiaElement player = player_box(slider, *video);
+  const std::optional<SliderPosition> clock = player ? bar_position(slider, player, "time-text") : std::nullopt;
+  if (!clock || clock->length_ms == 0) return false;
+  const double length = static_cast<double>(clock->length_ms);
+  // In seconds, as a media element's time is, or in milliseconds.
+  for (const double to_ms : {1000.0, 1.0})
+    if (near_ms(*hi * to_ms, length)) return near_ms(*value * to_ms, clock->ratio * length);
   return false;
 }
 
@@ -124,7 +154,7 @@ bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>
 bool volume_shaped(const UiaElement& slider, const std::optional<ElementRect>& video) {
   const ElementRect s = element_rect(slider);
   if (!s.ok || !rect_size_in_range(s)) return false;
-  if (inclusive_height(s) > inclusive_width(s)) return true;
+  if (inclusive_height(s) > inclusive_width(s)) return !runs_the_clock(slider, video);
   return video && inclusive_width(s) < kShortSliderShare * inclusive_width(*video) && beside_a_button(slider, s);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "base/text.h"
@@ -18,6 +19,7 @@
 #include "platform/input.h"
 #include "rules/layout.h"
 #include "rules/score.h"
+#include "seek/bar_edges.h"
 #include "seek/engine.h"
 #include "uia/uia.h"
 
@@ -302,6 +304,17 @@ bool along_bottom(const ElementRect& s, const ElementRect& picture) {
          std::fabs(middle - picture.bottom) <= band;
 }
 
+// Along the bottom of the picture (or of the video in it), or along its top
+// (a strip of controls above the picture); an upright slider down a side.
+bool along_an_edge(const ElementRect& s, const ElementRect& picture, const ElementRect& video) {
+  const auto along = [&](PictureEdge edge) {
+    const ElementRect turned = seen_from(edge, s);
+    return along_bottom(turned, seen_from(edge, picture)) || along_bottom(turned, seen_from(edge, video));
+  };
+  const std::span<const PictureEdge> edges = upright(s) ? std::span(kSideEdges) : std::span(kBarEdges);
+  return std::any_of(edges.begin(), edges.end(), along);
+}
+
 // Whether the pointer rests on the video the target belongs to: on the
 // target's picture or on the player around it. The video found from the
 // pointer is the first element up from it as large as a picture, which for a
@@ -350,7 +363,7 @@ TargetVerdict check_position_control(const UiaElement& control, const SeekVideo&
   if (!holders.picture) return refuse("no-picture-around");
   if (!over_video(*holders.picture, video.picture)) return refuse("not-over-the-video");
   if (!pointer_on_player_of(control, *holders.picture)) return refuse("pointer-off-the-video");
-  if (!along_bottom(r, *holders.picture) && !along_bottom(r, video.picture)) return refuse("not-along-the-bottom");
+  if (!along_an_edge(r, *holders.picture, video.picture)) return refuse("not-along-the-bottom");
   std::string why;
   if (!reads_as_position(control, own, video.player ? video.player : holders.chain.back().element, plain, why))
     return refuse(why);

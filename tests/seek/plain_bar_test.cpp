@@ -213,6 +213,21 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        54,
        1,
        Json::array({node("group", "50", {{"name", "Subtitle"}, {"rect", rect(120, 640, 960, 2)}})})},
+      // A track painted inside the bar from end to end, thinner than the
+      // bar, takes no pointer events: the press goes to the bar around it.
+      {"a track inside the bar that takes no press",
+       one_text,
+       {{"children",
+         Json::array({node("group", "21", {{"rect", rect(110, 645, 294, 10)}}),
+                      node("group", "22",
+                           {{"rect", rect(110, 647, 980, 6)}, {"reveal", {{"area", "40"}, {"passes", true}}}})})}},
+       "forward",
+       433,
+       59.33},
+      // A thinner strip across the top of the picture: the bar along the
+      // bottom comes first.
+      {"a thinner strip along the top", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
+       Json::array({node("group", "50", {{"rect", rect(110, 105, 980, 10)}})})},
       // Alone, a bar may carry a label.
       {"a bar named in words", one_text, {{"name", "Seek"}}, "forward", 433, 59.33},
       // Of two as thin, the first found.
@@ -500,6 +515,13 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
        bar_of(Json::array({node("group", "21", {{"rect", rect(110, 645, 980, 10)}}),
                            node("group", "23", {{"rect", rect(1050, 642, 80, 16)}})})),
        -1},
+      // A part as wide as the bar (all of it loaded) is no handle across the
+      // played part's end: without a handle of its own, nothing tells the
+      // played part from a loaded one.
+      {"a loaded part as wide as the bar", left,
+       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 980, 10)}}), played})), -1},
+      {"a loaded part as wide as the bar and a handle", left,
+       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 980, 10)}}), played, handle})), 0.3},
       {"a played part taller than the bar", left,
        bar_of(Json::array({node("group", "21", {{"rect", rect(110, 639, 294, 22)}}), handle})), -1},
       {"no played part", left, bar_of(Json::array()), -1},

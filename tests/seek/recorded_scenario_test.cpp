@@ -2,6 +2,7 @@
 // the detection pass at the recorded pointer, then a notch each way, on each
 // road a rules document can give the hit.
 #include "seek/scenario_fixture.h"
+#include "seek/target_check.h"
 
 namespace kv::test {
 namespace {
@@ -75,6 +76,47 @@ TEST_F(RecordedScenario, NotchesTakeEachRoad) {
     if (row.profile.is_object()) {
       EXPECT_EQ(desktop_->uia_calls("walk_first_child"), 0u);
     }
+  }
+}
+
+// Players of the shapes most pages do not have, each on the road its shape
+// leaves: a strip of controls above the picture (its bar of divs pressed one
+// step from the clock, whether the strip was up or had left the tree), and
+// an upright player's slider down its side.
+TEST_F(RecordedScenario, PlayersOfOtherShapesTakeTheirRoads) {
+  if (!Regex::engine_available()) GTEST_SKIP() << "the built-in document needs the regex engine";
+  struct Row {
+    const char* desktop;
+    Notches notches;
+  };
+  const Row rows[] = {
+      // The bar runs from x 149 over 760 px, 0:54 of 3:00 in: a step is 3 %
+      // of it (23 px) either way of x 377.
+      {"recorded/jplayer_picture", {click("400,182", "504,420"), click("354,182", "504,420")}},
+      // Read after the strip left the tree, playing: it comes back once the
+      // pointer moves, a little further on.
+      {"recorded/jplayer_picture_faded", {click("404,182", "504,420"), click("358,182", "504,420")}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.desktop);
+    const Json page = Json::parse(std::ifstream(std::string(KV_FIXTURES_DIR) + "/desktops/" + row.desktop + ".json"));
+    detect_with(row.desktop, Json::parse(load_rules_json()),
+                std::to_string(page["cursor"]["x"].get<int>()) + "," + std::to_string(page["cursor"]["y"].get<int>()));
+    ASSERT_TRUE(hook_flags().under.load());
+    EXPECT_EQ(notch("forward"), std::make_pair(true, row.notches.forward));
+    EXPECT_EQ(notch("backward"), std::make_pair(true, row.notches.backward));
+  }
+  // The side player's range runs from 0 to the clock's 3:00 and stands at its
+  // 0:54; which end is the start its upright box does not say, so it is
+  // written, never pressed, whatever means the document prefers. The write
+  // forward left it at 56.
+  detect_with("recorded/site_side_picture", Json::parse(load_rules_json()), "132,416");
+  const UiaElement picture = STATE.lock()->current_video_context.mouse_element;
+  for (const auto& [direction, write] : {std::pair{"forward", "arg=56"}, std::pair{"backward", "arg=54"}}) {
+    SCOPED_TRACE(direction);
+    desktop_->clear_input_log();
+    EXPECT_TRUE(run_seek_engine(picture, direction, "").delivered);
+    EXPECT_EQ(actions(), std::vector<std::string>{std::string("uia range_set_value rid=42,131586,4,129 ") + write});
   }
 }
 

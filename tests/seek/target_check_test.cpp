@@ -142,6 +142,34 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
        Json::array(), nullptr},
       {"narrower", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 650, 250, 10)}}), Json::array(),
        "not-along-the-bottom"},
+      // A strip of controls along the top of the picture.
+      {"along the top", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 95, 1000, 10)}}), Json::array(),
+       nullptr},
+      // Upright, down a side: a seek slider only where its range is the
+      // clock's length and its value the clock's time.
+      {"upright down the right side", slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      {"upright down the left side", slider("", "54", 54, 0, 180.008, {{"rect", rect(108, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      // The clock shows whole seconds, and a range redrawn on time updates
+      // lags it: the value may be 2 s from its time, the end 2 % of the
+      // length (3.6 s of 3:00) from the length.
+      {"upright, 2 s past the clock", slider("", "56", 56, 0, 180, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      {"upright, 2.1 s past the clock", slider("", "56.1", 56.1, 0, 180, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), "volume"},
+      {"upright, ending 3.6 s past the length", slider("", "54", 54, 0, 183.6, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      {"upright, ending 3.7 s past the length", slider("", "54", 54, 0, 183.7, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), "volume"},
+      {"upright, in milliseconds", slider("", "54000", 54000, 0, 180000, {{"rect", rect(1080, 120, 12, 500)}}),
+       Json::array({clock}), nullptr},
+      {"upright, a share", slider("", "30", 30, 0, 100, {{"rect", rect(1080, 120, 12, 500)}}), Json::array({clock}),
+       "volume"},
+      {"upright without a clock", slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}}), Json::array(),
+       "volume"},
+      {"upright down the middle", slider("", "54", 54, 0, 180.008, {{"rect", rect(590, 120, 12, 500)}}),
+       Json::array({clock}), "not-along-the-bottom"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
