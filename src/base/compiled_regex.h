@@ -30,6 +30,11 @@ class Regex {
 
   const std::string& pattern() const;
 
+  // Whether an ASCII text, given lower-cased, cannot hold a match: it holds
+  // none of the words every match needs. Told without the engine, for a
+  // caller that tests many patterns on one text and lower-cases it once.
+  bool rules_out_ascii(std::string_view lowered) const;
+
   // True when a regex engine is available (always on Linux; on Windows when the
   // system's icu.dll exists).
   static bool engine_available();

@@ -24,6 +24,10 @@ std::string lower(std::string_view s) { return text::unicode_lower(s); }
 
 bool contains(std::string_view haystack, std::string_view needle) { return haystack.find(needle) != std::string::npos; }
 
+bool is_ascii(std::string_view s) {
+  return std::none_of(s.begin(), s.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
 bool is_lower_ascii(std::string_view s) {
   return std::none_of(s.begin(), s.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c & 0x80) != 0; });
 }
@@ -581,7 +585,7 @@ std::optional<std::size_t> MatchInput::first_match(const std::shared_ptr<const M
     std::optional<std::string> found;
     if (subject.empty()) {
       if (pattern->matches_empty) found.emplace();
-    } else {
+    } else if (!(is_ascii(subject) && pattern->regex.rules_out_ascii(lowered(field)))) {
       const Regex& regex =
           pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
       if (auto groups = regex.captures(subject); groups && !groups->empty() && (*groups)[0])
