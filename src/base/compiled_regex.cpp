@@ -291,13 +291,16 @@ bool Regex::is_match(std::string_view s) const {
   });
 }
 
-std::optional<Regex::Groups> Regex::captures(std::string_view s) const {
+std::optional<Regex::Groups> Regex::captures(std::string_view s, bool* timed_out) const {
+  if (timed_out) *timed_out = false;
   if (lacks_required(*impl_, s)) return std::nullopt;
   const std::u16string wide = text::utf8_to_utf16(s);
   return with_matcher(*impl_, wide, [&](icu::URegularExpression* m) -> std::optional<Groups> {
     const auto* api = impl_->api;
     icu::UErrorCode status = icu::U_ZERO_ERROR;
-    if (!api->regex_find(m, 0, &status) || icu::failed(status)) return std::nullopt;
+    const bool found = api->regex_find(m, 0, &status);
+    if (timed_out) *timed_out = status == icu::U_REGEX_TIME_OUT;
+    if (!found || icu::failed(status)) return std::nullopt;
     const std::int32_t count = api->regex_group_count(m, &status);
     Groups groups;
     for (std::int32_t g = 0; g <= count && !icu::failed(status); ++g) {

@@ -22,8 +22,9 @@ class Regex {
   bool is_match(std::string_view text) const;
 
   // Groups of the first match (index 0 is the whole match; a group that did
-  // not take part is absent), or none.
-  std::optional<Groups> captures(std::string_view text) const;
+  // not take part is absent), or none. `timed_out`, when given, tells whether
+  // the search ran out of time.
+  std::optional<Groups> captures(std::string_view text, bool* timed_out = nullptr) const;
 
   // Every non-overlapping match, whole.
   std::vector<std::string> find_all(std::string_view text) const;
