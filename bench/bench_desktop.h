@@ -4,6 +4,9 @@
 // state) is forgotten when it ends, so that benchmarks do not see each other.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <exception>
 #include <memory>
 
 #include "config/state.h"
@@ -14,6 +17,17 @@
 #include "uia/winutil.h"
 
 namespace kv::bench {
+
+// Runs a benchmark's body: a failure (a fixture that cannot be read, a walk
+// that found nothing) ends this benchmark with its reason, not the whole run.
+template <class Body>
+void guarded(benchmark::State& state, Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
 
 struct BenchDesktop {
   platform::ManualClock clock;

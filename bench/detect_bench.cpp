@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_desktop.h"
 #include "config/apply.h"
 #include "config/state.h"
 #include "detect/detect.h"
@@ -78,11 +79,13 @@ struct Session {
 
 // (a) The video was found by the pass before; the pointer rests on it.
 void BM_DetectPassAtRestOnVideo(benchmark::State& state, int x, int y) {
-  Session s("player.json");
-  s.pass_at(x, y);
-  s.desktop->reset_counters();
-  for (auto _ : state) s.pass_at(x, y);
-  s.report(state);
+  kv::bench::guarded(state, [&] {
+    Session s("player.json");
+    s.pass_at(x, y);
+    s.desktop->reset_counters();
+    for (auto _ : state) s.pass_at(x, y);
+    s.report(state);
+  });
 }
 // On the picture, a child window of the player; on its control bar, drawn by the player's own window.
 BENCHMARK_CAPTURE(BM_DetectPassAtRestOnVideo, video_child_window, 500, 400);
@@ -90,26 +93,30 @@ BENCHMARK_CAPTURE(BM_DetectPassAtRestOnVideo, player_window_itself, 600, 750);
 
 // (b) The same with the pointer moving over the video.
 void BM_DetectPassMovingOverVideo(benchmark::State& state) {
-  Session s("player.json");
-  s.pass_at(500, 400);
-  s.desktop->reset_counters();
-  int step = 0;
-  for (auto _ : state) s.pass_at(500 + (++step % 2) * 8, 400);
-  s.report(state);
+  kv::bench::guarded(state, [&] {
+    Session s("player.json");
+    s.pass_at(500, 400);
+    s.desktop->reset_counters();
+    int step = 0;
+    for (auto _ : state) s.pass_at(500 + (++step % 2) * 8, 400);
+    s.report(state);
+  });
 }
 BENCHMARK(BM_DetectPassMovingOverVideo);
 
 // (c) and (d): the first pass over a window, with every cache empty.
 void BM_DetectColdPass(benchmark::State& state, const char* desktop_file, int x, int y) {
-  Session s(desktop_file);
-  s.desktop->reset_counters();
-  for (auto _ : state) {
-    state.PauseTiming();
-    s.forget();
-    state.ResumeTiming();
-    s.pass_at(x, y);
-  }
-  s.report(state);
+  kv::bench::guarded(state, [&] {
+    Session s(desktop_file);
+    s.desktop->reset_counters();
+    for (auto _ : state) {
+      state.PauseTiming();
+      s.forget();
+      state.ResumeTiming();
+      s.pass_at(x, y);
+    }
+    s.report(state);
+  });
 }
 BENCHMARK_CAPTURE(BM_DetectColdPass, desktop_player, "player.json", 500, 400);
 BENCHMARK_CAPTURE(BM_DetectColdPass, unknown_window, "unknown.json", 600, 300);

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build ccache g++ pkg-config git openssl
   nlohmann-json3-dev libicu-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev googletest libbenchmark-dev libboost1.81-dev
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix dpkg-dev icu-devtools
   wine64 libwine-dev xvfb xauth fonts-dejavu-core
   chromium ffmpeg
 )

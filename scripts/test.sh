@@ -1,73 +1,108 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the seek check in headless Chromium
-# and, beside it, the builds, the Windows test binary under Wine on a virtual
-# display and ctest on the Linux sanitizer build. Prints the Windows tests,
-# the seek check's table, then ctest's output (its summary line last). Fails
-# when any of them fails.
+# Builds everything, then runs every test: the Windows tests under Wine on a
+# virtual display, the real-browser seek check and, beside it, ctest on the
+# Linux sanitizer build. Prints the Windows tests, the seek check's table, then
+# ctest's output (its summary line last). Fails when any of them fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 jobs="$(nproc)"
+started=$SECONDS
+phase() { echo "== $1 (at $((SECONDS - started)) s) =="; }
 
-# Seeking on recorded pages in a real browser: the program's input for a notch
-# each way, replayed in headless Chromium, and nothing sent where no video is
-# (tools/record-pages/README.md). Its driver is the optimized one of
-# build/linux-release (made there with the release preset: the sanitizer build
-# spends fifteen times as long on each page). The check waits on its pages
-# most of the time, so it starts first and everything else runs beside it at
-# the lowest priority (the Windows tests aside), on the processor time the
-# check leaves: the check's players keep their timing, and the builds and ctest
-# fill its waits.
 seek_log="$(mktemp)"
 linux_log="$(mktemp)"
-KV_JOBS="$jobs" bash tools/record-pages/seek-check.sh >"$seek_log" 2>&1 &
-seek_pid=$!
-# A step that fails stops the check too (its time-out passes the signal on
-# to the browser and the driver).
-seek_running=1
-stop_seek_check() {
-  if ((seek_running)); then
-    pkill -TERM -P "$seek_pid" 2>/dev/null || true
-    wait "$seek_pid" 2>/dev/null || true
-  fi
-  rm -f "$seek_log" "$linux_log"
+setup_log="$(mktemp)"
+background=()
+# A step that fails stops what runs beside it (a time-out passes the signal
+# on to the browser and the driver).
+stop_background() {
+  local pid
+  for pid in "${background[@]}"; do
+    pkill -TERM -P "$pid" 2>/dev/null || true
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -f "$seek_log" "$linux_log" "$setup_log"
 }
-trap stop_seek_check EXIT
+trap stop_background EXIT
 
-low() { nice -n 19 timeout "$@"; }
-low 1800 cmake --preset windows >/dev/null
-low 1800 cmake --build --preset windows -j "$jobs"
-low 1800 cmake --preset linux-debug >/dev/null
-low 1800 cmake --build --preset linux-debug -j "$jobs"
+# The builds come first, one after another on every core: nothing else needs
+# the processor then, so each takes what a build of its own takes (on a fresh
+# two-core machine with empty caches, about 8 minutes for each of the two big
+# ones). Only the seek check's npm packages and test media are fetched and made
+# beside them (network and disk for the most part). Each build's time-out is
+# three times what a cold two-core build takes.
+(cd tools/record-pages && source ./setup.sh) >"$setup_log" 2>&1 &
+setup_pid=$!
+background+=("$setup_pid")
+build() {
+  local preset="$1"
+  shift
+  timeout 600 cmake --preset "$preset" "$@" >/dev/null
+  timeout 1800 cmake --build --preset "$preset" -j "$jobs"
+}
+phase "Windows build"
+build windows
+phase "Linux sanitizer build (tests and the seek check's driver)"
+build linux-debug
+# The seek check's driver runs optimized: the sanitizer build spends fifteen
+# times as long on each page. Only the driver of the release build is needed.
+phase "Seek check driver (release)"
+timeout 600 cmake --preset linux-release -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
+timeout 1800 cmake --build --preset linux-release --target kelvorant_seek_check -j "$jobs"
+# The Windows tests' regex engine: Wine has no icu.dll, so one is built once from
+# Debian's ICU source (about two minutes on two cores) and put into the Wine
+# prefix only (scripts/wine-icu.sh).
+phase "icu.dll for the Windows tests"
+timeout 1800 bash scripts/wine-icu.sh
+setup=0
+wait "$setup_pid" || setup=$?
+background=()
+if ((setup)); then
+  cat "$setup_log" >&2
+  echo "The seek check's packages or media could not be made (exit $setup)." >&2
+  exit 1
+fi
+
+# Then the tests. The seek check waits on its pages most of the time and runs
+# at the usual priority, so its players keep their timing; ctest fills its waits
+# at the lowest priority. The Windows tests run at the usual priority too: the
+# window tests wait on Wine's message loop within bounds of their own.
+phase "Tests"
+KV_JOBS="$jobs" KV_SEEK_CHECK_BUILD="$root/build/linux-release" \
+  bash tools/record-pages/seek-check.sh >"$seek_log" 2>&1 &
+seek_pid=$!
+background+=("$seek_pid")
+nice -n 19 timeout 2700 ctest --preset linux-debug -j "$jobs" --timeout 900 >"$linux_log" 2>&1 &
+ctest_pid=$!
+background+=("$ctest_pid")
 
 export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
 wine="$(scripts/wine-path.sh)"
 echo "== Windows tests under Wine =="
 windows=0
 # The Windows tests run from their own folder so that relative fixture paths hold.
-# At the usual priority: the window tests wait on Wine's message loop within
-# bounds of their own.
 (cd build/windows/tests && timeout 900 xvfb-run -a "$wine" kelvorant_tests.exe --gtest_brief=1) || windows=$?
 timeout 120 "$wine" build/windows/src/Kelvorant.exe --embedded-version >/dev/null || windows=$((windows ? windows : $?))
 
-linux=0
-low 1800 ctest --preset linux-debug -j "$jobs" --timeout 900 >"$linux_log" 2>&1 || linux=$?
-
-echo "== Seek check in a real browser =="
 seek_check=0
 wait "$seek_pid" || seek_check=$?
-seek_running=0
+linux=0
+wait "$ctest_pid" || linux=$?
+background=()
+phase "Seek check in a real browser"
 cat "$seek_log"
 
-echo "== Linux tests =="
-cat "$linux_log"
 if ((windows)); then
   echo "The Windows tests failed (exit $windows); their output is above the seek check." >&2
 fi
 if ((seek_check)); then
   echo "The seek check failed (exit $seek_check); its table is above the Linux tests." >&2
 fi
+phase "Linux tests"
+cat "$linux_log"
 if ((windows || seek_check || linux)); then
   exit 1
 fi

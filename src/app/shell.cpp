@@ -49,8 +49,6 @@ std::atomic<bool> g_first_callback_seen{false};
 std::atomic<bool> g_last_logged_under{false};
 std::atomic<std::uint64_t> g_last_pass_log_ms{0};
 
-HWND main_hwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load())); }
-
 void set_thread_name(const wchar_t* name) {
   using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
   static const auto fn = reinterpret_cast<SetDescription>(
@@ -534,6 +532,8 @@ struct ShellRun {
 };
 
 }  // namespace
+
+HWND main_hwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load())); }
 
 // ---- Win32ShellPort -------------------------------------------------------------
 

@@ -57,6 +57,9 @@ int run_shell(const Args& args, const ShellOptions& options);
 // message loop as a close request from outside would.
 bool request_shell_close();
 
+// The hidden main window; null before it exists and after it is gone.
+HWND main_hwnd();
+
 // The hook's O(1) procedure (exposed for the benchmark-free Windows tests).
 LRESULT CALLBACK wheel_hook_proc(int code, WPARAM wparam, LPARAM lparam) noexcept;
 

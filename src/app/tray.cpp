@@ -16,6 +16,7 @@
 
 #include "app/gui_kit.h"
 #include "app/gui_windows.h"
+#include "app/shell.h"
 #include "config/state.h"
 #include "config/debug.h"
 #include "shell/gui_tray.h"
@@ -32,8 +33,6 @@ namespace {
 
 std::atomic<ProcessExit> g_process_exit{[](UINT code) { ExitProcess(code); }};
 std::atomic<HICON> g_shown_icon{nullptr};
-
-HWND main_hwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load())); }
 
 std::string handle_text(const void* handle) {
   return std::to_string(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(handle)));

@@ -382,7 +382,7 @@ std::int64_t one_shot_parent_levels(const ReplayRecord& record) {
   std::int64_t levels = 1;
   {
     auto state = STATE.lock();
-    levels = static_cast<std::int32_t>(config_get_int(*state, {"WebProbe", "OneShotParentLevels"}, 1));
+    levels = config_get_int32(*state, {"WebProbe", "OneShotParentLevels"}, 1);
   }
   if (levels > 0) return levels;
   if (record.chain_nodes.empty() || record.chain_nodes.back().id.empty()) return levels;

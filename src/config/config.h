@@ -22,6 +22,8 @@ struct ConfigKey {
 };
 
 std::int64_t config_get_int(const AppState& state, ConfigKey key, std::int64_t fallback);
+// config_get_int saturated to the 32-bit range (depths, counts, levels).
+std::int32_t config_get_int32(const AppState& state, ConfigKey key, std::int32_t fallback);
 double config_get_number(const AppState& state, ConfigKey key, double fallback);
 bool config_get_bool(const AppState& state, ConfigKey key, bool fallback);
 std::string config_get_string(const AppState& state, ConfigKey key, std::string_view fallback);

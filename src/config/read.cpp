@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "config/config.h"
@@ -30,6 +31,12 @@ std::int64_t config_get_int(const AppState& state, ConfigKey key, std::int64_t f
   }
   if (v->is_number_integer()) return v->get<std::int64_t>();
   return fallback;
+}
+
+std::int32_t config_get_int32(const AppState& state, ConfigKey key, std::int32_t fallback) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(config_get_int(state, key, fallback),
+                                                            std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 double config_get_number(const AppState& state, ConfigKey key, double fallback) {

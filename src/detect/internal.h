@@ -28,4 +28,8 @@ void route_unknown(const PassFrame& frame, DetectContext& context);
 
 void reset_window_rect_cache();
 
+// Forgets the last browser miss. With `release` false the elements it holds
+// are abandoned, not released (their owner thread may be hung inside them).
+void forget_resting_miss(bool release);
+
 }  // namespace kv::detect_internal

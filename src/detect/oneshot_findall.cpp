@@ -53,6 +53,13 @@ const UiaElement& scored_or(const DetectContext& context, const UiaElement& elem
   return context.scored_element ? context.scored_element : element;
 }
 
+// The page's document: above it lie the browser's own controls, below it
+// every player, list and menu of the page.
+bool is_page_document(const UiaElement& element) {
+  static const std::int32_t kDocument = control_type_id_from_name("document");
+  return node_properties(element).control_type_id == kDocument;
+}
+
 }  // namespace
 
 std::string level_name(std::int32_t level) {
@@ -89,8 +96,7 @@ std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view name, const
   // Above the page's document lie the browser's own controls and, at the top,
   // every other program's: a search from there looks at the whole desktop and
   // can find another program's slider.
-  static const std::int32_t kDocument = control_type_id_from_name("document");
-  if (node_properties(level_element).control_type_id == kDocument) return std::nullopt;
+  if (is_page_document(level_element)) return std::nullopt;
   UiaElement up = parent(level_element);
   if (!up) return std::nullopt;
   bool gate_check_parent = false;
@@ -127,10 +133,16 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
     // and a menu of buttons before the player cannot push its slider out.
     std::vector<std::vector<UiaElement>> found;
     std::size_t found_count = 0;
-    for (const UiaCondition& condition : type_conditions(types)) {
-      found.push_back(find_all(root.element, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{}));
-      found_count += found.back().size();
-    }
+    // The page's document holds the controls of every player and list on
+    // the page, hundreds on a long one: it is searched for a pointer on a
+    // picture, or around the seek slider the FindFirst found, not for one on
+    // the page's text and margins beside a player.
+    const bool whole_page = !find_first_level && !context.picture_rect && is_page_document(root.element);
+    if (!whole_page)
+      for (const UiaCondition& condition : type_conditions(types)) {
+        found.push_back(find_all(root.element, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{}));
+        found_count += found.back().size();
+      }
     const std::string found_text = std::to_string(found_count);
     if (DEBUG_LOGGING)
       oneshot_log("oneshot.findall|root=" + log_field(root.name) + "|rootEl=" + describe(root.element) +

@@ -147,23 +147,39 @@ void recommit_web_hit(const PassFrame& f, const UiaElement& element) {
   set_detect_result(*state, "browser:webcheck", "hit", state->status_message, element, f.root);
 }
 
-// A probe of a browser page that found no video answers the same while the
-// pointer rests on the same unchanged element, so the passes after it answer
-// the miss again from the element under the pointer, its runtime id and its
-// cached texts and rectangle, three calls of which two stay in this process.
-// The probe runs again once this long has passed: a page that changes under a
-// resting pointer in a way the element does not show is found within a second.
-constexpr std::uint32_t kRestingMissReprobeMs = 1000;
+// A probe of a browser page that found no video answers the same while
+// nothing it read could have changed. The passes after it answer the miss
+// again while the pointer rests on the same element: the element under the
+// pointer with its runtime id, texts and rectangle (one round trip), the
+// title and the rules as they were. Once a second such a pass also measures
+// the element's ancestors up to the page's document, one read each: a page
+// that moves or replaces a box around the pointer (a player laid out under
+// it, controls that push it aside) is probed again within a second, and a
+// page that changes nothing costs no probe.
+constexpr std::uint32_t kRestingAncestorCheckMs = 1000;
+// The ancestors measured, nearest first: the measure must cost a few calls,
+// and a page seldom nests the element under the pointer deeper than this
+// below its document.
+constexpr std::size_t kRestingAncestorLevels = 10;
+
+// An ancestor of the probed element and its rectangle at the probe.
+struct HeldAncestor {
+  UiaElement element;
+  ElementRect rect;
+};
 
 // What the probe of the last browser miss was made on.
 struct RestingMiss {
   WindowHandle root = 0, hwnd = 0;
   std::int32_t x = 0, y = 0;
-  std::uint32_t probe_tick = 0;   // the pass that probed
-  std::uint32_t result_tick = 0;  // the detect result it left
+  std::uint32_t probe_tick = 0;     // the pass that probed
+  std::uint32_t measured_tick = 0;  // the probe or the last measure of the ancestors
+  std::uint32_t result_tick = 0;    // the detect result it left
   std::string key;
   NodeProperties seen;  // the element's texts and rectangle as that pass fetched them
+  std::string title;
   SharedMatchProgram rules;
+  std::vector<HeldAncestor> ancestors;
 };
 
 struct RestingMissSlot {
@@ -183,37 +199,72 @@ void keep_resting_miss(std::optional<RestingMiss> miss) {
   slot.miss.swap(miss);
 }
 
+// The element's ancestors from its parent up to the page's document, nearest
+// first; none when the element is the document itself.
+std::vector<HeldAncestor> page_ancestors(const UiaElement& element) {
+  static const std::int32_t kDocument = control_type_id_from_name("document");
+  std::vector<HeldAncestor> chain;
+  if (node_properties(element).control_type_id == kDocument) return chain;
+  for (UiaElement at = parent(element); at && chain.size() < kRestingAncestorLevels; at = parent(at)) {
+    chain.push_back({at, cached_element_rect(at)});
+    if (node_properties(at).control_type_id == kDocument) break;
+  }
+  return chain;
+}
+
 // Keeps what this pass probed when its verdict is a browser miss, else
 // forgets the last one.
-void note_resting_miss(const PassFrame& f, const UiaElement& element, const std::string& key) {
+void note_resting_miss(const PassFrame& f, const UiaElement& element, const KeyedProperties& face) {
   std::optional<RestingMiss> miss;
-  if (element && !key.empty()) {
+  if (element && !face.key.empty()) {
     auto state = STATE.lock();
     const DetectResult& result = state->detect_result;
     // Holding this pass's element, the result is this pass's own.
     if (!state->video.active && result.result == "miss" && result.window == f.root &&
         result.element.get() == element.get())
-      miss = RestingMiss{f.root, f.hwnd, f.x, f.y, f.now, result.tick, key, {}, state->match_program};
+      miss = RestingMiss{.root = f.root,
+                         .hwnd = f.hwnd,
+                         .x = f.x,
+                         .y = f.y,
+                         .probe_tick = f.now,
+                         .measured_tick = f.now,
+                         .result_tick = result.tick,
+                         .key = face.key,
+                         .seen = face.properties,
+                         .title = {},  // read below, without STATE
+                         .rules = state->match_program,
+                         .ancestors = {}};
   }
-  if (miss) miss->seen = cached_node_properties(element);
+  if (miss) {
+    miss->title = title_hint();
+    miss->ancestors = page_ancestors(element);
+  }
   keep_resting_miss(std::move(miss));
+}
+
+// Every ancestor is still there, where it stood.
+bool ancestors_unchanged(const std::vector<HeldAncestor>& ancestors) {
+  return std::all_of(ancestors.begin(), ancestors.end(), [](const HeldAncestor& a) {
+    const std::optional<ElementRect> now = current_element_rect(a.element);
+    return now && *now == a.rect;
+  });
 }
 
 // The pointer rests where the last browser miss was probed, on the same
 // element of the same window, and nothing that could make it a hit changed:
-// the element's texts and rectangle, the rules, the verdict (nothing else
-// wrote one since), no wheel turn on the window; and the probe is recent.
-bool rests_on_last_miss(const PassFrame& f, const UiaElement& element, const std::string& key) {
-  if (f.active_at_start || !element || key.empty()) return false;
+// the element's texts and rectangle, the title, the rules, the verdict
+// (nothing else wrote one since), no wheel turn on the window since the
+// probe, and, measured once a second, the ancestors.
+bool rests_on_last_miss(const PassFrame& f, const KeyedProperties& face) {
+  if (f.active_at_start || face.key.empty()) return false;
   RestingMiss miss;
   {
     RestingMissSlot& slot = resting_miss_slot();
     std::lock_guard guard(slot.lock);
-    if (!slot.miss || slot.miss->root != f.root || slot.miss->hwnd != f.hwnd || slot.miss->key != key) return false;
+    if (!slot.miss || slot.miss->root != f.root || slot.miss->hwnd != f.hwnd || slot.miss->key != face.key)
+      return false;
     miss = *slot.miss;
   }
-  const std::uint32_t age = platform::ticks_since(f.now, miss.probe_tick);
-  if (age >= kRestingMissReprobeMs) return false;
   {
     auto state = STATE.lock();
     const std::int64_t threshold = config_get_int(*state, {"Mouse", "MoveThresholdPx"}, 5);
@@ -224,11 +275,19 @@ bool rests_on_last_miss(const PassFrame& f, const UiaElement& element, const std
       return false;
     // A wheel turn since the probe may have scrolled the page.
     const auto& wheel = state->wheel_context;
-    if (wheel.root_window == f.root && platform::ticks_since(f.now, wheel.tick) <= age) return false;
+    if (wheel.root_window == f.root &&
+        platform::ticks_since(f.now, wheel.tick) <= platform::ticks_since(f.now, miss.probe_tick))
+      return false;
   }
   // Without a rectangle there is too little to tell a change by.
-  const NodeProperties now = cached_node_properties(element);
-  return now.rect.ok && now == miss.seen;
+  if (!face.properties.rect.ok || face.properties != miss.seen || title_hint() != miss.title) return false;
+  if (platform::ticks_since(f.now, miss.measured_tick) < kRestingAncestorCheckMs) return true;
+  if (!ancestors_unchanged(miss.ancestors)) return false;
+  RestingMissSlot& slot = resting_miss_slot();
+  std::lock_guard guard(slot.lock);
+  if (slot.miss && slot.miss->key == miss.key && slot.miss->result_tick == miss.result_tick)
+    slot.miss->measured_tick = f.now;
+  return true;
 }
 
 void is_video_under_mouse() {
@@ -342,7 +401,8 @@ void is_video_under_mouse() {
 
   // 8. The element under the pointer, and the back-off after repeated failures.
   UiaElement element = element_from_point(f.x, f.y);
-  const std::string key = element ? runtime_id_key(element) : std::string();
+  const KeyedProperties face = cached_keyed_properties(element);
+  const std::string& key = face.key;
   if (perf) perf_efp(f, element);
   bool same_element = false;
   {
@@ -415,15 +475,17 @@ void is_video_under_mouse() {
     recommit_web_hit(f, context.mouse_element);
     return;
   }
-  if (window_type == "browser" && rests_on_last_miss(f, context.mouse_element, key)) {
+  if (window_type == "browser" && rests_on_last_miss(f, face)) {
     if (perf) perf_log("detect.fast4", 0, "reason=resting-miss|hwnd=" + hex_window(f.hwnd) + "|rid=" + key);
     return;
   }
   if (window_type == "ignore") {
     detect_internal::route_ignore(f, context);
   } else if (window_type == "browser") {
+    // The probe and the record of its miss read the same few elements.
+    const ElementReadScope reads;
     detect_internal::route_browser(f, context);
-    note_resting_miss(f, context.mouse_element, key);
+    note_resting_miss(f, context.mouse_element, face);
   } else if (window_type == "localplayer") {
     detect_internal::route_localplayer(f, context);
   } else {
@@ -475,6 +537,19 @@ void detect_tick() {
     perf_log("detect.outcome", 0, outcome_text());
   }
 }
+
+namespace detect_internal {
+void forget_resting_miss(bool release) {
+  std::optional<RestingMiss> miss;
+  {
+    RestingMissSlot& slot = resting_miss_slot();
+    std::lock_guard guard(slot.lock);
+    miss.swap(slot.miss);
+  }
+  if (!miss || release) return;
+  for (HeldAncestor& a : miss->ancestors) (void)a.element.detach();
+}
+}  // namespace detect_internal
 
 void detect_reset_for_tests() {
   DETECT_RUNNING.store(false);

@@ -28,11 +28,6 @@ namespace {
 
 const char* flag_text(bool b) { return b ? "true" : "false"; }
 
-std::int32_t clamp_i32(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 void perf_stage(std::string_view text) {
   if (perf_enabled()) perf_log("webprobe.ck", 0, text);
 }
@@ -51,11 +46,11 @@ ProbeSettings read_probe_settings() {
   s.oneshot_find_all = s.oneshot_find_first || s.find_all;
   s.probe_child = config_get_bool(st, {"WebProbe", "EnableProbeChild"}, false);
   s.ancestor_detect = config_get_bool(st, {"WebProbe", "EnableAncestorDetect"}, true);
-  s.ancestor_max_depth = clamp_i32(config_get_int(st, {"Depth", "CheckWebVideoAncestorMaxDepth"}, 35));
-  s.ancestor_no_score_exit = clamp_i32(config_get_int(st, {"Depth", "CheckWebVideoAncestorNoScoreExitDepth"}, 5));
-  s.child_max_depth = std::max(clamp_i32(config_get_int(st, {"Depth", "ChildProbeFeatureMaxDepth"}, 7)),
-                               clamp_i32(config_get_int(st, {"Depth", "ChildProbeRuleMaxDepth"}, 7)));
-  s.child_max_nodes = clamp_i32(config_get_int(st, {"Depth", "ChildProbeTreeMaxNodes"}, 50));
+  s.ancestor_max_depth = config_get_int32(st, {"Depth", "CheckWebVideoAncestorMaxDepth"}, 35);
+  s.ancestor_no_score_exit = config_get_int32(st, {"Depth", "CheckWebVideoAncestorNoScoreExitDepth"}, 5);
+  s.child_max_depth = std::max(config_get_int32(st, {"Depth", "ChildProbeFeatureMaxDepth"}, 7),
+                               config_get_int32(st, {"Depth", "ChildProbeRuleMaxDepth"}, 7));
+  s.child_max_nodes = config_get_int32(st, {"Depth", "ChildProbeTreeMaxNodes"}, 50);
   return s;
 }
 

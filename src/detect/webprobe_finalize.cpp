@@ -25,11 +25,6 @@ void perf_fz(std::string_view text) {
   if (perf_enabled()) perf_log("webprobe.fz", 0, text);
 }
 
-std::int32_t clamp_i32(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 // The first of the node and its ancestors that has a name, class or id, or a
 // control type other than group; anonymous groups are passed over.
 UiaElement anchor_of(const UiaElement& node) {
@@ -60,8 +55,8 @@ void reprobe_video_hit_node(DetectContext& ctx) {
   {
     auto state = STATE.lock();
     if (!config_get_bool(*state, {"WebProbe", "VideoHitNodeReprobeEnabled"}, false)) return;
-    depth = clamp_i32(config_get_int(*state, {"Depth", "VideoHitNodeReprobeMaxChildDepth"}, 0));
-    nodes = clamp_i32(config_get_int(*state, {"Depth", "VideoHitNodeReprobeMaxNodes"}, 0));
+    depth = config_get_int32(*state, {"Depth", "VideoHitNodeReprobeMaxChildDepth"}, 0);
+    nodes = config_get_int32(*state, {"Depth", "VideoHitNodeReprobeMaxNodes"}, 0);
     const DetectContext& current = state->current_video_context;
     if (current.hit && current.root == ctx.root && current.hit_tick == ctx.hit_tick) stored_node = current.video_node;
   }

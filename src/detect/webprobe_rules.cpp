@@ -17,11 +17,6 @@ bool group_passes(const Json& match, const NodeTexts& texts) {
   return eval_condition_group(match, texts, nullptr, "").passed;
 }
 
-std::int32_t clamp_i32(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 // The detect-block rule, compiled with the applied document and shared with
 // it (the probe asks on every pass), and how many levels above the element the
 // gate looks.
@@ -100,7 +95,7 @@ std::int32_t has_parent_gate(const DetectContext& ctx) {
   SharedSiteRules sites;
   {
     auto state = STATE.lock();
-    setting = clamp_i32(config_get_int(*state, {"WebProbe", "OneShotParentLevels"}, 1));
+    setting = config_get_int32(*state, {"WebProbe", "OneShotParentLevels"}, 1);
     sites = state->site_rules;
   }
   if (!ctx.mouse_element || !sites) return setting;

@@ -4,15 +4,15 @@
 
 namespace kv::platform {
 namespace {
-std::atomic<Clock*> g_installed{nullptr};
+std::atomic<Clock*> g_clock{nullptr};
 }
 
 Clock& clock() {
-  Clock* c = g_installed.load(std::memory_order_acquire);
+  Clock* c = g_clock.load(std::memory_order_acquire);
   return c ? *c : system_clock();
 }
 
-void install_clock(Clock* c) { g_installed.store(c, std::memory_order_release); }
+void install_clock(Clock* c) { g_clock.store(c, std::memory_order_release); }
 
 std::uint64_t unix_time_ms() {
   const std::int64_t us = clock().system_time_us();

@@ -22,6 +22,9 @@ using TreeScope = platform::TreeScope;
 struct ElementRect {
   bool ok = false;
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  // right - left and bottom - top, wide enough for any corners.
+  std::int64_t width() const { return std::int64_t{right} - left; }
+  std::int64_t height() const { return std::int64_t{bottom} - top; }
   friend bool operator==(const ElementRect&, const ElementRect&) = default;
 };
 

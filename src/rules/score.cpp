@@ -389,7 +389,11 @@ bool PictureSearch::add(const ChainLevel& level) {
   // A group that fills its document is the page's body (an app's, a music
   // player's), not a player's frame.
   if (frame_ && level.texts.type == "document" && fills(*frame_, *level.rect)) frame_.reset();
-  if (!frame_ && level.texts.type == "group" && player_shaped(*level.rect))
+  // A group that a document below it fills holds that page: the browser's
+  // frames around it (groups through the MSAA proxy) or an iframe's element.
+  const bool holds_page = document_below_ && fills(*document_below_, *level.rect);
+  if (level.texts.type == "document") document_below_ = level.rect;
+  if (!frame_ && level.texts.type == "group" && player_shaped(*level.rect) && !holds_page)
     frame_ = level.rect;
   else if (frame_ && level.texts.type == "group" && holds_controls_strip(*level.rect, *frame_, settings_))
     frame_ = level.rect;

@@ -154,6 +154,7 @@ class PictureSearch {
   LayoutSettings settings_;
   std::optional<ElementRect> picture_;
   std::optional<ElementRect> frame_;
+  std::optional<ElementRect> document_below_;  // the nearest document read so far
 };
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
 // Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):

@@ -39,8 +39,6 @@ constexpr std::uint64_t kInsideDepth = 3;
 // A player shows its time in a few texts; thousands are a page's.
 constexpr std::size_t kMaxTimeTexts = 64;
 
-std::int64_t width_of(const ElementRect& r) { return static_cast<std::int64_t>(r.right) - r.left; }
-std::int64_t height_of(const ElementRect& r) { return static_cast<std::int64_t>(r.bottom) - r.top; }
 
 // Words, unlike a time, are a caption's or a label's.
 bool named_in_words(const UiaElement& e) {
@@ -75,7 +73,7 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
   for (const auto& found : walk_find_by_control_types(player, kBarTypes, kBarDepth)) {
     for (const FoundControl& candidate : found) {
       const ElementRect r = element_rect(candidate.element);
-      if (!r.ok || !rect_size_in_range(r) || height_of(r) <= 0 || width_of(r) < kThinAspect * height_of(r)) continue;
+      if (!r.ok || !rect_size_in_range(r) || r.height() <= 0 || r.width() < kThinAspect * r.height()) continue;
       if (bar_across_bottom(r, frame, layout) || bar_across_bottom(r, video, layout))
         bars.push_back({candidate.element, r});
     }
@@ -89,7 +87,7 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
   std::optional<Bar> best, named;
   for (const Bar& b : bars) {
     std::optional<Bar>& slot = named_in_words(b.element) ? named : best;
-    if (slot && height_of(b.rect) >= height_of(slot->rect)) continue;
+    if (slot && b.rect.height() >= slot->rect.height()) continue;
     if (part_of_another(b) || holds_controls(b.element)) continue;
     slot = b;
   }
@@ -156,7 +154,7 @@ std::optional<std::uint64_t> remaining_ms(const UiaElement& player, const UiaEle
 
 std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& player) {
   const ElementRect b = element_rect(bar);
-  if (!b.ok || !rect_size_in_range(b) || width_of(b) <= 0 || height_of(b) <= 0) return std::nullopt;
+  if (!b.ok || !rect_size_in_range(b) || b.width() <= 0 || b.height() <= 0) return std::nullopt;
   // The parts that start at the bar's start, no taller than the bar and
   // short of its end (played, loaded), and any handle: a bar holds nothing
   // else. Beside a row's first button lie more buttons and a clock.
@@ -166,7 +164,7 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
     const ElementRect r = element_rect(child);
     if (!r.ok || !rect_size_in_range(r) || node_properties(child).control_type_name == "text") return std::nullopt;
     const bool part = std::llabs(static_cast<std::int64_t>(r.left) - b.left) <= 1 && r.top >= b.top &&
-                      r.bottom <= b.bottom && width_of(r) < width_of(b);
+                      r.bottom <= b.bottom && r.width() < b.width();
     (part ? parts : others).push_back(r);
   }
   // A handle stands across the end of the played part: it tells the played
@@ -174,7 +172,7 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
   // played part.
   auto handles = [](const ElementRect& part, const ElementRect& h) {
     const std::int64_t middle = (static_cast<std::int64_t>(h.left) + h.right) / 2;
-    return std::llabs(middle - part.right) <= width_of(h) / 2 + 1;
+    return std::llabs(middle - part.right) <= h.width() / 2 + 1;
   };
   std::optional<ElementRect> played;
   for (const ElementRect& part : parts) {
@@ -187,7 +185,7 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
   const std::optional<std::uint64_t> left = played ? remaining_ms(player, bar) : std::nullopt;
   if (!left) return std::nullopt;
   // f of the length is behind the playhead and r = (1 - f) L ahead of it.
-  const double f = static_cast<double>(width_of(*played) + 1) / static_cast<double>(width_of(b) + 1);
+  const double f = static_cast<double>(played->width() + 1) / static_cast<double>(b.width() + 1);
   const double length = static_cast<double>(*left) / (1 - f);
   if (!(f >= 0 && f < 1) || !std::isfinite(length) || length <= 0 ||
       length > static_cast<double>(std::numeric_limits<std::uint64_t>::max() / 2))
@@ -243,7 +241,7 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(rule), rule, direction);
   const ElementRect& r = bar->rect;
   const double left = r.left;
-  const double width = static_cast<double>(width_of(r)) + 1;
+  const double width = static_cast<double>(r.width()) + 1;
   const double step =
       s.location_seek_step_px > 0 ? s.location_seek_step_px : std::fmax(s.location_seek_step_ratio * width, 1.0);
   const double playhead = std::round(run.start->ratio * width + left);

@@ -29,8 +29,8 @@ constexpr std::int64_t kBesideButtonPx = 48;
 constexpr std::uint64_t kButtonSearchDepth = 3;
 constexpr int kButtonSearchLevels = 3;
 
-double width_of(const ElementRect& r) { return static_cast<double>(r.right) - r.left + 1; }
-double height_of(const ElementRect& r) { return static_cast<double>(r.bottom) - r.top + 1; }
+double inclusive_width(const ElementRect& r) { return static_cast<double>(r.right) - r.left + 1; }
+double inclusive_height(const ElementRect& r) { return static_cast<double>(r.bottom) - r.top + 1; }
 
 bool is_document(const UiaElement& e) { return node_properties(e).control_type_name == "document"; }
 
@@ -61,7 +61,7 @@ std::optional<ElementRect> video_box(const UiaElement& from) {
   UiaElement at = from;
   for (int k = 0; at && k < kClimbLimit && !is_document(at); ++k, at = parent(at)) {
     const ElementRect r = element_rect(at);
-    if (r.ok && rect_size_in_range(r) && width_of(r) >= min_width && height_of(r) >= min_height) return r;
+    if (r.ok && rect_size_in_range(r) && inclusive_width(r) >= min_width && inclusive_height(r) >= min_height) return r;
   }
   return std::nullopt;
 }
@@ -69,7 +69,7 @@ std::optional<ElementRect> video_box(const UiaElement& from) {
 bool frames_video(const ElementRect& box, const ElementRect& video) {
   if (!box.ok || !video.ok || !rect_size_in_range(box) || !rect_size_in_range(video)) return false;
   return encloses(box, video) &&
-         width_of(box) * height_of(box) <= kPlayerAreaRatio * width_of(video) * height_of(video);
+         inclusive_width(box) * inclusive_height(box) <= kPlayerAreaRatio * inclusive_width(video) * inclusive_height(video);
 }
 
 UiaElement player_box(const UiaElement& from, const ElementRect& video) {
@@ -79,7 +79,7 @@ UiaElement player_box(const UiaElement& from, const ElementRect& video) {
     const ElementRect r = element_rect(at);
     if (frames_video(r, video)) {
       found = at;
-    } else if (r.ok && (width_of(r) <= kCollapsedSidePx || height_of(r) <= kCollapsedSidePx)) {
+    } else if (r.ok && (inclusive_width(r) <= kCollapsedSidePx || inclusive_height(r) <= kCollapsedSidePx)) {
       continue;
     } else if (found) {
       break;
@@ -112,8 +112,8 @@ bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>
 bool volume_shaped(const UiaElement& slider, const std::optional<ElementRect>& video) {
   const ElementRect s = element_rect(slider);
   if (!s.ok || !rect_size_in_range(s)) return false;
-  if (height_of(s) > width_of(s)) return true;
-  return video && width_of(s) < kShortSliderShare * width_of(*video) && beside_a_button(slider, s);
+  if (inclusive_height(s) > inclusive_width(s)) return true;
+  return video && inclusive_width(s) < kShortSliderShare * inclusive_width(*video) && beside_a_button(slider, s);
 }
 
 }  // namespace kv

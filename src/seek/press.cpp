@@ -44,7 +44,7 @@ constexpr std::uint32_t kPollMs = 30;
 constexpr std::uint32_t kWaitMaxMs = 150;
 // How far below the target the element found at the point may lie (a bar's
 // played part, its handle, a button's icon).
-constexpr int kInsideDepth = 8;
+constexpr int kHitInsideDepth = 8;
 // How many rows above and below the point are tried when another control
 // lies over it: a seek bar's height, with room for its rounding.
 constexpr std::int32_t kRowSearch = 8;
@@ -74,7 +74,7 @@ bool is_or_inside(const UiaElement& found, const UiaElement& target) {
   const std::string want = runtime_id_key(target);
   if (want.empty()) return false;
   UiaElement at = found;
-  for (int k = 0; at && k <= kInsideDepth; ++k, at = parent(at)) {
+  for (int k = 0; at && k <= kHitInsideDepth; ++k, at = parent(at)) {
     if (runtime_id_key(at) == want) return true;
   }
   return false;

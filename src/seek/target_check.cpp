@@ -43,8 +43,6 @@ constexpr double kLengthSlackShare = 0.02;
 // A button of the player lies inside its box, give or take a border.
 constexpr std::int64_t kBoxSlackPx = 4;
 
-std::int64_t width_of(const ElementRect& r) { return static_cast<std::int64_t>(r.right) - r.left; }
-std::int64_t height_of(const ElementRect& r) { return static_cast<std::int64_t>(r.bottom) - r.top; }
 
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -232,8 +230,8 @@ Holders holders_up_to_picture(const UiaElement& e) {
     h.chain.push_back({at, std::move(p)});
     // The rectangle the walk fetched the holder with: one round trip less per level.
     const ElementRect r = cached_element_rect(at);
-    if (r.ok && rect_size_in_range(r) && static_cast<double>(width_of(r)) + 1 >= min_w &&
-        static_cast<double>(height_of(r)) + 1 >= min_h) {
+    if (r.ok && rect_size_in_range(r) && static_cast<double>(r.width()) + 1 >= min_w &&
+        static_cast<double>(r.height()) + 1 >= min_h) {
       h.picture = r;
       break;
     }
@@ -259,11 +257,11 @@ bool along_bottom(const ElementRect& s, const ElementRect& picture) {
   const LayoutSettings layout = read_layout_settings();
   const std::int64_t covered =
       std::min<std::int64_t>(s.right, picture.right) - std::max<std::int64_t>(s.left, picture.left);
-  const double band = layout.bottom_band * static_cast<double>(height_of(picture));
+  const double band = layout.bottom_band * static_cast<double>(picture.height());
   const double middle = (static_cast<double>(s.top) + s.bottom) / 2;
-  return width_of(s) > 0 && static_cast<double>(covered) >= kMinSpan * static_cast<double>(width_of(picture)) &&
-         static_cast<double>(covered) >= kInsideShare * static_cast<double>(width_of(s)) &&
-         static_cast<double>(height_of(s)) <= layout.bar_max_height * static_cast<double>(height_of(picture)) &&
+  return s.width() > 0 && static_cast<double>(covered) >= kMinSpan * static_cast<double>(picture.width()) &&
+         static_cast<double>(covered) >= kInsideShare * static_cast<double>(s.width()) &&
+         static_cast<double>(s.height()) <= layout.bar_max_height * static_cast<double>(picture.height()) &&
          std::fabs(middle - picture.bottom) <= band;
 }
 

@@ -19,19 +19,19 @@ using platform::PatternRead;
 // step would move such a slider (a 0..1 ratio slider) to its end in one notch.
 constexpr double kWholeUnitRange = 10;
 
-struct Range {
+struct RangeBounds {
   double minimum = 0;
   double maximum = 0;
 };
 
 // The RangeValue write; the range it read is remembered for the legacy write,
 // also when the write fails.
-bool range_value_write(const UiaElement& slider, const SeekEngineSettings& s, std::optional<Range>& memory) {
+bool range_value_write(const UiaElement& slider, const SeekEngineSettings& s, std::optional<RangeBounds>& memory) {
   const auto value = pattern_number(slider, PatternRead::range_value);
   const auto minimum = pattern_number(slider, PatternRead::range_minimum);
   const auto maximum = pattern_number(slider, PatternRead::range_maximum);
   if (!value || !minimum || !maximum) return false;
-  memory = Range{*minimum, *maximum};
+  memory = RangeBounds{*minimum, *maximum};
   // A reversed range or a value that is not a number has no sound target.
   if (!std::isfinite(*value) || !std::isfinite(*minimum) || !std::isfinite(*maximum) || *maximum < *minimum) {
     return false;
@@ -65,7 +65,7 @@ std::optional<double> legacy_number(const std::string& text) {
   return n;
 }
 
-bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, const std::optional<Range>& memory) {
+bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, const std::optional<RangeBounds>& memory) {
   const auto text = pattern_text(slider, PatternRead::legacy_value);
   if (!text) return false;
   // Some players take a write of the unchanged text as the cue to refresh.
@@ -82,7 +82,7 @@ bool legacy_value_write(const UiaElement& slider, const SeekEngineSettings& s, c
 }  // namespace
 
 bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& s) {
-  std::optional<Range> memory;
+  std::optional<RangeBounds> memory;
   if (range_value_write(slider, s, memory)) return true;
   if (const auto text = pattern_text(slider, PatternRead::value_text); text && !text->empty()) {
     pattern_action(slider, PatternAction::value_set_value, *text);

@@ -14,9 +14,11 @@ namespace kv::uia_detail {
 std::atomic<std::uint32_t>& backoff_until_cell();
 
 // An element's texts and rectangle from its cached properties, and which of
-// them failed to read from the cache: only those may be read again live.
+// them failed to read from the cache: only those may be read again live. The
+// runtime-id key comes with them; empty when the cache holds none.
 struct CachedTexts {
   NodeProperties properties;
+  std::string runtime_key;
   bool name_failed = false, class_failed = false, id_failed = false, localized_failed = false;
   bool rect_failed = false;
 };

@@ -40,8 +40,9 @@ bool valid_control_type(std::int32_t id) { return id >= kFirstControlType && id 
 
 std::string lower(std::string_view s) { return text::unicode_lower(s); }
 
-// The cached properties an element's texts are made of, and its rectangle,
-// read in one call: scoring measures the elements whose texts it reads.
+// The cached properties an element's texts are made of, its rectangle and its
+// runtime id, read in one call: scoring measures the elements whose texts it
+// reads, and a pass tells the element under the pointer by its id.
 enum TextRead : std::size_t {
   kNameRead,
   kClassRead,
@@ -50,7 +51,8 @@ enum TextRead : std::size_t {
   kLocalizedRead,
   kValueRead,
   kLegacyValueRead,
-  kRectRead
+  kRectRead,
+  kRuntimeIdRead
 };
 constexpr int kTextProperties[] = {prop::kName,
                                    prop::kClassName,
@@ -59,7 +61,8 @@ constexpr int kTextProperties[] = {prop::kName,
                                    prop::kLocalizedControlType,
                                    prop::kValueValue,
                                    prop::kLegacyIAccessibleValue,
-                                   prop::kBoundingRectangle};
+                                   prop::kBoundingRectangle,
+                                   prop::kRuntimeId};
 
 bool anything_read(const NodeProperties& p) {
   return !p.name.empty() || !p.class_name.empty() || !p.automation_id.empty() || !p.localized_type.empty() ||
@@ -131,6 +134,7 @@ uia_detail::CachedTexts read_cached_texts(const UiaElement& e);
 NodeProperties read_node_properties(const UiaElement& element);
 ElementRect to_element_rect(const std::optional<PropValue>& v);
 std::string read_runtime_id_key(const UiaElement& e);
+std::string live_runtime_id_key(const UiaElement& e);
 
 }  // namespace
 
@@ -185,9 +189,21 @@ NodeProperties node_properties(const UiaElement& element) {
 std::string runtime_id_key(const UiaElement& e) {
   if (open_keys && e)
     if (const auto it = open_keys->find(e.get()); it != open_keys->end()) return it->second.second;
-  std::string key = remembered(e, &uia_detail::ElementReads::runtime_key, [&] { return read_runtime_id_key(e); });
+  std::string key = remembered(e, &uia_detail::ElementReads::runtime_key, [&] {
+    if (!uia_detail::element_reads(e)) return read_runtime_id_key(e);
+    // In a read scope the id comes with the texts, which the scope keeps.
+    std::string cached = cached_texts(e).runtime_key;
+    return cached.empty() ? live_runtime_id_key(e) : cached;
+  });
   keep_key(e, key);
   return key;
+}
+
+KeyedProperties cached_keyed_properties(const UiaElement& e) {
+  if (!e) return {};
+  uia_detail::CachedTexts c = cached_texts(e);
+  std::string key = c.runtime_key.empty() ? live_runtime_id_key(e) : std::move(c.runtime_key);
+  return {std::move(key), std::move(c.properties)};
 }
 
 namespace {
@@ -219,6 +235,9 @@ uia_detail::CachedTexts read_cached_texts(const UiaElement& e) {
   c.id_failed = !reads[kIdRead];
   c.localized_failed = !reads[kLocalizedRead];
   c.rect_failed = !reads[kRectRead];
+  if (const auto* v = reads[kRuntimeIdRead] ? std::get_if<std::vector<std::int32_t>>(&*reads[kRuntimeIdRead]) : nullptr;
+      v && !v->empty())
+    c.runtime_key = key_text(*v);
   return c;
 }
 
@@ -336,15 +355,17 @@ void reset_node_snapshot_cache(AppState& state) {
 
 namespace {
 
+std::string live_runtime_id_key(const UiaElement& e) {
+  if (!e) return {};
+  const auto ids = platform::uia_backend().runtime_id(*e);
+  return ids ? key_text(*ids) : std::string();
+}
+
 std::string read_runtime_id_key(const UiaElement& e) {
   if (!e) return {};
-  auto& backend = platform::uia_backend();
-  std::optional<std::vector<std::int32_t>> ids;
-  if (auto v = backend.read_property(*e, prop::kRuntimeId, true)) {
-    if (auto* a = std::get_if<std::vector<std::int32_t>>(&*v); a && !a->empty()) ids = *a;
-  }
-  if (!ids) ids = backend.runtime_id(*e);
-  return ids ? key_text(*ids) : std::string();
+  if (auto v = platform::uia_backend().read_property(*e, prop::kRuntimeId, true))
+    if (auto* a = std::get_if<std::vector<std::int32_t>>(&*v); a && !a->empty()) return key_text(*a);
+  return live_runtime_id_key(e);
 }
 
 std::optional<platform::RectL> read_rect(const UiaElement& e, bool cached) {
@@ -396,6 +417,13 @@ ElementRect cached_element_rect(const UiaElement& element) {
 
 std::optional<platform::RectL> current_bounding_rectangle(const UiaElement& element) {
   return read_rect(element, false);
+}
+
+std::optional<ElementRect> current_element_rect(const UiaElement& element) {
+  if (!element) return std::nullopt;
+  const auto v = platform::uia_backend().read_property(*element, prop::kBoundingRectangle, false);
+  if (!v) return std::nullopt;
+  return to_element_rect(v);
 }
 
 bool is_element_alive(const UiaElement& element, WindowHandle window) {

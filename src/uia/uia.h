@@ -93,6 +93,15 @@ NodeSnapshot node_snapshot(const UiaElement& element);
 std::string node_brief(const UiaElement& element);
 std::string node_match_text(const UiaElement& element);
 std::string runtime_id_key(const UiaElement& element);
+// The runtime-id key with the cached texts and rectangle, read in one call
+// where the element was fetched with them (as the element under a point is):
+// a pass that only asks whether the pointer rests on the same unchanged
+// element pays for nothing more.
+struct KeyedProperties {
+  std::string key;
+  NodeProperties properties;
+};
+KeyedProperties cached_keyed_properties(const UiaElement& element);
 ElementRect element_rect(const UiaElement& element);
 // The rectangle the element was fetched with (FindAll and the parent walk cache
 // it), else element_rect: the geometry of scoring costs no round trip.
@@ -190,6 +199,9 @@ bool pattern_action(const UiaElement& element, platform::PatternAction action, c
 std::optional<platform::PointD> clickable_point(const UiaElement& element);
 // The current BoundingRectangle, without validity checks; none when unreadable.
 std::optional<platform::RectL> current_bounding_rectangle(const UiaElement& element);
+// The same in one read, judged as a cached rectangle is (not ok when invalid
+// or absent); none when the read fails, as it does for an element gone.
+std::optional<ElementRect> current_element_rect(const UiaElement& element);
 // The current IsKeyboardFocusable; false when it cannot be read.
 bool is_keyboard_focusable(const UiaElement& element);
 

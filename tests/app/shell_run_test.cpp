@@ -242,7 +242,7 @@ TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
   start();
   ASSERT_TRUE(running());
   {
-    // Rules without patterns: the Windows test run has no regex engine.
+    // Rules without patterns: the run holds without a regex engine too.
     Json rules = Json::parse(test::kProbeRules);
     rules["Process"]["BrowserList"] = Json::array({"chrome.exe"});
     rules["ControlTypeNames"] = {{"50000", "button"}, {"50015", "slider"},   {"50020", "text"},

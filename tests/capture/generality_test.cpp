@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -72,6 +73,82 @@ TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeadsOfIds) {
   EXPECT_EQ(with_page_renamed(tiny_sample(), {"reel"}), with_page_renamed(tiny_sample(), {"reel"}));
 }
 
+// A Firefox record: the window, the page's document (the proxy gives it no
+// value), an invisible menu of the chrome the proxy skips, and under the
+// pointer a player whose unnamed section the native control view leaves out.
+Json firefox_record() {
+  return parse_json(R"({"cursor": {"x": 100, "y": 300}, "pid": 7, "levels": [
+      {"depth": 0, "node": {"type": "group", "ctltype": 50026, "msaa": 50026, "class": "player", "id": "p1",
+                            "name": "", "value": "", "rid": "42,9,4,5"},
+       "children": [{"type": "group", "ctltype": 50026, "msaa": 50026, "class": "bar", "id": "", "name": "",
+                     "value": "", "control": false, "children": [
+         {"type": "slider", "ctltype": 50015, "msaa": 50015, "class": "seek", "id": "", "name": "position",
+          "value": "0:05 / 3:00"},
+         {"type": "text", "ctltype": 50020, "msaa": 50004, "class": "", "id": "", "name": "0:05", "value": ""}]}]},
+      {"depth": 1, "node": {"type": "document", "ctltype": 50030, "msaa": 50030, "class": "", "id": "",
+                            "name": "page", "value": "https://site.example/", "msaa_value": "", "rid": "42,9,4,2"},
+       "children": [{"type": "group", "ctltype": 50026, "msaa": 50026, "class": "player", "id": "p1", "name": "",
+                     "value": ""}]},
+      {"depth": 2, "node": {"type": "window", "ctltype": 50032, "class": "mozillawindowclass", "id": "",
+                            "name": "page — mozilla firefox", "value": "", "rid": "42,9"},
+       "children": [{"type": "menu", "ctltype": 50009, "msaa": 50009, "class": "", "id": "", "name": "",
+                     "value": "", "hidden": true},
+                    {"type": "toolbar", "ctltype": 50021, "msaa": 50021, "class": "browser-toolbar",
+                     "id": "nav-bar", "name": "navigation", "value": ""},
+                    {"type": "document", "ctltype": 50030, "msaa": 50030, "class": "", "id": "", "name": "page",
+                     "value": ""}]}],
+    "descendants": [{"type": "group", "ctltype": 50026, "msaa": 50026, "class": "bar", "id": "", "name": "",
+                     "value": "", "control": false, "rid": "42,9,4,6", "children": [
+      {"type": "slider", "ctltype": 50015, "msaa": 50015, "class": "seek", "id": "", "name": "position",
+       "value": "0:05 / 3:00", "rid": "42,9,4,7", "children": []},
+      {"type": "text", "ctltype": 50020, "msaa": 50004, "class": "", "id": "", "name": "0:05", "value": "",
+       "rid": "42,9,4,8", "children": []}]}]})")
+      .value();
+}
+
+TEST(SampleVariants, FirefoxFormsAreWrittenFromOneRecordAsTheCaptureWould) {
+  const Json names = parse_json(load_rules_json()).value()["ControlTypeNames"];
+  auto texts = [](const Json& list, const char* key) {
+    std::vector<std::string> out;
+    for (const Json& node : list) out.push_back(node[key].get<std::string>());
+    return out;
+  };
+  struct Row {
+    FirefoxForm form;
+    std::vector<std::string> level0_children, descendants, window_children, types;
+    const char* player_class;
+    const char* document_value;
+  };
+  const Row rows[] = {
+      {FirefoxForm::native,
+       {"slider", "text"},
+       {"slider", "text"},
+       {"menu", "toolbar", "document"},
+       {"slider", "text"},
+       "player",
+       "https://site.example/"},
+      {FirefoxForm::msaa, {"group"}, {"group"}, {"toolbar", "document"}, {"slider", "edit"}, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.form == FirefoxForm::native ? "native" : "msaa");
+    const Json form = firefox_form(firefox_record(), row.form, names);
+    const Json& levels = form["levels"];
+    EXPECT_EQ(texts(levels[0]["children"], "type"), row.level0_children);
+    EXPECT_EQ(texts(form["descendants"], "type"), row.descendants);
+    EXPECT_EQ(texts(levels[2]["children"], "type"), row.window_children);
+    const Json& shown = row.form == FirefoxForm::native ? form["descendants"] : form["descendants"][0]["children"];
+    EXPECT_EQ(texts(shown, "type"), row.types);
+    EXPECT_EQ(texts(shown, "localized"), row.types) << "UI Automation's own names of the types";
+    EXPECT_EQ(levels[0]["node"]["class"], row.player_class);
+    EXPECT_EQ(levels[0]["node"]["id"], row.form == FirefoxForm::native ? "p1" : "");
+    EXPECT_EQ(levels[1]["node"]["value"], row.document_value);
+    EXPECT_EQ(levels[2]["node"]["class"], "mozillawindowclass") << "the window keeps its class in both";
+    EXPECT_TRUE(levels[2]["children"][0]["more_siblings"].get<bool>());
+    EXPECT_EQ(form["descendants"].back()["rid"], row.form == FirefoxForm::native ? "42,9,4,8" : "42,9,4,6");
+    EXPECT_EQ(form["cursor"], firefox_record()["cursor"]);
+  }
+}
+
 // ---- the check ------------------------------------------------------------------------
 
 // One case in one pass: its verdict, the score it stopped at, and whether the
@@ -101,7 +178,6 @@ std::string score_text(const Tally& tally) {
 
 struct Variant {
   const char* name;
-  double min_found;  // share of the videos found
   std::function<Json(const Json&, const std::vector<std::string>& library, const RecordedMarkup::Case&,
                      const std::string& key)>
       apply;
@@ -113,24 +189,61 @@ const ListedClassWords& listed_class_words() {
 }
 
 const Variant kVariants[] = {
-    {"(a) as recorded", 0.95, [](const Json& s, const auto&, const auto&, const auto&) { return s; }},
-    {"(b) library prefixes renamed", 0.95,
+    {"(a) as recorded", [](const Json& s, const auto&, const auto&, const auto&) { return s; }},
+    {"(b) library prefixes renamed",
      [](const Json& s, const auto& lib, const auto&, const auto&) { return with_library_renamed(s, lib); }},
-    {"(c) (b) and no slider or button roles", 0.85,
+    {"(c) (b) and no slider or button roles",
      [](const Json& s, const auto& lib, const auto&, const auto&) {
        return without_control_roles(with_library_renamed(s, lib));
      }},
-    {"(d) page classes and ids renamed", 0.95,
+    {"(d) page classes and ids renamed",
      [](const Json& s, const auto&, const auto& c, const auto&) { return with_page_renamed(s, c.page); }},
-    {"(e) buttons named by icon glyphs, sliders and regions in another language", 0.95,
+    {"(e) buttons named by icon glyphs, sliders and regions in another language",
      [](const Json& s, const auto&, const auto&, const auto& key) { return with_names_translated(s, key); }},
-    {"(f) every class word the rules list removed", 0.85,
+    {"(f) every class word the rules list removed",
      [](const Json& s, const auto&, const auto&, const auto&) {
        return without_listed_class_words(s, listed_class_words());
      }},
 };
-constexpr double kMaxNonVideoHits = 0.02;
+constexpr std::size_t kVariantCount = std::size(kVariants);
 constexpr double kMargin = 2;
+
+// What a form of the recorded cases must keep in one variant: the share of
+// the videos found, the share of the other cases hit, and how many cases of
+// each kind may sit within the margin. The marks the rules are to reach are
+// printed beside them; where the rules fall short of a mark the floor is what
+// they reach now, so that nothing slips back.
+struct Floor {
+  double found;
+  double hits = 0.02;
+  std::size_t thin_videos = 0, thin_others = 0;
+};
+struct Marks {
+  double found;
+  double hits = 0.02;
+};
+enum class Form { chromium, firefox_native, firefox_msaa };
+struct FormSpec {
+  const char* name;
+  Form form;
+  Marks marks[kVariantCount];
+  Floor floors[kVariantCount];
+};
+const FormSpec kForms[] = {
+    {"Chromium",
+     Form::chromium,
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.936}}},
+    {"Firefox, its own UI Automation provider",
+     Form::firefox_native,
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
+     {{0.921, 0.02, 1}, {0.900, 0.02, 1}, {0.858, 0.02, 5}, {0.921, 0.02, 1}, {0.914, 0.02, 4}, {0.854}}},
+    {"Firefox through the MSAA proxy",
+     Form::firefox_msaa,
+     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
+     {{0.748}, {0.748}, {0.581}, {0.748}, {0.432, 0.02, 5}, {0.748}}},
+};
+void PrintTo(const FormSpec& spec, std::ostream* out) { *out << spec.name; }
 
 std::string percent(std::size_t part, std::size_t whole) {
   char text[32];
@@ -221,14 +334,32 @@ std::vector<Case> recorded_cases(const std::string& root, const std::string& pre
 
 std::string file_name(const std::string& key) { return key.substr(key.rfind('/') + 1); }
 
-TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
+const std::string kPendingDir = std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending";
+
+// A form's counted cases and its pending ones (shown apart): Chromium's as
+// recorded, Firefox's written from its records in the form asked for. A
+// Firefox record whose Chromium case waits in pending/ waits with it.
+std::pair<std::vector<Case>, std::vector<Case>> form_cases(Form form) {
+  if (form == Form::chromium) return {recorded_cases(KV_SAMPLES_DIR, ""), recorded_cases(kPendingDir, "pending/")};
+  const Json type_names = parse_json(load_rules_json()).value()["ControlTypeNames"];
+  std::vector<Case> counted, pending;
+  for (Case& c : recorded_cases(std::string(KV_SAMPLES_DIR) + "/firefox", "firefox/")) {
+    c.sample =
+        firefox_form(c.sample, form == Form::firefox_native ? FirefoxForm::native : FirefoxForm::msaa, type_names);
+    const bool waits = std::filesystem::exists(kPendingDir + "/" + c.key.substr(c.key.find('/') + 1));
+    (waits ? pending : counted).push_back(std::move(c));
+  }
+  return {std::move(counted), std::move(pending)};
+}
+
+class RecordedForms : public Generality, public ::testing::WithParamInterface<FormSpec> {};
+
+TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
   KV_NEEDS_REGEX();
+  const FormSpec& spec = GetParam();
   const RecordedMarkup markup =
       read_recorded_markup(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/recorded-markup.json")).value());
-  const std::vector<Case> cases = recorded_cases(KV_SAMPLES_DIR, "");
-  // Cases the rules do not yet decide well: run and shown, never counted.
-  const std::vector<Case> pending =
-      recorded_cases(std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending", "pending/");
+  const auto [cases, pending] = form_cases(spec.form);
   ASSERT_GE(cases.size(), 100u);
   // Per case, the verdicts of the live pass and the replay in each variant ("H" hit, "-" miss).
   using Verdicts = std::map<std::string, std::pair<std::string, std::string>>;
@@ -279,32 +410,44 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
     if (!text.empty()) std::printf("          %s:%s\n", label, text.c_str());
   };
   auto row_text = [&](const char* pass, const Tally& tally) {
-    std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s\n", pass, tally.found, tally.videos,
-                percent(tally.found, tally.videos).c_str(), tally.hits, tally.others,
-                percent(tally.hits, tally.others).c_str());
+    std::printf("  %-7s %3zu/%-3zu %s        %3zu/%-3zu %s   within the margin %zu + %zu\n", pass, tally.found,
+                tally.videos, percent(tally.found, tally.videos).c_str(), tally.hits, tally.others,
+                percent(tally.hits, tally.others).c_str(), tally.thin_videos.size(), tally.thin_others.size());
     names_text("wrong", tally.wrong);
   };
 
-  std::printf("Generality check over %zu recorded cases; %zu pending cases shown apart, not counted\n", cases.size(),
-              pending.size());
+  std::printf("%s: the generality check over %zu recorded cases; %zu pending cases shown apart, not counted\n",
+              spec.name, cases.size(), pending.size());
   std::printf("Threshold %s; a margin holds when the verdict stays with the threshold %s points nearer\n",
               format_score_number(threshold_).c_str(), format_score_number(kMargin).c_str());
-  for (const Variant& variant : kVariants) {
+  for (std::size_t v = 0; v < kVariantCount; ++v) {
+    const Variant& variant = kVariants[v];
+    const Floor& floor = spec.floors[v];
+    const Marks& marks = spec.marks[v];
     Tally live, replay, pending_live, pending_replay;
     run(variant, cases, live, replay, verdicts);
-    std::printf("\n%s\n  pass     videos found         non-video hits\n", variant.name);
+    std::printf("\n%s (marks: %s of the videos, at most %s hits, none within the margin; held at %s, %s, %zu + %zu)\n",
+                variant.name, percent(static_cast<std::size_t>(marks.found * 1000), 1000).c_str(),
+                percent(static_cast<std::size_t>(marks.hits * 1000), 1000).c_str(),
+                percent(static_cast<std::size_t>(floor.found * 1000), 1000).c_str(),
+                percent(static_cast<std::size_t>(floor.hits * 1000), 1000).c_str(), floor.thin_videos,
+                floor.thin_others);
+    std::printf("  pass     videos found         non-video hits\n");
     for (const auto& [pass, tally] : {std::pair{"live", &live}, std::pair{"replay", &replay}}) {
       row_text(pass, *tally);
       std::printf("          %s\n", score_text(*tally).c_str());
       names_text("videos found with less than the margin", tally->thin_videos);
       names_text("non-video cases within the margin", tally->thin_others);
-      EXPECT_GE(static_cast<double>(tally->found), variant.min_found * static_cast<double>(tally->videos))
-          << variant.name << ", " << pass << ": videos found";
-      EXPECT_LE(static_cast<double>(tally->hits), kMaxNonVideoHits * static_cast<double>(tally->others))
-          << variant.name << ", " << pass << ": non-video hits";
-      EXPECT_TRUE(tally->thin_videos.empty())
+      const double videos = static_cast<double>(tally->videos), others = static_cast<double>(tally->others);
+      if (static_cast<double>(tally->found) < marks.found * videos)
+        std::printf("          short of the mark by %.0f videos\n",
+                    std::ceil(marks.found * videos - static_cast<double>(tally->found)));
+      EXPECT_GE(static_cast<double>(tally->found), floor.found * videos) << variant.name << ", " << pass;
+      EXPECT_LE(static_cast<double>(tally->hits), floor.hits * others) << variant.name << ", " << pass;
+      EXPECT_LE(tally->thin_videos.size(), floor.thin_videos)
           << variant.name << ", " << pass << ": videos found with less than the margin";
-      EXPECT_TRUE(tally->thin_others.empty()) << variant.name << ", " << pass << ": non-video cases within the margin";
+      EXPECT_LE(tally->thin_others.size(), floor.thin_others)
+          << variant.name << ", " << pass << ": non-video cases within the margin";
     }
     if (!pending.empty()) {
       run(variant, pending, pending_live, pending_replay, pending_verdicts);
@@ -322,6 +465,97 @@ TEST_F(Generality, RecordedCasesKeepTheirMarksInEveryVariant) {
                   live_verdicts.c_str(), replay_verdicts.c_str());
   }
   std::fflush(stdout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generality, RecordedForms, ::testing::ValuesIn(kForms), [](const auto& info) {
+  return std::string(info.param.form == Form::chromium         ? "Chromium"
+                     : info.param.form == Form::firefox_native ? "FirefoxNative"
+                                                               : "FirefoxMsaa");
+});
+
+// ---- pages that carry less than a browser gives -------------------------------------
+
+// Every element of a sample, the levels, their children and the subtree under the pointer.
+void edit_every_node(Json& sample, const std::function<void(Json&)>& edit) {
+  std::function<void(Json&)> walk = [&](Json& node) {
+    edit(node);
+    if (node.contains("children") && node["children"].is_array())
+      for (Json& child : node["children"]) walk(child);
+  };
+  for (Json& level : sample["levels"]) {
+    edit(level["node"]);
+    for (Json& child : level["children"]) walk(child);
+  }
+  for (Json& node : sample["descendants"]) walk(node);
+}
+
+// A tree without a localized type, without a class or an id, or with every
+// element a group, below the window: the pass still ends in a verdict within
+// a bounded number of UI Automation calls, a page without a video stays a
+// miss, and a miss says why.
+TEST_F(Generality, TreesThatSayLessGetAVerdictInBoundedCalls) {
+  KV_NEEDS_REGEX();
+  const Json type_names = parse_json(load_rules_json()).value()["ControlTypeNames"];
+  auto recorded = [](const std::string& path) {
+    return parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/" + path)).value();
+  };
+  auto below_window = [](const Json& node) {
+    const std::string type = node.value("type", std::string());
+    return type != "window" && !(type == "pane" && node.value("class", std::string()) == "#32769");
+  };
+  struct Edit {
+    const char* what;
+    std::function<void(Json&)> apply;
+  };
+  const Edit edits[] = {
+      {"no localized type", [](Json& node) { node["localized"] = ""; }},
+      {"no class or id",
+       [&](Json& node) {
+         if (!below_window(node)) return;
+         node["class"] = "";
+         node["id"] = "";
+       }},
+      {"every element a group",
+       [&](Json& node) {
+         if (!below_window(node)) return;
+         node["type"] = "group";
+         node["ctltype"] = 50026;
+         node["localized"] = "group";
+         node["value"] = "";
+       }},
+  };
+  struct Page {
+    const char* what;
+    Json sample;
+    bool video;
+  };
+  const Page pages[] = {
+      {"Chromium, a player's picture", recorded("video-cases/recorded/videojs-picture.json"), true},
+      {"Firefox, a player's seek bar",
+       firefox_form(recorded("firefox/video-cases/recorded/plyr-seekbar.json"), FirefoxForm::native, type_names), true},
+      {"Chromium, a radio station's play button", recorded("non-video-cases/recorded/radio-station-play.json"), false},
+      {"Firefox through the MSAA proxy, a radio station's play button",
+       firefox_form(recorded("firefox/non-video-cases/recorded/radio-station-play.json"), FirefoxForm::msaa,
+                    type_names),
+       false},
+      {"Firefox, a photo carousel",
+       firefox_form(recorded("firefox/non-video-cases/recorded/image-carousel-photo.json"), FirefoxForm::native,
+                    type_names),
+       false},
+  };
+  for (const Page& page : pages)
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::string(page.what) + ", " + edit.what);
+      Json sample = page.sample;
+      edit_every_node(sample, edit.apply);
+      fresh();
+      platform::MemoryDesktop& desktop = start(sample);
+      desktop.reset_counters();
+      tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
+      EXPECT_LT(desktop.uia_calls(), 1000u);
+      if (!page.video) EXPECT_FALSE(active());
+      if (!active()) EXPECT_FALSE(verdict().reason.empty()) << verdict();
+    }
 }
 
 // ---- hand-made pages --------------------------------------------------------------------

@@ -1,27 +1,17 @@
 // The "--replay" run: collection, outcomes, ordering, statistics and the two
 // report files (checked against expectation files; KV_REGENERATE=1 rewrites them).
-#include <cstdlib>
 
 #include "capture/replay_test_fixture.h"
 #include "rules/score_test_fixture.h"
+#include "support/expectation.h"
 
 namespace kv::test {
 namespace {
 
-bool regenerating() {
-  const char* value = std::getenv("KV_REGENERATE");
-  return value && std::string_view(value) == "1";
-}
-
 // Compares a produced text with its expectation file, or rewrites the file.
 void expect_file(const std::string& expected_name, const std::string& actual) {
-  const std::string path = replay_fixture("expected/" + expected_name);
-  if (regenerating()) {
-    write_text(path, actual);
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(path)) << "run with KV_REGENERATE=1 to create " << path;
-  EXPECT_EQ(actual, read_text(path)) << expected_name;
+  SCOPED_TRACE(expected_name);
+  check_expectation(actual, replay_fixture("expected/" + expected_name));
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {

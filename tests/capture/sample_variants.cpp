@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/text.h"
+#include "capture/sample_writer.h"
 #include "config/config.h"
 
 namespace kv::test {
@@ -196,7 +197,122 @@ bool reads_class(const Json& leaf) {
   });
 }
 
+// The LocalizedControlType UI Automation gives an element whose provider
+// leaves it empty (en-US), by control type: neither Firefox's provider nor the
+// MSAA proxy sets one.
+std::string default_localized(int control_type) {
+  static const std::map<int, const char*> kNames = {
+      {50000, "button"},       {50001, "calendar"},     {50002, "check box"},  {50003, "combo box"},
+      {50004, "edit"},         {50005, "link"},         {50006, "image"},      {50007, "list item"},
+      {50008, "list"},         {50009, "menu"},         {50010, "menu bar"},   {50011, "menu item"},
+      {50012, "progress bar"}, {50013, "radio button"}, {50014, "scroll bar"}, {50015, "slider"},
+      {50016, "spinner"},      {50017, "status bar"},   {50018, "tab"},        {50019, "tab item"},
+      {50020, "text"},         {50021, "tool bar"},     {50022, "tool tip"},   {50023, "tree"},
+      {50024, "tree item"},    {50025, "custom"},       {50026, "group"},      {50027, "thumb"},
+      {50028, "data grid"},    {50029, "data item"},    {50030, "document"},   {50031, "split button"},
+      {50032, "window"},       {50033, "pane"},         {50034, "header"},     {50035, "header item"},
+      {50036, "table"},        {50037, "title bar"},    {50038, "separator"}};
+  const auto it = kNames.find(control_type);
+  return it == kNames.end() ? "custom" : it->second;
+}
+
+class FormWriter {
+ public:
+  FormWriter(FirefoxForm form, const Json& type_names) : form_(form), type_names_(type_names) {}
+
+  Json element(const Json& node, bool with_rid) const {
+    const bool accessible = node.contains("msaa");
+    const bool proxied = form_ == FirefoxForm::msaa && accessible;
+    const int control_type = proxied ? node["msaa"].get<int>() : node.value("ctltype", 0);
+    Json out = Json::object();
+    out["type"] = proxied ? type_name(control_type) : node.value("type", std::string("custom"));
+    out["ctltype"] = control_type;
+    out["localized"] = default_localized(control_type);
+    // The proxy has no class names or ids: the window and the desktop keep
+    // theirs, from the window itself.
+    out["class"] = proxied ? "" : node.value("class", std::string());
+    out["id"] = proxied ? "" : node.value("id", std::string());
+    out["name"] = node.value("name", std::string());
+    out["value"] = proxied && node.contains("msaa_value") ? node["msaa_value"] : node.value("value", Json(""));
+    out["focusable"] = node.value("focusable", false);
+    if (with_rid && node.contains("rid")) out["rid"] = node["rid"];
+    if (node.contains("rect")) out["rect"] = node["rect"];
+    return out;
+  }
+
+  // The children the form shows of an element whose raw children are `raw`:
+  // the native control view goes on below the ones it leaves out; the proxy
+  // shows every child but the invisible ones.
+  void shown(const Json& raw, std::vector<const Json*>& out) const {
+    if (!raw.is_array()) return;
+    for (const Json& child : raw) {
+      if (form_ == FirefoxForm::msaa) {
+        if (!child.value("hidden", false)) out.push_back(&child);
+      } else if (child.value("control", true)) {
+        out.push_back(&child);
+      } else if (child.contains("children")) {
+        shown(child["children"], out);
+      }
+    }
+  }
+
+  Json level_children(const Json& raw) const {
+    std::vector<const Json*> children;
+    shown(raw, children);
+    Json out = Json::array();
+    for (std::size_t k = 1; k <= std::min<std::size_t>(children.size(), SAMPLE_MAX_LEVEL_CHILDREN); ++k) {
+      Json json = element(*children[k - 1], false);
+      if (k < children.size() && k < SAMPLE_MAX_LEVEL_CHILDREN) json["more_siblings"] = true;
+      out.push_back(std::move(json));
+    }
+    return out;
+  }
+
+  Json subtree(const Json& raw, std::uint32_t depth, std::uint32_t& budget) const {
+    Json out = Json::array();
+    if (depth > SAMPLE_MAX_CHILD_DEPTH || budget == 0) return out;
+    std::vector<const Json*> children;
+    shown(raw, children);
+    for (const Json* child : children) {
+      if (budget == 0) break;
+      --budget;
+      Json json = element(*child, true);
+      json["children"] = subtree(child->value("children", Json::array()), depth + 1, budget);
+      out.push_back(std::move(json));
+    }
+    return out;
+  }
+
+ private:
+  std::string type_name(int control_type) const {
+    const Json* name = json_member(type_names_, std::to_string(control_type));
+    return name && name->is_string() ? name->get<std::string>() : std::string("custom");
+  }
+
+  FirefoxForm form_;
+  const Json& type_names_;
+};
+
 }  // namespace
+
+Json firefox_form(const Json& record, FirefoxForm form, const Json& type_names) {
+  const FormWriter writer(form, type_names);
+  Json sample = Json::object();
+  for (const char* key : {"cursor", "pid", "window", "count_levels"})
+    if (record.contains(key)) sample[key] = record[key];
+  sample["levels"] = Json::array();
+  if (const Json* levels = json_member(record, "levels"); levels && levels->is_array())
+    for (const Json& level : *levels) {
+      Json out = Json::object();
+      out["depth"] = level.value("depth", 0);
+      out["node"] = writer.element(level.value("node", Json::object()), true);
+      out["children"] = writer.level_children(level.value("children", Json::array()));
+      sample["levels"].push_back(std::move(out));
+    }
+  std::uint32_t budget = SAMPLE_DESCENDANT_BUDGET;
+  sample["descendants"] = writer.subtree(record.value("descendants", Json::array()), 0, budget);
+  return sample;
+}
 
 RecordedMarkup read_recorded_markup(const Json& manifest) {
   RecordedMarkup out;

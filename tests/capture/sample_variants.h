@@ -66,4 +66,18 @@ class ListedClassWords {
 // panes, windows and the page's document keep theirs.
 Json without_listed_class_words(Json sample, const ListedClassWords& listed);
 
+// A Firefox record (samples/firefox/): the tree around the pointer as
+// Firefox's own UI Automation provider exposes it, every element of its raw
+// view, each marked with whether that provider puts it in the control view
+// ("control": false when not), with the control type Windows' MSAA proxy gives
+// its MSAA role ("msaa") and whether the proxy skips it as invisible
+// ("hidden"). A level lists its raw children, and below each that is not in
+// the control view its own. Either form is written from it as the capture
+// writes a sample: through Firefox's provider (the control view, the class
+// and id of the page's DOM), or through the MSAA proxy with that provider off
+// (every element the proxy shows, no class or id below the window).
+enum class FirefoxForm { native, msaa };
+// `type_names`: the rules document's ControlTypeNames, for the proxy's types.
+Json firefox_form(const Json& record, FirefoxForm form, const Json& type_names);
+
 }  // namespace kv::test

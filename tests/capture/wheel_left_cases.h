@@ -1,6 +1,8 @@
 // Recorded video cases that the built-in rules leave to the wheel on purpose.
 #pragma once
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace kv::test {
@@ -11,7 +13,10 @@ namespace kv::test {
 // it), with only a pause and a sound toggle over them, as a photo story with
 // sound has.
 inline bool left_to_the_wheel(std::string_view sample_path) {
-  return sample_path.find("video-cases/recorded/short-feed-") != std::string_view::npos;
+  // Folders are listed with Windows's own separator there.
+  std::string path(sample_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path.find("video-cases/recorded/short-feed-") != std::string::npos;
 }
 
 }  // namespace kv::test

@@ -309,6 +309,40 @@ TEST_F(OneShotTest, FindAllScoresTypeByTypeInTheListedOrder) {
   EXPECT_EQ(desktop_->uia_calls("find_all"), 3u);  // slider, button, group
 }
 
+// A FindAll below the page's document reads every control of the page (the
+// hundreds of a long page): the document is searched for a pointer on a
+// picture, or where the FindFirst found a seek slider in it that the
+// pointer's place accepts, not beside a player.
+TEST_F(OneShotTest, ThePageDocumentIsSearchedOnlyForAPictureOrAroundTheFindFirstsSlider) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    const char* root;
+    bool find_first, on_picture;
+    double threshold;
+    std::uint64_t find_alls;
+    bool hit;
+  };
+  const Row rows[] = {
+      {"the document, no picture, no slider found first", "doc", false, false, 9, 0, false},
+      {"the document, the pointer on a picture", "doc", false, true, 9, 3, true},
+      {"the document around the slider found first", "doc", true, false, 9, 3, true},
+      {"a group below the document", "region", false, false, 9, 3, true},
+      {"a group below the document, widened to it", "region", false, false, 99, 3, false},
+  };
+  set_config("WebProbe", "OneShotParentLevels", 2);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    set_config("WebProbe", "EnableOneShotFindFirst", row.find_first);
+    set_config("VideoScore", "HitThreshold", row.threshold);
+    DetectContext ctx = context_for("surface");
+    if (row.on_picture) ctx.picture_rect = element_rect(find("surface"));
+    const OneShotResult result = run(ctx, row.root, row.root == std::string("doc") ? "p3" : "p2");
+    EXPECT_EQ(desktop_->uia_calls("find_all"), row.find_alls);
+    EXPECT_EQ(result.hit, row.hit);
+  }
+}
+
 // Found elements are scored at depth -1, the FindAll's root among them: the
 // search starts at the player the probe stands on, which may be the element
 // that decides.

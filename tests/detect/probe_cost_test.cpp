@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "detect/detect_fixture.h"
+#include "detect/live_page.h"
 #include "detect/webprobe_fixture.h"
 #include "support/large_page.h"
 #include "support/news_page.h"
@@ -172,6 +173,9 @@ class RestingMissTest : public DetectTest {
     Json& frame = page["windows"][0];
     frame["children"] = Json::array(
         {{{"hwnd", 257}, {"class", "Chrome_RenderWidgetHostHWND"}, {"title", "Page"}, {"rect", frame["rect"]}}});
+    open_page(page);
+  }
+  void open_page(const Json& page) {
     start(page);
     // Each page starts from the rules as applied, with nothing of the one before.
     if (!applied_) {
@@ -201,15 +205,35 @@ class RestingMissTest : public DetectTest {
   }
   // Puts `node` after the caption.
   static std::function<void(Json&)> beside_caption(Json node) {
-    return
-        [node](Json& page) { page["tree"]["children"][0]["children"][0]["children"][0]["children"].push_back(node); };
+    return [node](Json& page) { region(page)["children"].push_back(node); };
+  }
+  static Json& document(Json& page) { return page["tree"]["children"][0]["children"][0]; }
+  static Json& region(Json& page) { return document(page)["children"][0]; }
+  static Json& player(Json& page) { return region(page)["children"][0]; }
+  static void drift(Json& node, int px_per_s) { node["drifts"] = {{"px_per_s", px_per_s}}; }
+  // The caption below `wrappers` nested groups of page layout as large as it.
+  static std::function<void(Json&)> wrapped_caption(int wrappers, const std::function<void(Json&)>& then = {}) {
+    return [wrappers, then](Json& page) {
+      Json& kids = region(page)["children"];
+      Json node = kids[1];
+      for (int i = 0; i < wrappers; ++i)
+        node = {{"type", "group"},
+                {"rid", "40," + std::to_string(i)},
+                {"class", "layout-" + std::to_string(i)},
+                {"rect", node["rect"]},
+                {"children", Json::array({node})}};
+      kids[1] = node;
+      if (then) then(page);
+    };
   }
 };
 
-// A pass over the same element with nothing changed answers the miss in at
-// most three calls (the element under the pointer, its runtime id, its cached
-// texts and rectangle); a pass that may see a change probes the page again.
-TEST_F(RestingMissTest, APassOverTheSameUnchangedElementAnswersTheMissInThreeCalls) {
+// A pass over the same element with nothing changed answers the miss in two
+// calls (the element under the pointer, then its runtime id, texts and
+// rectangle in one read); once a second it also measures the ancestors up to
+// the page's document, a call each (the region and the document here). A pass
+// that may see a change probes the page again.
+TEST_F(RestingMissTest, APassOverTheSameUnchangedElementAnswersTheMissInTwoCalls) {
   KV_NEEDS_REGEX();
   // A second browser window under the first, whose page shows the caption's
   // element at the same place.
@@ -223,32 +247,46 @@ TEST_F(RestingMissTest, APassOverTheSameUnchangedElementAnswersTheMissInThreeCal
                                         {"rect", window["rect"]},
                                         {"children", Json::array({caption_as("A caption", 520)})}});
   };
+  constexpr int kProbed = -1;
   struct Row {
     const char* what;
     std::function<void(Json&)> page;
     std::function<void()> change;
     std::int32_t dx = 0, dy = 0;
-    bool held;
+    int calls;  // of a pass that holds the miss, or kProbed
   };
   const auto kill_caption = [this] { desktop_->kill_element("19"); };
+  const auto region_drifts = [](Json& page) { drift(region(page), 10); };
   const Row rows[] = {
-      {"resting", nullptr, nullptr, 0, 0, true},
-      {"moved less than the threshold", nullptr, nullptr, 4, -4, true},
-      {"moved by the threshold", nullptr, nullptr, 5, 0, false},
-      {"moved by the threshold upwards", nullptr, nullptr, 0, -5, false},
-      {"the same element, as it was", beside_caption(caption_as("A caption", 520)), kill_caption, 0, 0, true},
-      {"the same element, renamed", beside_caption(caption_as("Now playing", 520)), kill_caption, 0, 0, false},
-      {"the same element, moved", beside_caption(caption_as("A caption", 521)), kill_caption, 0, 0, false},
-      {"another element", nullptr, kill_caption, 0, 0, false},
-      {"another window", window_beneath, [this] { desktop_->hide_window(256); }, 0, 0, false},
-      {"just before the bound", nullptr, [this] { later(899); }, 0, 0, true},
-      {"at the bound", nullptr, [this] { later(900); }, 0, 0, false},
-      {"a wheel turn before the probe", nullptr, [this] { wheel_burst(256, kX, kY, 2, 101); }, 0, 0, true},
-      {"a wheel turn since", nullptr, [this] { wheel_burst(256, kX, kY, 2, 100); }, 0, 0, false},
-      {"the rules applied again", nullptr, [] { apply_config(*STATE.lock()); }, 0, 0, false},
+      {"resting", nullptr, nullptr, 0, 0, 2},
+      {"moved less than the threshold", nullptr, nullptr, 4, -4, 2},
+      {"moved by the threshold", nullptr, nullptr, 5, 0, kProbed},
+      {"moved by the threshold upwards", nullptr, nullptr, 0, -5, kProbed},
+      {"the same element, as it was", beside_caption(caption_as("A caption", 520)), kill_caption, 0, 0, 2},
+      {"the same element, renamed", beside_caption(caption_as("Now playing", 520)), kill_caption, 0, 0, kProbed},
+      {"the same element, moved", beside_caption(caption_as("A caption", 521)), kill_caption, 0, 0, kProbed},
+      {"another element", nullptr, kill_caption, 0, 0, kProbed},
+      {"another window", window_beneath, [this] { desktop_->hide_window(256); }, 0, 0, kProbed},
+      {"a new title, once read again", nullptr,
+       [this] {
+         desktop_->set_window_title(256, "Live now - Browser");
+         later(400);
+       },
+       0, 0, kProbed},
+      {"just before the measure", nullptr, [this] { later(899); }, 0, 0, 2},
+      {"at the measure", nullptr, [this] { later(900); }, 0, 0, 4},
+      {"an ancestor moved, before the measure", region_drifts, [this] { later(899); }, 0, 0, 2},
+      {"an ancestor moved, at the measure", region_drifts, [this] { later(900); }, 0, 0, kProbed},
+      // Ten ancestors are measured: nine wrappers and the region, not the document.
+      {"the tenth ancestor moved", wrapped_caption(9, region_drifts), [this] { later(900); }, 0, 0, kProbed},
+      {"the eleventh ancestor moved", wrapped_caption(9, [](Json& page) { drift(document(page), 10); }),
+       [this] { later(900); }, 0, 0, 12},
+      {"a wheel turn before the probe", nullptr, [this] { wheel_burst(256, kX, kY, 2, 101); }, 0, 0, 2},
+      {"a wheel turn since", nullptr, [this] { wheel_burst(256, kX, kY, 2, 100); }, 0, 0, kProbed},
+      {"the rules applied again", nullptr, [] { apply_config(*STATE.lock()); }, 0, 0, kProbed},
       {"a verdict written since", nullptr,
-       [] { set_detect_result(*STATE.lock(), "browser", "miss", "webcheck-miss:no-rule", {}, 256); }, 0, 0, false},
-      {"a video found since", nullptr, [this] { seed_video(256, kX, kY, false); }, 0, 0, false},
+       [] { set_detect_result(*STATE.lock(), "browser", "miss", "webcheck-miss:no-rule", {}, 256); }, 0, 0, kProbed},
+      {"a video found since", nullptr, [this] { seed_video(256, kX, kY, false); }, 0, 0, kProbed},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -258,9 +296,94 @@ TEST_F(RestingMissTest, APassOverTheSameUnchangedElementAnswersTheMissInThreeCal
     later(100);
     if (row.change) row.change();
     const std::uint64_t calls = calls_of_tick_at(kX + row.dx, kY + row.dy);
-    EXPECT_EQ(calls <= 3, row.held) << calls << " calls, " << first << " for the first pass";
+    // A probe climbs from the element; a held miss reads no parent.
+    const bool probed = desktop_->uia_calls("walk_parent") > 0;
+    EXPECT_EQ(probed, row.calls == kProbed) << calls << " calls, " << first << " for the first pass";
+    if (!probed) EXPECT_EQ(calls, static_cast<std::uint64_t>(row.calls));
     EXPECT_EQ(verdict().result, "miss");
     EXPECT_FALSE(active());
+  }
+}
+
+// A page that turns a resting miss into a hit is found on the pass that can
+// see it: the next one when the element under the pointer changes, the
+// measure of the ancestors when only a box around it moves; as when the
+// page was probed again every second.
+TEST_F(RestingMissTest, AMissTurnsIntoAHitOnThePassThatSeesTheChange) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    std::function<void(Json&)> page;
+    std::int32_t y;
+    int pass;  // the first pass that finds the video
+  };
+  const Row rows[] = {
+      // The player moves down 100 px a second: 0.9 s after the page was
+      // read its box holds the pointer, 81 px below where it began.
+      {"a player laid out under the pointer", [](Json& page) { drift(player(page), 100); }, 580, 8},
+      // The caption inside the player's group, below its box, which moves
+      // down over it: the caption stays where it is.
+      {"the player's box moved over the element",
+       [](Json& page) {
+         Json& kids = region(page)["children"];
+         player(page)["children"].push_back(kids[1]);
+         kids.erase(1);
+         drift(player(page), 100);
+       },
+       kY, 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open_player_page(row.page);
+    int found = -1;
+    for (int pass = 0; pass < 20 && found < 0; ++pass) {
+      later(100);
+      tick_at(kX, row.y);
+      if (active()) found = pass;
+    }
+    EXPECT_EQ(found, row.pass);
+    EXPECT_EQ(verdict(), (Verdict{"browser:webcheck", "hit", ""}));
+  }
+}
+
+// On a stream's page of 400 comments beside its player the document names a
+// stream, so the gate passes on the whole page: a pass beside the player
+// costs a few dozen calls, however many comments the page holds, and a
+// resting one two.
+TEST_F(RestingMissTest, BesideAPlayerOnALargePageAPassCostsAFewDozenCalls) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    std::int32_t x, y;
+    bool hit;
+    std::uint64_t cold, moving;  // at most, per pass
+    double resting;              // on average over ten seconds
+  };
+  const Row rows[] = {
+      {"in the player's column, right of the player", kLivePageBesideX, kLivePageBesideY, false, 100, 60, 3},
+      {"on the page between its columns", kLivePageMarginX, kLivePageMarginY, false, 100, 60, 3},
+      {"on the picture", kLivePagePictureX, kLivePagePictureY, true, 100, 100, 3},
+  };
+  const std::optional<Json> page = live_page(400);
+  ASSERT_TRUE(page);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open_page(*page);
+    later(100);
+    const std::uint64_t cold = calls_of_tick_at(row.x, row.y);
+    EXPECT_LE(cold, row.cold);
+    EXPECT_EQ(active(), row.hit);
+    desktop_->reset_counters();
+    for (int pass = 0; pass < 100; ++pass) {
+      later(100);
+      tick_at(row.x, row.y);
+    }
+    EXPECT_LE(static_cast<double>(desktop_->uia_calls()) / 100, row.resting);
+    for (int pass = 1; pass <= 10; ++pass) {
+      later(100);
+      EXPECT_LE(calls_of_tick_at(row.x + pass % 2 * 8, row.y), row.moving) << pass;
+    }
+    EXPECT_EQ(active(), row.hit);
   }
 }
 

@@ -6,7 +6,7 @@
 namespace kv::test {
 namespace {
 
-constexpr const char* kDoc = R"json({
+constexpr const char* kScoreDoc = R"json({
   "Regex": {"RegexEscapeChars": "().+", "EnglishKeyword": "^[a-z][a-z ]*$", "TimePair": "\\d{1,2}:\\d{2}\\s*/\\s*\\d{1,2}:\\d{2}",
             "PlayPauseWordBoundary": "(^|[^a-z])play([^a-z]|$)"},
   "GateBonus": {"KeywordLists": ["Film", "Site"], "KeywordScorePerHit": 3, "TimePairScore": 2},
@@ -60,7 +60,7 @@ Json token(const std::string& name, Json score,
 class ScoreTest : public ScoringTest {
  protected:
   ScoreTest() {
-    apply_doc(std::string_view(kDoc));
+    apply_doc(std::string_view(kScoreDoc));
     start_nodes(Json::parse(kNodes));
   }
   TokenHit score(const Json& t, const std::string& rid, std::int32_t depth = 0) {
@@ -553,6 +553,14 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
       {"wider", {level("x", "group", 960, 480), level("y", "group", 965, 540)}, 480},
       {"the page's body", {level("x", "group", 1920, 960), level("", "document", 1920, 960)}, std::nullopt},
       {"a frame inside its document", {level("x", "group", 1910, 955), level("", "document", 1920, 960)}, 955},
+      // The browser's frames around the page (groups through the MSAA proxy) hold it, frame nothing.
+      {"the browser's frame around the page",
+       {level("", "document", 1920, 955), level("", "pane", 1920, 955), level("", "group", 1920, 955)},
+       std::nullopt},
+      {"a group four pixels out of the page's edges",
+       {level("", "document", 1920, 955), level("", "group", 1920, 959)},
+       std::nullopt},
+      {"a group five pixels out", {level("", "document", 1920, 955), level("", "group", 1920, 960)}, 960},
   };
   for (const auto& row : boxes) {
     SCOPED_TRACE(row.what);

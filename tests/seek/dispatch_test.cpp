@@ -13,25 +13,10 @@
 namespace kv::test {
 namespace {
 
-std::vector<std::string> arrow(bool forward, int times = 1) {
-  std::vector<std::string> out;
-  const std::string vk = forward ? "vk=0x27 scan=0x4d" : "vk=0x25 scan=0x4b";
-  for (int i = 0; i < times; ++i) {
-    out.push_back("key down " + vk + " ext extra=0x0");
-    out.push_back("key up " + vk + " ext extra=0x0");
-  }
-  return out;
-}
-
 // A click by real input, the pointer put back at 600,400. The first of a
 // batch wakes the player: the resting pointer moves a pixel aside and back.
 std::vector<std::string> click_lines(int x, int y, bool arriving = true) {
   return pressed(std::to_string(x) + "," + std::to_string(y), "600,400", arriving);
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 // What a player gets: its element under the pointer clicked by real input.

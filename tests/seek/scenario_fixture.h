@@ -17,16 +17,6 @@ inline std::vector<std::string> focus(std::initializer_list<const char*> rids) {
   return out;
 }
 
-inline std::vector<std::string> arrow(bool forward) {
-  const std::string vk = forward ? "vk=0x27 scan=0x4d" : "vk=0x25 scan=0x4b";
-  return {"key down " + vk + " ext extra=0x0", "key up " + vk + " ext extra=0x0"};
-}
-
-inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // What the player gets for one notch forward and one backward.
 struct Notches {
   std::vector<std::string> forward, backward;

@@ -73,6 +73,22 @@ class UserHand final : public platform::Clock {
   platform::ScopedClock scope_{*this};
 };
 
+// An arrow key pressed `times` times, as the keys road sends it.
+inline std::vector<std::string> arrow(bool forward, int times = 1) {
+  const std::string vk = forward ? "vk=0x27 scan=0x4d" : "vk=0x25 scan=0x4b";
+  std::vector<std::string> out;
+  for (int i = 0; i < times; ++i) {
+    out.push_back("key down " + vk + " ext extra=0x0");
+    out.push_back("key up " + vk + " ext extra=0x0");
+  }
+  return out;
+}
+
+inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // The wake of a batch's first press: the pointer resting at `rest` nudged a
 // pixel aside, one further and back.
 inline std::vector<std::string> nudged(const std::string& rest) {

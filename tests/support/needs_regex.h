@@ -1,5 +1,5 @@
-// Skips a test that needs patterns: they need ICU, which a Windows test run
-// under Wine lacks.
+// Skips a test that needs patterns where ICU is missing: on Windows the
+// system's icu.dll, which Wine has only once scripts/wine-icu.sh put it there.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 # Sourced by record.sh and seek-check.sh from this folder: installs Debian's
-# chromium and ffmpeg when missing, the npm packages of package.json and the
-# test media (never committed). Both are kept outside the clone, in
+# chromium and ffmpeg (and firefox-esr for a recording in Firefox) when
+# missing, the npm packages of package.json and the test media (never committed). Both are kept outside the clone, in
 # ${XDG_CACHE_HOME:-~/.cache}/kelvorant/record-pages/, each under a hash of what
 # it is made from, and linked here as node_modules/ and out/media/: a fresh
 # clone reuses them, and a change of the lock file or of this script makes new ones.
@@ -8,6 +8,11 @@ missing=()
 command -v chromium >/dev/null || missing+=(chromium)
 command -v ffmpeg >/dev/null || missing+=(ffmpeg)
 command -v node >/dev/null || missing+=(nodejs npm)
+# Firefox only for a recording in it (record.sh --firefox; this file is sourced
+# with the caller's arguments).
+if [[ " $* " == *" --firefox "* ]]; then
+  command -v firefox-esr >/dev/null || missing+=(firefox-esr)
+fi
 if ((${#missing[@]})); then
   echo "installing ${missing[*]}" >&2
   timeout 600 apt-get update -qq

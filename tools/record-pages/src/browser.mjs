@@ -44,7 +44,7 @@ export const PAGE_DOCUMENTS = `[document, ...[...document.querySelectorAll('ifra
 
 // The page's media, in its documents and through open shadow trees (mux-player
 // keeps its video there: unseen, a page waited out its whole bound for it).
-const PAGE_MEDIA = `${PAGE_DOCUMENTS}.flatMap((d) => {
+export const PAGE_MEDIA = `${PAGE_DOCUMENTS}.flatMap((d) => {
   const out = [];
   const visit = (root) => {
     for (const el of root.querySelectorAll('*')) {
@@ -73,7 +73,7 @@ export async function pollPage(client, expression, { timeout = 3000, interval = 
 // count) on two looks 100 ms apart, each after two drawn frames: a player may
 // start one a little after the pointer moved. What the pointer woke is then
 // where it stays.
-const SETTLED = `(async () => {
+export const SETTLED = `(async () => {
   const idle = async () => {
     for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
     return ${PAGE_DOCUMENTS}.every((d) => d.getAnimations()
@@ -86,13 +86,13 @@ const SETTLED = `(async () => {
 export const settled = (client, timeout) => pollPage(client, SETTLED, { timeout });
 
 // Plays every medium of the page, muted.
-const PLAY_ALL = `(() => {
+export const PLAY_ALL = `(() => {
   for (const m of ${PAGE_MEDIA}) { m.muted = true; m.play().catch(() => {}); }
 })()`;
 
 // How many media a document holds and whether each knows its length (players
 // build their controls then) and, when it is to play, plays.
-const mediaReady = (playing) => `(() => {
+export const mediaReady = (playing) => `(() => {
   const media = ${PAGE_MEDIA};
   return { count: media.length,
     ready: media.every((m) => m.readyState >= 1 && (${!playing} || (!m.paused && m.currentTime > 0))) };
@@ -179,7 +179,14 @@ export async function resumePage(client, { play = true } = {}) {
 // The viewport point of a case: an element's box (in the page or in one of
 // its frames) at a fraction of its width and height.
 export async function pointFor(client, at) {
-  const expression = `(() => {
+  const { result } = await client.Runtime.evaluate({ expression: pointExpression(at), returnByValue: true });
+  if (!result.value) throw new Error(`nothing matches ${at.frame ?? ''} ${at.selector}`);
+  return result.value;
+}
+
+// The page's expression for pointFor: the point and where the player wakes, or null.
+export function pointExpression(at) {
+  return `(() => {
     let doc = document, ox = 0, oy = 0;
     ${at.frame ? `const f = document.querySelector(${JSON.stringify(at.frame)});
       const fr = f.getBoundingClientRect(); ox = fr.left + f.clientLeft; oy = fr.top + f.clientTop; doc = f.contentDocument;` : ''}
@@ -197,9 +204,6 @@ export async function pointFor(client, at) {
              y: Math.round(oy + r.top + r.height * ${at.fy ?? 0.5}) + ${at.dy ?? 0},
              wake: { x: Math.round(ox + p.left + p.width / 2), y: Math.round(oy + p.top + p.height / 2) } };
   })()`;
-  const { result } = await client.Runtime.evaluate({ expression, returnByValue: true });
-  if (!result.value) throw new Error(`nothing matches ${at.frame ?? ''} ${at.selector}`);
-  return result.value;
 }
 
 // Rests the pointer on a case's point as a user would: a first move wakes
@@ -268,6 +272,19 @@ export async function readCase(client, item, page, index, rest) {
   return read(point);
 }
 
+// Serves the pages of pages.mjs, the packages and the test media on the
+// loopback address: { server, port }.
+export async function servePages() {
+  if (!fs.existsSync(path.join(mediaDir, 'clip.webm'))) {
+    throw new Error(`no test media in ${mediaDir}: run record.sh, which makes it`);
+  }
+  const pages = new Map(Object.entries(PAGES).map(([name, page]) => [name, page.html]));
+  return startServer({
+    pages,
+    roots: { '/node_modules/': path.join(toolDir, 'node_modules'), '/media/': mediaDir },
+  });
+}
+
 // Serves the pages, starts the browser and calls `each(client, item, page,
 // { reopen })` for every case, the cases of one page in one tab opened once
 // (`reopen()` opens it afresh); `jobs` pages at a time, each in its own tab.
@@ -275,14 +292,7 @@ export async function readCase(client, item, page, index, rest) {
 // gives them. A page that cannot be opened fails the run, or, with
 // `pageFailed(item, error)`, only its cases.
 export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } = {}) {
-  if (!fs.existsSync(path.join(mediaDir, 'clip.webm'))) {
-    throw new Error(`no test media in ${mediaDir}: run record.sh, which makes it`);
-  }
-  const pages = new Map(Object.entries(PAGES).map(([name, page]) => [name, page.html]));
-  const { server, port } = await startServer({
-    pages,
-    roots: { '/node_modules/': path.join(toolDir, 'node_modules'), '/media/': mediaDir },
-  });
+  const { server, port } = await servePages();
   const browser = await launchBrowser();
   let browserClient = null;
   try {

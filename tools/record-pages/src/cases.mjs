@@ -309,6 +309,97 @@ Object.assign(PLACES, {
   },
 });
 
+// Another round: a skin of video.js 7 and video.js 7 inside React, a light
+// player of a range input, jPlayer with its strip above the picture, and
+// site-built players of shapes the recorded pages lacked.
+const VJS7 = {
+  picture: { selector: '.vjs-tech', fy: 0.4 },
+  seekbar: { selector: '.vjs-progress-holder', fx: 0.6 },
+  play: { selector: '.vjs-play-control' },
+  time: { selector: '.vjs-remaining-time' },
+  controlbar: { selector: '.vjs-control-bar', fx: 0.995 },
+  bigplay: { selector: '.vjs-big-play-button' },
+  poster: { selector: '.vjs-poster', fx: 0.25, fy: 0.3 },
+};
+const VLITE = {
+  picture: { selector: '.v-media', fy: 0.4 },
+  seekbar: { selector: '.v-progressBar', fx: 0.6 },
+  play: { selector: '.v-playPauseButton' },
+  time: { selector: '.v-currentTime' },
+  controlbar: { selector: '.v-controlBar', fx: 0.5, fy: 0.85 },
+  bigplay: { selector: '.v-bigPlay' },
+  poster: { selector: '.v-poster', fx: 0.25, fy: 0.3 },
+};
+Object.assign(PLACES, {
+  sopplayer: VJS7,
+  'videojs7-react': VJS7,
+  vlitejs: VLITE,
+  jplayer: {
+    picture: { selector: '.jp-jplayer video', fy: 0.4 },
+    seekbar: { selector: '.jp-seek-bar', fx: 0.6 },
+    // Play and pause take turns in the first place of the strip.
+    play: { selector: '.jp-controls', fx: 0.2 },
+    time: { selector: '.jp-current-time' },
+    // Above the strip's items, on the strip itself.
+    controlbar: { selector: '.jp-gui', fx: 0.5, fy: 0.08 },
+    poster: { selector: '.jp-jplayer', fx: 0.25, fy: 0.3 },
+  },
+  // Its video is out of the accessibility tree: the picture is its aria-hidden holder.
+  'site-veil-player': {
+    picture: { selector: '.%vp-bild', fy: 0.4 },
+    seekbar: { selector: '.%vp-spar', fx: 0.6 },
+    play: { selector: '.%vp-spela' },
+    time: { selector: '.%vp-nu' },
+    controlbar: { selector: '.%vp-rad', fx: 0.6 },
+    poster: { selector: '.%vp-bild', fx: 0.25, fy: 0.3 },
+  },
+  'site-upright-player': {
+    picture: { selector: '.%up-box video', fx: 0.4, fy: 0.4 },
+    seekbar: { selector: '.%up-line', fx: 0.6 },
+    play: { selector: '.%up-toggle' },
+    time: { selector: '.%up-now' },
+    // Between the first two buttons of the column.
+    controlbar: { selector: '.%up-side', fx: 0.5, fy: 0.235 },
+    bigplay: { selector: '.%up-big' },
+    poster: { selector: '.%up-box video', fx: 0.25, fy: 0.3 },
+  },
+  'site-side-player': {
+    picture: { selector: '.%sd-cadre video', fx: 0.3, fy: 0.4 },
+    seekbar: { selector: '.%sd-curseur', fy: 0.6 },
+    play: { selector: '.%sd-lecture' },
+    time: { selector: '.%sd-temps' },
+    controlbar: { selector: '.%sd-colonne', fx: 0.1, fy: 0.5 },
+    poster: { selector: '.%sd-cadre video', fx: 0.25, fy: 0.3 },
+  },
+  'site-top-player': {
+    picture: { selector: '.%tp-oynatici video', fy: 0.6 },
+    seekbar: { selector: '.%tp-cubuk', fx: 0.6 },
+    play: { selector: '.%tp-oynat' },
+    time: { selector: '.%tp-saat' },
+    controlbar: { selector: '.%tp-ust', fx: 0.5, fy: 0.08 },
+    bigplay: { selector: '.%tp-kapak span' },
+    poster: { selector: '.%tp-kapak', fx: 0.25, fy: 0.3 },
+  },
+  // The press on the bar lands on the chapter layer over it.
+  'site-course-player': {
+    picture: { selector: '.%cr-shell video', fy: 0.4 },
+    seekbar: { selector: '.%cr-marks', fx: 0.6 },
+    play: { selector: '.%cr-row .%cr-btn' },
+    time: { selector: '.%cr-time' },
+    controlbar: { selector: '.%cr-row', fx: 0.6 },
+    poster: { selector: '.%cr-shell video', fx: 0.25, fy: 0.3 },
+  },
+  // Clear of the carousel's arrows at the slide's sides.
+  'site-carousel-player': {
+    picture: { selector: '.%cs-caja video', fx: 0.3, fy: 0.4 },
+    seekbar: { selector: '.%cs-progreso', fx: 0.6 },
+    play: { selector: '.%cs-play' },
+    time: { selector: '.%cs-reloj' },
+    controlbar: { selector: '.%cs-mandos', fx: 0.5, fy: 0.08 },
+    poster: { selector: '.%cs-caja video', fx: 0.3, fy: 0.3 },
+  },
+});
+
 // Places beside the player on a watch page, where the wheel scrolls.
 const BESIDE = {
   description: { selector: '.%description p', fx: 0.3 },
@@ -370,6 +461,7 @@ const OTHER_SITE = {
   'site-link-player': { picture: [480, 216], seekbar: [300, 481], play: [32, 512], time: [34, 465] },
   // As wide as the frame: 976 by 549.
   'site-edge-player': { picture: [488, 216], seekbar: [600, 546], play: [28, 513], time: [125, 513] },
+  'site-veil-player': { picture: [480, 216], seekbar: [576, 483], play: [34, 512], time: [212, 512] },
 };
 for (const [lib, places] of Object.entries(OTHER_SITE)) {
   for (const [place, [dx, dy]] of Object.entries(places)) {
@@ -542,6 +634,48 @@ for (const [lib, idle] of [['site-lag-player', 5000], ['site-shadow-player', 500
   ['site-edge-player', 5000], ['site-stale-player', 5000]]) {
   add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle });
 }
+
+// The last round's players with their controls faded.
+for (const lib of ['sopplayer', 'videojs7-react', 'vlitejs', 'jplayer', 'site-veil-player', 'site-upright-player',
+  'site-side-player', 'site-top-player', 'site-course-player', 'site-carousel-player']) {
+  add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
+}
+
+// Mini-players docked in the lower right corner of an article whose column
+// scrolled past them: a site's own and a library's sticky one. Only places on
+// the docked player: a point beside it would scroll the column and undock it.
+const DOCKED = {
+  'site-dock-player': {
+    picture: { selector: '.%dk-player video', fy: 0.4 },
+    seekbar: { selector: '.%dk-seek', fx: 0.6 },
+    play: { selector: '.%dk-toggle' },
+    time: { selector: '.%dk-time' },
+    controlbar: { selector: '.%dk-buttons', fx: 0.6 },
+    poster: { selector: '.%dk-player video', fx: 0.3, fy: 0.3 },
+  },
+  vlitejs: { ...VLITE, poster: undefined },
+};
+for (const place of ['picture', 'seekbar', 'play', 'time', 'controlbar']) {
+  add(`${V}site-dock-player-${place}.json`, 'site-dock-player-watch', DOCKED['site-dock-player'][place]);
+  add(`${V}vlitejs-docked-${place}.json`, 'vlitejs-docked', DOCKED.vlitejs[place]);
+}
+add(`${V}site-dock-player-picture-controls-hidden.json`, 'site-dock-player-watch', { ...DOCKED['site-dock-player'].picture, idle: 5000 });
+add(`${V}vlitejs-docked-picture-controls-hidden.json`, 'vlitejs-docked', { ...DOCKED.vlitejs.picture, idle: 5000 });
+add(`${V}site-dock-player-poster-picture.json`, 'site-dock-player-poster', DOCKED['site-dock-player'].poster);
+
+// An audio stream's time-shift bar with the show's picture over it, and a
+// podcast player's bar beside the episode's cover: no video.
+more(N, 'radio-timeshift', [
+  ['radio-timeshift-bar-under-picture', { selector: '.%show-card', fx: 0.5, fy: 0.85 }],
+  ['radio-timeshift-bar', { selector: '.%shift', fx: 0.2 }],
+  ['radio-timeshift-picture', { selector: '.%show-card img', fy: 0.4 }],
+]);
+more(N, 'shikwasa-audio', [
+  ['shikwasa-audio-seekbar', { selector: '.shk-bar_wrap', fx: 0.4 }],
+  ['shikwasa-audio-play', { selector: '.shk-btn_toggle' }],
+  ['shikwasa-audio-rewind', { selector: '.shk-btn_backward' }],
+  ['shikwasa-audio-cover', { selector: '.shk-cover', fx: 0.5, fy: 0.5 }],
+]);
 
 // Look-alikes of a player without a video to seek: a slider or a
 // picture-sized element under the pointer.

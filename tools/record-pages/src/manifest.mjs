@@ -41,6 +41,12 @@ export const LIBRARY_MARKUP = {
   oplayer: ['css-'],
   indigo: ['ig-', 'ig_', 'igui'],
   ovenplayer: ['op-', 'ovenplayer', 'medium', 'playlist-holder', 'setting-holder', 'fullscreen-holder'],
+  // Another round: a skin of video.js 7, a sticky player, jPlayer, a carousel around a player, a podcast player.
+  sopplayer: ['vjs-', 'video-js', 'sopplayer'],
+  vlitejs: ['v-'],
+  jplayer: ['jp-', 'jp_'],
+  swiper: ['swiper'],
+  shikwasa: ['shk', 'shikwasa', 'js-focus-visible'],
 };
 
 // The made-up words in a sample's classes and ids, among `words` (all words

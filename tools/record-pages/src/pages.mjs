@@ -1150,6 +1150,600 @@ function siteStalePlayer(n) {
 }
 PLAYERS['site-stale-player'] = siteStalePlayer;
 
+// ---- Another round: video.js 7 (a skin of it, and inside React), a player
+// with a sticky mini-player, a jQuery player of divs, and site-built players
+// of shapes the recorded pages lacked ----
+
+// video.js 7.10 under a skin of its own (a bundle of the library with its CSS),
+// set up from the element's data-setup as the skin's page shows.
+PLAYERS.sopplayer = (n) => ({
+  head: `<link rel="stylesheet" href="${NM}/sopplayer/sopplayer.css">`,
+  player: `<div data-player style="width:960px"><video id="${n('sop-video')}" class="sopplayer" controls preload="auto" data-setup="{}"
+    width="960" height="540" poster="${POSTER}" loop muted playsinline><source src="${CLIP}" type="video/webm"></video></div>`,
+  script: `<script src="${NM}/sopplayer/sopplayer.js"></script>`,
+});
+// video.js 7 inside a React component, as its guide for React shows: the
+// component makes the element, the library builds the player into it and is
+// disposed with it; the forest theme, controls that fade after 2 s.
+PLAYERS['videojs7-react'] = (n) => ({
+  head: `<link rel="stylesheet" href="${NM}/video.js-7/dist/video-js.min.css">
+    <link rel="stylesheet" href="${NM}/@videojs/themes/dist/forest/index.css">`,
+  player: `<div id="${n('course-root')}" data-player style="width:960px"></div>`,
+  script: `<script src="${NM}/react/umd/react.production.min.js"></script>
+    <script src="${NM}/react-dom/umd/react-dom.production.min.js"></script>
+    <script src="${NM}/video.js-7/dist/video.min.js"></script><script>(() => {
+      const h = React.createElement;
+      function VideoJS({ options }) {
+        const holder = React.useRef(null);
+        React.useEffect(() => {
+          const el = document.createElement('video-js');
+          el.classList.add('vjs-theme-forest', 'vjs-big-play-centered');
+          holder.current.appendChild(el);
+          const player = videojs(el, options);
+          window.player = player;
+          return () => player.dispose();
+        }, [options]);
+        return h('div', { 'data-vjs-player': '' }, h('div', { ref: holder }));
+      }
+      const options = { controls: true, width: 960, height: 540, poster: '${POSTER}', loop: true, muted: true,
+        playsinline: true, preload: 'auto', inactivityTimeout: 2000, sources: [{ src: '${CLIP}', type: 'video/webm' }] };
+      ReactDOM.createRoot(document.getElementById('${n('course-root')}')).render(h(VideoJS, { options }));
+    })();</script>`,
+});
+// A light player of buttons and a range input; the bar hides 2.5 s after the
+// pointer stops on a playing video. Its interface follows only its own play
+// call, so the watch page starts it through the player.
+PLAYERS.vlitejs = (n, { play } = {}) => ({
+  head: `<link rel="stylesheet" href="${NM}/vlitejs/dist/vlite.css">`,
+  player: `<div data-player style="width:960px"><video id="${n('vl-video')}" src="${CLIP}" loop muted playsinline></video></div>`,
+  script: `<script type="module">
+    import Vlitejs from '${NM}/vlitejs/dist/vlite.js';
+    new Vlitejs('#${n('vl-video')}', { options: { poster: '${POSTER}', loop: true, muted: true, autoHide: true, autoHideDelay: 2500 },
+      onReady: (player) => { window.player = player; ${play ? 'player.play();' : ''} } });
+  </script>`,
+});
+// jPlayer, whose interface is the page's own markup with the library's class
+// words: here a control strip above the picture (play, stop, the time, a seek
+// bar of divs, the length, mute), anchors and divs without roles or names. The
+// strip fades out of the page (display none) 1.5 s after the pointer stops.
+PLAYERS.jplayer = (n) => ({
+  head: `<style>
+    .${n('jp-box')} { position:relative; width:960px; padding-top:44px; background:#111; color:#ddd; font:13px sans-serif; }
+    .${n('jp-box')} .jp-gui { position:absolute; left:0; right:0; top:0; display:flex; align-items:center; gap:10px; height:44px;
+      padding:0 12px; background:#222; }
+    .${n('jp-box')} .jp-controls a { display:inline-block; width:28px; height:28px; line-height:28px; text-align:center; color:#fff;
+      background:#3a3a3a; border-radius:3px; cursor:pointer; }
+    .${n('jp-box')} .jp-progress { flex:1; height:10px; background:#444; cursor:pointer; }
+    .${n('jp-box')} .jp-seek-bar { height:100%; background:#666; }
+    .${n('jp-box')} .jp-play-bar { height:100%; background:#e8a317; }
+    .${n('jp-box')} .jp-jplayer { width:960px; height:540px; background:#000; }
+    .${n('jp-box')}.jp-state-playing .jp-play { display:none; }
+    .${n('jp-box')}:not(.jp-state-playing) .jp-pause { display:none; }
+  </style>`,
+  player: `<div id="${n('jp-container')}" class="${n('jp-box')}" data-player>
+    <div class="jp-gui jp-interface">
+      <div class="jp-controls"><a class="jp-play" title="Play">&#9654;</a><a class="jp-pause" title="Pause">&#10074;&#10074;</a><a class="jp-stop" title="Stop">&#9632;</a></div>
+      <div class="jp-current-time">00:00</div>
+      <div class="jp-progress"><div class="jp-seek-bar"><div class="jp-play-bar"></div></div></div>
+      <div class="jp-duration">00:00</div>
+      <div class="jp-volume-controls"><a class="jp-mute" title="Mute">&#128264;</a><a class="jp-unmute" title="Unmute" style="display:none">&#128263;</a></div>
+    </div>
+    <div id="${n('jp-media')}" class="jp-jplayer"></div></div>`,
+  script: `<script src="${NM}/jquery/dist/jquery.min.js"></script><script src="${NM}/jplayer/dist/jplayer/jquery.jplayer.min.js"></script><script>
+    $('#${n('jp-media')}').jPlayer({
+      ready() { $(this).jPlayer('setMedia', { webmv: '${CLIP}', poster: '${POSTER}' }); },
+      supplied: 'webmv', cssSelectorAncestor: '#${n('jp-container')}', size: { width: '960px', height: '540px' },
+      loop: true, muted: true, useStateClassSkin: true, autoBlur: false, keyEnabled: true,
+      autohide: { restored: true, fadeIn: 200, fadeOut: 400, hold: 1500 },
+    });
+  </script>`,
+});
+
+// A Swedish site's player that keeps its video out of the accessibility tree
+// (the picture's holder is aria-hidden; the player box is a plain div): the
+// buttons are icon-only <button>s without names, the bar is divs without a
+// role that seek on a click, the clock shows the time and the length. Nothing
+// takes keys. Two seconds after the pointer stops on a playing video the
+// controls leave the page (display none). The headline stands 16 px below.
+function siteVeilPlayer(n) {
+  const c = (x) => n(`vp-${x}`);
+  const PATHS = { play: 'M8 5v14l11-7z', pause: 'M6 5h4v14H6zm8 0h4v14h-4z', back: 'M11 18V6l-8.5 6zm.5-6 8.5 6V6z',
+    ahead: 'M4 18l8.5-6L4 6zm9-12v12l8.5-6z', sound: 'M3 9v6h4l5 5V4L7 9z', full: 'M4 4h6v2H6v4H4zm10 0h6v6h-2V6h-4zM4 14h2v4h4v2H4zm14 0h2v6h-6v-2h4z' };
+  const icon = (d) => `<svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true"><path d="${d}" fill="currentColor"/></svg>`;
+  const button = (cls, d) => `<button type="button" class="${c('knapp')} ${c(cls)}">${icon(PATHS[d])}</button>`;
+  return {
+    head: `<style>
+      .${c('ram')} { position:relative; width:960px; height:540px; background:#000; overflow:hidden; }
+      .${c('bild')} { position:absolute; inset:0; }
+      .${c('bild')} video { width:100%; height:100%; display:block; }
+      .${c('panel')} { position:absolute; left:0; right:0; bottom:0; padding:0 14px 8px; background:linear-gradient(#0000,#000b); color:#fff; }
+      .${c('ram')}.${c('vilar')} .${c('panel')} { display:none; }
+      .${c('spar')} { position:relative; height:18px; cursor:pointer; }
+      .${c('spar')} > div { position:absolute; left:0; top:7px; height:4px; border-radius:2px; }
+      .${c('bakgrund')} { right:0; background:#ffffff4d; }
+      .${c('spelat')} { background:#ffd200; }
+      .${c('rad')} { display:flex; align-items:center; gap:4px; height:40px; font:14px sans-serif; }
+      .${c('knapp')} { width:40px; height:40px; border:0; background:none; color:#fff; cursor:pointer; }
+      .${c('tid')} { margin-left:8px; }
+      .${n('video-title')} { margin:16px 0 8px; }
+    </style>`,
+    player: `<div class="${c('ram')}" id="${c('spelare')}" data-player>
+      <div class="${c('bild')}" aria-hidden="true"><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video></div>
+      <div class="${c('panel')}">
+        <div class="${c('spar')}"><div class="${c('bakgrund')}"></div><div class="${c('spelat')}" style="width:0"></div></div>
+        <div class="${c('rad')}">${button('spela', 'play')}${button('bakat', 'back')}${button('framat', 'ahead')}${button('ljud', 'sound')}
+          <span class="${c('tid')}"><span class="${c('nu')}">0:00</span> / <span class="${c('langd')}">0:00</span></span>
+          <div style="flex:1"></div>${button('helskarm', 'full')}</div>
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('ram')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const track = q('${c('spar')}'), play = q('${c('spela')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        q('${c('spelat')}').style.width = (length() ? video.currentTime / length() * 100 : 0) + '%';
+        q('${c('nu')}').textContent = clock(video.currentTime);
+        q('${c('langd')}').textContent = clock(length());
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      track.addEventListener('click', (e) => {
+        const r = track.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      q('${c('bild')}').addEventListener('click', flip);
+      video.addEventListener('play', () => { play.innerHTML = '${icon(PATHS.pause)}'; });
+      video.addEventListener('pause', () => { play.innerHTML = '${icon(PATHS.play)}'; });
+      q('${c('bakat')}').addEventListener('click', () => { video.currentTime = Math.max(0, video.currentTime - 10); });
+      q('${c('framat')}').addEventListener('click', () => { video.currentTime = Math.min(length(), video.currentTime + 10); });
+      q('${c('ljud')}').addEventListener('click', () => { video.muted = !video.muted; });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('vilar')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('vilar')}'); }, 2000);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-veil-player'] = siteVeilPlayer;
+
+// A Korean site's upright (9:16) player: the video fills a 405 by 720 box, the
+// buttons (named in Korean) stand in a column down its right edge, a 4 px bar
+// of divs without a role runs along the bottom and seeks on a click, the clock
+// sits in the top left corner once the video played (before the first play:
+// no time and no length, a play button over the poster). The column and the
+// clock fade 2 s after the pointer stops on a playing video. The headline
+// stands 16 px below.
+function siteUprightPlayer(n) {
+  const c = (x) => n(`up-${x}`);
+  const button = (cls, label, glyph) => `<button type="button" class="${c('btn')} ${c(cls)}" aria-label="${label}">${glyph}</button>`;
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:405px; height:720px; background:#000; border-radius:12px; overflow:hidden; }
+      .${c('box')} video { width:100%; height:100%; object-fit:cover; display:block; }
+      .${c('side')} { position:absolute; right:10px; bottom:64px; display:flex; flex-direction:column; gap:14px; transition:opacity .3s; }
+      .${c('btn')} { width:48px; height:48px; border:0; border-radius:50%; background:#0008; color:#fff; font:18px sans-serif; cursor:pointer; }
+      .${c('clock')} { position:absolute; left:12px; top:12px; color:#fff; font:13px sans-serif; background:#0007; padding:2px 8px; border-radius:10px; transition:opacity .3s; }
+      .${c('box')}.${c('fresh')} .${c('clock')} { display:none; }
+      .${c('box')}.${c('calm')} .${c('side')}, .${c('box')}.${c('calm')} .${c('clock')} { opacity:0; }
+      .${c('big')} { position:absolute; left:50%; top:50%; width:80px; height:80px; margin:-40px 0 0 -40px; border:0; border-radius:50%;
+        background:#fff3; color:#fff; font:32px sans-serif; cursor:pointer; }
+      .${c('box')}:not(.${c('fresh')}) .${c('big')} { display:none; }
+      .${c('line')} { position:absolute; left:0; right:0; bottom:0; height:4px; background:#ffffff40; cursor:pointer; }
+      .${c('line')}::before { content:''; position:absolute; left:0; right:0; top:-10px; bottom:0; }
+      .${c('done')} { height:100%; width:0; background:#ff2d55; }
+      .${n('video-title')} { margin:16px 0 8px; }
+    </style>`,
+    player: `<div class="${c('box')} ${c('fresh')}" id="${c('shorts')}" data-player>
+      <video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <span class="${c('clock')}"><span class="${c('now')}">0:00</span> / <span class="${c('all')}">0:00</span></span>
+      ${button('big', '재생', '▶')}
+      <div class="${c('side')}">${button('toggle', '재생', '▶')}${button('back', '10초 뒤로', '«')}${button('ahead', '10초 앞으로', '»')}${button('sound', '소리 켜기', '♪')}</div>
+      <div class="${c('line')}"><div class="${c('done')}"></div></div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('box')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const line = q('${c('line')}'), toggle = q('${c('toggle')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        q('${c('done')}').style.width = (length() ? video.currentTime / length() * 100 : 0) + '%';
+        q('${c('now')}').textContent = clock(video.currentTime);
+        q('${c('all')}').textContent = clock(length());
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      line.addEventListener('click', (e) => {
+        const r = line.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      toggle.addEventListener('click', flip);
+      q('${c('big')}').addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { root.classList.remove('${c('fresh')}'); toggle.setAttribute('aria-label', '일시정지'); toggle.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { toggle.setAttribute('aria-label', '재생'); toggle.textContent = '▶'; });
+      q('${c('back')}').addEventListener('click', () => { video.currentTime = Math.max(0, video.currentTime - 10); });
+      q('${c('ahead')}').addEventListener('click', () => { video.currentTime = Math.min(length(), video.currentTime + 10); });
+      q('${c('sound')}').addEventListener('click', () => { video.muted = !video.muted; });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('calm')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('calm')}'); }, 2000);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-upright-player'] = siteUprightPlayer;
+
+// A French news site's upright clip (360 by 640): its controls stand down the
+// right edge, the bar too: a vertical range input without a name (the frame's
+// step, 0.04 s, so an arrow key moves the video a hair) between the play and
+// the sound buttons, with the clock above it. The column fades 2.5 s after the
+// pointer stops on a playing video.
+function siteSidePlayer(n) {
+  const c = (x) => n(`sd-${x}`);
+  return {
+    head: `<style>
+      .${c('cadre')} { position:relative; width:360px; height:640px; background:#000; }
+      .${c('cadre')} video { width:100%; height:100%; object-fit:cover; display:block; }
+      .${c('colonne')} { position:absolute; right:0; top:0; bottom:0; width:56px; display:flex; flex-direction:column; align-items:center;
+        gap:10px; padding:12px 0; background:linear-gradient(90deg,#0000,#0009); color:#fff; font:12px sans-serif; transition:opacity .3s; }
+      .${c('cadre')}.${c('repos')} .${c('colonne')} { opacity:0; }
+      .${c('bouton')} { width:40px; height:40px; border:0; background:none; color:#fff; font:18px sans-serif; cursor:pointer; }
+      .${c('curseur')} { writing-mode:vertical-lr; direction:rtl; width:20px; flex:1; margin:0; accent-color:#00a3e0; cursor:pointer; }
+    </style>`,
+    player: `<div class="${c('cadre')}" id="${c('lecteur')}" data-player>
+      <video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('colonne')}">
+        <button type="button" class="${c('bouton')} ${c('lecture')}" aria-label="Lecture">▶</button>
+        <span class="${c('temps')}">0:00</span>
+        <input type="range" class="${c('curseur')}" min="0" max="0" step="0.04" value="0">
+        <span class="${c('duree')}">0:00</span>
+        <button type="button" class="${c('bouton')} ${c('son')}" aria-label="Activer le son">♪</button>
+      </div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('cadre')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const range = q('${c('curseur')}'), play = q('${c('lecture')}');
+      const draw = () => {
+        range.max = video.duration || 0;
+        range.value = video.currentTime;
+        q('${c('temps')}').textContent = clock(video.currentTime);
+        q('${c('duree')}').textContent = clock(video.duration);
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      range.addEventListener('input', () => { video.currentTime = Number(range.value); });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { play.setAttribute('aria-label', 'Pause'); play.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { play.setAttribute('aria-label', 'Lecture'); play.textContent = '▶'; });
+      q('${c('son')}').addEventListener('click', () => { video.muted = !video.muted; });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('repos')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('repos')}'); }, 2500);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-side-player'] = siteSidePlayer;
+
+// A Turkish site's player whose control bar runs along the top of the picture:
+// play, the clock, a range input without a name whose arrow keys move the video
+// a tenth of a second (its step), sound and full screen. Before the first play
+// a poster picture with a play button covers the whole player, bar included
+// (the bar stays in the page under it). The bar fades 3 s after the pointer
+// stops on a playing video.
+function siteTopPlayer(n) {
+  const c = (x) => n(`tp-${x}`);
+  return {
+    head: `<style>
+      .${c('oynatici')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('oynatici')} video { width:100%; height:100%; display:block; }
+      .${c('ust')} { position:absolute; left:0; right:0; top:0; height:48px; display:flex; align-items:center; gap:10px; padding:0 12px;
+        background:linear-gradient(#000c,#0000); color:#fff; font:14px sans-serif; transition:opacity .4s; }
+      .${c('oynatici')}.${c('sakin')} .${c('ust')} { opacity:0; }
+      .${c('dugme')} { width:36px; height:36px; border:0; background:none; color:#fff; font:18px sans-serif; cursor:pointer; }
+      .${c('cubuk')} { flex:1; margin:0; accent-color:#e30a17; cursor:pointer; }
+      .${c('kapak')} { position:absolute; inset:0; background:#000 url(${POSTER}) center/cover; border:0; cursor:pointer; }
+      .${c('kapak')} span { position:absolute; left:50%; top:50%; width:96px; height:96px; margin:-48px 0 0 -48px; border-radius:50%;
+        background:#e30a17; color:#fff; font:40px/96px sans-serif; text-align:center; }
+      .${c('oynatici')}:not(.${c('yeni')}) .${c('kapak')} { display:none; }
+    </style>`,
+    player: `<div class="${c('oynatici')} ${c('yeni')}" id="${c('video')}" data-player>
+      <video src="${CLIP}" loop muted playsinline preload="auto"></video>
+      <div class="${c('ust')}">
+        <button type="button" class="${c('dugme')} ${c('oynat')}" aria-label="Oynat">▶</button>
+        <span class="${c('saat')}">0:00 / 0:00</span>
+        <input type="range" class="${c('cubuk')}" min="0" max="0" step="0.1" value="0">
+        <button type="button" class="${c('dugme')} ${c('ses')}" aria-label="Sesi aç">♪</button>
+        <button type="button" class="${c('dugme')} ${c('tam')}" aria-label="Tam ekran">⛶</button>
+      </div>
+      <button type="button" class="${c('kapak')}" aria-label="Videoyu oynat"><span>▶</span></button></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('oynatici')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const range = q('${c('cubuk')}'), play = q('${c('oynat')}');
+      const draw = () => {
+        range.max = video.duration || 0;
+        range.value = video.currentTime;
+        q('${c('saat')}').textContent = clock(video.currentTime) + ' / ' + clock(video.duration);
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      range.addEventListener('input', () => { video.currentTime = Number(range.value); });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      q('${c('kapak')}').addEventListener('click', () => video.play());
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { root.classList.remove('${c('yeni')}'); play.setAttribute('aria-label', 'Duraklat'); play.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { play.setAttribute('aria-label', 'Oynat'); play.textContent = '▶'; });
+      q('${c('ses')}').addEventListener('click', () => { video.muted = !video.muted; });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('sakin')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('sakin')}'); }, 3000);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-top-player'] = siteTopPlayer;
+
+// An online course's player built with React: the control bar is a component
+// that is left out of the page while it rests (2.5 s after the pointer stops
+// on a playing video). The bar is a role=slider with value text ("1:23 of
+// 3:00") that takes the focus but no keys; a layer of chapter marks lies over
+// it and takes the click that seeks. The player box (a focusable region) seeks
+// 5 s by the arrow keys. Buttons are named ("Rewind 10 seconds").
+function siteCoursePlayer(n) {
+  const c = (x) => n(`cr-${x}`);
+  const CHAPTERS = [0, 0.18, 0.41, 0.66];
+  return {
+    head: `<style>
+      .${c('shell')} { position:relative; width:960px; height:540px; background:#000; outline:none; font:14px sans-serif; }
+      .${c('shell')} video { width:100%; height:100%; display:block; }
+      .${c('bar')} { position:absolute; left:0; right:0; bottom:0; padding:6px 14px 6px; background:#1c1d1fe6; color:#fff; }
+      .${c('scrub')} { position:relative; height:14px; }
+      .${c('rail')} { position:absolute; left:0; right:0; top:5px; height:4px; background:#6a6f73; }
+      .${c('fill')} { height:100%; background:#a435f0; }
+      .${c('marks')} { position:absolute; inset:0; cursor:pointer; }
+      .${c('mark')} { position:absolute; top:5px; width:3px; height:4px; background:#1c1d1f; }
+      .${c('row')} { display:flex; align-items:center; gap:6px; height:40px; }
+      .${c('btn')} { height:34px; min-width:34px; border:0; background:none; color:#fff; font:15px sans-serif; cursor:pointer; }
+    </style>`,
+    player: `<div id="${c('app')}" data-player style="width:960px"></div>`,
+    script: `<script src="${NM}/react/umd/react.production.min.js"></script>
+      <script src="${NM}/react-dom/umd/react-dom.production.min.js"></script><script>(() => {
+      ${CLOCK_JS}
+      const h = React.createElement, { useState, useEffect, useRef } = React;
+      function ControlBar({ video, time, length }) {
+        const seekTo = (e) => {
+          const r = e.currentTarget.getBoundingClientRect();
+          video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length;
+        };
+        const by = (s) => () => { video.currentTime = Math.min(length, Math.max(0, video.currentTime + s)); };
+        const button = (label, glyph, onClick) => h('button', { type: 'button', className: '${c('btn')}', 'aria-label': label, onClick }, glyph);
+        return h('div', { className: '${c('bar')}' },
+          h('div', { className: '${c('scrub')}' },
+            h('div', { className: '${c('rail')}', role: 'slider', tabIndex: 0, 'aria-label': 'Progress bar', 'aria-valuemin': 0,
+              'aria-valuemax': Math.floor(length), 'aria-valuenow': Math.floor(time), 'aria-valuetext': clock(time) + ' of ' + clock(length) },
+              h('div', { className: '${c('fill')}', style: { width: (length ? time / length * 100 : 0) + '%' } })),
+            h('div', { className: '${c('marks')}', onClick: seekTo },
+              ${JSON.stringify(CHAPTERS)}.map((at) => h('span', { key: at, className: '${c('mark')}', style: { left: at * 100 + '%' } })))),
+          h('div', { className: '${c('row')}' },
+            button(video.paused ? 'Play' : 'Pause', video.paused ? '▶' : '❚❚', () => (video.paused ? video.play() : video.pause())),
+            button('Rewind 10 seconds', '↺', by(-10)), button('Forward 10 seconds', '↻', by(10)),
+            h('span', { className: '${c('time')}' }, clock(time) + ' / ' + clock(length)),
+            h('div', { style: { flex: 1 } }),
+            button('Playback rate 1x', '1x'), button('Captions', 'CC'), button('Enter full screen', '⛶')));
+      }
+      function CoursePlayer({ src, poster }) {
+        const ref = useRef(null);
+        const [, redraw] = useState(0);
+        const [awake, setAwake] = useState(true);
+        const timer = useRef(0);
+        const video = ref.current;
+        const wake = () => {
+          setAwake(true);
+          clearTimeout(timer.current);
+          timer.current = setTimeout(() => { if (!ref.current.paused) setAwake(false); }, 2500);
+        };
+        useEffect(() => {
+          const v = ref.current, tick = () => redraw((k) => k + 1);
+          for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'play', 'pause']) v.addEventListener(e, tick);
+          v.addEventListener('play', wake);
+          v.addEventListener('pause', wake);
+          tick();
+        }, []);
+        const onKeyDown = (e) => {
+          const v = ref.current;
+          if (e.key === 'ArrowLeft') v.currentTime = Math.max(0, v.currentTime - 5);
+          else if (e.key === 'ArrowRight') v.currentTime = Math.min(v.duration, v.currentTime + 5);
+          else return;
+          e.preventDefault();
+        };
+        return h('div', { className: '${c('shell')}', id: '${c('player')}', tabIndex: 0, role: 'region', 'aria-label': 'Video player',
+          onMouseMove: wake, onKeyDown },
+          h('video', { ref, src, poster, loop: true, muted: true, playsInline: true, preload: 'auto',
+            onClick: (e) => (e.target.paused ? e.target.play() : e.target.pause()) }),
+          awake && video ? h(ControlBar, { video, time: video.currentTime, length: video.duration || 0 }) : null);
+      }
+      ReactDOM.createRoot(document.getElementById('${c('app')}')).render(h(CoursePlayer, { src: '${CLIP}', poster: '${POSTER}' }));
+    })();</script>`,
+  };
+}
+PLAYERS['site-course-player'] = siteCoursePlayer;
+
+// A Spanish hotel's gallery built with Swiper: the current slide (the second)
+// holds the hotel's film with a small player of the site's own (a named play
+// button, a range input "Progreso" with its value text, the clock, sound);
+// the slides around it are photos. The player's controls fade 2 s after the
+// pointer stops on a playing video.
+function siteCarouselPlayer(n) {
+  const c = (x) => n(`cs-${x}`);
+  const photo = (alt) => `<div class="swiper-slide"><img src="${POSTER}" alt="${alt}" width="960" height="540"></div>`;
+  return {
+    head: `<link rel="stylesheet" href="${NM}/swiper/swiper-bundle.min.css"><style>
+      .${c('galeria')} { width:960px; height:540px; }
+      .${c('galeria')} .swiper-slide img { display:block; width:960px; height:540px; object-fit:cover; }
+      .${c('caja')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('caja')} video { width:100%; height:100%; display:block; }
+      .${c('mandos')} { position:absolute; left:64px; right:64px; bottom:40px; display:flex; align-items:center; gap:12px; padding:6px 12px;
+        border-radius:8px; background:#000a; color:#fff; font:14px sans-serif; transition:opacity .3s; }
+      .${c('caja')}.${c('quieto')} .${c('mandos')} { opacity:0; }
+      .${c('boton')} { width:34px; height:34px; border:0; background:none; color:#fff; font:16px sans-serif; cursor:pointer; }
+      .${c('progreso')} { flex:1; margin:0; accent-color:#f5a623; }
+    </style>`,
+    player: `<div class="swiper ${c('galeria')}"><div class="swiper-wrapper">
+      ${photo('Vista de la piscina al atardecer')}
+      <div class="swiper-slide"><div class="${c('caja')}" data-player>
+        <video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+        <div class="${c('mandos')}">
+          <button type="button" class="${c('boton')} ${c('play')}" aria-label="Reproducir">▶</button>
+          <input type="range" class="${c('progreso')}" min="0" max="0" step="1" value="0" aria-label="Progreso" aria-valuetext="0:00 de 0:00">
+          <span class="${c('reloj')}">0:00 / 0:00</span>
+          <button type="button" class="${c('boton')} ${c('sonido')}" aria-label="Activar sonido">♪</button>
+        </div></div></div>
+      ${photo('Habitación doble con terraza')}${photo('Desayuno en el patio')}
+    </div><div class="swiper-button-prev"></div><div class="swiper-button-next"></div><div class="swiper-pagination"></div></div>`,
+    script: `<script src="${NM}/swiper/swiper-bundle.min.js"></script><script>(() => {
+      ${CLOCK_JS}
+      new Swiper('.${c('galeria')}', { initialSlide: 1, allowTouchMove: false, a11y: { enabled: true },
+        navigation: { nextEl: '.swiper-button-next', prevEl: '.swiper-button-prev' }, pagination: { el: '.swiper-pagination', clickable: true } });
+      const root = document.querySelector('.${c('caja')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const range = q('${c('progreso')}'), play = q('${c('play')}');
+      const draw = () => {
+        range.max = Math.floor(video.duration || 0);
+        range.value = Math.floor(video.currentTime);
+        range.setAttribute('aria-valuetext', clock(video.currentTime) + ' de ' + clock(video.duration));
+        q('${c('reloj')}').textContent = clock(video.currentTime) + ' / ' + clock(video.duration);
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      range.addEventListener('input', () => { video.currentTime = Number(range.value); });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { play.setAttribute('aria-label', 'Pausar'); play.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { play.setAttribute('aria-label', 'Reproducir'); play.textContent = '▶'; });
+      q('${c('sonido')}').addEventListener('click', () => { video.muted = !video.muted; });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('quieto')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('quieto')}'); }, 2000);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-carousel-player'] = siteCarouselPlayer;
+
+// A news site's article player that docks as a mini-player (400 by 225) in
+// the lower right corner once its column scrolled past it. Its bar is a
+// role=slider without value text that takes the focus but no keys; a press on
+// it seeks. Named buttons, the clock and a close button; the controls fade
+// 2.5 s after the pointer stops on a playing video.
+function siteDockPlayer(n) {
+  const c = (x) => n(`dk-${x}`);
+  return {
+    head: `<style>
+      .${c('slot')} { width:960px; height:540px; background:#000; }
+      .${c('player')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('player')}.${c('docked')} { position:fixed; right:24px; bottom:24px; width:400px; height:225px; z-index:20;
+        box-shadow:0 4px 18px #0007; }
+      .${c('player')} video { width:100%; height:100%; display:block; }
+      .${c('chrome')} { position:absolute; inset:auto 0 0 0; padding:4px 10px 4px; background:linear-gradient(#0000,#000c); color:#fff;
+        font:13px sans-serif; transition:opacity .3s; }
+      .${c('player')}.${c('idle')} .${c('chrome')}, .${c('player')}.${c('idle')} .${c('close')} { opacity:0; }
+      .${c('seek')} { height:12px; cursor:pointer; display:flex; align-items:center; }
+      .${c('seek-track')} { flex:1; height:4px; background:#ffffff55; }
+      .${c('seek-fill')} { height:100%; width:0; background:#0a66c2; }
+      .${c('buttons')} { display:flex; align-items:center; gap:6px; height:32px; }
+      .${c('b')} { width:30px; height:30px; border:0; background:none; color:#fff; font:15px sans-serif; cursor:pointer; }
+      .${c('close')} { position:absolute; right:6px; top:6px; display:none; }
+      .${c('docked')} .${c('close')} { display:block; }
+    </style>`,
+    player: `<div class="${c('slot')}"><div class="${c('player')}" id="${c('article-player')}" data-player>
+      <video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <button type="button" class="${c('b')} ${c('close')}" aria-label="Close mini player">✕</button>
+      <div class="${c('chrome')}">
+        <div class="${c('seek')}" role="slider" tabindex="0" aria-label="Seek" aria-valuemin="0" aria-valuemax="0" aria-valuenow="0">
+          <div class="${c('seek-track')}"><div class="${c('seek-fill')}"></div></div></div>
+        <div class="${c('buttons')}"><button type="button" class="${c('b')} ${c('toggle')}" aria-label="Play">▶</button>
+          <button type="button" class="${c('b')} ${c('mute')}" aria-label="Unmute">♪</button>
+          <span class="${c('time')}">0:00 / 0:00</span><div style="flex:1"></div>
+          <button type="button" class="${c('b')} ${c('expand')}" aria-label="Full screen">⛶</button></div>
+      </div></div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('player')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const seek = q('${c('seek')}'), toggle = q('${c('toggle')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        q('${c('seek-fill')}').style.width = (length() ? video.currentTime / length() * 100 : 0) + '%';
+        seek.setAttribute('aria-valuemax', Math.floor(length()));
+        seek.setAttribute('aria-valuenow', Math.floor(video.currentTime));
+        q('${c('time')}').textContent = clock(video.currentTime) + ' / ' + clock(length());
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      seek.addEventListener('mousedown', (e) => {
+        if (e.button !== 0) return;
+        const r = seek.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      toggle.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { toggle.setAttribute('aria-label', 'Pause'); toggle.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { toggle.setAttribute('aria-label', 'Play'); toggle.textContent = '▶'; });
+      q('${c('mute')}').addEventListener('click', () => { video.muted = !video.muted; });
+      let closed = false;
+      q('${c('close')}').addEventListener('click', () => { closed = true; root.classList.remove('${c('docked')}'); });
+      // Docks once the slot left the column's view, back in place when it returns.
+      const column = root.closest('[data-column]'), slot = root.parentElement;
+      const dock = () => {
+        const out = slot.getBoundingClientRect().bottom < column.getBoundingClientRect().top;
+        root.classList.toggle('${c('docked')}', out && !closed);
+      };
+      column.addEventListener('scroll', dock, { passive: true });
+      let timer = 0;
+      const wake = () => {
+        root.classList.remove('${c('idle')}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) root.classList.add('${c('idle')}'); }, 2500);
+      };
+      root.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);
+    })();</script>`,
+  };
+}
+PLAYERS['site-dock-player'] = siteDockPlayer;
+
 // Video pages: one watch page per player.
 const WATCH_TITLES = {
   native: ['Night walk through the harbour', 'Harbourlight'],
@@ -1249,6 +1843,25 @@ function define(name, make) {
 const LIBRARY_OF = { 'vue-videojs': 'videojs', 'videojs-sea': 'videojs' };
 const libraryOf = (lib) => LIBRARY_OF[lib] ?? (lib.startsWith('site-') ? 'site' : lib);
 
+Object.assign(WATCH_TITLES, {
+  sopplayer: ['Learn to juggle three balls', 'Hobby Hub'],
+  'videojs7-react': ['Module 2: Reading a balance sheet', 'Coursebase'],
+  vlitejs: ['Five knots every sailor needs', 'Sea Skills'],
+  jplayer: ['Town hall recording, 4 March', 'Parish News'],
+  'site-veil-player': ['Så odlar du tomater på balkongen', 'Trädgårdskanalen'],
+  'site-upright-player': ['오늘의 길거리 음식', 'Mukbang Daily'],
+  'site-side-player': ['La minute météo', 'Info Express'],
+  'site-top-player': ['Boğaz turu: bir günde İstanbul', 'Gezi Kanalı'],
+  'site-course-player': ['Lecture 7: Recursion and the call stack', 'Learnly'],
+  'site-carousel-player': ['Hotel Mirador del Puerto', 'Viajes Sol'],
+  'site-dock-player': ['Flood defences hold as river peaks', 'The Ledger'],
+});
+// video.js 7 keeps its control bar out of the page until the first play, as 8 does.
+NO_SEEK_BEFORE_PLAY.sopplayer = 'no seek bar and no seek keys before the first play';
+NO_SEEK_BEFORE_PLAY['videojs7-react'] = 'no seek bar and no seek keys before the first play';
+LIBRARY_OF['videojs7-react'] = 'videojs';
+LIBRARY_OF['site-carousel-player'] = 'swiper';
+
 const host = (site) => site.toLowerCase().replace(/[^a-z]/g, '');
 
 // A player's watch page: playing (`play`) or on its poster.
@@ -1296,7 +1909,8 @@ function article(n, { site, title, lede, figure, more = '', head = '', script = 
 // first four (the browser's hit test reaches into it), another site for the
 // rest (an out-of-process frame, read through its own DevTools target).
 const EMBEDS = { videojs: '', plyr: '', native: '', mediaelement: '', dplayer: SECOND_ORIGIN, 'site-player': SECOND_ORIGIN,
-  'site-icon-player': SECOND_ORIGIN, 'site-link-player': SECOND_ORIGIN, 'site-edge-player': SECOND_ORIGIN };
+  'site-icon-player': SECOND_ORIGIN, 'site-link-player': SECOND_ORIGIN, 'site-edge-player': SECOND_ORIGIN,
+  'site-veil-player': SECOND_ORIGIN };
 for (const [lib, origin] of Object.entries(EMBEDS)) {
   const [title, site] = WATCH_TITLES[lib];
   define(`${lib}-embedded`, (n) => {
@@ -1926,6 +2540,96 @@ define('animation-timeline', (n) => ({
         toggle.textContent = playing ? '❚❚' : '▶';
       });
     })();</script>` }),
+}));
+
+// ---- Pages of the last round that are not a plain watch page ----
+
+// An article in a column that scrolls by itself below a fixed header, opened
+// at its comments (as from a link to them): a player at the top of the article
+// that docks in a corner once it left the column's view is docked then.
+function columnArticle(n, { site, title, lede, player, head = '', script = '' }) {
+  return page(n, {
+    title: `${title} | ${site}`, head: `${head}<style>
+      body { overflow:hidden; }
+      .${n('column')} { position:relative; height:calc(100vh - 100px); overflow-y:auto; flex:1; }
+    </style>`,
+    script: `${script}<script>addEventListener('load', () => setTimeout(() => {
+      const column = document.querySelector('[data-column]');
+      column.scrollTop = document.getElementById('${n('discussion')}').offsetTop - 40;
+    }, 500));</script>`,
+    body: `${siteHeader(n, site)}<div class="${n('layout')}"><main class="${n('column')}" id="${n('content')}" data-column>
+      <article class="${n('story')}" style="width:1000px"><h1 class="${n('headline')}">${title}</h1>
+      <p class="${n('byline')}">By Tom Reyes · Updated 14:05</p><p class="${n('lede')}">${lede}</p>${player}
+      ${['Sandbags were stacked along the promenade overnight, and the pumping station ran at full power until dawn.',
+    'Engineers said the new walls held back water that would have reached the market square in 2019.',
+    'Residents in the lower streets were told to keep their cars on higher ground until Thursday.',
+    'The council thanked the volunteers who filled more than four thousand bags in two days.',
+    'Forecasters expect the river to fall slowly over the weekend, with more rain possible on Monday.',
+    'Schools near the embankment will reopen on Wednesday; the ferry stays closed until further notice.',
+  ].map((t) => `<p class="${n('body-text')}">${t} ${t}</p>`).join('')}
+      <section id="${n('discussion')}">${comments(n)}${comments(n)}</section></article></main>${upNext(n)}</div>`,
+  });
+}
+for (const [name, play] of [['site-dock-player-watch', true], ['site-dock-player-poster', false]]) {
+  define(name, (n) => {
+    const p = siteDockPlayer(n);
+    return { url: `https://theledger.example/news/flood-defences${play ? '' : '?from=home'}`, library: 'site', play,
+      html: columnArticle(n, { site: 'The Ledger', title: 'Flood defences hold as river peaks', ...p,
+        lede: 'The river peaked at 5.2 metres on Tuesday night, the highest level since the new walls were built.' }) };
+  });
+}
+// The same shape from a library: its sticky mini-player.
+define('vlitejs-docked', (n) => {
+  const p = PLAYERS.vlitejs(n, { play: true });
+  return { url: 'https://theledger.example/news/harbour-wall', library: 'vlitejs',
+    html: columnArticle(n, { site: 'The Ledger', title: 'Harbour wall repairs finish early',
+      lede: 'Crews finished the repairs three weeks ahead of plan.',
+      head: `${p.head}<link rel="stylesheet" href="${NM}/vlitejs/dist/plugins/sticky.css">`,
+      // The box that docks is the library's own container, not the slot around it.
+      player: p.player.replace(' data-player', ''),
+      script: p.script.replace("onReady:", "plugins: ['sticky'], onReady:").replace(`import Vlitejs from '${NM}/vlitejs/dist/vlite.js';`,
+        `import Vlitejs from '${NM}/vlitejs/dist/vlite.js'; import Sticky from '${NM}/vlitejs/dist/plugins/sticky.js';
+        Vlitejs.registerPlugin('sticky', Sticky, { mode: 'on', width: 400, offset: 24 });`) }) };
+});
+
+// A radio station's stream with a time-shift bar (role=slider, "-4:20" behind
+// live) and over it the picture of the show on air, as a card that rises
+// from the bar; no video.
+define('radio-timeshift', (n) => ({
+  url: 'https://radiokust.example/live', library: 'site',
+  html: page(n, { title: 'Radio Kust - Live', body: `${siteHeader(n, 'Radio Kust')}<main id="${n('content')}" style="padding:20px 24px;width:1100px">
+    <h1>Live: Morning Tide with Ilse</h1>
+    <div class="${n('deck')}" style="position:relative;width:1000px;height:150px;margin-top:120px;padding:20px;background:#10253a;color:#fff;border-radius:8px">
+      <audio class="${n('stream')}" src="${SONG}" loop preload="auto"></audio>
+      <button class="${n('listen')}" aria-label="Pause" style="width:48px;height:48px">❚❚</button>
+      <span class="${n('on-air')}">LIVE · 07:42</span>
+      <div class="${n('shift')}" role="slider" tabindex="0" aria-label="Time shift" aria-valuemin="-3600" aria-valuemax="0" aria-valuenow="-260"
+        aria-valuetext="4:20 behind live" style="position:absolute;left:20px;right:20px;bottom:30px;height:8px;background:#fff4;cursor:pointer">
+        <div class="${n('shift-fill')}" style="width:93%;height:100%;background:#36c"></div></div>
+      <figure class="${n('show-card')}" style="position:absolute;left:420px;bottom:10px;margin:0;width:240px;background:#000;box-shadow:0 2px 10px #000a">
+        <img src="${POSTER}" alt="Morning Tide with Ilse" width="240" height="135" style="display:block">
+        <figcaption style="padding:4px 8px;font-size:13px">Now: Morning Tide</figcaption></figure></div>
+    <p class="${n('schedule')}">Next: the news at eight, then Coastal Sounds until ten.</p></main>`,
+  script: `<script>(() => {
+    const audio = document.querySelector('.${n('stream')}'), listen = document.querySelector('.${n('listen')}');
+    listen.addEventListener('click', () => (audio.paused ? audio.play() : audio.pause()));
+    audio.addEventListener('play', () => listen.setAttribute('aria-label', 'Pause'));
+    audio.addEventListener('pause', () => listen.setAttribute('aria-label', 'Listen live'));
+  })();</script>` }),
+}));
+
+// A podcast page with a podcast player library: the episode's cover beside the
+// bar, skip buttons, the playback rate.
+define('shikwasa-audio', (n) => ({
+  url: 'https://podcasts.example/show/slow-travel/ep-42', library: 'shikwasa',
+  html: page(n, { title: 'Ep. 42: Harbours - Slow Travel', head: `<link rel="stylesheet" href="${NM}/shikwasa/dist/style.css">`,
+    body: `${siteHeader(n, 'Podcasts')}<main id="${n('content')}" style="padding:20px 24px;width:1000px">
+      <h1 class="${n('episode-title')}">Ep. 42: Harbours</h1><p>Slow Travel · 41 min</p>
+      <div class="${n('episode-player')}" style="width:800px"></div>${episodeNotes(n)}</main>`,
+    script: `<script src="${NM}/shikwasa/dist/shikwasa.min.js"></script><script>
+      window.player = new Shikwasa.Player({ container: () => document.querySelector('.${n('episode-player')}'),
+        audio: { title: 'Ep. 42: Harbours', artist: 'Slow Travel', cover: '${POSTER}', src: '${SONG}' } });
+    </script>` }),
 }));
 
 // The bar of unnamed divs that seek on pointer events only, which the browser

@@ -15,7 +15,9 @@ import { readCase, runPages, desktopFile } from './browser.mjs';
 // --desktops also writes each video case's whole page as an in-memory desktop
 // below out/desktops/ (see desktop.mjs).
 const withDesktops = process.argv.includes('--desktops');
-const only = process.argv.slice(2).filter((a) => a !== '--desktops');
+// --firefox records every case a second time in Firefox instead (firefox-record.mjs).
+const inFirefox = process.argv.includes('--firefox');
+const only = process.argv.slice(2).filter((a) => a !== '--desktops' && a !== '--firefox');
 
 async function recordCase(client, item, page, index, manifest) {
   const { hwnd, tree, framed, cursor: seen } = await readCase(client, item, page, index);
@@ -68,7 +70,7 @@ async function main() {
   }
 }
 
-main().catch((error) => {
+(inFirefox ? import('./firefox-record.mjs').then((m) => m.recordInFirefox(only)) : main()).catch((error) => {
   console.error(error.stack ?? String(error));
   process.exitCode = 1;
 });
