@@ -70,10 +70,9 @@ bool within_bounds(const std::string& name, const Json& list, ListSize& spent) {
   }
   app_log("RulesDocument|keyword-list-left-out|list=" + log_field(name) + "|terms=" + std::to_string(size.terms) +
               "|bytes=" + std::to_string(size.bytes) + "|max-terms=" + std::to_string(kMaxKeywordListTerms) +
-              "|max-bytes=" + std::to_string(kMaxKeywordListBytes) + "|document-terms=" +
-              std::to_string(spent.terms) + "|document-bytes=" + std::to_string(spent.bytes) +
-              "|max-document-terms=" + std::to_string(kMaxKeywordTerms) +
-              "|max-document-bytes=" + std::to_string(kMaxKeywordBytes),
+              "|max-bytes=" + std::to_string(kMaxKeywordListBytes) + "|document-terms=" + std::to_string(spent.terms) +
+              "|document-bytes=" + std::to_string(spent.bytes) + "|max-document-terms=" +
+              std::to_string(kMaxKeywordTerms) + "|max-document-bytes=" + std::to_string(kMaxKeywordBytes),
           "ERROR");
   return false;
 }

@@ -465,7 +465,7 @@ void attach_token_matches(AppState& state, const SharedMatchProgram& program) {
 // program or by a rule), in document order, within kMaxDocumentRuleCost
 // together; a rule past it never hits. Costs are taken before any is left
 // out, so a rule naming one left out is not cheaper.
-void leave_out_past_cost(const AppState& state, MatchProgram& program) {
+void leave_out_past_cost(MatchProgram& program) {
   RuleCost costs(program);
   struct Entry {
     MatchRule* rule;
@@ -477,7 +477,8 @@ void leave_out_past_cost(const AppState& state, MatchProgram& program) {
     if (token.rule) entries.push_back({&*token.rule, "MatchTokens." + token.name, 0});
   for (std::size_t i = 0; i < program.pass_meta_rules.size(); ++i)
     entries.push_back({&program.pass_meta_rules[i].match, "PassMetaRules." + program.pass_meta_rules[i].name, 0});
-  if (program.detect_block_rule) entries.push_back({&program.detect_block_rule->rule, "Rule.Detect.DetectBlockRules", 0});
+  if (program.detect_block_rule)
+    entries.push_back({&program.detect_block_rule->rule, "Rule.Detect.DetectBlockRules", 0});
   for (Entry& entry : entries) entry.cost = costs.group(*entry.rule, 0);
   std::uint64_t spent = 0;
   for (Entry& entry : entries) {
@@ -486,8 +487,8 @@ void leave_out_past_cost(const AppState& state, MatchProgram& program) {
       continue;
     }
     app_log("RulesDocument|rule-left-out|rule=" + log_field(entry.where) + "|cost=" + std::to_string(entry.cost) +
-                "|document-cost=" + std::to_string(spent) + "|max-document-cost=" +
-                std::to_string(kMaxDocumentRuleCost),
+                "|document-cost=" + std::to_string(spent) +
+                "|max-document-cost=" + std::to_string(kMaxDocumentRuleCost),
             "ERROR");
     *entry.rule = MatchRule{};
   }
@@ -571,7 +572,7 @@ void compile_match_program(AppState& state) {
   if (state.detect_block_rule)
     program->detect_block_rule = {*state.detect_block_rule,
                                   compile(*state.detect_block_rule, "Rule.Detect.DetectBlockRules")};
-  leave_out_past_cost(state, *program);
+  leave_out_past_cost(*program);
   for (const DirectPassToken& token : state.direct_pass_tokens) {
     const auto it = program->token_index.find(token.name);
     if (it == program->token_index.end()) continue;

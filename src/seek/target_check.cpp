@@ -43,7 +43,6 @@ constexpr double kLengthSlackShare = 0.02;
 // A button of the player lies inside its box, give or take a border.
 constexpr std::int64_t kBoxSlackPx = 4;
 
-
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool is_ascii(std::string_view s) {
@@ -79,8 +78,8 @@ bool phrase_in(const Phrase& phrase, const std::vector<std::string>& words) {
 
 bool any_item_in(const SharedKeywordItems& items, const std::vector<std::string>& words) {
   return items && std::any_of(items->begin(), items->end(), [&](const ListItem& item) {
-    return std::all_of(item.begin(), item.end(), [&](const Phrase& p) { return phrase_in(p, words); });
-  });
+           return std::all_of(item.begin(), item.end(), [&](const Phrase& p) { return phrase_in(p, words); });
+         });
 }
 
 // Numbers of a text: digits with at most one '.' or ',' inside ("54.0024").

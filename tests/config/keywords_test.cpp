@@ -209,10 +209,7 @@ TEST_F(ConfigKeywordsTest, ItemsAreCompiledAsWords) {
   apply(R"({"Keywords": {"L": ["Photo Gallery", "photoGallery", ["Slide", "show-2"], "--", 5, ["", "音量 調整"]]}})");
   using Items = std::vector<KeywordItem>;
   EXPECT_EQ(*index().keyword_words.at("L"),
-            (Items{{{"photo", "gallery"}},
-                   {{"photogallery"}},
-                   {{"slide"}, {"show", "2"}},
-                   {{"音量", "調整"}}}));
+            (Items{{{"photo", "gallery"}}, {{"photogallery"}}, {{"slide"}, {"show", "2"}}, {{"音量", "調整"}}}));
 }
 
 // A list that would compile a pattern per item costs no more than its bound.

@@ -410,33 +410,42 @@ TEST_F(MatchTest, RulesPastTheDocumentCostAreLeftOutWithAnErrorLine) {
 
 // Tokens that each name the one before twice double their cost with every
 // link: past the document's cost they never hit, so that a pass over many
-// elements stays bounded; the links before still hit.
+// elements stays bounded; the links before still hit. The evaluator follows
+// references to a depth of its own, so a chain of 20 fits whole.
 TEST_F(MatchTest, ChainsOfReferencesStayWithinTheDocumentCost) {
-  Json tokens = {{"Link0", {{"match", {{"op", "equals"}, {"field", "name"}, {"value", "play video"}}}}}};
-  for (int i = 1; i < 2000; ++i) {
-    const std::string before = "Link" + std::to_string(i - 1);
-    tokens["Link" + std::to_string(i)] = {
-        {"match", {{"mode", "any"}, {"conditions", {{{"tokens", {before, before}}, {"mode", "any"}}}}}}};
+  const struct {
+    int links;
+    std::size_t least_kept, most_kept;
+  } rows[] = {{20, 20, 20}, {2000, 9, 99}};
+  for (const auto& [links, least_kept, most_kept] : rows) {
+    SCOPED_TRACE(links);
+    Json tokens = {{"Link0", {{"match", {{"op", "equals"}, {"field", "name"}, {"value", "play video"}}}}}};
+    for (int i = 1; i < links; ++i) {
+      const std::string before = "Link" + std::to_string(i - 1);
+      tokens["Link" + std::to_string(i)] = {
+          {"match", {{"mode", "any"}, {"conditions", {{{"tokens", {before, before}}, {"mode", "any"}}}}}}};
+    }
+    apply_doc(Json{{"MatchTokens", tokens}});
+    const SharedMatchProgram program = STATE.lock()->match_program;
+    // The first links are kept, the rest left out.
+    std::uint64_t total = 0;
+    std::size_t kept = 0;
+    while (kept < program->tokens.size() && program->tokens[kept].rule->shape != MatchRule::Shape::not_object)
+      total += match_rule_cost(*program, *program->tokens[kept++].rule);
+    for (std::size_t i = kept; i < program->tokens.size(); ++i)
+      EXPECT_EQ(program->tokens[i].rule->shape, MatchRule::Shape::not_object) << i;
+    EXPECT_LE(total, kMaxDocumentRuleCost);
+    EXPECT_GE(kept, least_kept);
+    EXPECT_LE(kept, most_kept);
+    // A link as deep as the evaluator follows hits as before.
+    EXPECT_TRUE(eval_token("Link7", button_, nullptr).passed);
+    // Every token tried on an element, as a bucket tries them: within the
+    // document's cost, not 2 to the 16th evaluations per link.
+    const auto start = thread_cpu_time();
+    MatchInput input(button_);
+    for (const MatchToken& token : program->tokens) match_rule_hit({program, &*token.rule}, input, nullptr, token.name);
+    EXPECT_LT(thread_cpu_time() - start, std::chrono::seconds(1));
   }
-  apply_doc(Json{{"MatchTokens", tokens}});
-  const SharedMatchProgram program = STATE.lock()->match_program;
-  // The first links are kept, the rest left out.
-  std::uint64_t total = 0;
-  std::size_t kept = 0;
-  while (kept < program->tokens.size() && program->tokens[kept].rule->shape != MatchRule::Shape::not_object)
-    total += match_rule_cost(*program, *program->tokens[kept++].rule);
-  for (std::size_t i = kept; i < program->tokens.size(); ++i)
-    EXPECT_EQ(program->tokens[i].rule->shape, MatchRule::Shape::not_object) << i;
-  EXPECT_LE(total, kMaxDocumentRuleCost);
-  EXPECT_GT(kept, 8u);
-  EXPECT_LT(kept, 100u);
-  // A link as deep as the evaluator follows hits as before.
-  EXPECT_TRUE(eval_token("Link7", button_, nullptr).passed);
-  // Every token tried on an element, as a bucket tries them.
-  const auto start = thread_cpu_time();
-  MatchInput input(button_);
-  for (const MatchToken& token : program->tokens) match_rule_hit({program, &*token.rule}, input, nullptr, token.name);
-  EXPECT_LT(thread_cpu_time() - start, std::chrono::seconds(1));
 }
 
 // The document's patterns: one longer than kMaxPatternBytes, and those past
@@ -448,9 +457,10 @@ TEST_F(MatchTest, PatternsPastTheirBoundsAreLeftOutWithAnErrorLine) {
     SCOPED_TRACE(bytes);
     std::filesystem::remove(path_in_exe_dir("logs/error.log"));
     const std::string body(bytes - 4, 'p');
-    apply_doc(Json{{"Debug", {{"LogLevel", "error"}}},
-                   {"Regex", {{"Long", body}}},
-                   {"MatchTokens", {{"Long", {{"match", {{"op", "regex"}, {"field", "name"}, {"regexKey", "Long"}}}}}}}});
+    apply_doc(
+        Json{{"Debug", {{"LogLevel", "error"}}},
+             {"Regex", {{"Long", body}}},
+             {"MatchTokens", {{"Long", {{"match", {{"op", "regex"}, {"field", "name"}, {"regexKey", "Long"}}}}}}}});
     const bool kept = bytes <= kMaxPatternBytes;
     EXPECT_EQ(eval_token("Long", texts("", "", body, "button"), nullptr).passed, kept);
     EXPECT_EQ(count_of(log("error.log"), "ERROR - RulesDocument|pattern-left-out|pattern=(?i)ppp"), kept ? 0u : 1u);
@@ -493,9 +503,10 @@ TEST_F(MatchTest, APatternOutOfTimeOnAShortTextIsTurnedOff) {
     // The run of b's before the '!' takes the pattern to its time limit.
     const std::string text = std::string(30, 'b') + "!" + std::string(length - 31, 'c');
     EXPECT_FALSE(eval_token(key, texts("", "", text, "button"), nullptr).passed);
-    EXPECT_EQ(count_of(log("error.log"), "ERROR - RulesDocument|pattern-turned-off|pattern=(?i)^(\\w+\\s?)*$|text-bytes=" +
-                                             std::to_string(length) + "\n"),
-              turned_off ? 1u : 0u);
+    EXPECT_EQ(
+        count_of(log("error.log"), "ERROR - RulesDocument|pattern-turned-off|pattern=(?i)^(\\w+\\s?)*$|text-bytes=" +
+                                       std::to_string(length) + "\n"),
+        turned_off ? 1u : 0u);
     const auto start = thread_cpu_time();
     EXPECT_EQ(eval_token(key, texts("", "", "bbb", "button"), nullptr).passed, !turned_off);
     EXPECT_FALSE(eval_token(key, texts("", "", std::string(40, 'b') + "!", "button"), nullptr).passed);
