@@ -118,24 +118,37 @@ std::string_view leading_literal(std::string_view alternative) {
   return alternative.substr(0, n);
 }
 
+// The alternatives of a pattern or of a group's body, split at the bars
+// outside groups and classes; none when a group or a class does not close.
+std::optional<std::vector<std::string_view>> alternatives_of(std::string_view p) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= p.size(); ++i) {
+    if (i < p.size() && p[i] != '|') {
+      if (p[i] == '\\')
+        ++i;
+      else if (p[i] == '(')
+        i = group_end(p, i);
+      else if (p[i] == '[')
+        i = class_end(p, i);
+      if (i == std::string_view::npos) return std::nullopt;
+      continue;
+    }
+    out.push_back(p.substr(start, i - start));
+    start = i + 1;
+  }
+  return out;
+}
+
 // The words of a group's alternatives that an ASCII text can hold, or none
 // when some alternative starts with no plain text or with a character that
 // folds to ASCII.
 std::optional<std::vector<std::string>> alternative_words(std::string_view group) {
+  const auto alternatives = alternatives_of(group);
+  if (!alternatives) return std::nullopt;
   std::vector<std::string> words;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= group.size(); ++i) {
-    if (i < group.size() && group[i] != '|') {
-      if (group[i] == '\\')
-        ++i;
-      else if (group[i] == '(')
-        i = group_end(group, i);
-      else if (group[i] == '[')
-        i = class_end(group, i);
-      if (i == std::string_view::npos) return std::nullopt;
-      continue;
-    }
-    const std::string_view word = leading_literal(group.substr(start, i - start));
+  for (const std::string_view alternative : *alternatives) {
+    const std::string_view word = leading_literal(alternative);
     if (word.empty()) return std::nullopt;
     bool ascii = true;
     for (std::size_t at = 0; at < word.size();) {
@@ -145,29 +158,17 @@ std::optional<std::vector<std::string>> alternative_words(std::string_view group
     }
     // Any other character folds to a character outside ASCII, which an ASCII text lacks.
     if (ascii) words.push_back(text::ascii_lower(word));
-    start = i + 1;
   }
   return words;
 }
 
-// Words of which every match holds one, when the text is ASCII: those of the
-// first group of plain alternatives, or the first plain run, that the pattern
-// cannot skip. None when the pattern has other alternatives, other inline
-// options or quoting, or no such part.
-std::optional<std::vector<std::string>> required_words(std::string_view p) {
-  for (const std::string_view options : {"(?i)", "(?m)", "(?s)", "(?im)", "(?mi)"})
-    if (p.starts_with(options)) {
-      p.remove_prefix(options.size());
-      break;
-    }
-  for (std::size_t i = p.find("(?"); i != std::string_view::npos; i = p.find("(?", i + 1))
-    if (i + 2 < p.size() && std::string_view(":=!<").find(p[i + 2]) == std::string_view::npos) return std::nullopt;
-  if (p.find("\\Q") != std::string_view::npos) return std::nullopt;
-  // The first part found stands only once no alternative at the top follows.
+// Words of which one is in every match of one top-level alternative, when
+// the text is ASCII: those of its first group of plain alternatives, or its
+// first plain run, that it cannot skip. None when it has no such part.
+std::optional<std::vector<std::string>> branch_words(std::string_view p) {
   std::optional<std::vector<std::string>> words;
   for (std::size_t i = 0; i < p.size(); ++i) {
     const char c = p[i];
-    if (c == '|') return std::nullopt;
     if (c == '\\') {
       // Escapes that stand for a character (\x41, \u0041, \101, \cA) or a
       // back reference would be read as text after them.
@@ -198,9 +199,44 @@ std::optional<std::vector<std::string>> required_words(std::string_view p) {
   return words;
 }
 
+// Words of which every match holds one, when the text is ASCII: those that
+// each top-level alternative needs, together. None when the pattern has other
+// inline options or quoting, or an alternative that needs none.
+std::optional<std::vector<std::string>> required_words(std::string_view p) {
+  for (const std::string_view options : {"(?i)", "(?m)", "(?s)", "(?im)", "(?mi)"})
+    if (p.starts_with(options)) {
+      p.remove_prefix(options.size());
+      break;
+    }
+  for (std::size_t i = p.find("(?"); i != std::string_view::npos; i = p.find("(?", i + 1))
+    if (i + 2 < p.size() && std::string_view(":=!<").find(p[i + 2]) == std::string_view::npos) return std::nullopt;
+  if (p.find("\\Q") != std::string_view::npos) return std::nullopt;
+  const auto alternatives = alternatives_of(p);
+  if (!alternatives) return std::nullopt;
+  std::vector<std::string> words;
+  for (const std::string_view alternative : *alternatives) {
+    const auto branch = branch_words(alternative);
+    if (!branch) return std::nullopt;
+    // Alternatives often list the same words (a class word after a space or after a dash).
+    for (const std::string& word : *branch)
+      if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return words;
+}
+
+bool is_ascii(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// Whether the lower-cased form of an ASCII text holds none of the words.
+bool lacks_words(const std::vector<std::string>& words, std::string_view lowered) {
+  return std::none_of(words.begin(), words.end(),
+                      [&](const std::string& word) { return lowered.find(word) != std::string_view::npos; });
+}
+
 // Whether an ASCII text holds none of the words, so that no match is possible.
 bool lacks_required(const Regex::Impl& impl, std::string_view text) {
-  if (!impl.required || std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) return false;
+  if (!impl.required || !is_ascii(text)) return false;
   // Most texts are element names and classes: lower-cased on the stack, they cost no allocation.
   char small[256];
   std::string large;
@@ -213,8 +249,7 @@ bool lacks_required(const Regex::Impl& impl, std::string_view text) {
     large = text::ascii_lower(text);
     lowered = large;
   }
-  return std::none_of(impl.required->begin(), impl.required->end(),
-                      [&](const std::string& word) { return lowered.find(word) != std::string_view::npos; });
+  return lacks_words(*impl.required, lowered);
 }
 
 }  // namespace
@@ -242,6 +277,10 @@ std::optional<Regex> Regex::compile(std::string_view pattern) {
 
 const std::string& Regex::pattern() const { return impl_->pattern; }
 
+bool Regex::rules_out_ascii(std::string_view lowered) const {
+  return impl_->required && lacks_words(*impl_->required, lowered);
+}
+
 bool Regex::is_match(std::string_view s) const {
   if (lacks_required(*impl_, s)) return false;
   const std::u16string wide = text::utf8_to_utf16(s);
@@ -252,13 +291,16 @@ bool Regex::is_match(std::string_view s) const {
   });
 }
 
-std::optional<Regex::Groups> Regex::captures(std::string_view s) const {
+std::optional<Regex::Groups> Regex::captures(std::string_view s, bool* timed_out) const {
+  if (timed_out) *timed_out = false;
   if (lacks_required(*impl_, s)) return std::nullopt;
   const std::u16string wide = text::utf8_to_utf16(s);
   return with_matcher(*impl_, wide, [&](icu::URegularExpression* m) -> std::optional<Groups> {
     const auto* api = impl_->api;
     icu::UErrorCode status = icu::U_ZERO_ERROR;
-    if (!api->regex_find(m, 0, &status) || icu::failed(status)) return std::nullopt;
+    const bool found = api->regex_find(m, 0, &status);
+    if (timed_out) *timed_out = status == icu::U_REGEX_TIME_OUT;
+    if (!found || icu::failed(status)) return std::nullopt;
     const std::int32_t count = api->regex_group_count(m, &status);
     Groups groups;
     for (std::int32_t g = 0; g <= count && !icu::failed(status); ++g) {

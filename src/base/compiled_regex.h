@@ -22,13 +22,19 @@ class Regex {
   bool is_match(std::string_view text) const;
 
   // Groups of the first match (index 0 is the whole match; a group that did
-  // not take part is absent), or none.
-  std::optional<Groups> captures(std::string_view text) const;
+  // not take part is absent), or none. `timed_out`, when given, tells whether
+  // the search ran out of time.
+  std::optional<Groups> captures(std::string_view text, bool* timed_out = nullptr) const;
 
   // Every non-overlapping match, whole.
   std::vector<std::string> find_all(std::string_view text) const;
 
   const std::string& pattern() const;
+
+  // Whether an ASCII text, given lower-cased, cannot hold a match: it holds
+  // none of the words every match needs. Told without the engine, for a
+  // caller that tests many patterns on one text and lower-cases it once.
+  bool rules_out_ascii(std::string_view lowered) const;
 
   // True when a regex engine is available (always on Linux; on Windows when the
   // system's icu.dll exists).

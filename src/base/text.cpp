@@ -1,6 +1,8 @@
 #include "base/text.h"
 
 #include <array>
+#include <cctype>
+#include <utility>
 
 #include "platform/icu.h"
 
@@ -139,6 +141,29 @@ std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& ch : out)
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
+std::vector<std::string> words(std::string_view s) {
+  std::vector<std::string> out;
+  std::string word;
+  const auto end_word = [&] {
+    if (!word.empty()) out.push_back(unicode_lower(std::exchange(word, std::string())));
+  };
+  const auto kind = [](unsigned char c) {
+    return c >= 0x80 ? 2 : (c >= '0' && c <= '9') ? 1 : std::isalpha(c) ? 0 : -1;
+  };
+  int last = -1;
+  unsigned char previous = 0;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    const int k = kind(c);
+    if (k < 0 || k != last || (std::isupper(c) && std::islower(previous))) end_word();
+    if (k >= 0) word += ch;
+    last = k;
+    previous = c;
+  }
+  end_word();
   return out;
 }
 

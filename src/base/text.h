@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv::text {
 
@@ -19,6 +20,11 @@ std::string ascii_lower(std::string_view s);
 
 // Full Unicode lower-case mapping (one character may become several).
 std::string unicode_lower(std::string_view s);
+
+// The words of a text, lower-cased: runs of ASCII letters, of ASCII digits,
+// or of other characters than ASCII. A lower-case letter followed by a
+// capital ends a word ("photoGallery" holds "photo" and "gallery").
+std::vector<std::string> words(std::string_view s);
 
 bool is_valid_utf8(std::string_view bytes);
 

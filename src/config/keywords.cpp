@@ -58,14 +58,38 @@ ListSize list_size(const Json& list) {
   return size;
 }
 
-bool within_bounds(const std::string& name, const Json& list) {
+// Whether the list fits its own bounds and what the lists before it left of
+// the document's; a list that fits is added to `spent`.
+bool within_bounds(const std::string& name, const Json& list, ListSize& spent) {
   const ListSize size = list_size(list);
-  if (size.terms <= kMaxKeywordListTerms && size.bytes <= kMaxKeywordListBytes) return true;
+  if (size.terms <= kMaxKeywordListTerms && size.bytes <= kMaxKeywordListBytes &&
+      size.terms <= kMaxKeywordTerms - spent.terms && size.bytes <= kMaxKeywordBytes - spent.bytes) {
+    spent.terms += size.terms;
+    spent.bytes += size.bytes;
+    return true;
+  }
   app_log("RulesDocument|keyword-list-left-out|list=" + log_field(name) + "|terms=" + std::to_string(size.terms) +
               "|bytes=" + std::to_string(size.bytes) + "|max-terms=" + std::to_string(kMaxKeywordListTerms) +
-              "|max-bytes=" + std::to_string(kMaxKeywordListBytes),
+              "|max-bytes=" + std::to_string(kMaxKeywordListBytes) + "|document-terms=" + std::to_string(spent.terms) +
+              "|document-bytes=" + std::to_string(spent.bytes) + "|max-document-terms=" +
+              std::to_string(kMaxKeywordTerms) + "|max-document-bytes=" + std::to_string(kMaxKeywordBytes),
           "ERROR");
   return false;
+}
+
+// The items of a lowered list as words.
+std::vector<KeywordItem> word_items(const Json& lowered) {
+  std::vector<KeywordItem> items;
+  for (const Json& item : lowered) {
+    KeywordItem phrases;
+    for (const Json& member : item.is_array() ? item : Json::array({item})) {
+      if (!member.is_string()) continue;
+      KeywordPhrase words = text::words(member.get_ref<const std::string&>());
+      if (!words.empty()) phrases.push_back(std::move(words));
+    }
+    if (!phrases.empty()) items.push_back(std::move(phrases));
+  }
+  return items;
 }
 
 // Replaces a member where it stands, else appends it as the last member.
@@ -109,12 +133,14 @@ void build_keyword_index(AppState& state) {
   index.keyword_alternations.clear();
   index.keyword_and_groups.clear();
   index.keyword_regexes.clear();
+  index.keyword_words.clear();
   const Json* keywords = keywords_object(state.config);
   if (!keywords) return;
   const std::string escape_set = config_get_string(state, ConfigKey{"Regex", "RegexEscapeChars"}, "");
 
+  ListSize spent;
   for (const auto& [name, list] : keywords->items()) {
-    if (!list.is_array() || !within_bounds(name, list)) continue;
+    if (!list.is_array() || !within_bounds(name, list, spent)) continue;
     Json lowered = Json::array();
     std::vector<std::string> terms;
     std::string alternation;
@@ -138,6 +164,7 @@ void build_keyword_index(AppState& state) {
         lowered.push_back("");
       }
     }
+    index.keyword_words.emplace(name, std::make_shared<const std::vector<KeywordItem>>(word_items(lowered)));
     index.keyword_lists.emplace(name, std::move(lowered));
     index.keyword_terms.emplace(name, std::make_shared<const std::vector<std::string>>(std::move(terms)));
     if (!alternation.empty()) {

@@ -30,6 +30,19 @@ using SharedRegexList = std::shared_ptr<const std::vector<std::optional<Regex>>>
 // The built-in lists stay below a hundred terms and 1 KiB.
 inline constexpr std::size_t kMaxKeywordListTerms = 2048;
 inline constexpr std::size_t kMaxKeywordListBytes = 64 * 1024;
+// The lists of one document together, in document order (the derived lists
+// VideoControlNonSeek and VideoControl last): a term costs its tables some
+// kilobytes (a word pattern each), so the lists past these are left out
+// alike. The built-in lists hold about 500 terms and 5 KiB.
+inline constexpr std::size_t kMaxKeywordTerms = 4096;
+inline constexpr std::size_t kMaxKeywordBytes = 128 * 1024;
+
+// An item of a list as words (text::words), for tests of whole words: each
+// text of the item (the item, or each member of an AND-group) is a phrase;
+// the item occurs where all of its phrases do.
+using KeywordPhrase = std::vector<std::string>;
+using KeywordItem = std::vector<KeywordPhrase>;
+using SharedKeywordItems = std::shared_ptr<const std::vector<KeywordItem>>;
 
 // Every table is keyed by the exact list name of the document's Keywords.
 struct KeywordIndex {
@@ -44,6 +57,8 @@ struct KeywordIndex {
   std::map<std::string, Regex, std::less<>> keyword_regexes;
   // Only non-empty groups; only lists that have one.
   std::map<std::string, SharedAndGroups, std::less<>> keyword_and_groups;
+  // The items of keyword_lists as words; items without a word left out.
+  std::map<std::string, SharedKeywordItems, std::less<>> keyword_words;
   // Regex.EnglishKeyword compiled exactly as written.
   std::optional<Regex> english_keyword_regex;
   // Index for index with keyword_lists: the word-boundary pattern of an item
@@ -60,7 +75,7 @@ std::vector<Json> dedupe_string_list(const std::vector<Json>& items);
 // Writes the derived lists VideoControlNonSeek and VideoControl into the
 // document's Keywords object. The caller holds STATE.
 void build_video_control_lists(AppState& state);
-// Rebuilds keyword_lists, keyword_terms, alternations, regexes and AND-groups.
+// Rebuilds keyword_lists, keyword_terms, alternations, regexes, AND-groups and words.
 void build_keyword_index(AppState& state);
 // Rebuilds english_keyword_regex and the per-item word patterns.
 void build_english_keyword_patterns(AppState& state);

@@ -65,6 +65,20 @@ std::vector<std::uint32_t> version_numbers(std::string_view version) {
   return numbers;
 }
 
+// The document's text parsed, unless it is larger than a document may be.
+Result<Json> parse_document(std::string_view text, std::string_view what) {
+  if (text.size() > kMaxDocumentBytes) {
+    const std::string sizes = std::to_string(text.size()) + " bytes, at most " + std::to_string(kMaxDocumentBytes);
+    app_log("RulesDocument|refused|source=" + std::string(what) + "|bytes=" + std::to_string(text.size()) +
+                "|max-bytes=" + std::to_string(kMaxDocumentBytes),
+            "ERROR");
+    return Error{std::string(what) + " too large (" + sizes + ")"};
+  }
+  auto parsed = parse_json(text);
+  if (!parsed) return Error{std::string(what) + " parse failed: " + parsed.error()};
+  return std::move(parsed).value();
+}
+
 Result<Json> read_and_decipher(const std::string& path) {
   auto bytes = platform::read_file(path);
   if (!bytes) return Error{"dat read failed (" + path + "): " + bytes.error()};
@@ -102,14 +116,12 @@ Result<Json> decrypt_and_parse_document(std::span<const std::uint8_t> bytes) {
   if (!plain) return Error{"config decrypt failed"};
   const std::string text =
       text::utf8_lossy(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
-  auto parsed = parse_json(text);
-  if (!parsed) return Error{"dat parse failed: " + parsed.error()};
-  return std::move(parsed).value();
+  return parse_document(text, "dat");
 }
 
 std::optional<std::string> document_app_version(std::span<const std::uint8_t> bytes) {
   const auto plain = decipher(bytes);
-  if (!plain) return std::nullopt;
+  if (!plain || plain->size() > kMaxDocumentBytes) return std::nullopt;
   // No replacement here: a version read from broken UTF-8 is no version.
   const auto parsed = parse_json(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
   if (!parsed) return std::nullopt;
@@ -144,9 +156,7 @@ Result<Json> load_config_document(bool skip_config_json, const std::optional<std
       auto read = platform::read_file(path);
       if (!read) return Error{"config.json read failed: " + read.error()};
       if (!text::is_valid_utf8(*read)) return Error{"config.json read failed: stream did not contain valid UTF-8"};
-      auto parsed = parse_json(*read);
-      if (!parsed) return Error{"config.json parse failed: " + parsed.error()};
-      return std::move(parsed).value();
+      return parse_document(*read, "config.json");
     }
   }
 

@@ -21,6 +21,10 @@ using Bytes = std::vector<std::uint8_t>;
 // else the built-in copy.
 Result<Json> load_config_document(bool skip_config_json, const std::optional<std::string>& dat_path);
 
+// A document is parsed and compiled whole, and its tables are kept for the
+// program's life: a larger one is refused (the built-in one is about 55 KB).
+inline constexpr std::size_t kMaxDocumentBytes = 4 * 1024 * 1024;
+
 Result<Json> decrypt_and_parse_document(std::span<const std::uint8_t> bytes);
 
 // The trimmed $meta.AppVersion of an enciphered document; none on any failure.

@@ -1,6 +1,7 @@
 #include "config/match_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -104,14 +105,15 @@ bool folding_is_idle(std::string_view body) {
 // (not part of the document's tables) are kept in a small process-wide table
 // instead, since the same few come back on every pass.
 std::shared_ptr<const MatchPattern> compile_pattern(std::string full) {
+  if (full.size() > kMaxPatternBytes) return nullptr;
   auto regex = Regex::compile(full);
   if (!regex) return nullptr;
+  auto pattern = std::make_shared<MatchPattern>(std::move(*regex));
   constexpr std::string_view kFold = "(?i)";
-  std::optional<Regex> twin;
   if (std::string_view body = full; body.starts_with(kFold) && folding_is_idle(body.substr(kFold.size())))
-    twin = Regex::compile(body.substr(kFold.size()));
-  const bool matches_empty = regex->is_match("");
-  return std::make_shared<const MatchPattern>(MatchPattern{std::move(*regex), std::move(twin), matches_empty});
+    pattern->for_lower_ascii = Regex::compile(body.substr(kFold.size()));
+  pattern->matches_empty = pattern->regex.is_match("");
+  return pattern;
 }
 
 std::shared_ptr<const MatchPattern> loose_pattern(const std::string& full) {
@@ -223,7 +225,16 @@ class Compiler {
     std::string full = regex_with_option_prefix(source);
     if (const auto it = program_.patterns.find(full); it != program_.patterns.end()) return it->second;
     if (!patterns_) return loose_pattern(full);
-    auto compiled = compile_pattern(full);
+    // Each pattern text is met once here: one left out is stored as none.
+    std::shared_ptr<const MatchPattern> compiled;
+    if (full.size() > kMaxPatternBytes || compiled_ >= kMaxDocumentPatterns) {
+      app_log("RulesDocument|pattern-left-out|pattern=" + log_field(full.substr(0, 60)) +
+                  "|bytes=" + std::to_string(full.size()) + "|max-bytes=" + std::to_string(kMaxPatternBytes) +
+                  "|patterns=" + std::to_string(compiled_) + "|max-patterns=" + std::to_string(kMaxDocumentPatterns),
+              "ERROR");
+    } else if ((compiled = compile_pattern(full))) {
+      ++compiled_;
+    }
     patterns_->emplace(std::move(full), compiled);
     return compiled;
   }
@@ -331,6 +342,7 @@ class Compiler {
 
   const MatchProgram& program_;
   std::map<std::string, std::shared_ptr<const MatchPattern>, std::less<>>* patterns_;
+  std::size_t compiled_ = 0;  // patterns compiled into the program's table
 };
 
 // The keyword lists as the leaves read them.
@@ -352,6 +364,88 @@ void compile_keyword_lists(const AppState& state, MatchProgram& program) {
   }
 }
 
+// Costs of rules with the costs of the tokens they name, each token's worked
+// out once per depth: a chain of tokens naming the one before twice doubles
+// with every link, and the walk must not.
+class RuleCost {
+ public:
+  explicit RuleCost(const MatchProgram& program) : program_(program), tokens_(program.tokens.size()) {}
+
+  std::uint64_t group(const MatchRule& rule, int depth) {
+    if (depth > kMaxMatchRuleDepth) return 0;
+    switch (rule.shape) {
+      case MatchRule::Shape::conditions: {
+        if (!rule.conditions_array || rule.deeper_than_evaluated) return 0;
+        std::uint64_t sum = 0;
+        for (const MatchRule& condition : rule.conditions) sum = add(sum, add(1, this->condition(condition, depth)));
+        return sum;
+      }
+      case MatchRule::Shape::tokens:
+      case MatchRule::Shape::token:
+        return references(rule, depth + 1);
+      case MatchRule::Shape::op:
+        return leaf(rule.leaf.get());
+      case MatchRule::Shape::not_object:
+      case MatchRule::Shape::other:
+        break;
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::uint64_t kCap = std::uint64_t{1} << 60;
+  static std::uint64_t add(std::uint64_t a, std::uint64_t b) { return std::min(kCap, a + b); }
+  static std::uint64_t times(std::uint64_t a, std::uint64_t b) { return b != 0 && a > kCap / b ? kCap : a * b; }
+
+  static std::uint64_t leaf(const MatchLeaf* leaf) {
+    if (!leaf) return 1;
+    std::uint64_t operands = 1 + leaf->patterns.size();
+    if (leaf->list) operands += leaf->list->terms.size();
+    if (leaf->items) operands += leaf->items->size();
+    if (leaf->groups)
+      for (const std::vector<MatchTerm>& group : *leaf->groups) operands += group.size();
+    return times(std::max<std::uint64_t>(1, leaf->fields.size()), operands);
+  }
+
+  std::uint64_t condition(const MatchRule& condition, int depth) {
+    switch (condition.shape) {
+      case MatchRule::Shape::conditions:
+        return group(condition, depth + 1);
+      case MatchRule::Shape::tokens:
+      case MatchRule::Shape::token:
+        return references(condition, depth + 1);
+      case MatchRule::Shape::op:
+      case MatchRule::Shape::other:
+        return leaf(condition.leaf.get());
+      case MatchRule::Shape::not_object:
+        break;
+    }
+    return 0;
+  }
+
+  std::uint64_t references(const MatchRule& rule, int depth) {
+    if (!rule.tokens || depth > kMaxMatchRuleDepth) return 0;
+    std::uint64_t sum = 0;
+    for (const MatchTokenRef& ref : *rule.tokens) sum = add(sum, add(2, token(ref, depth)));
+    return sum;
+  }
+
+  // A token named at `depth`: a group is evaluated one level down, anything
+  // else as a leaf.
+  std::uint64_t token(const MatchTokenRef& ref, int depth) {
+    if (!ref.index) return 0;
+    const MatchToken& token = program_.tokens[*ref.index];
+    if (!token.rule) return 0;
+    if (token.rule->shape != MatchRule::Shape::conditions) return leaf(token.rule->leaf.get());
+    std::optional<std::uint64_t>& cost = tokens_[*ref.index][static_cast<std::size_t>(depth)];
+    if (!cost) cost = group(*token.rule, depth + 1);
+    return *cost;
+  }
+
+  const MatchProgram& program_;
+  std::vector<std::array<std::optional<std::uint64_t>, kMaxMatchRuleDepth + 1>> tokens_;
+};
+
 // Each bucket again, its tokens carrying their compiled "match" member.
 void attach_token_matches(AppState& state, const SharedMatchProgram& program) {
   for (auto& [type, bucket] : state.gate_token_buckets) {
@@ -364,6 +458,39 @@ void attach_token_matches(AppState& state, const SharedMatchProgram& program) {
       if (entry.rule && entry.rule_is_match) token.match = {program, &*entry.rule};
     }
     bucket = std::move(tokens);
+  }
+}
+
+// The rules a pass evaluates on every element (every token's, named by the
+// program or by a rule), in document order, within kMaxDocumentRuleCost
+// together; a rule past it never hits. Costs are taken before any is left
+// out, so a rule naming one left out is not cheaper.
+void leave_out_past_cost(MatchProgram& program) {
+  RuleCost costs(program);
+  struct Entry {
+    MatchRule* rule;
+    std::string where;
+    std::uint64_t cost;
+  };
+  std::vector<Entry> entries;
+  for (MatchToken& token : program.tokens)
+    if (token.rule) entries.push_back({&*token.rule, "MatchTokens." + token.name, 0});
+  for (std::size_t i = 0; i < program.pass_meta_rules.size(); ++i)
+    entries.push_back({&program.pass_meta_rules[i].match, "PassMetaRules." + program.pass_meta_rules[i].name, 0});
+  if (program.detect_block_rule)
+    entries.push_back({&program.detect_block_rule->rule, "Rule.Detect.DetectBlockRules", 0});
+  for (Entry& entry : entries) entry.cost = costs.group(*entry.rule, 0);
+  std::uint64_t spent = 0;
+  for (Entry& entry : entries) {
+    if (entry.cost <= kMaxDocumentRuleCost - spent) {
+      spent += entry.cost;
+      continue;
+    }
+    app_log("RulesDocument|rule-left-out|rule=" + log_field(entry.where) + "|cost=" + std::to_string(entry.cost) +
+                "|document-cost=" + std::to_string(spent) +
+                "|max-document-cost=" + std::to_string(kMaxDocumentRuleCost),
+            "ERROR");
+    *entry.rule = MatchRule{};
   }
 }
 
@@ -386,6 +513,10 @@ std::optional<std::vector<MatchTokenRef>> token_refs(const MatchProgram& program
   for (const Json& item : tokens)
     if (item.is_string()) refs.push_back(token_ref(program, item.get_ref<const std::string&>()));
   return refs;
+}
+
+std::uint64_t match_rule_cost(const MatchProgram& program, const MatchRule& rule) {
+  return RuleCost(program).group(rule, 0);
 }
 
 bool match_rule_too_wide(const Json& rule) {
@@ -441,6 +572,7 @@ void compile_match_program(AppState& state) {
   if (state.detect_block_rule)
     program->detect_block_rule = {*state.detect_block_rule,
                                   compile(*state.detect_block_rule, "Rule.Detect.DetectBlockRules")};
+  leave_out_past_cost(*program);
   for (const DirectPassToken& token : state.direct_pass_tokens) {
     const auto it = program->token_index.find(token.name);
     if (it == program->token_index.end()) continue;

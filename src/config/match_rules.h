@@ -8,6 +8,7 @@
 // shared tables under STATE and evaluate after releasing it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,7 +67,23 @@ struct MatchPattern {
   // Whether it matches an empty text (with an empty match): many elements
   // leave a field empty, and the answer never changes.
   bool matches_empty = false;
+  // Set once a search ran out of time on a short text (kMaxShortPatternText):
+  // a pattern that backtracks without end there would spend its time limit
+  // on every element of every pass, so it never hits again.
+  mutable std::atomic<bool> off{false};
 };
+
+// Patterns of a document: one longer than this is left out (never hits), and
+// a document compiles at most kMaxDocumentPatterns distinct ones, so that
+// what the rules ask of the engine, and a pattern that must be turned off
+// after its first time-out, stay bounded. The built-in ones are at most 600
+// bytes, 40 in all.
+inline constexpr std::size_t kMaxPatternBytes = 4096;
+inline constexpr std::size_t kMaxDocumentPatterns = 128;
+// A text no longer than this never takes a sound pattern to its time limit:
+// a time-out on one turns the pattern off. Longer texts (a text field's
+// value) only lose that match.
+inline constexpr std::size_t kMaxShortPatternText = 4096;
 
 struct MatchLeaf {
   struct Field {
@@ -190,6 +207,20 @@ std::optional<std::vector<MatchTokenRef>> token_refs(const MatchProgram& program
 inline constexpr std::size_t kMaxMatchRuleValues = 2048;
 // Whether the rule holds more than kMaxMatchRuleValues values; counts no further.
 bool match_rule_too_wide(const Json& rule);
+
+// Every element a pass meets is tried against the document's tokens, its
+// pass-meta rules and its block rule, and a token's references are evaluated
+// anew wherever they stand. Their cost (match_rule_cost) together stays at
+// most this: those past it, in document order, compile to rules that never
+// hit, each logged as left out when the document is applied. The built-in
+// rules cost about a tenth of it.
+inline constexpr std::uint64_t kMaxDocumentRuleCost = 32768;
+
+// What evaluating a compiled rule on one element may cost, counted the way
+// the evaluator walks it: a step per condition and reference, and per leaf
+// its fields times its terms and patterns, references followed to the depth
+// limit. Saturates far above any bound.
+std::uint64_t match_rule_cost(const MatchProgram& program, const MatchRule& rule);
 
 // Compiles one rule value against a program's tables. Patterns the program
 // does not hold are compiled here.

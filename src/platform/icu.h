@@ -18,7 +18,7 @@ inline bool failed(UErrorCode code) { return code > 0; }
 
 inline constexpr UErrorCode U_ZERO_ERROR = 0;
 inline constexpr UErrorCode U_BUFFER_OVERFLOW_ERROR = 15;
-inline constexpr UErrorCode U_REGEX_TIME_OUT = 0x10311;
+inline constexpr UErrorCode U_REGEX_TIME_OUT = 0x10312;  // 0x10311 is the stack overflow
 
 struct UParseError {
   std::int32_t line;

@@ -19,12 +19,16 @@ std::int64_t height_of(const ElementRect& r) { return static_cast<std::int64_t>(
 LayoutSettings read_layout_settings() {
   LayoutSettings s;
   auto state = STATE.lock();
-  s.picture_min_width = config_get_number(*state, {"Rect", "PictureMinWidth"}, s.picture_min_width);
-  s.picture_min_height = config_get_number(*state, {"Rect", "PictureMinHeight"}, s.picture_min_height);
-  s.picture_min_area = config_get_number(*state, {"Rect", "PictureMinArea"}, s.picture_min_area);
-  s.bar_min_span = config_get_number(*state, {"Rect", "BarMinSpan"}, s.bar_min_span);
-  s.bottom_band = config_get_number(*state, {"Rect", "BottomBand"}, s.bottom_band);
-  s.bar_max_height = config_get_number(*state, {"Rect", "BarMaxHeight"}, s.bar_max_height);
+  // The section is looked up once: scoring reads these for every placed token it tries.
+  const Json* rect = json_member(state->config, "Rect");
+  if (!rect) return s;
+  for (const auto& [key, value] : {std::pair{"PictureMinWidth", &s.picture_min_width},
+                                   {"PictureMinHeight", &s.picture_min_height},
+                                   {"PictureMinArea", &s.picture_min_area},
+                                   {"BarMinSpan", &s.bar_min_span},
+                                   {"BottomBand", &s.bottom_band},
+                                   {"BarMaxHeight", &s.bar_max_height}})
+    if (const Json* v = json_member(*rect, key); v && v->is_number()) *value = v->get<double>();
   return s;
 }
 

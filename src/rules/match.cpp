@@ -9,6 +9,7 @@
 
 #include "base/compiled_regex.h"
 #include "base/text.h"
+#include "config/debug.h"
 #include "config/detect_context.h"
 #include "config/state.h"
 #include "config/tokens.h"
@@ -23,6 +24,10 @@ using Shape = MatchRule::Shape;
 std::string lower(std::string_view s) { return text::unicode_lower(s); }
 
 bool contains(std::string_view haystack, std::string_view needle) { return haystack.find(needle) != std::string::npos; }
+
+bool is_ascii(std::string_view s) {
+  return std::none_of(s.begin(), s.end(), [](char c) { return (c & 0x80) != 0; });
+}
 
 bool is_lower_ascii(std::string_view s) {
   return std::none_of(s.begin(), s.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c & 0x80) != 0; });
@@ -581,11 +586,16 @@ std::optional<std::size_t> MatchInput::first_match(const std::shared_ptr<const M
     std::optional<std::string> found;
     if (subject.empty()) {
       if (pattern->matches_empty) found.emplace();
-    } else {
+    } else if (!pattern->off && !(is_ascii(subject) && pattern->regex.rules_out_ascii(lowered(field)))) {
       const Regex& regex =
           pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
-      if (auto groups = regex.captures(subject); groups && !groups->empty() && (*groups)[0])
+      bool timed_out = false;
+      if (auto groups = regex.captures(subject, &timed_out); groups && !groups->empty() && (*groups)[0])
         found = std::move(*(*groups)[0]);
+      if (timed_out && subject.size() <= kMaxShortPatternText && !pattern->off.exchange(true))
+        app_log("RulesDocument|pattern-turned-off|pattern=" + log_field(pattern->regex.pattern().substr(0, 60)) +
+                    "|text-bytes=" + std::to_string(subject.size()),
+                "ERROR");
     }
     // Elements meet a handful of patterns each: room for them at the first.
     if (matches_.empty()) matches_.reserve(16);

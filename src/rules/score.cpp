@@ -272,7 +272,7 @@ TokenHit score_recorded(ReplayScoringRecord& record, const CompiledToken& compil
                         const std::optional<ElementRect>& rect, TokenSubject& subject, std::int32_t depth) {
   const TokenFields& token = compiled.fields;
   if (!level_key.empty()) {
-    const auto it = record.counted_elements.find(std::string(level_key));
+    const auto it = record.counted_elements.find(level_key);
     if (it != record.counted_elements.end() && it->second) return {};
   }
   if (!token_admits(token, depth) || !needs_met(token, record.score_flags)) return {};

@@ -48,7 +48,8 @@ struct ReplayScoringRecord : GateFields {
   double video_score = 0;
   std::vector<std::string> score_lines;
   std::string scored_token;
-  std::map<std::string, bool> counted_elements;  // by the level's runtime key
+  // By the element's key (recorded_score_key); looked up for every token tried.
+  std::map<std::string, bool, std::less<>> counted_elements;
   UsedTermSet used_terms;
   std::set<std::string> hit_categories;
   std::set<std::string> dedupe_categories;

@@ -8,7 +8,6 @@
 #include "seek/target_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -46,59 +45,21 @@ constexpr double kLengthSlackShare = 0.02;
 // A button of the player lies inside its box, give or take a border.
 constexpr std::int64_t kBoxSlackPx = 4;
 
-
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Words of a text, lower-cased: runs of ASCII letters, of digits, or of other
-// scripts' characters. A lower-case letter followed by a capital ends a word.
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  auto end_word = [&] {
-    if (!word.empty()) words.push_back(text::unicode_lower(std::exchange(word, std::string())));
-  };
-  auto kind = [](unsigned char c) { return c >= 0x80 ? 2 : is_ascii_digit(c) ? 1 : std::isalpha(c) ? 0 : -1; };
-  int last = -1;
-  unsigned char previous = 0;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const int k = kind(c);
-    if (k < 0 || k != last || (std::isupper(c) && std::islower(previous))) end_word();
-    if (k >= 0) word += ch;
-    last = k;
-    previous = c;
-  }
-  end_word();
-  return words;
-}
 
 bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A phrase of a list, as words; an item of several phrases needs all of them.
-using Phrase = std::vector<std::string>;
-using ListItem = std::vector<Phrase>;
+using Phrase = KeywordPhrase;
+using ListItem = KeywordItem;
 
-std::vector<ListItem> list_items(std::string_view list) {
-  Json items;
-  {
-    auto state = STATE.lock();
-    const auto& lists = state->keyword_index.keyword_lists;
-    if (const auto it = lists.find(list); it != lists.end()) items = it->second;
-  }
-  std::vector<ListItem> out;
-  if (!items.is_array()) return out;
-  for (const Json& item : items) {
-    ListItem phrases;
-    for (const Json& member : item.is_array() ? item : Json::array({item})) {
-      if (!member.is_string()) continue;
-      Phrase words = words_of(member.get_ref<const std::string&>());
-      if (!words.empty()) phrases.push_back(std::move(words));
-    }
-    if (!phrases.empty()) out.push_back(std::move(phrases));
-  }
-  return out;
+// The list's items as words, compiled with the document.
+SharedKeywordItems list_items(std::string_view list) {
+  auto state = STATE.lock();
+  const auto& lists = state->keyword_index.keyword_words;
+  const auto it = lists.find(list);
+  return it != lists.end() ? it->second : nullptr;
 }
 
 // Words of other scripts run together ("音量調整"): such a word matches
@@ -117,10 +78,10 @@ bool phrase_in(const Phrase& phrase, const std::vector<std::string>& words) {
   return false;
 }
 
-bool any_item_in(const std::vector<ListItem>& items, const std::vector<std::string>& words) {
-  return std::any_of(items.begin(), items.end(), [&](const ListItem& item) {
-    return std::all_of(item.begin(), item.end(), [&](const Phrase& p) { return phrase_in(p, words); });
-  });
+bool any_item_in(const SharedKeywordItems& items, const std::vector<std::string>& words) {
+  return items && std::any_of(items->begin(), items->end(), [&](const ListItem& item) {
+           return std::all_of(item.begin(), item.end(), [&](const Phrase& p) { return phrase_in(p, words); });
+         });
 }
 
 // Numbers of a text: digits with at most one '.' or ',' inside ("54.0024").
@@ -151,11 +112,12 @@ std::vector<Number> numbers_in(std::string_view text) {
 
 // A number followed by a time unit: "54 seconds", "1 minute", "3分".
 bool spells_time(std::string_view text) {
-  const std::vector<std::string> words = words_of(text);
-  const std::vector<ListItem> units = list_items(kTimeUnitList);
+  const std::vector<std::string> words = text::words(text);
+  const SharedKeywordItems units = list_items(kTimeUnitList);
+  if (!units) return false;
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     if (!is_ascii_digit(static_cast<unsigned char>(words[i].front()))) continue;
-    for (const ListItem& unit : units)
+    for (const ListItem& unit : *units)
       if (unit.front().size() == 1 && word_matches(unit.front().front(), words[i + 1])) return true;
   }
   return false;
@@ -342,9 +304,9 @@ std::vector<std::string> texts_with_holders(std::vector<std::string> texts, cons
 // A photo's, a page's, a price's or a setting's control, by its words or by a count.
 std::optional<std::string> foreign_reason(const std::vector<std::string>& own, const std::vector<std::string>& all) {
   if (std::any_of(own.begin(), own.end(), [](const std::string& t) { return reads_as_count(t); })) return "count";
-  const std::vector<ListItem> foreign = list_items(kForeignList);
+  const SharedKeywordItems foreign = list_items(kForeignList);
   for (const std::string& t : all)
-    if (any_item_in(foreign, words_of(t))) return "named-" + text::ascii_lower(text::trim(t)).substr(0, 40);
+    if (any_item_in(foreign, text::words(t))) return "named-" + text::ascii_lower(text::trim(t)).substr(0, 40);
   return std::nullopt;
 }
 
@@ -456,7 +418,7 @@ bool reads_as_count(std::string_view text) {
 }
 
 bool has_listed_word(std::string_view text, std::string_view list) {
-  return !text.empty() && any_item_in(list_items(list), words_of(text));
+  return !text.empty() && any_item_in(list_items(list), text::words(text));
 }
 
 }  // namespace kv

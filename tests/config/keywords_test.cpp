@@ -152,6 +152,66 @@ TEST_F(ConfigKeywordsTest, ListsPastTheirBoundsAreLeftOutWithAnErrorLine) {
   }
 }
 
+// The lists together, in document order: a list that fits what those before
+// it left of the document's bounds is kept, the first past them is left out
+// with an error line, and a later one that still fits is kept.
+TEST_F(ConfigKeywordsTest, ListsPastTheDocumentBoundsAreLeftOutWithAnErrorLine) {
+  STATE.lock()->log_enabled = true;
+  const auto words = [](std::size_t n, std::size_t bytes) {
+    return Json(std::vector<Json>(n, std::string(bytes, 'w')));
+  };
+  // Full lists of terms of 31 bytes hold all but two terms of the document's
+  // bounds and leave `left` bytes.
+  constexpr std::size_t kTermBytes = 31;
+  Json full = Json::object();
+  for (std::size_t terms = kMaxKeywordTerms - 2, i = 0; terms > 0; ++i) {
+    const std::size_t n = std::min(terms, kMaxKeywordListTerms);
+    full["Full" + std::to_string(i)] = words(n, kTermBytes);
+    terms -= n;
+  }
+  const std::size_t left = kMaxKeywordBytes - (kMaxKeywordTerms - 2) * kTermBytes;
+  const struct {
+    const char* what;
+    Json last;
+    bool kept;
+  } rows[] = {
+      {"terms at the bound", words(2, 1), true},
+      {"one term more", words(3, 1), false},
+      {"bytes at the bound", Json::array({std::string(left / 2, 'w'), std::string(left - left / 2, 'w')}), true},
+      {"one byte more", Json::array({std::string(left / 2, 'w'), std::string(left - left / 2 + 1, 'w')}), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string error_log = path_in_exe_dir("logs/error.log");
+    std::filesystem::remove(error_log);
+    Json keywords = full;
+    keywords["Last"] = row.last;
+    keywords["Empty"] = Json::array();  // fits whatever is left
+    state.config = {{"Keywords", keywords}};
+    apply_config(state);
+    EXPECT_TRUE(index().keyword_lists.contains("Full0"));
+    EXPECT_EQ(index().keyword_lists.contains("Last"), row.kept);
+    EXPECT_EQ(index().keyword_words.contains("Last"), row.kept);
+    EXPECT_TRUE(index().keyword_lists.contains("Empty"));
+    const std::string log = std::filesystem::exists(error_log) ? test::read_text(error_log) : "";
+    EXPECT_EQ(log.find("ERROR - RulesDocument|keyword-list-left-out|list=Last|") != std::string::npos, !row.kept)
+        << log;
+    EXPECT_EQ(log.find("|max-document-terms=" + std::to_string(kMaxKeywordTerms) +
+                       "|max-document-bytes=" + std::to_string(kMaxKeywordBytes)) != std::string::npos,
+              !row.kept);
+  }
+}
+
+// Each item as its words, for whole-word tests: every text of an AND-group
+// is a phrase, a list is lower-cased before it is split (no case change is
+// left to end a word), and an item without a word is dropped.
+TEST_F(ConfigKeywordsTest, ItemsAreCompiledAsWords) {
+  apply(R"({"Keywords": {"L": ["Photo Gallery", "photoGallery", ["Slide", "show-2"], "--", 5, ["", "音量 調整"]]}})");
+  using Items = std::vector<KeywordItem>;
+  EXPECT_EQ(*index().keyword_words.at("L"),
+            (Items{{{"photo", "gallery"}}, {{"photogallery"}}, {{"slide"}, {"show", "2"}}, {{"音量", "調整"}}}));
+}
+
 // A list that would compile a pattern per item costs no more than its bound.
 TEST_F(ConfigKeywordsTest, HostileListIsRefusedInBoundedTime) {
   Json list = Json::array();

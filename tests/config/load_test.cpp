@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "config/load.h"
 #include "config/embedded_document.h"
 #include "support/sandbox.h"
@@ -132,6 +134,38 @@ TEST_F(DocumentLoad, InvalidUtf8InsideTheDocumentLoadsButGivesNoVersion) {
   const auto doc = decrypt_and_parse_document(bytes(cipher));
   ASSERT_TRUE(doc) << doc.error();
   EXPECT_EQ((*doc)["Name"], "a\xEF\xBF\xBD");
+}
+
+// A document is parsed whole and kept: one past the size bound is refused
+// with a clear error, from either source, and a stored one is not taken for
+// a newer copy; one at the bound loads.
+TEST_F(DocumentLoad, DocumentsPastTheSizeBoundAreRefused) {
+  // The padding brings the document to the size asked.
+  const auto document = [](std::size_t size) {
+    std::string head = document_with_version(R"("99")");
+    head.back() = ',';
+    head += R"("Padding":")";
+    return head + std::string(size - head.size() - 2, 'p') + "\"}";
+  };
+  const std::string too_large = " too large (" + std::to_string(kMaxDocumentBytes + 1) + " bytes, at most " +
+                                std::to_string(kMaxDocumentBytes) + ")";
+  for (const std::size_t size : {kMaxDocumentBytes, kMaxDocumentBytes + 1}) {
+    SCOPED_TRACE(size);
+    const bool kept = size <= kMaxDocumentBytes;
+    const std::string text = document(size);
+    ASSERT_EQ(text.size(), size);
+    ASSERT_TRUE(parse_json(text)) << "the padding keeps it a document";
+    write_config_json(text);
+    const auto from_json = load_config_document(false, std::nullopt);
+    EXPECT_EQ(from_json ? "" : from_json.error(), kept ? "" : "config.json" + too_large);
+    const std::string cipher = test::encipher_document(text);
+    const auto from_dat = decrypt_and_parse_document(bytes(cipher));
+    EXPECT_EQ(from_dat ? "" : from_dat.error(), kept ? "" : "dat" + too_large);
+    EXPECT_EQ(document_app_version(bytes(cipher)).has_value(), kept);
+    std::filesystem::remove(path_in_exe_dir("config.json"));
+    write_runtime_dat(cipher);
+    EXPECT_EQ(is_runtime(load_config_document(false, std::nullopt)), kept);
+  }
 }
 
 TEST_F(DocumentLoad, KeyAndIvOfTheWrongSizeFail) {

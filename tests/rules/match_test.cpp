@@ -1,6 +1,7 @@
 // The rule-object language: groups, leaves, used terms, token references,
 // keyword lists, search hints and gate-leaf parsing.
 #include <chrono>
+#include <filesystem>
 #include <optional>
 
 #include "config/detect_context.h"
@@ -360,6 +361,156 @@ TEST_F(MatchTest, WideRulesAreLeftOutWithAnErrorLine) {
                                                "|max-values=" + std::to_string(kMaxMatchRuleValues) + "\n"),
                 kept ? 0u : 1u)
           << name;
+  }
+}
+
+// Every token's rule, the pass-meta rules and the block rule, in document
+// order, cost at most kMaxDocumentRuleCost together: one past what those
+// before it left never hits and is named in the error log, and a later one
+// that fits is kept.
+TEST_F(MatchTest, RulesPastTheDocumentCostAreLeftOutWithAnErrorLine) {
+  // An equalsAny leaf costs its fields times one more than its terms.
+  const auto leaf = [](std::size_t fields, std::size_t terms) {
+    Json values(std::vector<Json>(terms, "other"));
+    values[0] = "play video";
+    return Json{{"op", "equalsany"}, {"fields", std::vector<std::string>(fields, "name")}, {"values", values}};
+  };
+  const Json filler = leaf(16, 2000);
+  const struct {
+    std::size_t last_terms;
+    bool last_kept, cheap_kept;
+  } rows[] = {
+      {750, true, true},   // 32016 + 751 + 1: the bound exactly
+      {751, true, false},  // the last fills it
+      {752, false, true},  // the last is past it
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.last_terms);
+    std::filesystem::remove(path_in_exe_dir("logs/error.log"));
+    apply_doc(Json{{"Debug", {{"LogLevel", "error"}}},
+                   {"MatchTokens",
+                    {{"Filler", {{"match", filler}}},
+                     {"Last", {{"match", leaf(1, row.last_terms)}}},
+                     {"Cheap", {{"match", {{"op", "equals"}, {"field", "name"}, {"value", "play video"}}}}}}}});
+    const SharedMatchProgram program = STATE.lock()->match_program;
+    EXPECT_EQ(match_rule_cost(*program, *program->tokens[0].rule), 16u * 2001);
+    EXPECT_EQ(16u * 2001 + 752 + 1, kMaxDocumentRuleCost + 1) << "the rows stand on the bound";
+    EXPECT_TRUE(eval_token("Filler", button_, nullptr).passed);
+    EXPECT_EQ(eval_token("Last", button_, nullptr).passed, row.last_kept);
+    EXPECT_EQ(eval_token("Cheap", button_, nullptr).passed, row.cheap_kept);
+    const std::string errors = log("error.log");
+    EXPECT_EQ(count_of(errors, "ERROR - RulesDocument|rule-left-out|rule=MatchTokens.Last|cost=" +
+                                   std::to_string(row.last_terms + 1) + "|document-cost=32016|max-document-cost=" +
+                                   std::to_string(kMaxDocumentRuleCost) + "\n"),
+              row.last_kept ? 0u : 1u)
+        << errors;
+    EXPECT_EQ(count_of(errors, "rule=MatchTokens.Cheap|cost=1|"), row.cheap_kept ? 0u : 1u) << errors;
+  }
+}
+
+// Tokens that each name the one before twice double their cost with every
+// link: past the document's cost they never hit, so that a pass over many
+// elements stays bounded; the links before still hit. The evaluator follows
+// references to a depth of its own, so a chain of 20 fits whole.
+TEST_F(MatchTest, ChainsOfReferencesStayWithinTheDocumentCost) {
+  const struct {
+    int links;
+    std::size_t least_kept, most_kept;
+  } rows[] = {{20, 20, 20}, {2000, 9, 99}};
+  for (const auto& [links, least_kept, most_kept] : rows) {
+    SCOPED_TRACE(links);
+    Json tokens = {{"Link0", {{"match", {{"op", "equals"}, {"field", "name"}, {"value", "play video"}}}}}};
+    for (int i = 1; i < links; ++i) {
+      const std::string before = "Link" + std::to_string(i - 1);
+      tokens["Link" + std::to_string(i)] = {
+          {"match", {{"mode", "any"}, {"conditions", {{{"tokens", {before, before}}, {"mode", "any"}}}}}}};
+    }
+    apply_doc(Json{{"MatchTokens", tokens}});
+    const SharedMatchProgram program = STATE.lock()->match_program;
+    // The first links are kept, the rest left out.
+    std::uint64_t total = 0;
+    std::size_t kept = 0;
+    while (kept < program->tokens.size() && program->tokens[kept].rule->shape != MatchRule::Shape::not_object)
+      total += match_rule_cost(*program, *program->tokens[kept++].rule);
+    for (std::size_t i = kept; i < program->tokens.size(); ++i)
+      EXPECT_EQ(program->tokens[i].rule->shape, MatchRule::Shape::not_object) << i;
+    EXPECT_LE(total, kMaxDocumentRuleCost);
+    EXPECT_GE(kept, least_kept);
+    EXPECT_LE(kept, most_kept);
+    // A link as deep as the evaluator follows hits as before.
+    EXPECT_TRUE(eval_token("Link7", button_, nullptr).passed);
+    // Every token tried on an element, as a bucket tries them: within the
+    // document's cost, not 2 to the 16th evaluations per link.
+    const auto start = thread_cpu_time();
+    MatchInput input(button_);
+    for (const MatchToken& token : program->tokens) match_rule_hit({program, &*token.rule}, input, nullptr, token.name);
+    EXPECT_LT(thread_cpu_time() - start, std::chrono::seconds(1));
+  }
+}
+
+// The document's patterns: one longer than kMaxPatternBytes, and those past
+// the first kMaxDocumentPatterns, never hit and are named in the error log.
+TEST_F(MatchTest, PatternsPastTheirBoundsAreLeftOutWithAnErrorLine) {
+  KV_NEEDS_REGEX();
+  // The option prefix "(?i)" counts.
+  for (const std::size_t bytes : {kMaxPatternBytes, kMaxPatternBytes + 1}) {
+    SCOPED_TRACE(bytes);
+    std::filesystem::remove(path_in_exe_dir("logs/error.log"));
+    const std::string body(bytes - 4, 'p');
+    apply_doc(
+        Json{{"Debug", {{"LogLevel", "error"}}},
+             {"Regex", {{"Long", body}}},
+             {"MatchTokens", {{"Long", {{"match", {{"op", "regex"}, {"field", "name"}, {"regexKey", "Long"}}}}}}}});
+    const bool kept = bytes <= kMaxPatternBytes;
+    EXPECT_EQ(eval_token("Long", texts("", "", body, "button"), nullptr).passed, kept);
+    EXPECT_EQ(count_of(log("error.log"), "ERROR - RulesDocument|pattern-left-out|pattern=(?i)ppp"), kept ? 0u : 1u);
+  }
+  std::filesystem::remove(path_in_exe_dir("logs/error.log"));
+  Json regex = Json::object();
+  Json tokens = Json::object();
+  for (std::size_t i = 0; i <= kMaxDocumentPatterns; ++i) {
+    const std::string name = "P" + std::to_string(i);
+    regex[name] = "word" + std::to_string(i) + "$";
+    tokens[name] = {{"match", {{"op", "regex"}, {"field", "name"}, {"regexKey", name}}}};
+  }
+  apply_doc(Json{{"Debug", {{"LogLevel", "error"}}}, {"Regex", regex}, {"MatchTokens", tokens}});
+  const auto hits = [&](std::size_t i) {
+    const std::string word = "word" + std::to_string(i);
+    return eval_token("P" + std::to_string(i), texts("", "", word, "button"), nullptr).passed;
+  };
+  EXPECT_TRUE(hits(kMaxDocumentPatterns - 1));
+  EXPECT_FALSE(hits(kMaxDocumentPatterns));
+  EXPECT_EQ(count_of(log("error.log"), "ERROR - RulesDocument|pattern-left-out|pattern=(?i)word" +
+                                           std::to_string(kMaxDocumentPatterns) + "$|bytes="),
+            1u);
+}
+
+// A pattern that runs out of time on a short text backtracks without end:
+// it never hits again (one error line), so it costs its time limit once,
+// not on every element of every pass. A time-out on a longer text only
+// loses that match.
+TEST_F(MatchTest, APatternOutOfTimeOnAShortTextIsTurnedOff) {
+  KV_NEEDS_REGEX();
+  for (const std::size_t length : {kMaxShortPatternText, kMaxShortPatternText + 1}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(path_in_exe_dir("logs/error.log"));
+    // Each row applies the document again, which compiles the pattern anew.
+    const std::string key = "Bomb" + std::to_string(length);
+    apply_doc(Json{{"Debug", {{"LogLevel", "error"}}},
+                   {"Regex", {{key, "^(\\w+\\s?)*$"}}},
+                   {"MatchTokens", {{key, {{"match", {{"op", "regex"}, {"field", "name"}, {"regexKey", key}}}}}}}});
+    const bool turned_off = length <= kMaxShortPatternText;
+    // The run of b's before the '!' takes the pattern to its time limit.
+    const std::string text = std::string(30, 'b') + "!" + std::string(length - 31, 'c');
+    EXPECT_FALSE(eval_token(key, texts("", "", text, "button"), nullptr).passed);
+    EXPECT_EQ(
+        count_of(log("error.log"), "ERROR - RulesDocument|pattern-turned-off|pattern=(?i)^(\\w+\\s?)*$|text-bytes=" +
+                                       std::to_string(length) + "\n"),
+        turned_off ? 1u : 0u);
+    const auto start = thread_cpu_time();
+    EXPECT_EQ(eval_token(key, texts("", "", "bbb", "button"), nullptr).passed, !turned_off);
+    EXPECT_FALSE(eval_token(key, texts("", "", std::string(40, 'b') + "!", "button"), nullptr).passed);
+    if (turned_off) EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(5));
   }
 }
 

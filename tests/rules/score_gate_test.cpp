@@ -115,7 +115,8 @@ TEST_F(GateTest, HitOnAPlayerGroupWithTrace) {
   EXPECT_EQ(record.gate_levels, recorded(page, 3));
   EXPECT_TRUE(replay_gate_passed(record));
   // Known by its texts, as the live pass knows an element.
-  EXPECT_EQ(record.counted_elements, (std::map<std::string, bool>{{"group||html5-video-player|movie_player", true}}));
+  EXPECT_EQ(record.counted_elements,
+            (std::map<std::string, bool, std::less<>>{{"group||html5-video-player|movie_player", true}}));
 }
 
 TEST_F(GateTest, BlankDocumentShell) {

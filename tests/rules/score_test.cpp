@@ -49,7 +49,8 @@ constexpr const char* kNodes = R"([
   {"type": "button", "rid": "21", "name": "Pause - k"},
   {"type": "button", "rid": "22", "name": "動画を再生"},
   {"type": "group", "rid": "23", "class": "apause"},
-  {"type": "group", "rid": "24", "class": "pausez"}
+  {"type": "group", "rid": "24", "class": "pausez"},
+  {"type": "button", "rid": "25", "name": "Pause - k"}
 ])";
 
 Json token(const std::string& name, Json score,
@@ -182,6 +183,14 @@ TEST_F(ScoreTest, TokensThatMissOrOnlyPass) {
   EXPECT_FALSE(token_is_pass_only("Scoring"));
   EXPECT_FALSE(token_is_pass_only(""));
 
+  // Two buttons of the same type and name but no class or id are one
+  // control met twice (the FindAll meets the pointer's chain again).
+  ctx = DetectContext{};
+  const Json button = token("Button", 3, Json::parse(R"({"op":"equals","field":"type","value":"button"})"));
+  EXPECT_TRUE(score(button, "21").hit);
+  EXPECT_FALSE(score(button, "25").hit);
+  EXPECT_EQ(ctx.video_score, 3);
+
   // An element without texts is keyed by its runtime id.
   EXPECT_EQ(element_score_key(find("15")), "15");
   EXPECT_TRUE(score(token("Any", 1, Json::parse(R"({"op":"equals","field":"name","value":""})")), "15").hit);
@@ -202,6 +211,15 @@ TEST_F(ScoreTest, CategoriesFlagsAndDedupe) {
   EXPECT_EQ(ctx.counted_elements.size(), 2u);
   EXPECT_EQ(ctx.hit_categories, std::set<std::string>{"cat"});
   EXPECT_EQ(ctx.score_flags, (std::set<std::string>{"", "f1", "f2"}));
+  // The replay stops at the category as the live pass does.
+  ReplayScoringRecord record;
+  const LevelSnapshot seek{"41", "bar", "progress", "seek", "slider", "", "", std::nullopt};
+  const LevelSnapshot track{"42", "track", "", "position", "slider", "", "", std::nullopt};
+  EXPECT_TRUE(score_token_on_level(record, first, "41", seek, 0, "", "").hit);
+  EXPECT_TRUE(score_token_on_level(record, second, "42", track, 0, "", "").hit);
+  EXPECT_EQ(record.video_score, ctx.video_score);
+  EXPECT_EQ(record.score_lines.size(), 1u);
+  EXPECT_EQ(record.score_flags, ctx.score_flags);
 
   // A token that builds on other evidence counts only once a token set one of its flags.
   Json box = token("Box", 4);

@@ -69,6 +69,8 @@ TEST_F(TargetCheckTest, TextsReadAsTimesCountsAndWords) {
       {"1 / 2 / 3", false, false},
       {"54.0024", false, false},
       {"1.5 / 4", false, false},
+      {"3.5", false, false},  // one number with its decimals, not 3 of 5
+      {"2 / 4.", false, true},
       {"Volume: 100", false, false},
       {"seconds 54", false, false},  // a unit before its number
   };
@@ -77,6 +79,9 @@ TEST_F(TargetCheckTest, TextsReadAsTimesCountsAndWords) {
     EXPECT_EQ(reads_as_time(row.text), row.time);
     EXPECT_EQ(reads_as_count(row.text), row.count);
   }
+  // A text that ends on its separator is read to its end, not one past it.
+  const std::string_view cut = std::string_view("2 / 4.5").substr(0, 6);
+  EXPECT_TRUE(reads_as_count(cut));
   struct Words {
     const char* text;
     bool listed;
