@@ -233,7 +233,7 @@ const FormSpec kForms[] = {
     {"Chromium",
      Form::chromium,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.936}}},
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.947}}},
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
@@ -241,7 +241,7 @@ const FormSpec kForms[] = {
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.748}, {0.748}, {0.581}, {0.748}, {0.432, 0.02, 5}, {0.748}}},
+     {{0.748}, {0.748}, {0.581}, {0.748}, {0.432, 0.02, 4}, {0.748}}},
 };
 void PrintTo(const FormSpec& spec, std::ostream* out) { *out << spec.name; }
 
