@@ -79,6 +79,27 @@ bool fills(const ElementRect& box, const ElementRect& page) {
          near(box.bottom, page.bottom);
 }
 
+bool docked_player_shaped(const ElementRect& rect) {
+  // The smallest mini-players sites dock are 320 by 180; smaller is a thumbnail's.
+  return rect.ok && width_of(rect) >= 320 && height_of(rect) >= 180 && player_box_shaped(rect);
+}
+
+bool outside_of(const ElementRect& box, const ElementRect& holder) {
+  constexpr std::int64_t kSlack = 4;
+  return box.ok && holder.ok &&
+         (box.left < holder.left - kSlack || box.top < holder.top - kSlack ||
+          std::int64_t{box.right} > holder.right + kSlack || std::int64_t{box.bottom} > holder.bottom + kSlack);
+}
+
+bool docked_in_corner(const ElementRect& box, const ElementRect& page) {
+  // Sites dock a mini-player a few dozen pixels from the viewport's edges.
+  constexpr std::int64_t kDockSlack = 64;
+  if (!box.ok || !page.ok || outside_of(box, page) || fills(box, page)) return false;
+  const auto gap = [](std::int64_t inner, std::int64_t outer) { return inner > outer ? inner - outer : outer - inner; };
+  const bool at_side = gap(box.left, page.left) <= kDockSlack || gap(box.right, page.right) <= kDockSlack;
+  return at_side && gap(box.bottom, page.bottom) <= kDockSlack;
+}
+
 bool holds_controls_strip(const ElementRect& box, const ElementRect& frame, const LayoutSettings& settings) {
   const std::int64_t h = height_of(frame);
   if (!box.ok || !frame.ok || h <= 0) return false;

@@ -42,6 +42,17 @@ bool player_shaped(const ElementRect& rect);
 // Whether the box covers the page to a few pixels at every edge.
 bool fills(const ElementRect& box, const ElementRect& page);
 
+// A mini-player docked in a corner of the page's viewport once its player
+// left the view: landscape, at least 320 by 180 (a player's picture is larger),
+// out of the box of the element that holds it (the page fixed it to the
+// viewport), in the viewport's bottom corner. A thumbnail of a grid lies
+// inside its card and its list.
+bool docked_player_shaped(const ElementRect& rect);
+// Whether the box reaches out of the holder's (by more than a few pixels).
+bool outside_of(const ElementRect& box, const ElementRect& holder);
+// Inside the page (not filling it), its bottom and one side near the page's.
+bool docked_in_corner(const ElementRect& box, const ElementRect& page);
+
 // A box with the frame's top and sides (to a few pixels) that reaches below
 // it by no more than a bar: a player's picture with its strip of controls under it.
 bool holds_controls_strip(const ElementRect& box, const ElementRect& frame, const LayoutSettings& settings);

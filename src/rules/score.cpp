@@ -385,6 +385,7 @@ PictureSearch::PictureSearch() : settings_(read_layout_settings()) {
 
 bool PictureSearch::add(const ChainLevel& level) {
   if (picture_) return true;
+  if (level.rect) note_docked(level);
   if (!level.rect || !picture_sized(*level.rect, settings_)) return false;
   // A group that fills its document is the page's body (an app's, a music
   // player's), not a player's frame.
@@ -411,6 +412,17 @@ bool PictureSearch::add(const ChainLevel& level) {
     }
   }
   return false;
+}
+
+// A docked mini-player is smaller than a player's picture: the nearest group
+// of its shape that lies out of its holder's box frames the bottom layouts
+// once the page's document shows it in the viewport's bottom corner, in place
+// of anything player-shaped between them (the page's column it left).
+void PictureSearch::note_docked(const ChainLevel& level) {
+  if (shaped_below_ && !docked_ && outside_of(*shaped_below_, *level.rect)) docked_ = shaped_below_;
+  shaped_below_.reset();
+  if (level.texts.type == "group" && docked_player_shaped(*level.rect)) shaped_below_ = level.rect;
+  if (docked_ && level.texts.type == "document" && docked_in_corner(*docked_, *level.rect)) frame_ = docked_;
 }
 
 PictureUnderPointer PictureSearch::result() const {

@@ -155,6 +155,9 @@ class PictureSearch {
   std::optional<ElementRect> picture_;
   std::optional<ElementRect> frame_;
   std::optional<ElementRect> document_below_;  // the nearest document read so far
+  std::optional<ElementRect> shaped_below_;    // the level below, when shaped as a docked player
+  std::optional<ElementRect> docked_;          // a docked player's box, until a document places it
+  void note_docked(const ChainLevel& level);
 };
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
 // Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):

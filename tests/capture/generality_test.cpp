@@ -233,7 +233,7 @@ const FormSpec kForms[] = {
     {"Chromium",
      Form::chromium,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.936}}},
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.947}}},
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
@@ -241,7 +241,7 @@ const FormSpec kForms[] = {
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.748}, {0.748}, {0.581}, {0.748}, {0.432, 0.02, 5}, {0.748}}},
+     {{0.748}, {0.748}, {0.581}, {0.748}, {0.432, 0.02, 4}, {0.748}}},
 };
 void PrintTo(const FormSpec& spec, std::ostream* out) { *out << spec.name; }
 
@@ -677,6 +677,21 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // A hero's background video in the page's column, wider than a player.
   const Json hero_band =
       el("group", 24, 160, 1264, 600, Json::object(), {el("group", 24, 160, 1264, 600, {{"localized", "video"}})});
+  // A mini-player docked in the viewport's corner, out of its article's
+  // column: smaller than a player's picture, its seek slider named in another
+  // language across its bottom, a play toggle named by an icon, a clock with
+  // its length. A slideshow docked there has a slider of slides and a pause.
+  auto docked = [&](Json controls) {
+    return el("group", 24, -893, 1001, 2098, {{"localized", "article"}},
+              {el("text", 24, -893, 1001, 50, named("flood defences hold")),
+               el("group", 1496, 791, 401, 226, Json::object(), std::move(controls))});
+  };
+  const Json mini =
+      docked({el("slider", 1506, 968, 381, 13, named("suchleiste")), el("button", 1506, 981, 31, 31, named("\ue901")),
+              el("text", 1578, 988, 73, 17, named("0:05 / 3:00"))});
+  const Json docked_slides = docked({el("image", 1496, 791, 401, 226, named("harbour at dawn")),
+                                     el("slider", 1506, 968, 381, 13, named("slide", {{"value", "2 of 5"}})),
+                                     el("button", 1506, 981, 31, 31, named("pause"))});
   struct Row {
     const char* what;
     const Json& page;
@@ -684,6 +699,9 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
     bool video;
   };
   const Row rows[] = {
+      {"a mini-player docked in the viewport's corner, on its picture", mini, 1696, 880, true},
+      {"its clock", mini, 1600, 995, true},
+      {"a slideshow docked in the corner", docked_slides, 1696, 880, false},
       {"a photo carousel's scrubber across its picture", carousel, 504, 665, false},
       {"the carousel's photo", carousel, 504, 400, false},
       {"a settings range named seek step in a group named video player", settings, 400, 245, false},

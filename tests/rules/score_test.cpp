@@ -586,6 +586,37 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
     EXPECT_EQ(picture.rect ? std::optional(picture.rect->bottom) : std::nullopt, row.bottom);
   }
 
+  // A mini-player docked in the viewport's bottom corner is smaller than a
+  // player's picture: it frames the bottom layouts when it lies out of the
+  // box that holds it and the page's document puts it within 64 pixels of its
+  // bottom edge and a side, in place of the column it left.
+  auto placed = [](std::string_view type, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    return ChainLevel{texts("", "", "", type), ElementRect{true, l, t, r, b}};
+  };
+  const ChainLevel column = placed("group", 24, -893, 1024, 1204), page = placed("document", 0, 80, 1920, 1040);
+  const struct {
+    const char* what;
+    ChainLevel box;
+    ChainLevel holder;
+    std::optional<std::int32_t> right;  // of the frame
+  } docked[] = {
+      {"docked in the corner, out of its column", placed("group", 1496, 791, 1896, 1016), column, 1896},
+      {"64 pixels from the corner", placed("group", 1456, 751, 1856, 976), column, 1856},
+      {"65 pixels from the side", placed("group", 1455, 751, 1855, 976), column, 1024},
+      {"65 pixels above the bottom", placed("group", 1456, 750, 1856, 975), column, 1024},
+      {"at the left side", placed("group", 40, 791, 440, 1016), placed("group", 500, -893, 1500, 1204), 440},
+      {"320 by 180", placed("group", 1560, 840, 1880, 1020), column, 1880},
+      {"a pixel lower", placed("group", 1560, 841, 1880, 1020), column, 1024},
+      {"upright", placed("group", 1660, 620, 1885, 1020), column, 1024},
+      {"inside the list that holds it (a card)", placed("group", 1496, 791, 1896, 1016),
+       placed("group", 24, 700, 1900, 1030), std::nullopt},
+  };
+  for (const auto& row : docked) {
+    SCOPED_TRACE(row.what);
+    const PictureUnderPointer picture = picture_among({row.box, row.holder, page});
+    EXPECT_EQ(picture.rect ? std::optional(picture.rect->right) : std::nullopt, row.right);
+  }
+
   // Level by level: a type no token tests goes on, the first admitted picture ends it and stays.
   PictureSearch search;
   EXPECT_FALSE(search.add(level("x", "pane", 960, 540)));
