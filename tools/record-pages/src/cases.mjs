@@ -666,8 +666,8 @@ add(`${V}site-dock-player-poster-picture.json`, 'site-dock-player-poster', DOCKE
 // Four more libraries and three site-built players of shapes the wheel found
 // hard (a carousel of the shop's own whose current slide is the video, a
 // player box that takes the keys while a heat map covers its bar, a cover
-// over the poster's bar): each place, its picture faded, its poster, and two
-// places beside the player.
+// over the poster's bar): each place, its picture faded and its poster (the
+// places beside the player are those of every watch page).
 const NEWER = {
   // Class words hashed by its CSS modules; buttons found by their icons.
   playable: {
@@ -694,8 +694,7 @@ const NEWER = {
     play: { selector: '.button-plugins .button-plugin' },
     time: { selector: '.progress-indicator-timer' },
     controlbar: { selector: '.playback-bar', fx: 0.6, fy: 0.8 },
-    bigplay: { selector: '.preview-container button' },
-    poster: { selector: '.preview-container', fx: 0.25, fy: 0.3 },
+    poster: { selector: '.video-player', fx: 0.25, fy: 0.3 },
   },
   'reactjs-media': {
     picture: { selector: '[class*=videoRoot] video', fy: 0.4 },
@@ -741,7 +740,6 @@ for (const [lib, places] of Object.entries(NEWER)) {
   add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...places.picture, idle: 5000 });
   if (places.bigplay) add(`${V}${lib}-poster-bigplay.json`, `${lib}-poster`, places.bigplay);
   add(`${V}${lib}-poster-picture.json`, `${lib}-poster`, places.poster);
-  for (const place of ['description', 'up-next']) add(`${N}${lib}-watch-${place}.json`, `${lib}-watch`, BESIDE[place]);
 }
 
 // An audio stream's time-shift bar with the show's picture over it, and a

@@ -1914,7 +1914,8 @@ Object.assign(PLAYERS, {
       window.player.attachToElement(document.getElementById('${n('pl-stage')}'));
     </script>`,
   }),
-  // Buttons drawn by one sprite sheet, without names or roles; a div bar.
+  // Buttons drawn by one sprite sheet, without names or roles; a div bar; the
+  // control bar hides 2.5 s after the pointer stops.
   'fluid-player': (n) => ({
     head: `<link rel="stylesheet" href="${FLUID_SRC}/css/fluidplayer.css">
       <script type="importmap">${JSON.stringify({ imports: FLUID_IMPORTS })}</script>
@@ -1924,11 +1925,12 @@ Object.assign(PLAYERS, {
     script: `<script type="module">
       import fluidPlayer from '${FLUID_SRC}/fluidplayer.js';
       window.player = fluidPlayer('${n('fluid')}', { layoutControls: { posterImage: '${POSTER}', mute: true, loop: true,
-        keyboardControl: true, allowTheatre: false, miniPlayer: { enabled: false }, playPauseAnimation: false } });
+        keyboardControl: true, allowTheatre: false, miniPlayer: { enabled: false }, playPauseAnimation: false,
+        controlBar: { autoHide: true, autoHideTimeout: 2.5 } } });
     </script>`,
   }),
-  // A lecture player: its poster holds no video until a press loads the
-  // player; the watch page loads it at once.
+  // A lecture player, loaded at once (its preview alone holds no video
+  // until a press loads the player): on the poster page it stands paused.
   paella: (n, { play } = {}) => ({
     player: `<div id="${n('paella')}" data-player style="width:960px;height:540px;position:relative"></div>`,
     script: `<script src="${NM}/paella-core/dist/paella-core.js"></script><script>
@@ -1939,7 +1941,7 @@ Object.assign(PLAYERS, {
         loadConfig: async () => (${JSON.stringify(PAELLA_CONFIG)}),
         getVideoId: async () => 'lecture-3', getManifestUrl: async () => '', getManifestFileUrl: async () => '',
         loadVideoManifest: async () => manifest });
-      window.player.${play ? 'load' : 'loadManifest'}().then(() => {
+      window.player.load().then(() => {
         for (const v of document.querySelectorAll('video')) { v.muted = true; v.loop = true; }
         ${play ? 'return window.player.play();' : ''}
       });
@@ -2233,9 +2235,6 @@ function siteCoverPlayer(n) {
   };
 }
 PLAYERS['site-cover-player'] = siteCoverPlayer;
-// paella-core loads its player only when its preview is pressed.
-NO_SEEK_BEFORE_PLAY.paella = 'only the preview and its play button before the first press: no video in the page, no ' +
-  'seek bar, no clock';
 Object.assign(WATCH_TITLES, {
   'site-slides-player': ['Sofa Lindholm, 3-Sitzer', 'Wohnwerk'],
   'site-heat-player': ['Povodně na Moravě: situace v pondělí', 'Zprávy Dnes'],
