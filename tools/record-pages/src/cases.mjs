@@ -663,6 +663,85 @@ add(`${V}site-dock-player-picture-controls-hidden.json`, 'site-dock-player-watch
 add(`${V}vlitejs-docked-picture-controls-hidden.json`, 'vlitejs-docked', { ...DOCKED.vlitejs.picture, idle: 5000 });
 add(`${V}site-dock-player-poster-picture.json`, 'site-dock-player-poster', DOCKED['site-dock-player'].poster);
 
+// Four more libraries and three site-built players of shapes the wheel found
+// hard (a carousel of the shop's own whose current slide is the video, a
+// player box that takes the keys while a heat map covers its bar, a cover
+// over the poster's bar): each place, its picture faded and its poster (the
+// places beside the player are those of every watch page).
+const NEWER = {
+  // Class words hashed by its CSS modules; buttons found by their icons.
+  playable: {
+    picture: { selector: '[data-player] video', fy: 0.4 },
+    seekbar: { selector: '[data-player] [aria-valuetext]', fx: 0.6 },
+    play: { selector: '[data-player] button:has(.wix-playable--play-svg-fill)' },
+    time: { selector: '.wix-playable--time-text' },
+    // The empty middle of the row below the bar.
+    controlbar: { selector: '[data-player] [aria-valuetext]', fx: 0.5, dy: 30 },
+    poster: { selector: '[data-player] video', fx: 0.25, fy: 0.3 },
+  },
+  'fluid-player': {
+    picture: { selector: '.fluid_video_wrapper video', fy: 0.4 },
+    seekbar: { selector: '.fluid_controls_progress_container', fx: 0.6 },
+    play: { selector: '.fluid_control_playpause' },
+    time: { selector: '.fluid_fluid_control_duration' },
+    controlbar: { selector: '.fluid_controls_container', fx: 0.75, fy: 0.5 },
+    bigplay: { selector: '.fluid_initial_play' },
+    poster: { selector: '.fluid_video_wrapper', fx: 0.25, fy: 0.3 },
+  },
+  paella: {
+    picture: { selector: '.video-player', fy: 0.4 },
+    seekbar: { selector: '.progress-indicator', fx: 0.6 },
+    play: { selector: '.button-plugins .button-plugin' },
+    time: { selector: '.progress-indicator-timer' },
+    controlbar: { selector: '.playback-bar', fx: 0.6, fy: 0.8 },
+    poster: { selector: '.video-player', fx: 0.25, fy: 0.3 },
+  },
+  'reactjs-media': {
+    picture: { selector: '[class*=videoRoot] video', fy: 0.4 },
+    seekbar: { selector: '[class*=videoProgressBar__]', fx: 0.6 },
+    play: { selector: '[class*=videoControlsBarLeft] button' },
+    time: { selector: '[class*=videoTime__] span' },
+    controlbar: { selector: '[class*=videoControlsBar__]', fx: 0.55 },
+    bigplay: { selector: '[class*=videoPosterPlayButton]' },
+    poster: { selector: '[class*=videoPoster__]', fx: 0.25, fy: 0.3 },
+  },
+  'site-slides-player': {
+    picture: { selector: '.%sl-player video', fx: 0.3, fy: 0.4 },
+    seekbar: { selector: '.%sl-bar', fx: 0.6 },
+    play: { selector: '.%sl-play' },
+    time: { selector: '.%sl-clock' },
+    controlbar: { selector: '.%sl-gap' },
+    poster: { selector: '.%sl-player video', fx: 0.3, fy: 0.3 },
+  },
+  // The press on the bar lands on the heat map over it.
+  'site-heat-player': {
+    picture: { selector: '.%hm-box video', fy: 0.4 },
+    seekbar: { selector: '.%hm-heat', fx: 0.6 },
+    play: { selector: '.%hm-play' },
+    time: { selector: '.%hm-time' },
+    controlbar: { selector: '.%hm-gap' },
+    poster: { selector: '.%hm-box video', fx: 0.25, fy: 0.3 },
+  },
+  // On the poster the cover lies over the bar.
+  'site-cover-player': {
+    picture: { selector: '.%kp-player video', fy: 0.4 },
+    seekbar: { selector: '.%kp-rail', fx: 0.6 },
+    play: { selector: '.%kp-play' },
+    time: { selector: '.%kp-time' },
+    controlbar: { selector: '.%kp-gap' },
+    bigplay: { selector: '.%kp-cover-play' },
+    poster: { selector: '.%kp-cover', fx: 0.25, fy: 0.3 },
+  },
+};
+for (const [lib, places] of Object.entries(NEWER)) {
+  for (const place of ['picture', 'seekbar', 'play', 'time', 'controlbar']) {
+    add(`${V}${lib}-${place}.json`, `${lib}-watch`, places[place], { browser: place === 'time' ? 'edge' : 'chromium' });
+  }
+  add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...places.picture, idle: 5000 });
+  if (places.bigplay) add(`${V}${lib}-poster-bigplay.json`, `${lib}-poster`, places.bigplay);
+  add(`${V}${lib}-poster-picture.json`, `${lib}-poster`, places.poster);
+}
+
 // An audio stream's time-shift bar with the show's picture over it, and a
 // podcast player's bar beside the episode's cover: no video.
 more(N, 'radio-timeshift', [

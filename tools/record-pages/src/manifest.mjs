@@ -47,6 +47,14 @@ export const LIBRARY_MARKUP = {
   jplayer: ['jp-', 'jp_'],
   swiper: ['swiper'],
   shikwasa: ['shk', 'shikwasa', 'js-focus-visible'],
+  // Four more: CSS-module hashes, a sprite-drawn skin, a lecture player, React components.
+  playable: ['__', 'wix-playable'],
+  'fluid-player': ['fluid_', 'js-fluid-player', 'fade_in', 'fade_out', 'initial_controls_show'],
+  paella: ['paella', 'player-container', 'video-container', 'base-video-rect', 'video-canvas', 'video-player', 'button-',
+    'playback-bar', 'progress-', 'preview-', 'interactive-button-content', 'canvas-layer', 'top-mode', 'left-side',
+    'right-side', 'fixed-width', 'over-playback-bar', 'container', 'top-left', 'top-middle', 'top-right', 'center-left',
+    'center-middle', 'center-right', 'bottom-left', 'bottom-middle', 'bottom-right'],
+  'reactjs-media': ['video-module_', 'audio-module_'],
 };
 
 // The made-up words in a sample's classes and ids, among `words` (all words

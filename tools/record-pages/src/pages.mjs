@@ -1865,6 +1865,385 @@ NO_SEEK_BEFORE_PLAY['videojs7-react'] = 'no seek bar and no seek keys before the
 LIBRARY_OF['videojs7-react'] = 'videojs';
 LIBRARY_OF['site-carousel-player'] = 'swiper';
 
+// ---- Four more libraries ---------------------------------------------------
+// Playable (Wix's player: its own bundle), Fluid Player (loaded from its ES
+// sources), paella-core (a lecture player, its configuration and video
+// manifest handed over by the page) and reactjs-media (React components).
+
+// Fluid Player ships its sources only; their imports name files without the
+// ".js" a browser needs, so an import map names each.
+const FLUID_SRC = `${NM}/fluid-player/src`;
+const FLUID_IMPORTS = Object.fromEntries(['constants/constants', ...['vpaid', 'vast', 'cardboard', 'subtitles', 'timeline',
+  'adsupport', 'streaming', 'utils', 'suggestedVideos', 'miniplayer'].map((m) => `modules/${m}`)]
+  .map((m) => [`${FLUID_SRC}/${m}`, `${FLUID_SRC}/${m}.js`]));
+
+// reactjs-media is an ES module that imports React by its bare name: an import
+// map hands it the page's own React (its UMD build), as a bundler would.
+const REACT_SHIMS = {
+  react: `data:text/javascript,const R=window.React;export default R;export const {createContext,useRef,useState,useEffect,
+useContext,forwardRef,useCallback,useMemo,useLayoutEffect,Fragment}=R;`.replace(/\n/g, ''),
+  'react/jsx-runtime': `data:text/javascript,const R=window.React;export const Fragment=R.Fragment;
+export const jsx=(t,p,k)=>R.createElement(t,k===undefined?p:{...p,key:k});export const jsxs=jsx;`.replace(/\n/g, ''),
+};
+
+// paella-core's configuration, trimmed to one stream: the HTML video format,
+// the single-video layout, its play button and its keys.
+const PAELLA_CONFIG = {
+  defaultLayout: 'presenter', defaultLanguage: 'en', defaultAudioStream: 'presenter', logLevel: 'WARN',
+  ui: { hideUITimer: 2000, hideOnMouseLeave: true },
+  progressIndicator: { showTotal: true, parentContainer: 'progressIndicator', side: 'left', visible: true, showHandler: true,
+    hideHandlerOnMouseOut: true, showRemainingProgress: true, inlineMode: false },
+  videoContainer: { overPlaybackBar: true, restoreVolume: false, restorePlaybackRate: false,
+    restoreLastTime: { enabled: false } },
+  plugins: {
+    'es.upv.paella.singleVideo': { enabled: true, validContent: [{ id: 'presenter', content: ['presenter'], icon: '',
+      title: 'Presenter' }] },
+    'es.upv.paella.htmlVideoFormat': { enabled: true, order: 1 },
+    'es.upv.paella.videoCanvas': { enabled: true, order: 1 },
+    'es.upv.paella.playPauseButton': { enabled: true, order: 1, tabIndex: 1, container: 'playbackBar', side: 'left',
+      description: 'Play/pause' },
+    'es.upv.paella.defaultShortcuts': { enabled: true, skipBackwards: 10, skipForward: 10, order: 1 },
+  },
+};
+
+Object.assign(PLAYERS, {
+  // Divs and icon buttons with class names, a div seek bar with a knob; the
+  // player box takes the keys. The controls fade while the pointer rests.
+  playable: (n) => ({
+    player: `<div id="${n('pl-stage')}" data-player style="width:960px;height:540px"></div>`,
+    script: `<script src="${NM}/playable/dist/statics/playable.bundle.min.js"></script><script>
+      window.player = Playable.create({ src: '${CLIP}', poster: '${POSTER}', width: 960, height: 540, loop: true, muted: true,
+        preload: 'auto', title: 'Weekly market round-up' });
+      window.player.attachToElement(document.getElementById('${n('pl-stage')}'));
+    </script>`,
+  }),
+  // Buttons drawn by one sprite sheet, without names or roles; a div bar; the
+  // control bar hides 2.5 s after the pointer stops.
+  'fluid-player': (n) => ({
+    head: `<link rel="stylesheet" href="${FLUID_SRC}/css/fluidplayer.css">
+      <script type="importmap">${JSON.stringify({ imports: FLUID_IMPORTS })}</script>
+      <script>Object.assign(globalThis, { FP_HOMEPAGE: '', FP_BUILD_VERSION: 'v3', FP_ENV: 'production', FP_DEBUG: false });</script>`,
+    player: `<div data-player style="width:960px;height:540px"><video id="${n('fluid')}" width="960" height="540" loop muted
+      playsinline preload="auto"><source src="${CLIP}" type="video/webm"></video></div>`,
+    script: `<script type="module">
+      import fluidPlayer from '${FLUID_SRC}/fluidplayer.js';
+      window.player = fluidPlayer('${n('fluid')}', { layoutControls: { posterImage: '${POSTER}', mute: true, loop: true,
+        keyboardControl: true, allowTheatre: false, miniPlayer: { enabled: false }, playPauseAnimation: false,
+        controlBar: { autoHide: true, autoHideTimeout: 2.5 } } });
+    </script>`,
+  }),
+  // A lecture player, loaded at once (its preview alone holds no video
+  // until a press loads the player): on the poster page it stands paused.
+  paella: (n, { play } = {}) => ({
+    player: `<div id="${n('paella')}" data-player style="width:960px;height:540px;position:relative"></div>`,
+    script: `<script src="${NM}/paella-core/dist/paella-core.js"></script><script>
+      const manifest = { metadata: { duration: 180, title: 'Lecture 3: Sorting in linear time', preview: '${POSTER}' },
+        streams: [{ sources: { html: [{ src: '${CLIP}', mimetype: 'video/webm' }] }, content: 'presenter', role: 'mainAudio' }] };
+      window.player = new window['paella-core'].Paella('${n('paella')}', {
+        configResourcesUrl: '${NM}/paella-core/config/',
+        loadConfig: async () => (${JSON.stringify(PAELLA_CONFIG)}),
+        getVideoId: async () => 'lecture-3', getManifestUrl: async () => '', getManifestFileUrl: async () => '',
+        loadVideoManifest: async () => manifest });
+      window.player.load().then(() => {
+        for (const v of document.querySelectorAll('video')) { v.muted = true; v.loop = true; }
+        ${play ? 'return window.player.play();' : ''}
+      });
+    </script>`,
+  }),
+  // React components: a range input "Seek", buttons with icons.
+  'reactjs-media': (n) => ({
+    head: `<script type="importmap">${JSON.stringify({ imports: REACT_SHIMS })}</script>`,
+    player: `<div id="${n('rm-root')}" data-player style="width:960px;height:540px"></div>`,
+    script: `<script src="${NM}/react/umd/react.production.min.js"></script>
+      <script src="${NM}/react-dom/umd/react-dom.production.min.js"></script><script type="module">
+      import { Video } from '${NM}/reactjs-media/dist/index.esm.js';
+      ReactDOM.createRoot(document.getElementById('${n('rm-root')}'))
+        .render(React.createElement(Video, { src: '${CLIP}', poster: '${POSTER}', controls: true }));
+    </script>`,
+  }),
+});
+Object.assign(WATCH_TITLES, {
+  playable: ['Weekly market round-up', 'Marketplace TV'],
+  'fluid-player': ['Three ways to fold a fitted sheet', 'Tidy Home'],
+  paella: ['Lecture 3: Sorting in linear time', 'Campus Media'],
+  'reactjs-media': ['Drone flight over the fjord', 'Skyframe'],
+});
+
+// ---- Second instances of shapes the wheel found hard --------------------------
+// A carousel of the page's own whose current slide is a video, a player box
+// that takes the keys while a heat map covers its bar, a poster that covers
+// the bar below it.
+
+// The controls of the three players below fade `after` ms after the pointer
+// stops on a playing video (the class `idle` on the root).
+const fadeJs = (root, idle, after) => `let timer = 0;
+      const wake = () => {
+        ${root}.classList.remove('${idle}');
+        clearTimeout(timer);
+        timer = setTimeout(() => { if (!video.paused) ${root}.classList.add('${idle}'); }, ${after});
+      };
+      ${root}.addEventListener('mousemove', wake);
+      video.addEventListener('play', wake);
+      video.addEventListener('pause', wake);`;
+
+// A German furniture shop's product gallery, a carousel the shop wrote
+// itself: slides with role=group ("2 von 4"), arrows over the slide's sides,
+// dots and thumbnails below. The current slide holds the product film with a
+// small player: a role=slider "Fortschritt" with value text that seeks 5 s by
+// the arrow keys and on a click, named buttons, the clock.
+function siteSlidesPlayer(n) {
+  const c = (x) => n(`sl-${x}`);
+  const photo = (alt, k) => `<div class="${c('slide')}" role="group" aria-roledescription="Folie" aria-label="${k} von 4">
+    <img src="${POSTER}" alt="${alt}" width="960" height="540"></div>`;
+  return {
+    head: `<style>
+      .${c('gallery')} { position:relative; width:960px; }
+      .${c('viewport')} { width:960px; height:540px; overflow:hidden; }
+      .${c('track')} { display:flex; transform:translateX(-960px); }
+      .${c('slide')} { flex:none; width:960px; height:540px; }
+      .${c('slide')} img { display:block; width:960px; height:540px; object-fit:cover; }
+      .${c('arrow')} { position:absolute; top:230px; width:44px; height:80px; border:0; background:#fffc; font:32px sans-serif; cursor:pointer; }
+      .${c('prev')} { left:0; } .${c('next')} { right:0; }
+      .${c('dots')} { display:flex; justify-content:center; gap:8px; padding:8px; }
+      .${c('dot')} { width:10px; height:10px; border-radius:50%; border:0; background:#bbb; }
+      .${c('dot')}[aria-selected=true] { background:#333; }
+      .${c('thumbs')} { display:flex; gap:8px; }
+      .${c('thumbs')} img { width:120px; height:68px; object-fit:cover; opacity:.6; }
+      .${c('player')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('player')} video { width:100%; height:100%; display:block; }
+      .${c('controls')} { position:absolute; left:56px; right:56px; bottom:12px; display:flex; align-items:center; gap:10px; padding:4px 10px;
+        background:#222d; color:#fff; font:13px sans-serif; border-radius:4px; transition:opacity .3s; }
+      .${c('player')}.${c('idle')} .${c('controls')} { opacity:0; }
+      .${c('btn')} { width:32px; height:32px; border:0; background:none; color:#fff; font:15px sans-serif; cursor:pointer; }
+      .${c('bar')} { flex:1; height:16px; display:flex; align-items:center; cursor:pointer; }
+      .${c('rail')} { flex:1; height:4px; background:#fff6; }
+      .${c('fill')} { height:100%; width:0; background:#7bb369; }
+      .${c('gap')} { width:40px; height:32px; }
+    </style>`,
+    player: `<section class="${c('gallery')}" aria-roledescription="Karussell" aria-label="Produktbilder">
+      <div class="${c('viewport')}"><div class="${c('track')}">
+        ${photo('Sofa Lindholm in Salbeigrün', 1)}
+        <div class="${c('slide')} ${c('current')}" role="group" aria-roledescription="Folie" aria-label="2 von 4">
+          <div class="${c('player')}" data-player>
+            <video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+            <div class="${c('controls')}">
+              <button type="button" class="${c('btn')} ${c('play')}" aria-label="Abspielen">▶</button>
+              <div class="${c('bar')}" role="slider" tabindex="0" aria-label="Fortschritt" aria-valuemin="0" aria-valuemax="0"
+                aria-valuenow="0" aria-valuetext="0:00 von 0:00"><div class="${c('rail')}"><div class="${c('fill')}"></div></div></div>
+              <span class="${c('clock')}">0:00 / 0:00</span><div class="${c('gap')}"></div>
+              <button type="button" class="${c('btn')} ${c('sound')}" aria-label="Ton an">♪</button>
+              <button type="button" class="${c('btn')} ${c('full')}" aria-label="Vollbild">⛶</button>
+            </div></div></div>
+        ${photo('Sofa Lindholm, Detail der Naht', 3)}${photo('Sofa Lindholm im Wohnzimmer', 4)}
+      </div></div>
+      <button type="button" class="${c('arrow')} ${c('prev')}" aria-label="Vorheriges Bild">‹</button>
+      <button type="button" class="${c('arrow')} ${c('next')}" aria-label="Nächstes Bild">›</button>
+      <div class="${c('dots')}" role="tablist">${[1, 2, 3, 4].map((k) => `<button type="button" class="${c('dot')}" role="tab"
+        aria-label="Bild ${k}" aria-selected="${k === 2}"></button>`).join('')}</div>
+      <div class="${c('thumbs')}">${[1, 2, 3, 4].map(() => `<img src="${POSTER}" alt="">`).join('')}</div></section>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const gallery = document.querySelector('.${c('gallery')}'), track = gallery.querySelector('.${c('track')}');
+      let current = 1;
+      const go = (k) => {
+        current = (k + 4) % 4;
+        track.style.transform = 'translateX(' + (-960 * current) + 'px)';
+        gallery.querySelectorAll('.${c('dot')}').forEach((d, i) => d.setAttribute('aria-selected', String(i === current)));
+      };
+      gallery.querySelector('.${c('prev')}').addEventListener('click', () => go(current - 1));
+      gallery.querySelector('.${c('next')}').addEventListener('click', () => go(current + 1));
+      const root = gallery.querySelector('.${c('player')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const bar = q('${c('bar')}'), play = q('${c('play')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        q('${c('fill')}').style.width = (length() ? video.currentTime / length() * 100 : 0) + '%';
+        bar.setAttribute('aria-valuemax', Math.floor(length()));
+        bar.setAttribute('aria-valuenow', Math.floor(video.currentTime));
+        bar.setAttribute('aria-valuetext', clock(video.currentTime) + ' von ' + clock(length()));
+        q('${c('clock')}').textContent = clock(video.currentTime) + ' / ' + clock(length());
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      bar.addEventListener('click', (e) => {
+        const r = bar.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      bar.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowRight') video.currentTime = Math.min(length(), video.currentTime + 5);
+        else if (e.key === 'ArrowLeft') video.currentTime = Math.max(0, video.currentTime - 5);
+        else return;
+        e.preventDefault();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      video.addEventListener('play', () => { play.setAttribute('aria-label', 'Pause'); play.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { play.setAttribute('aria-label', 'Abspielen'); play.textContent = '▶'; });
+      q('${c('sound')}').addEventListener('click', () => { video.muted = !video.muted; });
+      ${fadeJs('root', c('idle'), 2000)}
+    })();</script>`,
+  };
+}
+PLAYERS['site-slides-player'] = siteSlidesPlayer;
+
+// A Czech news portal's player: the player box (a focusable region) seeks
+// 10 s by the arrow keys; its bar is a range input that takes no keys of its
+// own, covered by a canvas that draws how often each moment was watched and
+// takes the press that seeks. Named buttons, the clock; the controls fade
+// 2.5 s after the pointer stops on a playing video.
+function siteHeatPlayer(n) {
+  const c = (x) => n(`hm-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:960px; height:540px; background:#000; outline:none; }
+      .${c('box')} video { width:100%; height:100%; display:block; }
+      .${c('panel')} { position:absolute; left:0; right:0; bottom:0; padding:0 12px 4px; background:linear-gradient(#0000,#000d);
+        color:#fff; font:13px sans-serif; transition:opacity .3s; }
+      .${c('box')}.${c('idle')} .${c('panel')} { opacity:0; }
+      .${c('seek')} { position:relative; height:34px; }
+      .${c('range')} { position:absolute; left:0; right:0; bottom:0; width:100%; margin:0; accent-color:#d7141a; }
+      .${c('heat')} { position:absolute; left:0; right:0; bottom:0; width:100%; height:34px; cursor:pointer; }
+      .${c('row')} { display:flex; align-items:center; gap:6px; height:36px; }
+      .${c('btn')} { height:32px; min-width:32px; border:0; background:none; color:#fff; font:15px sans-serif; cursor:pointer; }
+      .${c('gap')} { flex:1; height:32px; }
+    </style>`,
+    player: `<div class="${c('box')}" id="${c('player')}" data-player tabindex="0" role="region" aria-label="Přehrávač videa">
+      <video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('panel')}"><div class="${c('seek')}">
+        <input type="range" class="${c('range')}" tabindex="-1" min="0" max="0" step="0.1" value="0" aria-label="Průběh videa">
+        <canvas class="${c('heat')}" width="936" height="34"></canvas></div>
+        <div class="${c('row')}">
+          <button type="button" class="${c('btn')} ${c('play')}" aria-label="Přehrát">▶</button>
+          <button type="button" class="${c('btn')} ${c('back')}" aria-label="Zpět o 10 sekund">↺</button>
+          <button type="button" class="${c('btn')} ${c('fwd')}" aria-label="Vpřed o 10 sekund">↻</button>
+          <span class="${c('time')}">0:00 / 0:00</span><div class="${c('gap')}"></div>
+          <button type="button" class="${c('btn')} ${c('mute')}" aria-label="Zapnout zvuk">♪</button>
+          <button type="button" class="${c('btn')} ${c('full')}" aria-label="Celá obrazovka">⛶</button></div></div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('box')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const range = q('${c('range')}'), heat = q('${c('heat')}'), play = q('${c('play')}');
+      const length = () => video.duration || 0;
+      // How often each moment was watched: a hill early and one near the end.
+      const g = heat.getContext('2d');
+      g.fillStyle = '#ffffff40';
+      g.beginPath();
+      g.moveTo(0, 34);
+      for (let x = 0; x <= 936; x += 4) g.lineTo(x, 34 - 22 * Math.exp(-(((x - 180) / 90) ** 2)) - 14 * Math.exp(-(((x - 760) / 60) ** 2)) - 3);
+      g.lineTo(936, 34);
+      g.fill();
+      const draw = () => {
+        range.max = length();
+        range.value = video.currentTime;
+        q('${c('time')}').textContent = clock(video.currentTime) + ' / ' + clock(length());
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      range.addEventListener('keydown', (e) => { if (e.key.startsWith('Arrow')) e.preventDefault(); });
+      heat.addEventListener('mousedown', (e) => {
+        if (e.button !== 0) return;
+        const r = heat.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      const by = (s) => { video.currentTime = Math.min(length(), Math.max(0, video.currentTime + s)); };
+      root.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowRight') by(10); else if (e.key === 'ArrowLeft') by(-10); else return;
+        e.preventDefault();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      q('${c('back')}').addEventListener('click', () => by(-10));
+      q('${c('fwd')}').addEventListener('click', () => by(10));
+      video.addEventListener('play', () => { play.setAttribute('aria-label', 'Pozastavit'); play.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { play.setAttribute('aria-label', 'Přehrát'); play.textContent = '▶'; });
+      q('${c('mute')}').addEventListener('click', () => { video.muted = !video.muted; });
+      ${fadeJs('root', c('idle'), 2500)}
+    })();</script>`,
+  };
+}
+PLAYERS['site-heat-player'] = siteHeatPlayer;
+
+// A Greek recipe site's player: before the first play a cover (the dish's
+// photo, the title, a play button in its lower left corner) lies over the
+// whole player, its control bar included, which stands below it with the
+// clock and the length. The bar is a role=slider with value text that seeks
+// 5 s by the arrow keys and on a press; the controls fade after 2 s.
+function siteCoverPlayer(n) {
+  const c = (x) => n(`kp-${x}`);
+  return {
+    head: `<style>
+      .${c('player')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('player')} video { width:100%; height:100%; display:block; }
+      .${c('bar')} { position:absolute; left:0; right:0; bottom:0; height:52px; padding:0 14px; display:flex; align-items:center; gap:12px;
+        background:#1b1b1bd9; color:#fff; font:13px sans-serif; transition:opacity .3s; }
+      .${c('player')}.${c('idle')} .${c('bar')} { opacity:0; }
+      .${c('btn')} { width:34px; height:34px; border:0; background:none; color:#fff; font:16px sans-serif; cursor:pointer; }
+      .${c('rail')} { flex:1; height:6px; background:#fff5; border-radius:3px; cursor:pointer; }
+      .${c('fill')} { height:100%; width:0; background:#f28c28; border-radius:3px; }
+      .${c('gap')} { width:48px; height:34px; }
+      .${c('cover')} { position:absolute; inset:0; cursor:pointer; background:#000; }
+      .${c('cover')} img { display:block; width:100%; height:100%; object-fit:cover; }
+      .${c('cover-title')} { position:absolute; left:32px; bottom:96px; color:#fff; font:bold 30px sans-serif; text-shadow:0 2px 6px #000; }
+      .${c('cover-play')} { position:absolute; left:32px; bottom:28px; height:52px; padding:0 22px; border:0; border-radius:26px;
+        background:#f28c28; color:#fff; font:bold 17px sans-serif; cursor:pointer; }
+      .${c('player')}.${c('started')} .${c('cover')} { display:none; }
+    </style>`,
+    player: `<div class="${c('player')}" id="${c('recipe-video')}" data-player>
+      <video src="${CLIP}" loop muted playsinline preload="auto"></video>
+      <div class="${c('bar')}">
+        <button type="button" class="${c('btn')} ${c('play')}" aria-label="Αναπαραγωγή">▶</button>
+        <div class="${c('rail')}" role="slider" tabindex="0" aria-label="Πρόοδος" aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"
+          aria-valuetext="0:00 από 0:00"><div class="${c('fill')}"></div></div>
+        <span class="${c('time')}">0:00 / 0:00</span><div class="${c('gap')}"></div>
+        <button type="button" class="${c('btn')} ${c('mute')}" aria-label="Ήχος">♪</button>
+        <button type="button" class="${c('btn')} ${c('full')}" aria-label="Πλήρης οθόνη">⛶</button></div>
+      <div class="${c('cover')}"><img src="${POSTER}" alt="">
+        <div class="${c('cover-title')}">Παστίτσιο όπως της γιαγιάς</div>
+        <button type="button" class="${c('cover-play')}" aria-label="Αναπαραγωγή βίντεο">▶ Δείτε τη συνταγή · 3:00</button></div></div>`,
+    script: `<script>(() => {
+      ${CLOCK_JS}
+      const root = document.querySelector('.${c('player')}'), video = root.querySelector('video');
+      const q = (name) => root.querySelector('.' + name);
+      const rail = q('${c('rail')}'), play = q('${c('play')}');
+      const length = () => video.duration || 0;
+      const draw = () => {
+        q('${c('fill')}').style.width = (length() ? video.currentTime / length() * 100 : 0) + '%';
+        rail.setAttribute('aria-valuemax', Math.floor(length()));
+        rail.setAttribute('aria-valuenow', Math.floor(video.currentTime));
+        rail.setAttribute('aria-valuetext', clock(video.currentTime) + ' από ' + clock(length()));
+        q('${c('time')}').textContent = clock(video.currentTime) + ' / ' + clock(length());
+      };
+      for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+      rail.addEventListener('mousedown', (e) => {
+        if (e.button !== 0) return;
+        const r = rail.getBoundingClientRect();
+        video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+      });
+      rail.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowRight') video.currentTime = Math.min(length(), video.currentTime + 5);
+        else if (e.key === 'ArrowLeft') video.currentTime = Math.max(0, video.currentTime - 5);
+        else return;
+        e.preventDefault();
+      });
+      const flip = () => (video.paused ? video.play() : video.pause());
+      play.addEventListener('click', flip);
+      video.addEventListener('click', flip);
+      q('${c('cover')}').addEventListener('click', () => video.play());
+      video.addEventListener('play', () => { root.classList.add('${c('started')}'); play.setAttribute('aria-label', 'Παύση'); play.textContent = '❚❚'; });
+      video.addEventListener('pause', () => { play.setAttribute('aria-label', 'Αναπαραγωγή'); play.textContent = '▶'; });
+      q('${c('mute')}').addEventListener('click', () => { video.muted = !video.muted; });
+      ${fadeJs('root', c('idle'), 2000)}
+    })();</script>`,
+  };
+}
+PLAYERS['site-cover-player'] = siteCoverPlayer;
+Object.assign(WATCH_TITLES, {
+  'site-slides-player': ['Sofa Lindholm, 3-Sitzer', 'Wohnwerk'],
+  'site-heat-player': ['Povodně na Moravě: situace v pondělí', 'Zprávy Dnes'],
+  'site-cover-player': ['Παστίτσιο όπως της γιαγιάς', 'Κουζίνα Μας'],
+});
+
 const host = (site) => site.toLowerCase().replace(/[^a-z]/g, '');
 
 // A player's watch page: playing (`play`) or on its poster.
