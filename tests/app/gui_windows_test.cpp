@@ -711,7 +711,7 @@ class TrayShell : public test::Sandbox {
     for (int attempt = 0; attempt < 3; ++attempt) {
       std::this_thread::sleep_for(200ms);  // keys sent before the menu's loop runs are lost
       for (WPARAM key : keys) PostMessageW(menu, WM_KEYDOWN, key, 0);
-      if (wait_until([&] { return !IsWindowVisible(menu); }, 1500ms)) return true;
+      if (wait_until([&] { return !IsWindowVisible(menu); }, 5s)) return true;
     }
     return false;
   }

@@ -190,6 +190,10 @@ class ShellRun : public test::Sandbox {
     *STATE.lock() = AppState{};
     uia_reset_for_tests();
     detect_reset_for_tests();
+    // The page's scope puts back the fixture's desktop, which goes next: the
+    // backend is uninstalled after it.
+    page_scope_.reset();
+    page_.reset();
     platform::install_uia_backend(nullptr);
   }
   // A page or fixture desktop installed as every desktop seam, for the rest of the test.
@@ -223,7 +227,7 @@ class ShellRun : public test::Sandbox {
     std::abort();
   }
   static constexpr auto kShellEndLimit = std::chrono::seconds(60);
-  // Declared after the shell's parts: the destructor's body ends the shell first.
+  // Ended by the destructor, once the shell has ended.
   std::unique_ptr<platform::MemoryDesktop> page_;
   std::optional<platform::ScopedDesktop> page_scope_;
 };
@@ -293,9 +297,11 @@ TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
   }
 
   desktop.set_cursor({300, 475});  // on the seek slider
-  ASSERT_TRUE(wait_until([] { return hook_flags().under.load(); })) << [] {
+  // What the pass and the watchdog last said, should no verdict come.
+  ASSERT_TRUE(wait_until([] { return hook_flags().under.load(); })) << [this] {
     auto state = STATE.lock();
-    return state->detect_result.source + " " + state->detect_result.result + " " + state->detect_result.reason;
+    return state->detect_result.source + " " + state->detect_result.result + " " + state->detect_result.reason + "\n" +
+           test::read_text(path_in_exe_dir("logs/error.log")) + test::read_text(path_in_exe_dir("logs/forensics.log"));
   }();
   desktop.clear_input_log();
   send_wheel(-120);
