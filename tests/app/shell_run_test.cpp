@@ -50,7 +50,7 @@ class TestPort : public app::Win32ShellPort {
   bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
   bool is_elevated() override { return true; }
   void detect_tick() override {
-    if (hold_pass.load()) {
+    if (hold_pass.load() && GetCurrentThreadId() != main_thread) {
       in_pass = true;
       while (hold_pass.load()) Sleep(5);
     }
@@ -73,7 +73,7 @@ class TestPort : public app::Win32ShellPort {
   std::atomic<bool> verdict{false};
   // Detection and seeking of the program itself, over the installed desktop.
   std::atomic<bool> real_seek{false};
-  // While set, a detect pass waits in the worker; in_pass tells that one does.
+  // While set, a detect pass of the worker waits; in_pass tells that one does.
   std::atomic<bool> hold_pass{false};
   std::atomic<bool> in_pass{false};
   std::function<std::optional<std::string>()> worker_uia;
@@ -341,8 +341,11 @@ TEST_F(ShellRun, EndsOnlyOnceTheWorkerLeftItsPass) {
   start();
   ASSERT_TRUE(running());
   ASSERT_TRUE(wait_until([&] { return port.in_pass.load(); }));
+  const auto main_window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load()));
   ASSERT_TRUE(app::request_shell_close());
-  std::this_thread::sleep_for(4s);
+  // From here the shell only waits for its threads: longer than a few seconds here.
+  ASSERT_TRUE(wait_until([&] { return !IsWindow(main_window); }));
+  std::this_thread::sleep_for(8s);
   EXPECT_FALSE(done.load());
   port.hold_pass = false;
   EXPECT_EQ(finish(), 0);
