@@ -671,7 +671,7 @@ class TrayShell : public test::Sandbox {
   ~TrayShell() override {
     if (thread.joinable()) {
       // Bounded: a shell that does not end stops the run instead of hanging it.
-      wait_until([] { return shell().main_window.load() != 0; });
+      wait_until([&] { return code.load() != -1 || shell().main_window.load() != 0; });
       app::request_shell_close();
       if (!wait_until([&] { return code.load() != -1; }, 60s)) {
         std::fprintf(stderr, "TrayShell: the shell did not end within 60 s\n");
