@@ -99,13 +99,21 @@ class ThreadSet {
     handles_.emplace_back(h);
     return true;
   }
-  void join_all(DWORD wait_ms) {
+  // Waits for all of them within `wait_ms` in total; the number still running then.
+  std::size_t join_all(DWORD wait_ms) {
     std::vector<win32::unique_handle> handles;
     {
       std::lock_guard lock(mutex_);
       handles.swap(handles_);
     }
-    for (auto& h : handles) WaitForSingleObject(h.get(), wait_ms);
+    const ULONGLONG end = GetTickCount64() + wait_ms;
+    std::size_t running = 0;
+    for (auto& h : handles) {
+      const ULONGLONG now = GetTickCount64();
+      const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
+      if (WaitForSingleObject(h.get(), left) != WAIT_OBJECT_0) ++running;
+    }
+    return running;
   }
 
  private:
@@ -440,7 +448,11 @@ struct ShellRun {
       PostThreadMessageW(tid, WM_APP_WORKER_QUIT, 0, 0);
     if (const std::uint32_t hook_tid = shell().hook_thread_id.exchange(0)) PostThreadMessageW(hook_tid, WM_QUIT, 0, 0);
     if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
-    threads().join_all(3000);
+    // The caller frees what these threads use once the shell returns, so the
+    // wait is generous (a loaded machine runs them late) and a thread that
+    // outlives it is reported.
+    if (const std::size_t running = threads().join_all(30000))
+      app_log("Shell|shutdown|threads-still-running=" + std::to_string(running), "ERROR");
     if (watchdog_stop) CloseHandle(watchdog_stop);
     if (class_registered) UnregisterClassW(kMainClass, instance);
     shell().main_window.store(0);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -143,14 +145,19 @@ void press_shift_tab(HWND w) {
 // Paints the window on its own thread and checks that its background is dark.
 void expect_painted_dark(HWND w) {
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  std::this_thread::sleep_for(50ms);
-  HDC dc = GetDC(w);
-  ASSERT_NE(dc, nullptr);
   // The bottom-right corner: no text or control reaches it.
-  RECT rc{};
-  GetClientRect(w, &rc);
-  const COLORREF pixel = GetPixel(dc, rc.right - 2, rc.bottom - 2);
-  ReleaseDC(w, dc);
+  const auto corner = [w]() -> COLORREF {
+    HDC dc = GetDC(w);
+    if (!dc) return CLR_INVALID;
+    RECT rc{};
+    GetClientRect(w, &rc);
+    const COLORREF pixel = GetPixel(dc, rc.right - 2, rc.bottom - 2);
+    ReleaseDC(w, dc);
+    return pixel;
+  };
+  // The window's thread paints when it gets to it.
+  COLORREF pixel = CLR_INVALID;
+  wait_until([&] { return (pixel = corner()) == CLR_INVALID || pixel == app::GUI_BG_COLOR; });
   if (pixel != CLR_INVALID) {
     EXPECT_EQ(pixel, app::GUI_BG_COLOR);
   }
@@ -649,6 +656,8 @@ class TrayShell : public test::Sandbox {
  protected:
   TrayShell() {
     system_.set_env("KELVORANT_DEBUG_457085", "1");
+    // No update check at start: it would ask the real server.
+    test::write_text(path_in_app_data("config.ini"), "[Config]\r\nAutoCheckUpdates=0\r\n");
     options.port = &port;
     options.in_process = true;
     options.install_failure_hook = false;
@@ -661,7 +670,14 @@ class TrayShell : public test::Sandbox {
   }
   ~TrayShell() override {
     if (thread.joinable()) {
+      // Bounded: a shell that does not end stops the run instead of hanging it.
+      wait_until([&] { return code.load() != -1 || shell().main_window.load() != 0; });
       app::request_shell_close();
+      if (!wait_until([&] { return code.load() != -1; }, 60s)) {
+        std::fprintf(stderr, "TrayShell: the shell did not end within 60 s\n");
+        std::fflush(stderr);
+        std::abort();
+      }
       thread.join();
     }
     app::set_tray_process_exit([](UINT code) { ExitProcess(code); });
@@ -695,7 +711,7 @@ class TrayShell : public test::Sandbox {
     for (int attempt = 0; attempt < 3; ++attempt) {
       std::this_thread::sleep_for(200ms);  // keys sent before the menu's loop runs are lost
       for (WPARAM key : keys) PostMessageW(menu, WM_KEYDOWN, key, 0);
-      if (wait_until([&] { return !IsWindowVisible(menu); }, 1500ms)) return true;
+      if (wait_until([&] { return !IsWindowVisible(menu); }, 5s)) return true;
     }
     return false;
   }
@@ -802,6 +818,7 @@ TEST_F(TrayShell, IconMenuWindowsAndExit) {
 
   // Exit: the last entry.
   ASSERT_TRUE(in_menu({VK_END, VK_RETURN}));
+  ASSERT_TRUE(wait_until([&] { return code.load() != -1; }));
   thread.join();
   EXPECT_EQ(code.load(), 0);
   EXPECT_EQ(g_exit_calls.load(), 1);

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "app/shell.h"
 #include "capture/cells.h"
 #include "config/apply.h"
+#include "detect/detect.h"
 #include "detect/webprobe_fixture.h"
 #include "platform/win32/handles.h"
 #include "shell/cells.h"
@@ -47,6 +50,10 @@ class TestPort : public app::Win32ShellPort {
   bool ask_yes_no(const std::string&, std::uint32_t) override { return false; }
   bool is_elevated() override { return true; }
   void detect_tick() override {
+    if (hold_pass.load() && GetCurrentThreadId() != main_thread) {
+      in_pass = true;
+      while (hold_pass.load()) Sleep(5);
+    }
     if (real_seek) return app::Win32ShellPort::detect_tick();
     hook_flags().under.store(verdict.load());
   }
@@ -66,6 +73,9 @@ class TestPort : public app::Win32ShellPort {
   std::atomic<bool> verdict{false};
   // Detection and seeking of the program itself, over the installed desktop.
   std::atomic<bool> real_seek{false};
+  // While set, a detect pass of the worker waits; in_pass tells that one does.
+  std::atomic<bool> hold_pass{false};
+  std::atomic<bool> in_pass{false};
   std::function<std::optional<std::string>()> worker_uia;
   std::optional<std::string> main_uia_error;
   std::mutex mutex;
@@ -146,6 +156,9 @@ class ShellRun : public test::Sandbox {
     if (desktop.ok()) desktop_ = std::move(desktop.value());
     if (desktop_) platform::install_uia_backend(desktop_.get());
     system_.set_env("KELVORANT_DEBUG_457085", "1");
+    // No update check: it would ask the real server, and its first pause would
+    // move the test's clock by twenty seconds under the watchdog.
+    test::write_text(path_in_app_data("config.ini"), "[Config]\r\nAutoCheckUpdates=0\r\n");
     options.port = &port;
     options.in_process = true;
     options.install_failure_hook = false;
@@ -157,18 +170,40 @@ class ShellRun : public test::Sandbox {
       done = true;
     });
   }
+  // Bounded: a shell that does not end fails the test instead of hanging the run.
   int finish() {
-    if (thread.joinable()) thread.join();
+    if (!thread.joinable()) return code;
+    if (!wait_until([&] { return done.load(); }, kShellEndLimit)) stuck();
+    thread.join();
     return code;
   }
+  // Every way out of a test, an assertion that returned early too, ends the
+  // shell before the desktops it reads go away.
   ~ShellRun() override {
+    port.hold_pass = false;
     if (thread.joinable()) {
+      // A shell still starting has no window to close yet.
+      wait_until([&] { return done.load() || shell().main_window.load() != 0; }, kShellEndLimit);
       app::request_shell_close();
-      thread.join();
+      finish();
     }
     *STATE.lock() = AppState{};
     uia_reset_for_tests();
+    detect_reset_for_tests();
+    // The page's scope puts back the fixture's desktop, which goes next: the
+    // backend is uninstalled after it.
+    page_scope_.reset();
+    page_.reset();
     platform::install_uia_backend(nullptr);
+  }
+  // A page or fixture desktop installed as every desktop seam, for the rest of the test.
+  platform::MemoryDesktop& open_desktop(Result<std::unique_ptr<platform::MemoryDesktop>> desktop) {
+    EXPECT_TRUE(desktop.ok());
+    if (!desktop.ok()) return *desktop_;
+    page_scope_.reset();
+    page_ = std::move(desktop.value());
+    page_scope_.emplace(*page_);
+    return *page_;
   }
   bool running() {
     return wait_until([] {
@@ -183,6 +218,18 @@ class ShellRun : public test::Sandbox {
   std::thread thread;
   std::atomic<int> code{-1};
   std::atomic<bool> done{false};
+
+ private:
+  [[noreturn]] static void stuck() {
+    std::fprintf(stderr, "ShellRun: the shell did not end within %lld s\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kShellEndLimit).count()));
+    std::fflush(stderr);
+    std::abort();
+  }
+  static constexpr auto kShellEndLimit = std::chrono::seconds(60);
+  // Ended by the destructor, once the shell has ended.
+  std::unique_ptr<platform::MemoryDesktop> page_;
+  std::optional<platform::ScopedDesktop> page_scope_;
 };
 
 TEST_F(ShellRun, StartsLetsTheWheelPassAndShutsDownCleanly) {
@@ -232,10 +279,7 @@ TEST_F(ShellRun, SwallowsUnderAVerdictAndReinjectsTheRefusedBatch) {
 // The program's job: over a page whose video is under the pointer a notch is
 // swallowed, detected and sent as a seek; over the page's caption it scrolls.
 TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
-  auto page = platform::MemoryDesktop::from_json(Json::parse(test::kPlayerPage));
-  ASSERT_TRUE(page.ok());
-  platform::MemoryDesktop& desktop = **page;
-  platform::ScopedDesktop scope(desktop);
+  platform::MemoryDesktop& desktop = open_desktop(platform::MemoryDesktop::from_json(Json::parse(test::kPlayerPage)));
   port.real_seek = true;
   WheelObserver observer;
   ASSERT_TRUE(observer.installed());
@@ -253,20 +297,27 @@ TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
   }
 
   desktop.set_cursor({300, 475});  // on the seek slider
-  ASSERT_TRUE(wait_until([] { return hook_flags().under.load(); })) << [] {
+  // What the pass and the watchdog last said, should no verdict come.
+  ASSERT_TRUE(wait_until([] { return hook_flags().under.load(); })) << [this] {
     auto state = STATE.lock();
-    return state->detect_result.source + " " + state->detect_result.result + " " + state->detect_result.reason;
+    return state->detect_result.source + " " + state->detect_result.result + " " + state->detect_result.reason + "\n" +
+           test::read_text(path_in_exe_dir("logs/error.log")) + test::read_text(path_in_exe_dir("logs/forensics.log"));
   }();
   desktop.clear_input_log();
   send_wheel(-120);
-  ASSERT_TRUE(wait_until([&] { return !desktop.input_log().empty(); }));
-  std::this_thread::sleep_for(100ms);
   // The resting pointer wakes the player's controls, then the slider is
   // pressed one step ahead of its playhead in one batch that puts the
   // pointer back where the user left it.
-  EXPECT_EQ(desktop.input_log(), (std::vector<std::string>{"cursor 299,475", "cursor 298,475", "cursor 300,475",
-                                                           "cursor 644,479", "mouse left_down at=644,479 extra=0x0",
-                                                           "mouse left_up at=644,479 extra=0x0", "cursor 300,475"}));
+  const std::vector<std::string> seek{"cursor 299,475",
+                                      "cursor 298,475",
+                                      "cursor 300,475",
+                                      "cursor 644,479",
+                                      "mouse left_down at=644,479 extra=0x0",
+                                      "mouse left_up at=644,479 extra=0x0",
+                                      "cursor 300,475"};
+  ASSERT_TRUE(wait_until([&] { return desktop.input_log().size() >= seek.size(); }))
+      << ::testing::PrintToString(desktop.input_log());
+  EXPECT_EQ(desktop.input_log(), seek);
   EXPECT_EQ(port.seek_log(), std::vector<std::string>{"forward:1"});
   EXPECT_TRUE(observer.seen().empty());  // nothing re-injected
 
@@ -279,11 +330,26 @@ TEST_F(ShellRun, NotchOverAVideoSeeksAndElsewhereScrolls) {
   EXPECT_EQ(port.seek_log().size(), 1u);
   EXPECT_TRUE(desktop.input_log().empty());
 
-  // The page's elements go before the page does.
   ASSERT_TRUE(app::request_shell_close());
   EXPECT_EQ(finish(), 0);
-  *STATE.lock() = AppState{};
-  uia_reset_for_tests();
+}
+
+// Whoever runs the shell frees what its worker reads once it returns: a worker
+// still in its pass holds the end, also past a few seconds.
+TEST_F(ShellRun, EndsOnlyOnceTheWorkerLeftItsPass) {
+  port.hold_pass = true;
+  start();
+  ASSERT_TRUE(running());
+  ASSERT_TRUE(wait_until([&] { return port.in_pass.load(); }));
+  const auto main_window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load()));
+  ASSERT_TRUE(app::request_shell_close());
+  // From here the shell only waits for its threads: longer than a few seconds here.
+  ASSERT_TRUE(wait_until([&] { return !IsWindow(main_window); }));
+  std::this_thread::sleep_for(8s);
+  EXPECT_FALSE(done.load());
+  port.hold_pass = false;
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(test::read_text(path_in_exe_dir("logs/error.log")).find("threads-still-running"), std::string::npos);
 }
 
 TEST_F(ShellRun, SecondInstanceEndsAtOnceWithZero) {
@@ -382,9 +448,7 @@ std::wstring notice_text() {
 }
 
 TEST_F(ShellRun, CaptureHotKeyWritesTheTreeUnderThePointerAndSaysWhere) {
-  auto fixture = platform::MemoryDesktop::from_file(std::string(KV_FIXTURES_DIR) + "/capture/browser_page.json");
-  ASSERT_TRUE(fixture.ok());
-  platform::ScopedDesktop scope(**fixture);
+  open_desktop(platform::MemoryDesktop::from_file(std::string(KV_FIXTURES_DIR) + "/capture/browser_page.json"));
   start();
   ASSERT_TRUE(running());
   const auto main_window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(shell().main_window.load()));

@@ -38,10 +38,17 @@ class TrayCheckUpdate : public test::Sandbox {
     auto done = std::async(std::launch::async, [] { app::run_tray_command(nullptr, MENU_CHECK_UPDATE); });
     HWND box = nullptr;
     test::wait_until([&] { return (box = FindWindowW(app::GUI_CLASS, title)) != nullptr && IsWindowVisible(box); });
-    if (!box) return "(no box)";
-    const std::string text = app::get_window_text(FindWindowExW(box, nullptr, L"STATIC", nullptr));
-    PostMessageW(box, WM_COMMAND, button, 0);
-    EXPECT_EQ(done.wait_for(10s), std::future_status::ready);
+    std::string text = "(no box)";
+    if (box) {
+      text = app::get_window_text(FindWindowExW(box, nullptr, L"STATIC", nullptr));
+      PostMessageW(box, WM_COMMAND, button, 0);
+    }
+    // The command returns only once its box is gone: one that came too late is
+    // closed too, so that the future's end cannot hang the run.
+    EXPECT_TRUE(test::wait_until([&] {
+      if (HWND late = FindWindowW(app::GUI_CLASS, title); late && late != box) PostMessageW(late, WM_CLOSE, 0, 0);
+      return done.wait_for(0s) == std::future_status::ready;
+    }));
     return text;
   }
 

@@ -16,10 +16,12 @@ class PassTest : public DetectTest {
 
 TEST_F(PassTest, ASecondTickDuringAPassReturnsAtOnce) {
   enable_perf();
-  std::thread first;
+  // Joined on every way out, also when an assertion below returns early: the
+  // first pass must end before the fixture takes its desktop away.
+  std::jthread first;
   {
     auto state = STATE.lock();  // the first pass waits for it
-    first = std::thread([] { detect_tick(); });
+    first = std::jthread([] { detect_tick(); });
     ASSERT_TRUE(wait_until([&] { return perf_lines().find("[detect.enter] 0ms |\n") != std::string::npos; }));
     detect_tick();
   }

@@ -95,6 +95,7 @@ struct HttpServer::Impl {
   std::map<std::string, int> hits;
   std::map<std::string, std::uint64_t> body_bytes;
   std::vector<std::thread> connections;  // each answered on its own thread, so a slow one holds up no other
+  std::vector<std::shared_ptr<tcp::socket>> sockets;  // shut when the server stops
   std::thread thread{[this] { run(); }};
 
   void run() {
@@ -108,7 +109,8 @@ struct HttpServer::Impl {
       }
       if (ec) continue;
       std::lock_guard g(lock);
-      connections.emplace_back([this, s = std::make_shared<tcp::socket>(std::move(socket))] {
+      sockets.push_back(std::make_shared<tcp::socket>(std::move(socket)));
+      connections.emplace_back([this, s = sockets.back()] {
         try {
           PlainConnection plain(*s);
           if (!identity) return serve(plain);
@@ -176,6 +178,13 @@ HttpServer::~HttpServer() {
   } catch (const std::exception&) {
   }
   impl_->thread.join();
+  // A client that neither sends its request nor reads its answer (one that
+  // keeps a refused connection open) would hold its thread, and this join, for
+  // ever: the server's side of every connection is shut first.
+  for (const auto& socket : impl_->sockets) {
+    boost::system::error_code ignored;
+    socket->shutdown(tcp::socket::shutdown_both, ignored);
+  }
   for (std::thread& t : impl_->connections) t.join();
 }
 

@@ -26,8 +26,10 @@ class UpdateTest : public Sandbox {
     std::filesystem::create_directories(fs::path_from_utf8(temp_));
     UpdateHost host;
     host.base_url = server_.url();
-    host.version_timeout = std::chrono::seconds(5);
-    host.download_timeout = std::chrono::seconds(5);
+    // Generous: a record or file of megabytes through Wine's HTTP stack on a
+    // loaded machine takes seconds. Rows about a time limit set their own.
+    host.version_timeout = std::chrono::seconds(60);
+    host.download_timeout = std::chrono::seconds(60);
     host.temp_dir = [this] { return temp_; };
     host.show_toast = [this](const std::string& text) { record("toast: " + text); };
     host.show_message_box = [this](const std::string& title, const std::string& text, bool two,

@@ -55,11 +55,6 @@ TEST_F(VersionCheck, OversizedCutAndSlowRecordsGiveNothing) {
   // A record of exactly 10 MiB is read; one byte more is refused.
   const std::size_t limit = std::size_t{10} << 20;
   const std::string head = R"({"version":"2.4.0","pad":")";
-  // Ten megabytes through Wine's HTTP stack on a busy machine may take longer
-  // than the fixture's five seconds; the size is what these rows are about.
-  auto host = *update_host();
-  host.version_timeout = std::chrono::seconds(60);
-  install_update_host(host);
   for (const std::size_t size : {limit, limit + 1}) {
     SCOPED_TRACE(size);
     server_.route("/version.json", {200, head + std::string(size - head.size() - 2, 'x') + "\"}"});
@@ -71,6 +66,7 @@ TEST_F(VersionCheck, OversizedCutAndSlowRecordsGiveNothing) {
   cut.cut_short = true;
   HttpReply slow{200, R"({"version":"2.4.0"})"};
   slow.delay = std::chrono::seconds(5);
+  auto host = *update_host();
   host.version_timeout = std::chrono::milliseconds(300);
   install_update_host(host);
   for (const HttpReply& reply : {big, cut, slow}) {
