@@ -48,10 +48,11 @@ build windows
 phase "Linux sanitizer build (tests and the seek check's driver)"
 build linux-debug
 # The seek check's driver runs optimized: the sanitizer build spends fifteen
-# times as long on each page. Only the driver of the release build is needed.
-phase "Seek check driver (release)"
+# times as long on each page. Of the release build only the driver and the
+# benchmarks are needed.
+phase "Seek check driver and benchmarks (release)"
 timeout 600 cmake --preset linux-release -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
-timeout 1800 cmake --build --preset linux-release --target kelvorant_seek_check -j "$jobs"
+timeout 1800 cmake --build --preset linux-release --target kelvorant_seek_check kelvorant_bench -j "$jobs"
 # The Windows tests' regex engine: Wine has no icu.dll, so one is built once from
 # Debian's ICU source (about two minutes on two cores) and put into the Wine
 # prefix only (scripts/wine-icu.sh).
@@ -87,6 +88,19 @@ windows=0
 (cd build/windows/tests && timeout 900 xvfb-run -a "$wine" kelvorant_tests.exe --gtest_brief=1) || windows=$?
 timeout 120 "$wine" build/windows/src/Kelvorant.exe --embedded-version >/dev/null || windows=$((windows ? windows : $?))
 
+# Every benchmark once, for a few iterations (about 30 s): one that crashes,
+# hangs or cannot run its subject fails the run.
+echo "== Benchmarks, once each =="
+bench=0
+bench_log="$(timeout 600 build/linux-release/bench/kelvorant_bench --benchmark_min_time=0.001 2>&1)" || bench=$?
+if ((bench)) || grep -q "ERROR OCCURRED" <<<"$bench_log"; then
+  echo "$bench_log"
+  echo "The benchmarks failed (exit $bench, or a benchmark reported an error); their output is above." >&2
+  bench=$((bench ? bench : 1))
+else
+  echo "$(grep -c '^BM_' <<<"$bench_log") benchmarks ran to their end"
+fi
+
 seek_check=0
 wait "$seek_pid" || seek_check=$?
 linux=0
@@ -103,6 +117,6 @@ if ((seek_check)); then
 fi
 phase "Linux tests"
 cat "$linux_log"
-if ((windows || seek_check || linux)); then
+if ((windows || bench || seek_check || linux)); then
   exit 1
 fi
