@@ -839,14 +839,15 @@ bool WebBatch::run() {
   remaining_ = step_;
   if (!known_) {
     const Gauge at_start = player_gauge();
+    // Where the slider disagrees with the clock, nothing steps from either,
+    // but the clock still tells whether playback left the start.
+    const std::optional<SliderPosition>& at = at_start.start ? at_start.start : at_start.clock;
     // Nowhere to go this way: the input would only do harm.
-    if (at_start.start && (forward_ ? at_start.start->ratio >= 1 : at_start.start->ratio <= 0))
-      return give_back(forward_ ? "at-the-end" : "at-the-start");
+    if (at && (forward_ ? at->ratio >= 1 : at->ratio <= 0)) return give_back(forward_ ? "at-the-end" : "at-the-start");
     // At the very start, or where no position can be read a play button in
     // the middle of the picture: before the first play, wherever the
-    // player puts its play button.
-    on_poster_ = at_start.start ? at_start.start->ratio <= 0
-                                : video_ && at_start.container && shows_centred_play(at_start.container, *video_);
+    // player puts its play button (a paused player may show one there too).
+    on_poster_ = at ? at->ratio <= 0 : video_ && at_start.container && shows_centred_play(at_start.container, *video_);
     if (on_poster_ && at_start.container) note_toggles(at_start.container);
   }
 

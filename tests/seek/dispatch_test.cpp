@@ -1113,6 +1113,24 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   EXPECT_TRUE(actions().empty());
 }
 
+// A paused player with its play button in the middle, whose slider reads
+// ahead of its clock: no press steps from either, but the clock shows it is
+// past its start, so it is no poster and its keys seek it.
+TEST_F(WebDispatchTest, APausedPlayerWhoseSliderIsAheadOfItsClockTakesKeys) {
+  const Json big_play = node("button", "30", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}});
+  const Json clock = node("text", "31", {{"name", "0:45 / 1:40"}, {"rect", rect(1000, 700, 60, 14)}});
+  start_page({{"patterns", {{"RangeValue", {{"value", 540}, {"min", 0}, {"max", 1000}}}}}}, {},
+             {{"time", 45}, {"paused", true}, {"shows", Json::array({{{"rid", "31"}, {"name", "{t} / {d}"}}})}},
+             Json::object(), Json::array({big_play, clock}));
+  enable_logs();
+  publish_hit();
+  with_slider();
+  EXPECT_TRUE(notch()) << log("error.log");
+  ASSERT_FALSE(actions().empty());
+  EXPECT_EQ(actions().front(), "uia set_focus rid=20");
+  EXPECT_GT(time(), 45);
+}
+
 // A poster's clock that shows no length until the first seek loads the
 // media, beside a slider that lags: its time past the start shows the move.
 // One that gets its length but stays at the start did not move (its pressed
