@@ -128,6 +128,8 @@ struct ChainLevel {
 // top and sides, reaching below it by no more than a bar, takes its place: the
 // player's box around a layer over the picture and the strip of controls under
 // it. A frame that fills the document above it is the page's body: no frame.
+// A mini-player docked in the viewport's bottom corner, out of the box that
+// holds it, frames them though smaller than a player's picture.
 struct PictureUnderPointer {
   std::optional<ElementRect> rect;
   bool frame = false;  // a player-shaped group, not an admitted picture

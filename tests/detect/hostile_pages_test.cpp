@@ -136,8 +136,10 @@ TEST_F(HostilePagesTest, PlayerAfterALongMenuStillHits) {
   KV_NEEDS_REGEX();
   for (const int menu_size : {250, 398, 399}) {
     SCOPED_TRACE(menu_size);
-    // A slider that says nothing of seeking: beside the player's class word, Play must count.
-    Json p = player("video-player", {{"name", "Position"}, {"class", "range"}, {"value", ""}});
+    // A short slider that says nothing of seeking, no bar across the picture:
+    // beside the player's class word, Play must count.
+    Json p = player("video-player",
+                    {{"name", "Position"}, {"class", "range"}, {"value", ""}, {"rect", rect(20, 560, 300, 12)}});
     Json menu = Json::array();
     for (int i = 0; i < menu_size; ++i)
       menu.push_back({{"type", "button"}, {"name", "Chapter " + std::to_string(i)}, {"rect", rect(0, 0, 10, 10)}});
