@@ -280,7 +280,7 @@ struct EngineRun {
   std::optional<SliderPosition> clock;  // the player's clock then, read again to confirm the move
   UiaElement player;                    // where that clock was read
   std::uint32_t read_ms = 0;            // the tick when `start` and `clock` were read
-  std::optional<SliderPosition> own;    // SliderReading::own
+  std::optional<SliderPosition> own = std::nullopt;  // SliderReading::own
 };
 EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
 
