@@ -150,6 +150,7 @@ class RecordedClimb final : public SpatialClimb {
     return box_of(*at_->rect);
   }
   bool is_group() override { return at_->control_type_name == "group"; }
+  bool is_document() override { return at_->control_type_name == "document"; }
   bool up() override {
     const std::string* parent = recorded_parent(tree_, *at_);
     if (!parent || !seen_.insert(*parent).second) return false;

@@ -43,15 +43,24 @@ struct Container {
   std::uint64_t level = 0;  // 0 for the parent of the element the climb starts from
 };
 
-// The first ancestor within the climb limit (a negative limit sets none) whose
-// rectangle can be read and that `qualifies`.
+// What a climb found: the first ancestor within the climb limit (a negative
+// limit sets none) whose rectangle can be read and that `qualifies`, below
+// the first web document met. A document is the page around the player,
+// never the player; it ends the climb and bounds the player (a frame's page
+// holds the whole of a player embedded in it).
+struct Found {
+  std::optional<Container> container;
+  std::optional<ScreenBox> document;
+};
+
 template <class Qualifies>
-std::optional<Container> find_container(SpatialClimb& climb, std::int64_t max_climb, Qualifies qualifies) {
+Found find_container(SpatialClimb& climb, std::int64_t max_climb, Qualifies qualifies) {
   for (std::uint64_t k = 0; k < static_cast<std::uint64_t>(max_climb) && climb.up(); ++k) {
     const auto box = fitting(climb.box());
-    if (box && qualifies(*box)) return Container{*box, k};
+    if (climb.is_document()) return {std::nullopt, box};
+    if (box && qualifies(*box)) return {Container{*box, k}, std::nullopt};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::string container_result(const ScreenBox& c, std::int32_t x, std::int32_t y) {
@@ -69,6 +78,7 @@ class LiveClimb final : public SpatialClimb {
     return ScreenBox{r.left, r.top, r.right, r.bottom};
   }
   bool is_group() override { return node_properties(at_).control_type_name == "group"; }
+  bool is_document() override { return node_properties(at_).control_type_name == "document"; }
   bool up() override {
     UiaElement next = parent(at_);
     if (!next) return false;
@@ -116,14 +126,15 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
   const std::int64_t min_above = truncate_to_int32(min_above_px);
   // It holds the slider, rises well above it, reaches down to its bottom (a bar
   // may sit on the player's bottom edge) and is as tall as a video.
-  const auto container = find_container(slider, max_climb, [&](const ScreenBox& a) {
+  const auto [container, document] = find_container(slider, max_climb, [&](const ScreenBox& a) {
     return a.w() >= s->w() && a.b >= s->b && a.l <= s->l && a.t <= s->t && s->t - a.t >= min_above && a.r >= s->r &&
            static_cast<double>(a.h()) >= min_container_height;
   });
   // A container whose bottom is close below the slider is the player: the play
   // button left of the bar and the time text below it are on it, so its bounds
   // decide. A taller one (a page column) tells nothing about the player's
-  // edges, and without one only the slider does.
+  // edges, and without one (the page's document is none) only the slider and
+  // the page's edges do.
   const bool player_bounds = container && container->box.b - s->b <= kPlayerBelowSliderMaxPx;
   if (!player_bounds) {
     if (static_cast<double>(y) > effective_bottom) {
@@ -135,7 +146,7 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
       return v;
     }
     if (!container) {
-      v["result"] = "pass:no-suitable-ancestor";
+      v["result"] = document ? container_result(*document, x, y) : "pass:no-suitable-ancestor";
       return v;
     }
   }
@@ -166,12 +177,12 @@ std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, s
   };
   // A hit found by a search below another element can be the player itself:
   // then its own bounds are the player's, not those of the page around it.
-  std::optional<Container> container;
-  if (const auto own = fitting(e); own && qualifies(*own)) container = Container{*own, 0};
-  if (!container) container = find_container(element, max_climb, qualifies);
-  const std::string result = container ? container_result(container->box, x, y) : "pass:no-suitable-ancestor";
+  Found found;
+  if (const auto own = fitting(e); own && qualifies(*own)) found.container = Container{*own, 0};
+  if (!found.container) found = find_container(element, max_climb, qualifies);
+  const std::optional<ScreenBox> bound = found.container ? found.container->box : found.document;
   SpatialVerdict v = Json::object();
-  v["result"] = result;
+  v["result"] = bound ? container_result(*bound, x, y) : "pass:no-suitable-ancestor";
   v["mouseX"] = x;
   v["mouseY"] = y;
   v["containerX"] = e->l;

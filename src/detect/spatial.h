@@ -41,6 +41,9 @@ class SpatialClimb {
   virtual std::optional<ScreenBox> box() = 0;
   // Whether that element is a group; asked only of one large enough to be a player.
   virtual bool is_group() = 0;
+  // Whether that element is a web page's document: the page around a player
+  // (the whole of one in a frame), never the player; the climbs end there.
+  virtual bool is_document() = 0;
   // Moves to the parent; false at the top, where the climb stays.
   virtual bool up() = 0;
 

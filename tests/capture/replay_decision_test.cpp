@@ -324,6 +324,7 @@ TEST_F(ReplayDecision, SpatialCheckOfTheChosenSlider) {
     std::int64_t x, y;
     bool denied;
     Json patch = Json::object();
+    const char* container_type = "group";
   };
   const Json box = rect(100, 100, 800, 450);
   const Row rows[] = {
@@ -346,15 +347,23 @@ TEST_F(ReplayDecision, SpatialCheckOfTheChosenSlider) {
       {"container too low to count", rect(120, 500, 760, 10), rect(100, 350, 800, 199), 901, 300, false},
       {"slider too close to the container's top", rect(120, 500, 760, 10), rect(100, 451, 800, 450), 901, 300, false},
       {"no climb allowed", rect(120, 500, 760, 10), box, 901, 300, false, {{"Depth", {{"SliderSpatialMaxClimb", 0}}}}},
+      // The page's document above the player's bar is never the player: only
+      // the slider and the page's edges tell.
+      {"the document: below the slider", rect(120, 500, 150, 10), box, 200, 511, true, Json::object(), "document"},
+      {"the document: on its right edge", rect(120, 500, 760, 10), box, 900, 300, false, Json::object(), "document"},
+      {"the document: a pixel beyond it", rect(120, 500, 760, 10), box, 901, 300, true, Json::object(), "document"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Json patch = {{"Rule", {{"Detect", {{"FindFirstConditions", Json::array()}}}}}};
     patch.merge_patch(row.patch);
     apply_rules(patch);
-    const Json doc = sample_doc({node("slider", "track", "", "position", {{"rect", row.slider}}),
-                                 node("group", "player-shell", "", "", {{"rect", row.container}})},
-                                Json::array(), "Clip", row.x, row.y);
+    std::vector<Json> levels = {node("slider", "track", "", "position", {{"rect", row.slider}})};
+    // The player's shell, as low as its bar, lets the gate pass below a document.
+    if (std::string_view(row.container_type) == "document")
+      levels.push_back(node("group", "player-shell", "", "", {{"rect", row.slider}}));
+    levels.push_back(node(row.container_type, "player-shell", "", "", {{"rect", row.container}}));
+    const Json doc = sample_doc(levels, Json::array(), "Clip", row.x, row.y);
     const ReplayResult r = evaluate(doc);
     EXPECT_EQ(r.reason == "one-shot detect-block:slider-spatial-denied", row.denied) << r.reason;
     EXPECT_EQ(r.record.blocked, row.denied);

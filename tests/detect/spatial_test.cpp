@@ -169,5 +169,66 @@ TEST_F(SpatialTest, ContainerCheckOfThePlayerItself) {
   }
 }
 
+// A player floating over the page's side (a docked mini player) whose own
+// element the tree leaves out: the first box around its slider large enough
+// is the page's document, which is never the player. The slider's own
+// refusals apply, then the document bounds the player.
+TEST_F(SpatialTest, ThePageDocumentIsNeverThePlayer) {
+  struct Row {
+    const char* what;
+    const char* type;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"a group: the player", "group", 500, 560, "pass"},
+      {"the document: below the slider", "document", 500, 560, "reject:mouse-below-slider"},
+      {"the document: left of the slider", "document", 399, 520, "reject:mouse-left-of-slider"},
+      {"the document: on the picture above the slider", "document", 500, 300, "pass"},
+      {"the document: on its right edge", "document", 1600, 300, "pass"},
+      {"the document: a pixel beyond it", "document", 1601, 300, "reject:mouse-outside-video-container:right,"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json slider = node("4", "slider", 400, 500, 799, 539);
+    const Json page = node("2", row.type, 0, 0, 1599, 599, Json::array({slider}));
+    // Above the document a group as large as the screen (the browser's frame) is never taken.
+    Json root = node("1", "group", 0, 0, 1999, 1999, Json::array({page}));
+    root["hwnd"] = 1;
+    start(Json{{"tree", root}});
+    EXPECT_EQ(slider_result(row.x, row.y), row.result);
+  }
+}
+
+// A player in a frame whose own element the tree leaves out: climbing from a
+// control of it, the frame's document comes before any large group (the
+// article that holds the frame); the player lies within the frame's page.
+TEST_F(SpatialTest, AFramesDocumentBoundsThePlayerInIt) {
+  const Json time = node("5", "text", 120, 610, 159, 629);
+  const Json bar = node("4", "group", 100, 600, 899, 639, Json::array({time}));
+  const Json frame = node("3", "document", 100, 100, 899, 649, Json::array({bar}));
+  const Json article = node("2", "group", 0, 50, 999, 999, Json::array({frame}));
+  Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({article}));
+  root["hwnd"] = 1;
+  start(Json{{"tree", root}});
+  struct Row {
+    const char* what;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the picture", 500, 300, "pass"},
+      {"on the frame's bottom edge", 500, 650, "pass"},
+      {"a pixel below it, on the article", 500, 651, "reject:mouse-outside-video-container:bottom,"},
+      {"on the frame's left edge", 100, 300, "pass"},
+      {"a pixel left of it", 99, 300, "reject:mouse-outside-video-container:left,"},
+      {"16 px above it", 500, 84, "reject:mouse-outside-video-container:top,"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ((*container_spatial_check(find("5"), row.x, row.y))["result"], row.result);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test

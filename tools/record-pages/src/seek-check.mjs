@@ -5,9 +5,10 @@
 // video moved the right way, the page did not scroll and the video's
 // play/pause state did not change.
 // Beside it, the same driver runs over every recorded non-video case and over
-// each video page with the pointer just outside its player (the pass there,
-// and the pass on the player with the pointer moved off before the notch):
-// there both notches must go back to the wheel with nothing sent.
+// each video page with the pointer outside its player, 4 to 48 px beyond each
+// side (the pass there, and the pass on the player with the pointer moved off
+// before the notch): there both notches must go back to the wheel with
+// nothing sent.
 // Each page is opened once and all its cases run on it in turn.
 // A case that fails is run once more on a freshly opened page before the
 // check fails: a real regression fails twice.
@@ -620,14 +621,15 @@ async function checkNonVideo(client, item, page) {
   }
 }
 
-// Where the pointer goes just outside the player at (x, y): beyond the box of
-// the largest player there (a library's or the page's player, a video, the
-// frame that holds one), the nearest of 4 to 48 pixels below, right of, left
-// of or above it, at the middle of that side or a quarter along; a point
-// counts where the browser's hit test finds page content: not the page's
-// root or body, nothing in a player and nothing that holds one (a column
-// around the player).
-const OUTSIDE_POINT = `function (x, y) {
+// Where the pointer goes outside the player at (x, y): beyond the box of the
+// largest player there (a library's or the page's player, a video, the frame
+// that holds one), 4, 16 and 48 pixels beyond each side of it, at the middle
+// of that side or, where that is off the viewport or on a player, a quarter
+// along. Whatever the browser's hit test finds there counts (a headline, a
+// caption, the column around the player, the page's body), except a player:
+// this one reaching out of its box or another one.
+const OUTSIDE_DISTANCES = [4, 16, 48];
+const OUTSIDE_POINTS = `function (x, y) {
   ${DEEP}
   const roots = ${JSON.stringify(PLAYER_ROOTS)};
   const player = (el) => el.matches(roots) || el.localName === 'video' || el.localName === 'iframe';
@@ -635,76 +637,110 @@ const OUTSIDE_POINT = `function (x, y) {
   const area = (r) => r.width * r.height;
   const box = deep(document).filter(player).map((el) => el.getBoundingClientRect()).filter(inside)
     .sort((a, b) => area(b) - area(a))[0];
-  if (!box) return null;
+  if (!box) return [];
   const up = (el) => el.parentElement ?? el.getRootNode().host;
-  const content = (el) => {
-    if (!el || el === document.documentElement || el === document.body) return false;
-    for (let e = el; e; e = up(e)) if (player(e)) return false;
-    return !deep(el).some(player);
+  const onPlayer = (el) => {
+    for (let e = el; e; e = up(e)) if (player(e)) return true;
+    return false;
   };
+  // The box's right and bottom edges are exclusive: a point d beyond them is d - 1 pixels off the last column.
   const sides = {
-    below: (d, f) => [box.left + box.width * f, box.bottom + d],
-    right: (d, f) => [box.right + d, box.top + box.height * f],
+    below: (d, f) => [box.left + box.width * f, box.bottom - 1 + d],
+    right: (d, f) => [box.right - 1 + d, box.top + box.height * f],
     left: (d, f) => [box.left - d, box.top + box.height * f],
     above: (d, f) => [box.left + box.width * f, box.top - d],
   };
-  for (const d of [4, 8, 16, 32, 48]) {
-    for (const [side, at] of Object.entries(sides)) {
+  const spots = [];
+  for (const [side, at] of Object.entries(sides)) {
+    for (const d of ${JSON.stringify(OUTSIDE_DISTANCES)}) {
       for (const f of [0.5, 0.25, 0.75]) {
         const [px, py] = at(d, f).map(Math.round);
         if (px < 0 || py < 0 || px >= innerWidth || py >= innerHeight) continue;
         const el = document.elementFromPoint(px, py);
-        if (content(el)) {
-          return { x: px, y: py, side, distance: d,
-            element: el.localName + (el.classList[0] ? '.' + el.classList[0] : '') };
-        }
+        if (!el || onPlayer(el)) continue;
+        spots.push({ x: px, y: py, side, distance: d,
+          element: el.localName + (el.classList[0] ? '.' + el.classList[0] : '') });
+        break;
       }
     }
   }
-  return null;
+  return spots;
 }`;
 
-// The pointer just outside the player, from a run with its controls shown
-// (`shown`: that run's video, desktop and pointer), two ways: the pass and the
-// notch both there; and the pass of that run, on the player, with the
-// pointer moved off before the notch (a notch that comes between a pass and
-// the next). Both must go back to the wheel with nothing sent.
+// Tab time spent on the outside runs, summed over the tabs.
+let outsideSpent = 0;
+
+// The pointer outside the player, from a run with its controls shown
+// (`shown`: that run's video, desktop and pointer), at each point of
+// OUTSIDE_POINTS, two ways: the pass and the notch both there; and the pass
+// of that run, on the player, with the pointer moved off before the notch (a
+// notch that comes between a pass and the next). Both must go back to the
+// wheel with nothing sent. The page is held as in the shown run once, the
+// pointer moved off the player, and then from point to point; a page at rest
+// is read once for all of them.
 async function checkOutside(client, item, page, shown) {
-  const { library } = label(item.file);
-  const runs = ['outside', 'outside, stale verdict'];
+  const started = Date.now();
+  const base = { library: label(item.file).library, file: item.file };
   const rows = [];
-  let place = 'outside';
   try {
     const { result } = await client.Runtime.evaluate({
-      expression: `(${OUTSIDE_POINT})(${shown.point.x}, ${shown.point.y})`, returnByValue: true });
-    const spot = result.value;
-    if (!spot) throw new Error('no page content just outside the player');
-    place = `outside: ${spot.distance} px ${spot.side}`;
-    const where = `outside the player (${spot.element})`;
+      expression: `(${OUTSIDE_POINTS})(${shown.point.x}, ${shown.point.y})`, returnByValue: true });
+    const spots = result.value ?? [];
+    if (!spots.length) throw new Error('no point of the page outside the player');
+    let leaving = false;
+    for (const spot of spots) {
+      // A replay of what a point sent may have moved the video: it is held again.
+      if (spot === spots[0] || tabOf(client).dirty) {
+        await timed('hold', () => shown.video.call(HOLD, false, shown.start));
+        await timed('pointer', async () => {
+          await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: shown.point.x, y: shown.point.y });
+          await settled(client, 2000);
+        });
+        leaving = true;
+      }
+      rows.push(...(await checkOutsidePoint(client, item, page, shown, base, spot, leaving)));
+      leaving = false;
+    }
+  } catch (error) {
+    for (const run of ['outside', 'outside, stale verdict'].filter((r) => !rows.some((row) => row.run === r))) {
+      rows.push({ ...base, place: 'outside', run, direction: 'both', road: '-', result: 'error',
+        detail: firstLine(error) });
+    }
+  } finally {
+    outsideSpent += Date.now() - started;
+  }
+  return foldOutside(rows);
+}
+
+// Both runs at one point outside the player. `leaving`: the pointer comes
+// from the player, whose controls may still be moving as it leaves; from one
+// point outside to the next nothing of the player moves, and what the page
+// does on hover a changed read finds.
+async function checkOutsidePoint(client, item, page, shown, base, spot, leaving) {
+  const place = `outside: ${spot.distance} px ${spot.side}`;
+  const where = `outside the player (${spot.element})`;
+  const runs = ['outside', 'outside, stale verdict'];
+  const rows = [];
+  try {
     const screen = onScreen(page, spot);
     // Driven while the browser moves the pointer and reads the page.
     const stale = timed('driver', () => drive(shown.file, screen)).then((answer) => ({ answer }), (error) => ({ error }));
-    // The page as in the shown run, the pointer on the player, then off it.
-    await timed('hold', () => shown.video.call(HOLD, false, shown.start));
     await timed('pointer', async () => {
-      await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: shown.point.x, y: shown.point.y });
-      await settled(client, 2000);
       await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: spot.x, y: spot.y });
-      await settled(client, 2000);
+      if (leaving) await settled(client, 2000);
     });
-    const read = await timed('read', () => readAt(client, page, ++index, spot));
-    if (page.screen) moveWindow(read.framed, page.screen);
-    const desktop = buildDesktop({ framed: read.framed, pointed: read.tree.pointed, cursor: screen, pid: CAPTURE_PID,
+    const read = await timed('read', () => readQuiet(client, page, spot, item.browser ?? 'chromium'));
+    const desktop = buildDesktop({ framed: read.framed, pointed: read.pointed, cursor: read.cursor, pid: CAPTURE_PID,
       url: page.url });
-    await timed('read', () => stackOrder(client, desktop));
-    const file = shown.file.replace(/\.json$/, '.outside.json');
+    await timed('read', () => stackOrder(client, desktop, read.snapshot));
+    const file = shown.file.replace(/\.json$/, `.outside-${spot.side}-${spot.distance}.json`);
     writeDesktop(file, desktop);
     const driven = await timed('driver', () => drive(file));
-    rows.push(...(await quietRows({ library, place, run: runs[0], file: item.file }, driven, where,
+    rows.push(...(await quietRows({ ...base, place, run: runs[0] }, driven, where,
       (notch) => replayQuiet(client, notch, desktop, read.framed, page))));
     const { answer, error } = await stale;
     if (error) throw error;
-    rows.push(...(await quietRows({ library, place, run: runs[1], file: item.file }, answer, where, async (notch) => {
+    rows.push(...(await quietRows({ ...base, place, run: runs[1] }, answer, where, async (notch) => {
       // As the notch came: the video where the pass saw it, the pointer just off the player.
       await shown.video.call(HOLD, false, shown.start);
       await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: spot.x, y: spot.y });
@@ -712,11 +748,38 @@ async function checkOutside(client, item, page, shown) {
     })));
   } catch (error) {
     for (const run of runs.filter((r) => !rows.some((row) => row.run === r))) {
-      rows.push({ library, place, run, file: item.file, direction: 'both', road: '-', result: 'error',
-        detail: firstLine(error) });
+      rows.push({ ...base, place, run, direction: 'both', road: '-', result: 'error', detail: firstLine(error) });
     }
   }
   return rows;
+}
+
+// One row for each run's points that handed both notches back with nothing
+// sent (`points`: how many, the program's verdicts counted in its detail);
+// the rows of every other point as they came.
+function foldOutside(rows) {
+  const clean = (r) => r.direction === 'both' && r.result === 'handed back';
+  const folded = [];
+  for (const run of ['outside', 'outside, stale verdict']) {
+    const mine = rows.filter((r) => r.run === run);
+    const passing = mine.filter(clean);
+    if (passing.length) {
+      // Each verdict with its count; a hit outside the player (the seek's own checks then held the notch back)
+      // names its points.
+      const verdicts = new Map();
+      for (const r of passing) {
+        const verdict = r.detail.replace(/^nothing sent \(detection: (.*)\)$/, '$1');
+        verdicts.set(verdict, [...(verdicts.get(verdict) ?? []), r.place.replace(/^outside: /, '')]);
+      }
+      const said = [...verdicts].map(([v, at]) => `${v} ${at.length}` +
+        (run === 'outside' && v.startsWith('hit') ? ` at ${at.join(', ')}` : ''));
+      const sides = [...new Set(passing.map((r) => r.place.split(' ').at(-1)))].join(', ');
+      folded.push({ ...passing[0], place: `outside: ${passing.length} points (${sides})`, points: passing.length,
+        detail: `nothing sent at any (detection: ${said.join(', ')})` });
+    }
+    folded.push(...mine.filter((r) => !clean(r)));
+  }
+  return folded;
 }
 
 // The program's hit test answered by the live page, as UI Automation asks
@@ -1076,7 +1139,20 @@ console.log(`\nVideo: ${video.length} rows on ${cases.filter(isVideo).length} ca
   `${count(video, 'harm')} harm, ${count(video, 'sent')} sent where nothing seeks, ` +
   `${count(video, 'not replayable')} not replayable, ${count(video, 'error')} errors, ` +
   `${count(video, 'not run')} faded runs not run.`);
-console.log(`Non-video: ${quiet(['non-video'])}. Outside: ${quiet(['outside'])}; stale verdict: ${quiet(['outside, stale verdict'])}.`);
+// The points outside players, each passed or not (a folded row stands for its points).
+const outsidePoints = (run) => {
+  const byPoint = new Map();
+  for (const r of rows.filter((x) => x.run === run)) byPoint.set(`${r.file} ${r.place}`, [...(byPoint.get(`${r.file} ${r.place}`) ?? []), r]);
+  const list = [...byPoint.values()];
+  const sum = (which) => which.reduce((n, rs) => n + (rs[0].points ?? 1), 0);
+  const fails = (what) => sum(list.filter((rs) => rs.some((r) => r.result === what)));
+  return `${sum(list)} points by ${new Set(list.map((rs) => rs[0].file)).size} players: ` +
+    `${sum(list.filter((rs) => rs.every((r) => r.result === 'handed back')))} handed back both ways with nothing sent, ` +
+    `${fails('sent')} sent input, ${fails('swallowed')} kept a notch without sending, ${fails('error')} errors`;
+};
+console.log(`Non-video: ${quiet(['non-video'])}.`);
+console.log(`Outside (${OUTSIDE_DISTANCES.join(', ')} px beyond each side): ${outsidePoints('outside')}; ` +
+  `stale verdict: ${outsidePoints('outside, stale verdict')}; ${(outsideSpent / 1000).toFixed(0)} s of the tabs' time.`);
 console.log(`${rows.filter((r) => knownFault(r) && !PASSING.includes(r.result)).length} rows are known faults; ` +
   `${retriesPassed} case(s) passed only on their second run; ${reusedReads} tree reads reused; ${jobs} tab(s), ` +
   `${elapsed.toFixed(0)} s, ${(elapsed / runCount).toFixed(2)} s a run over ${runCount} runs; time by phase: ` +
