@@ -1557,7 +1557,8 @@ TEST_F(BuiltInRoadsTest, ACachedNotchCostsFewCalls) {
   clock_.advance_ms(50);
   EXPECT_TRUE(notch("backward"));
   EXPECT_LT(time(), first);
-  EXPECT_LE(desktop_->uia_calls(), 10u);
+  // One of them reads the slider's rectangle: an upright slider is never clicked.
+  EXPECT_LE(desktop_->uia_calls(), 11u);
 }
 
 class LocalDispatchTest : public SeekTest {
