@@ -223,13 +223,13 @@ struct Marks {
   double hits = 0.02;
 };
 enum class Form { chromium, firefox_native, firefox_msaa };
-struct FormSpec {
+struct FormMarks {
   const char* name;
   Form form;
   Marks marks[kVariantCount];
   Floor floors[kVariantCount];
 };
-const FormSpec kForms[] = {
+const FormMarks kForms[] = {
     {"Chromium",
      Form::chromium,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
@@ -243,7 +243,7 @@ const FormSpec kForms[] = {
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
      {{0.785}, {0.785}, {0.598, 0.02, 1}, {0.785}, {0.449, 0.02, 4}, {0.785}}},
 };
-void PrintTo(const FormSpec& spec, std::ostream* out) { *out << spec.name; }
+void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
 std::string percent(std::size_t part, std::size_t whole) {
   char text[32];
@@ -352,14 +352,14 @@ std::pair<std::vector<Case>, std::vector<Case>> form_cases(Form form) {
   return {std::move(counted), std::move(pending)};
 }
 
-class RecordedForms : public Generality, public ::testing::WithParamInterface<FormSpec> {};
+class RecordedForms : public Generality, public ::testing::WithParamInterface<FormMarks> {};
 
 TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
   KV_NEEDS_REGEX();
-  const FormSpec& spec = GetParam();
+  const FormMarks& checked = GetParam();
   const RecordedMarkup markup =
       read_recorded_markup(parse_json(read_text(std::string(KV_SAMPLES_DIR) + "/recorded-markup.json")).value());
-  const auto [cases, pending] = form_cases(spec.form);
+  const auto [cases, pending] = form_cases(checked.form);
   ASSERT_GE(cases.size(), 100u);
   // Per case, the verdicts of the live pass and the replay in each variant ("H" hit, "-" miss).
   using Verdicts = std::map<std::string, std::pair<std::string, std::string>>;
@@ -417,13 +417,13 @@ TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
   };
 
   std::printf("%s: the generality check over %zu recorded cases; %zu pending cases shown apart, not counted\n",
-              spec.name, cases.size(), pending.size());
+              checked.name, cases.size(), pending.size());
   std::printf("Threshold %s; a margin holds when the verdict stays with the threshold %s points nearer\n",
               format_score_number(threshold_).c_str(), format_score_number(kMargin).c_str());
   for (std::size_t v = 0; v < kVariantCount; ++v) {
     const Variant& variant = kVariants[v];
-    const Floor& floor = spec.floors[v];
-    const Marks& marks = spec.marks[v];
+    const Floor& floor = checked.floors[v];
+    const Marks& marks = checked.marks[v];
     Tally live, replay, pending_live, pending_replay;
     run(variant, cases, live, replay, verdicts);
     std::printf("\n%s (marks: %s of the videos, at most %s hits, none within the margin; held at %s, %s, %zu + %zu)\n",
