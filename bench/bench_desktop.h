@@ -29,6 +29,22 @@ void guarded(benchmark::State& state, Body&& body) {
   }
 }
 
+// Forgets everything an earlier pass learnt: the video, the caches, the
+// resting miss and the quick tests; the UI Automation session stays.
+inline void forget_detection() {
+  {
+    auto state = STATE.lock();
+    reset_detection_state(*state, true);
+    quiet_clear_video(*state);
+    state->detect_scan = DetectScanState{};
+    state->window_type_cache.clear();
+    state->node_snapshot_cache.clear();
+    state->dynamic_ignore = DynamicIgnoreList{};
+  }
+  winutil_reset_for_tests();
+  detect_reset_for_tests();
+}
+
 struct BenchDesktop {
   platform::ManualClock clock;
   platform::ScopedClock clock_scope{clock};

@@ -55,20 +55,6 @@ struct Session {
     desktop->set_cursor({x, y});
     kv::detect_tick();
   }
-  // Forgets everything an earlier pass learnt: the video, the caches, the quick tests.
-  void forget() {
-    {
-      auto state = kv::STATE.lock();
-      kv::reset_detection_state(*state, true);
-      kv::quiet_clear_video(*state);
-      state->detect_scan = kv::DetectScanState{};
-      state->window_type_cache.clear();
-      state->node_snapshot_cache.clear();
-      state->dynamic_ignore = kv::DynamicIgnoreList{};
-    }
-    kv::winutil_reset_for_tests();
-    kv::detect_reset_for_tests();
-  }
   void report(benchmark::State& state) const {
     const double n = static_cast<double>(state.iterations());
     const double all = static_cast<double>(desktop->uia_calls());
@@ -111,7 +97,7 @@ void BM_DetectColdPass(benchmark::State& state, const char* desktop_file, int x,
     s.desktop->reset_counters();
     for (auto _ : state) {
       state.PauseTiming();
-      s.forget();
+      kv::bench::forget_detection();
       state.ResumeTiming();
       s.pass_at(x, y);
     }

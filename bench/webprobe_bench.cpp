@@ -54,25 +54,19 @@ struct Session : kv::bench::BenchDesktop {
     auto state = kv::STATE.lock();
     state->config[section][key] = std::move(value);
   }
-  // Forgets everything an earlier pass learnt: the video, the caches, the
-  // resting miss; the UI Automation session stays.
-  void forget() {
-    {
-      auto state = kv::STATE.lock();
-      kv::reset_detection_state(*state, true);
-      kv::quiet_clear_video(*state);
-      state->detect_scan = kv::DetectScanState{};
-      state->window_type_cache.clear();
-      state->node_snapshot_cache.clear();
-      state->dynamic_ignore = kv::DynamicIgnoreList{};
-    }
-    kv::winutil_reset_for_tests();
-    kv::detect_reset_for_tests();
-  }
 };
 
 std::uint64_t round_trips(const kv::platform::MemoryDesktop& d) {
   return d.uia_calls() - d.uia_calls("read_cached") - d.uia_calls("create_condition");
+}
+
+// Calls and round trips per pass, whether the pass found a video, and the page's size.
+void count_passes(benchmark::State& state, const kv::platform::MemoryDesktop& d) {
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["uia_calls"] = static_cast<double>(d.uia_calls()) / n;
+  state.counters["round_trips"] = static_cast<double>(round_trips(d)) / n;
+  state.counters["video"] = kv::STATE.lock()->video.active;
+  state.counters["elements"] = static_cast<double>(d.element_count());
 }
 
 // Arg 0: self-probe and gate only; 1: and the one-shot stage; 2: the whole
@@ -126,11 +120,7 @@ void warm_passes(benchmark::State& state, Session& s, kv::platform::Point32 pict
     s.clock.advance_ms(100);  // the detect timer's period
     kv::detect_tick();
   }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
-  state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
-  state.counters["video"] = kv::STATE.lock()->video.active;
-  state.counters["elements"] = static_cast<double>(s.desktop->element_count());
+  count_passes(state, *s.desktop);
 }
 
 // On the news page: arg 0 resting, 1 moving.
@@ -190,18 +180,14 @@ void BM_DetectPassBesideVideoOnLargePage(benchmark::State& state) {
     for (auto _ : state) {
       if (cold) {
         state.PauseTiming();
-        s.forget();
+        kv::bench::forget_detection();
         state.ResumeTiming();
       }
       if (moving) s.desktop->set_cursor({at.x + (++step % 2) * 8, at.y});
       s.clock.advance_ms(100);  // the detect timer's period
       kv::detect_tick();
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["uia_calls"] = static_cast<double>(s.desktop->uia_calls()) / n;
-    state.counters["round_trips"] = static_cast<double>(round_trips(*s.desktop)) / n;
-    state.counters["video"] = kv::STATE.lock()->video.active;
-    state.counters["elements"] = static_cast<double>(s.desktop->element_count());
+    count_passes(state, *s.desktop);
   });
 }
 BENCHMARK(BM_DetectPassBesideVideoOnLargePage)
