@@ -439,12 +439,13 @@ TEST_F(MatchTest, ChainsOfReferencesStayWithinTheDocumentCost) {
     EXPECT_LE(kept, most_kept);
     // A link as deep as the evaluator follows hits as before.
     EXPECT_TRUE(eval_token("Link7", button_, nullptr).passed);
-    // Every token tried on an element, as a bucket tries them: within the
-    // document's cost, not 2 to the 16th evaluations per link.
+    // Every token tried on an element, as a bucket tries them: a guard against
+    // a pass without bound (the kept counts above pin the cost itself; a
+    // loaded sanitizer build took 1.3 s here).
     const auto start = thread_cpu_time();
     MatchInput input(button_);
     for (const MatchToken& token : program->tokens) match_rule_hit({program, &*token.rule}, input, nullptr, token.name);
-    EXPECT_LT(thread_cpu_time() - start, std::chrono::seconds(1));
+    EXPECT_LT(thread_cpu_time() - start, std::chrono::seconds(5));
   }
 }
 
