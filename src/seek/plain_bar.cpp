@@ -69,10 +69,12 @@ struct Bar {
 std::optional<Bar> thinnest_bar(const std::vector<Bar>& bars) {
   // From the other's start (a pixel of rounding aside) to short of its end,
   // or a layer drawn inside it from end to end (the track a bar paints in
-  // its taller hit area, which takes the press).
+  // its taller hit area, which takes the press) when that other is a bar
+  // itself: a box of controls around a track is no bar to press.
   auto part_of_another = [&](const Bar& b) {
     return std::any_of(bars.begin(), bars.end(), [&](const Bar& o) {
-      return encloses(o.rect, b.rect) && !same_rect(o.rect, b.rect) && b.rect.left - o.rect.left <= 1;
+      if (!encloses(o.rect, b.rect) || same_rect(o.rect, b.rect) || b.rect.left - o.rect.left > 1) return false;
+      return o.rect.right - b.rect.right > 1 || !holds_controls(o.element);
     });
   };
   std::optional<Bar> best, named;

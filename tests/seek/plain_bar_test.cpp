@@ -224,6 +224,22 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        "forward",
        433,
        59.33},
+      // A box of controls as wide as the bar, holding it along its top and a
+      // button below it, is no bar: the bar inside it is pressed.
+      {"a bar along the top of its box of controls",
+       one_text,
+       {{"z", 1}},
+       "forward",
+       433,
+       59.33,
+       Box::none,
+       650,
+       54,
+       1,
+       Json::array({node("group", "60",
+                         {{"rect", rect(110, 640, 980, 60)},
+                          {"children", Json::array({node("button", "61",
+                                                         {{"name", "Mute"}, {"rect", rect(1050, 672, 20, 16)}})})}})})},
       // A thinner strip across the top of the picture: the bar along the
       // bottom comes first.
       {"a thinner strip along the top", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
