@@ -2935,10 +2935,12 @@ function columnArticle(n, { site, title, lede, player, head = '', script = '' })
       body { overflow:hidden; }
       .${n('column')} { position:relative; height:calc(100vh - 100px); overflow-y:auto; flex:1; }
     </style>`,
-    script: `${script}<script>addEventListener('load', () => setTimeout(() => {
+    // Scrolled as soon as it is laid out: a case's point measured before a
+    // later scroll would rest the pointer where the comments come to lie.
+    script: `${script}<script>addEventListener('load', () => requestAnimationFrame(() => {
       const column = document.querySelector('[data-column]');
       column.scrollTop = document.getElementById('${n('discussion')}').offsetTop - 40;
-    }, 500));</script>`,
+    }));</script>`,
     body: `${siteHeader(n, site)}<div class="${n('layout')}"><main class="${n('column')}" id="${n('content')}" data-column>
       <article class="${n('story')}" style="width:1000px"><h1 class="${n('headline')}">${title}</h1>
       <p class="${n('byline')}">By Tom Reyes · Updated 14:05</p><p class="${n('lede')}">${lede}</p>${player}
