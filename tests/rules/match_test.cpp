@@ -511,7 +511,9 @@ TEST_F(MatchTest, APatternOutOfTimeOnAShortTextIsTurnedOff) {
     const auto start = thread_cpu_time();
     EXPECT_EQ(eval_token(key, texts("", "", "bbb", "button"), nullptr).passed, !turned_off);
     EXPECT_FALSE(eval_token(key, texts("", "", std::string(40, 'b') + "!", "button"), nullptr).passed);
-    if (turned_off) EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(5));
+    if (turned_off) {
+      EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(5));
+    }
   }
 }
 
