@@ -179,6 +179,16 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        Box::none,
        650,
        120},
+      // A pixel in from the bar's start is still from its start (rounding).
+      {"a played part over half the bar, a pixel in",
+       one_text,
+       {{"children", Json::array({node("group", "21", {{"rect", rect(111, 645, 653, 10)}})})}},
+       "forward",
+       792,
+       125.27,
+       Box::none,
+       650,
+       120},
       // A preview of the time under the pointer inside the bar is no caption.
       {"a bar holding a time preview",
        one_text,
@@ -244,6 +254,18 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
       // bottom comes first.
       {"a thinner strip along the top", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
        Json::array({node("group", "50", {{"rect", rect(110, 105, 980, 10)}})})},
+      // Two pixels high is a bar.
+      {"a bar two pixels high",
+       one_text,
+       {{"rect", rect(110, 650, 980, 2)}, {"children", Json::array()}},
+       "forward",
+       433,
+       59.33,
+       Box::none,
+       651},
+      // A rule a pixel high across the bottom (a border) is no bar.
+      {"a hairline across the bottom", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
+       Json::array({node("group", "50", {{"rect", rect(110, 690, 980, 1)}})})},
       // Alone, a bar may carry a label.
       {"a bar named in words", one_text, {{"name", "Seek"}}, "forward", 433, 59.33},
       // Of two as thin, the first found.
