@@ -70,13 +70,16 @@ fi
 # Then the tests. The seek check waits on its pages most of the time and runs
 # at the usual priority, so its players keep their timing; ctest fills its waits
 # at the lowest priority. The Windows tests run at the usual priority too: the
-# window tests wait on Wine's message loop within bounds of their own.
+# window tests wait on Wine's message loop within bounds of their own. The
+# checks over the whole corpus of recorded pages run once, in the optimized
+# Windows binary: under the sanitizers they took three quarters of ctest's
+# processor time (`ctest -L corpus` runs them on Linux).
 phase "Tests"
 KV_JOBS="$jobs" KV_SEEK_CHECK_BUILD="$root/build/linux-release" \
   bash tools/record-pages/seek-check.sh >"$seek_log" 2>&1 &
 seek_pid=$!
 background+=("$seek_pid")
-nice -n 19 timeout 2700 ctest --preset linux-debug -j "$jobs" --timeout 900 >"$linux_log" 2>&1 &
+nice -n 19 timeout 2700 ctest --preset linux-debug -LE corpus -j "$jobs" --timeout 900 >"$linux_log" 2>&1 &
 ctest_pid=$!
 background+=("$ctest_pid")
 
