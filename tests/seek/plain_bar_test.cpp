@@ -560,6 +560,12 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
        bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 980, 10)}}), played})), -1},
       {"a loaded part as wide as the bar and a handle", left,
        bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 980, 10)}}), played, handle})), 0.3},
+      // Near the end the handle stands across the loaded part's end as well.
+      {"near the end, a loaded part as wide as the bar and a handle", left,
+       bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 980, 10)}}),
+                           node("group", "21", {{"rect", rect(110, 645, 970, 10)}}),
+                           node("group", "23", {{"rect", rect(1074, 642, 20, 16)}})})),
+       970.0 / 980.0, 12348000},
       {"a played part taller than the bar", left,
        bar_of(Json::array({node("group", "21", {{"rect", rect(110, 639, 294, 22)}}), handle})), -1},
       {"no played part", left, bar_of(Json::array()), -1},
