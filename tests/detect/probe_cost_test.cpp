@@ -299,7 +299,9 @@ TEST_F(RestingMissTest, APassOverTheSameUnchangedElementAnswersTheMissInTwoCalls
     // A probe climbs from the element; a held miss reads no parent.
     const bool probed = desktop_->uia_calls("walk_parent") > 0;
     EXPECT_EQ(probed, row.calls == kProbed) << calls << " calls, " << first << " for the first pass";
-    if (!probed) EXPECT_EQ(calls, static_cast<std::uint64_t>(row.calls));
+    if (!probed) {
+      EXPECT_EQ(calls, static_cast<std::uint64_t>(row.calls));
+    }
     EXPECT_EQ(verdict().result, "miss");
     EXPECT_FALSE(active());
   }
