@@ -6,13 +6,13 @@
 # or sends input where none may go.
 #   bash tools/record-pages/seek-check.sh [name-filter...]
 # KV_SEEK_CHECK_BUILD names the build folder (default build/linux-release);
-# KV_SEEK_CHECK_TIMEOUT bounds the whole check in seconds (default 1800: on a
-# busy two-core machine a passing run took 21 minutes).
+# KV_SEEK_CHECK_TIMEOUT bounds the whole check in seconds (default 2700: on a
+# two-core machine with empty caches a passing run took 26 minutes).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 build="${KV_SEEK_CHECK_BUILD:-$repo/build/linux-release}"
-limit="${KV_SEEK_CHECK_TIMEOUT:-1800}"
+limit="${KV_SEEK_CHECK_TIMEOUT:-2700}"
 
 # The whole check runs under one time-out, the browser and the driver with it
 # (timeout signals its whole process group).
