@@ -1176,4 +1176,10 @@ const tally = (counts) => [...counts].sort((a, b) => b[1] - a[1] || a[0].localeC
 console.log('\nRoads that answered, by player and direction (shown and faded runs):');
 printTable(['player', 'forward', 'backward'], [...roadsBy].sort(([a], [b]) => a.localeCompare(b))
   .map(([player, byWay]) => ({ player, forward: tally(byWay.forward), backward: tally(byWay.backward) })));
-if (!passed(rows)) process.exitCode = 1;
+// Last, so that the end of a long log (all a CI excerpt may keep) names them.
+const failures = rows.filter((r) => !passed([r]));
+if (failures.length) {
+  console.log(`\nFailed (${failures.length} row(s)):`);
+  for (const r of failures) console.log(`${r.file} ${r.run} ${r.place} ${r.direction}: ${r.result} (${r.detail.slice(0, 300)})`);
+  process.exitCode = 1;
+}
