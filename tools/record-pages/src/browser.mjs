@@ -290,8 +290,11 @@ export async function servePages() {
 // (`reopen()` opens it afresh); `jobs` pages at a time, each in its own tab.
 // `open`: openPage's options, or a function of the page's name and cases that
 // gives them. A page that cannot be opened fails the run, or, with
-// `pageFailed(item, error)`, only its cases.
-export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } = {}) {
+// `pageFailed(item, error)`, only its cases. `liveTree`: the renderer keeps
+// its accessibility tree up to date between reads (the domain enabled); without
+// it each read builds the tree afresh, and a playing player costs the renderer
+// half as much (every redraw of its clock or bar is a tree update otherwise).
+export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed, liveTree = true } = {}) {
   const { server, port } = await servePages();
   const browser = await launchBrowser();
   let browserClient = null;
@@ -323,8 +326,8 @@ export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } 
         const client = await withTimeout(CDP({ host: '127.0.0.1', port: browser.port, target: targetId }), 30000,
           'connecting to a tab');
         try {
-          await Promise.all([client.Page.enable(), client.DOM.enable(), client.Accessibility.enable(),
-            client.Runtime.enable()]);
+          await Promise.all([client.Page.enable(), client.DOM.enable(), client.Runtime.enable(),
+            liveTree && client.Accessibility.enable()]);
           // Tabs side by side each behave as the one in front (hover, focus, keys).
           if (jobs > 1) await client.Emulation.setFocusEmulationEnabled({ enabled: true });
           const options = typeof open === 'function' ? open(name, items) : open;

@@ -1051,6 +1051,7 @@ async function runCases(cases, jobs) {
     jobs,
     open: (name, items) => ({ playFor: 0, expectMedia: items.some((c) => c.file.startsWith('video-cases/')) }),
     pageFailed: (item, error) => byFile.set(item.file, errorRows(item, error)),
+    liveTree: false,
   });
   return byFile;
 }
