@@ -369,6 +369,8 @@ class InputBatch {
   // Asked by a press after its wake and before the button goes down: true
   // when input sent earlier in the batch has moved the player meanwhile.
   void watch_for_move(std::function<bool()> moved) { moved_meanwhile_ = std::move(moved); }
+  // The player stands on its poster, before its first play.
+  void at_poster() { at_poster_ = true; }
 
  private:
   std::uint32_t start_;
@@ -380,6 +382,7 @@ class InputBatch {
   bool sent_ = false;     // input that can move the video went out
   std::function<bool()> moved_meanwhile_;
   bool moved_ = false;  // a press found the player moved meanwhile: nothing more goes out
+  bool at_poster_ = false;
   InputBatch* outer_;
   friend std::uint32_t batch_ms_left();
   friend bool batch_stopped();
@@ -391,6 +394,7 @@ class InputBatch {
   friend bool batch_sent_input();
   friend std::uint64_t batch_calls();
   friend bool batch_moved_meanwhile();
+  friend bool batch_at_poster();
 };
 // Milliseconds before the batch's deadline (0 once passed); the most a
 // 32-bit count holds without a batch.
@@ -411,6 +415,10 @@ bool batch_left_something_undone();
 // have moved, so the batch's notch is no longer the wheel's.
 void batch_input_sent();
 bool batch_sent_input();
+// The batch's player stands on its poster: none of its controls faded, so
+// nothing is woken, and a press looks where it would land before the pointer
+// moves (a poster that covers the bar takes no pointer moves for nothing).
+bool batch_at_poster();
 // The UI Automation calls of the batch so far (0 without one).
 std::uint64_t batch_calls();
 // Input the batch sent before has moved the player meanwhile (a press then

@@ -241,8 +241,8 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   // stands in the tree (its controls are up, and its bar was the engine's),
   // and a picture that is an image (an audio player's cover or preview).
   // The pointer wakes them only where it rests on the player that holds them.
-  if (!bar && run.container && !shows_buttons_over(run.container, *video) && !shows_a_slider(run.container, *video) &&
-      !picture_is_image(from)) {
+  if (!bar && run.container && !batch_at_poster() && !shows_buttons_over(run.container, *video) &&
+      !shows_a_slider(run.container, *video) && !picture_is_image(from)) {
     if (const UiaElement control = player_control_in(run.container)) {
       const std::optional<ElementRect> holder = video_box(control);
       wake_controls_until(video_window, holder.value_or(ElementRect{}),

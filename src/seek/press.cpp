@@ -150,6 +150,7 @@ void batch_input_sent() {
   if (t_batch) t_batch->sent_ = true;
 }
 bool batch_sent_input() { return t_batch && t_batch->sent_; }
+bool batch_at_poster() { return t_batch && t_batch->at_poster_; }
 
 std::uint64_t batch_calls() { return t_batch ? platform::uia_backend_asked() - t_batch->asked_at_ : 0; }
 
@@ -319,6 +320,7 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
     refuse("no-time-left", aim.target, at);
     return false;
   }
+  if (batch_at_poster() && !standing_point(aim, video_window, at, false)) return false;
   input.move(at);
   // A move that arrives is nudged, or the press would fall through controls
   // still asleep onto the picture.
@@ -366,7 +368,8 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
   }
   // A pointer resting on the player may rest on controls that faded: they
   // are woken all the same before the first press.
-  const bool woke = press_is_first_of_batch();
+  if (batch_at_poster() && !standing_point(aim, video_window, at, false)) return false;
+  const bool woke = press_is_first_of_batch() && !batch_at_poster();
   if (woke) {
     if (batch_ms_left() < kWakeMs) {
       batch_ran_out();

@@ -848,6 +848,7 @@ bool WebBatch::run() {
     // the middle of the picture: before the first play, wherever the
     // player puts its play button (a paused player may show one there too).
     on_poster_ = at ? at->ratio <= 0 : video_ && at_start.container && shows_centred_play(at_start.container, *video_);
+    if (on_poster_) input_.at_poster();
     if (on_poster_ && at_start.container) note_toggles(at_start.container);
   }
 
@@ -868,7 +869,7 @@ bool WebBatch::run() {
   // before either: a refused batch leaves the desktop and the page as they were.
   if (!target_is_safe(direction_, window_, seek_)) return false;
   WebRoad road = plan_web_seek(direction_, step_, seek_, key_);
-  if (road.bar_only() && woke_faded_controls()) road = plan_web_seek(direction_, step_, seek_, key_);
+  if (road.bar_only() && !on_poster_ && woke_faded_controls()) road = plan_web_seek(direction_, step_, seek_, key_);
   if (road.whatsapp_click && !point_in_video(*road.whatsapp_click, window_))
     return give_back("whatsapp-click-outside-window");
   // Before the window is brought forward for it.

@@ -915,10 +915,11 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
        {},
        10,
        "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
+      // Looked at before the pointer moves: nothing at all is sent.
       {"on its poster",
        unwritable,
        {{"time", 0}},
-       nudged("600,400") + write(20),
+       write(20),
        {},
        0,
        "SeekKeysHeld:reason=at-start"},
@@ -1043,7 +1044,8 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
 // Where no position can be read, a play button in the middle of the picture
 // tells the poster, and with no bar to click the notch goes back untouched.
 // A player that starts on the bar's seek too is paused again on the first of
-// its toggles that the seek flipped, whatever its name.
+// its toggles that the seek flipped, whatever its name. Nothing of a poster
+// has faded: the press wakes nothing first.
 TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   // The video spans x 100-1099, y 100-639.
   const Json big_play = node("button", "30", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}});
@@ -1056,7 +1058,7 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   const Json poster = {{"time", 0}, {"started", false}, {"paused", true}};
   const Json starts = {{"starts_on_seek", true}, {"plays", {"30", "31"}}};
   const Json unreadable = {{"value", ""}, {"patterns", Json::object()}};
-  const std::vector<std::string> bar = bar_click(130);
+  const std::vector<std::string> bar = click_lines(130, 655, false);
   struct Row {
     const char* name;
     Json nodes;
@@ -1149,7 +1151,7 @@ TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
     with_slider();
     enable_logs();
     EXPECT_TRUE(notch());
-    EXPECT_EQ(actions(), bar_click(130));
+    EXPECT_EQ(actions(), click_lines(130, 655, false));
     EXPECT_NEAR(time(), moves ? 3 : 0, 0.01);
     EXPECT_EQ(count_of(log("error.log"), "SeekNothingMoved|dir=forward|hwnd=0x1000|roads=bar|"), moves ? 0u : 1u);
   }

@@ -92,9 +92,9 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
         nudged("424,340") + focus({"42,131714,4,326"}) + arrow(false)}},
       // Before the first play MediaElement.js shows its bar and its time texts;
       // playback stands at the start, so no keys (they would start playback):
-      // a forward notch clicks a step (22 px) into the bar from x 122, a
-      // backward one has nowhere to go.
-      {"recorded/mediaelement_poster_bigplay", "504,430", true, {click("144,680", "504,430"), {}}},
+      // a forward notch clicks a step (22 px) into the bar from x 122 (with
+      // nothing to wake first), a backward one has nowhere to go.
+      {"recorded/mediaelement_poster_bigplay", "504,430", true, {pressed("144,680", "504,430", false), {}}},
       {"recorded/news_overlay_picture", "304,493", false, {}},
       // A reel whose video the page keeps out of the tree shows only its pause
       // and sound toggles, as a photo story with sound does: it is no video

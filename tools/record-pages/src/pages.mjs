@@ -1833,6 +1833,16 @@ const NO_ROAD_BEFORE_PLAY = { 'mux-player': HELD_ON_POSTERS, nplayer: HELD_ON_PO
   'site-upright-player': 'a poster that shows no time and no length (its clock comes only once it played): the ' +
     'program holds its seek buttons back on posters, and nothing tells how far along its bar of divs a press lands ' +
     'in time, nor shows that a press moved the video' };
+// Posters laid over their bar: a press aimed at the bar lands on the layer
+// (which may start playback), so the program looks before it presses and
+// sends nothing.
+const COVERED_ON_POSTERS = (layer) => `a poster before the first play whose bar lies under ${layer}: a press there ` +
+  'would land on that layer, and the program holds arrow keys back on posters';
+Object.assign(NO_ROAD_BEFORE_PLAY, {
+  vlitejs: COVERED_ON_POSTERS('the poster layer'),
+  'reactjs-media': COVERED_ON_POSTERS('the poster, which covers the whole player'),
+  'site-heat-player': COVERED_ON_POSTERS('the heat-map canvas'),
+});
 
 export const PAGES = {};
 
