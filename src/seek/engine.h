@@ -208,6 +208,9 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
 // The video's length as the player's time text shows it, the texts inside
 // `skip` left out; none where it shows none.
 std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip);
+// The player's texts show a time, and every time they show is 0:00 ("00:00 /
+// 00:00" before the media's length is known): playback has not started.
+bool clock_stands_at_zero(const UiaElement& player);
 // The length in a text of the time and the length ("0:54 of 3:00").
 std::optional<std::uint64_t> length_in(std::string_view text);
 std::optional<double> percent_from_text(std::string_view text);

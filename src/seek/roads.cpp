@@ -842,12 +842,17 @@ bool WebBatch::run() {
     // Where the slider disagrees with the clock, nothing steps from either,
     // but the clock still tells whether playback left the start.
     const std::optional<SliderPosition>& at = at_start.start ? at_start.start : at_start.clock;
+    // A clock at 0:00 that knows no length yet: the start, though no position reads.
+    const bool clock_at_zero = !at && at_start.container && clock_stands_at_zero(at_start.container);
     // Nowhere to go this way: the input would only do harm.
     if (at && (forward_ ? at->ratio >= 1 : at->ratio <= 0)) return give_back(forward_ ? "at-the-end" : "at-the-start");
-    // At the very start, or where no position can be read a play button in
-    // the middle of the picture: before the first play, wherever the
-    // player puts its play button (a paused player may show one there too).
-    on_poster_ = at ? at->ratio <= 0 : video_ && at_start.container && shows_centred_play(at_start.container, *video_);
+    if (clock_at_zero && !forward_) return give_back("at-the-start");
+    // At the very start, or where no position can be read a clock at 0:00 or
+    // a play button in the middle of the picture: before the first play,
+    // wherever the player puts its play button (a paused player may show one
+    // there too).
+    on_poster_ = at ? at->ratio <= 0
+                    : clock_at_zero || (video_ && at_start.container && shows_centred_play(at_start.container, *video_));
     if (on_poster_) input_.at_poster();
     if (on_poster_ && at_start.container) note_toggles(at_start.container);
   }

@@ -435,6 +435,26 @@ std::optional<std::uint64_t> length_in(std::string_view text) {
   return std::nullopt;
 }
 
+bool clock_stands_at_zero(const UiaElement& player) {
+  if (!player) return false;
+  // A clock's own text: its times and what parts them, nothing else (a date
+  // and time of day in a page's text is no clock).
+  const auto clock_only = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+      return (c >= '0' && c <= '9') || c == ':' || c == '/' || c == ' ' || c == '\t';
+    });
+  };
+  bool shown = false;
+  for (const std::string& text : text_runs(player, {})) {
+    if (!clock_only(text)) continue;
+    for (const std::uint64_t t : clock_times(text)) {
+      if (t > 0) return false;
+      shown = true;
+    }
+  }
+  return shown;
+}
+
 std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip) {
   if (!player) return std::nullopt;
   if (const auto shown = shown_time(text_runs(player, skip))) return shown->length;

@@ -1042,7 +1042,8 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
 // or a site's seek button would start playback on some players, wherever
 // its play button lies: it gets neither, and its bar is clicked instead.
 // Where no position can be read, a play button in the middle of the picture
-// tells the poster, and with no bar to click the notch goes back untouched.
+// or a clock at 0:00 that knows no length yet tells the poster, and with no
+// bar to click the notch goes back untouched.
 // A player that starts on the bar's seek too is paused again on the first of
 // its toggles that the seek flipped, whatever its name. Nothing of a poster
 // has faded: the press wakes nothing first.
@@ -1050,6 +1051,7 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   // The video spans x 100-1099, y 100-639.
   const Json big_play = node("button", "30", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}});
   const Json corner_play = node("button", "30", {{"name", "Play"}, {"rect", rect(110, 670, 30, 20)}});
+  const Json zero_clock = node("text", "32", {{"name", "00:00 / 00:00"}, {"rect", rect(1000, 700, 60, 14)}});
   const Json toggle = {{"Toggle", {{"state", 0}}}};
   const Json corner_toggle =
       node("button", "30", {{"name", "Playback"}, {"rect", rect(110, 670, 30, 20)}, {"patterns", toggle}});
@@ -1073,6 +1075,7 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
       {"no play button shown", Json::array(), Json::object(), false, bar},
       {"seek buttons", Json::array({corner_play}), Json::object(), true, bar},
       {"no position, its play button in the middle", Json::array({big_play}), unreadable, false, {}},
+      {"no position, its clock at 0:00 of no length", Json::array({zero_clock}), unreadable, false, {}},
       {"a toggle the seek leaves alone", Json::array({corner_toggle}), Json::object(), false, bar, {{"plays", {"30"}}}},
       {"a seek that starts it", Json::array({corner_toggle}), Json::object(), false,
        bar + std::vector<std::string>{"uia toggle rid=30"}, starts},

@@ -1843,6 +1843,14 @@ Object.assign(NO_ROAD_BEFORE_PLAY, {
   'reactjs-media': COVERED_ON_POSTERS('the poster, which covers the whole player'),
   'site-heat-player': COVERED_ON_POSTERS('the heat-map canvas'),
 });
+// Posters whose clock reads 0:00 with no length until the first play, over a
+// bar that shows no time either: nothing tells where in time a press lands.
+const NO_LENGTH_ON_POSTERS = (bar) => `a poster before the first play whose clock shows 0:00 and no length, over ${bar}: ` +
+  'nothing tells where in time a press lands, and the program holds arrow keys back on posters';
+Object.assign(NO_ROAD_BEFORE_PLAY, {
+  'fluid-player': NO_LENGTH_ON_POSTERS('a bar of divs'),
+  paella: NO_LENGTH_ON_POSTERS('a bar drawn on a canvas'),
+});
 
 export const PAGES = {};
 
