@@ -851,8 +851,9 @@ bool WebBatch::run() {
     // a play button in the middle of the picture: before the first play,
     // wherever the player puts its play button (a paused player may show one
     // there too).
-    on_poster_ = at ? at->ratio <= 0
-                    : clock_at_zero || (video_ && at_start.container && shows_centred_play(at_start.container, *video_));
+    on_poster_ =
+        at ? at->ratio <= 0
+           : clock_at_zero || (video_ && at_start.container && shows_centred_play(at_start.container, *video_));
     if (on_poster_) input_.at_poster();
     if (on_poster_ && at_start.container) note_toggles(at_start.container);
   }

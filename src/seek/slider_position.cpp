@@ -440,9 +440,8 @@ bool clock_stands_at_zero(const UiaElement& player) {
   // A clock's own text: its times and what parts them, nothing else (a date
   // and time of day in a page's text is no clock).
   const auto clock_only = [](std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-      return (c >= '0' && c <= '9') || c == ':' || c == '/' || c == ' ' || c == '\t';
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || c == ':' || c == '/' || c == ' ' || c == '\t'; });
   };
   bool shown = false;
   for (const std::string& text : text_runs(player, {})) {

@@ -916,13 +916,7 @@ TEST_F(WebDispatchTest, CoveredBarOfAKeysOnTheBarPlayerTakesItsOwnKeys) {
        10,
        "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|why=SeekPressRefused:reason=other-element-at-point,"},
       // Looked at before the pointer moves: nothing at all is sent.
-      {"on its poster",
-       unwritable,
-       {{"time", 0}},
-       write(20),
-       {},
-       0,
-       "SeekKeysHeld:reason=at-start"},
+      {"on its poster", unwritable, {{"time", 0}}, write(20), {}, 0, "SeekKeysHeld:reason=at-start"},
       // The pointer is the user's from the wake on: nothing more is sent.
       {"a hand on the mouse during the wake",
        unwritable,
@@ -1111,11 +1105,25 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
     EXPECT_TRUE(notch());
     EXPECT_EQ(desktop_->media_paused(), 2 + others + 1 <= 64);
   }
-  // Backward from the start there is nowhere to go: the wheel has the notch.
+  // Backward from the start there is nowhere to go: the wheel has the notch,
+  // at a clock at 0:00 of no length as well (forward, the poster's roads say
+  // why they sent nothing).
   start_page({}, {}, {{"time", 0}});
   publish_hit();
   EXPECT_FALSE(notch("backward"));
   EXPECT_TRUE(actions().empty());
+  for (const char* way : {"forward", "backward"}) {
+    SCOPED_TRACE(way);
+    start_page(unreadable, {}, poster, Json::object(), Json::array({zero_clock}));
+    publish_hit();
+    with_slider();
+    enable_logs();
+    const std::size_t before = log("error.log").size();
+    EXPECT_FALSE(notch(way));
+    EXPECT_TRUE(actions().empty());
+    EXPECT_EQ(count_of(log("error.log").substr(before), "|reason=at-the-start"),
+              way == std::string("backward") ? 1u : 0u);
+  }
 }
 
 // A paused player with its play button in the middle, whose slider reads

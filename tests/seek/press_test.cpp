@@ -226,6 +226,43 @@ TEST_F(PressTest, ThePressLeavesTheUsersPointerAlone) {
   }
 }
 
+// On a poster nothing has faded: the press looks where it would land before
+// the pointer moves, and a bar under the poster gets no input at all, by real
+// input or by posted messages.
+TEST_F(PressTest, OnAPosterThePressLooksBeforeThePointerMoves) {
+  const auto posted = [](int x) {
+    const std::string l = " lparam=" + std::to_string((655 << 16) | x);
+    return "post hwnd=0x1000 msg=0x200 wparam=0" + l;
+  };
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered);
+    for (const bool by_messages : {false, true}) {
+      SCOPED_TRACE(by_messages);
+      start_player(Json::object(), covered);
+      desktop_->clear_input_log();
+      const std::size_t warnings = log("error.log").size();
+      InputBatch batch(500);
+      batch.at_poster();
+      const std::uint32_t before = clock_.tick_ms();
+      const bool pressed_it = by_messages ? press_by_messages(aim({600, 655}), kBrowser, {kBrowser})
+                                          : press_by_pointer(aim({600, 655}), kBrowser);
+      EXPECT_EQ(pressed_it, !covered);
+      if (covered) {
+        // One look, no wait: nothing was woken that could take the point later.
+        EXPECT_EQ(clock_.tick_ms() - before, 0u);
+        EXPECT_TRUE(actions().empty());
+        EXPECT_NE(log("error.log").substr(warnings).find("SeekPressRefused|reason=other-element-at-point|"),
+                  std::string::npos);
+      } else if (by_messages) {
+        ASSERT_FALSE(actions().empty());
+        EXPECT_EQ(actions().front(), posted(600));
+      } else {
+        EXPECT_EQ(actions(), pressed("600,655", "600,400", false));
+      }
+    }
+  }
+}
+
 // A burst presses the same bar again and again: the box of its player,
 // which tells whether the resting pointer may wake it, is read once a second.
 TEST_F(PressTest, ABurstReadsItsPlayersBoxOnceASecond) {
