@@ -367,7 +367,8 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     return false;
   }
   // A pointer resting on the player may rest on controls that faded: they
-  // are woken all the same before the first press.
+  // are woken all the same before the first press. A poster's never faded:
+  // one look tells whether the press can land.
   if (batch_at_poster() && !standing_point(aim, video_window, at, false)) return false;
   const bool woke = press_is_first_of_batch() && !batch_at_poster();
   if (woke) {
