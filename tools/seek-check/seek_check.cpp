@@ -267,8 +267,6 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
     desktop->clear_input_log();
     clock.paced({});
     if (live) {
-      // A faded run's page lets its controls fade again before each notch.
-      desktop->fade_woken_controls();
       // The check readies the page for this notch (and judges the one
       // before, whose last lines it is given), then the program's hit tests
       // are answered by the page as its input so far left it.
@@ -276,10 +274,15 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
       const Json readied = ask_check(
           {{"ready", direction}, {"detect", out["detect"]}, {"previous", notches.empty() ? Json() : notches.back()}});
       // The desktop shows again what was recorded, whatever the notch before
-      // read back; where the check left the page as the notch before left it
-      // (a user's next notch), it answers with what the page shows now.
+      // read back, and a faded run's controls fade again; where the check
+      // left the page as the notch before left it (a user's next notch, its
+      // controls still up), it answers with what the page shows now.
       for (auto it = recorded.begin(); it != recorded.end(); ++it) desktop->show_now(it.key(), it.value());
-      show_now(*desktop, readied, recorded);
+      if (readied.is_object() && readied.contains("now")) {
+        show_now(*desktop, readied, recorded);
+      } else {
+        desktop->fade_woken_controls();
+      }
       desktop->answer_hit_tests([&](platform::Point32 p) -> std::optional<std::string> {
         const Json answer = ask_check({{"hit", {p.x, p.y}}, {"input", clock.fresh(desktop->input_log())}});
         if (!answer.is_object() || !answer.value("rid", Json()).is_string()) return std::nullopt;

@@ -355,6 +355,26 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
     // by its place in the DOM where it still stands, else by its place among
     // its holder's texts in the tree.
     const texts = (nodes) => nodes.filter((n) => n && role(n) === 'StaticText');
+    // Its place among the texts below each of up to three elements above it,
+    // as the tree has them: for a text that left the page as it was read. A
+    // player that redraws the element around its digits (innerHTML) keeps
+    // the element above that one.
+    const treePlaces = (ax) => {
+      const places = [];
+      for (let up = all.get(ax.parentKey); up && places.length < 3; up = all.get(up.parentKey)) {
+        if (up.backendDOMNodeId === undefined) continue;
+        const below = [];
+        const walk = (n) => {
+          for (const child of n.childKeys.map((k) => all.get(k)).filter(Boolean)) {
+            if (role(child) !== 'StaticText') walk(child);
+            else if ((child.name?.value ?? '').trim()) below.push(child);
+          }
+        };
+        walk(up);
+        places.push([up.backendDOMNodeId, below.indexOf(ax)]);
+      }
+      return places;
+    };
     await Promise.all(list.filter((e) => role(e.ax) === 'StaticText').map(async (el) => {
       const holder = all.get(el.ax.parentKey);
       const digits = /\d/.test(el.ax.name?.value ?? '');
@@ -363,7 +383,7 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
       if (holder?.backendDOMNodeId !== undefined) {
         el.holder = holder.backendDOMNodeId;
         el.textIndex = texts(holder.childKeys.map((k) => all.get(k))).indexOf(el.ax);
-        el.places ??= [[el.holder, el.textIndex]];
+        el.places ??= digits ? treePlaces(el.ax) : [[el.holder, el.textIndex]];
       }
     }));
     await Promise.all(list.filter((el) => el.holder !== undefined && !el.facts.rect &&

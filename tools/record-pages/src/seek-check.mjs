@@ -13,7 +13,7 @@
 // A case that fails is run once more on a freshly opened page before the
 // check fails: a real regression fails twice.
 //   node src/seek-check.mjs <driver> [name-filter...]
-// KV_SEEK_CHECK_JOBS pages at a time, each in its own tab (default: half the cores, at least 2).
+// KV_SEEK_CHECK_JOBS pages at a time, each in its own tab (default: half the cores, at least 3).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -894,7 +894,18 @@ async function checkRun(client, item, page, first, faded) {
     const readShown = shownReader(client, desktop);
     let notchIndex = 0;
     let current = null;  // the notch under way: the page's state before it and its replay
-    const ready = async () => {
+    const startNotch = async () => {
+      current = { before: await notchState(client, video), replayer: notchReplayer(client, desktop.dom, replayOptions) };
+    };
+    const ready = async (previous) => {
+      // A notch kept with its move not seen in time: the program looks for a
+      // move that showed late as its next notch reads the page. A user's next
+      // notch comes at once and meets the page as this one left it, so it is
+      // neither put back nor left to fade; the program is shown it as it is.
+      if (previous?.handled && previous.log?.some((l) => /SeekNothingMoved\|.*\|notch=kept/.test(l))) {
+        await startNotch();
+        return timed('read back', readShown);
+      }
       if (faded && notchIndex > 0) {
         // The pointer back where it rests, until the controls faded again.
         await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
@@ -903,7 +914,6 @@ async function checkRun(client, item, page, first, faded) {
       // The video, playing on since the page was read (and while the controls
       // faded again before the second notch), is put back where the desktop's
       // clock shows it, as the program reads it at the moment of a notch.
-      let now = null;
       if (clockAt !== null) await video.call(SEEK_TO, clockAt);
       // Shown, the video holds still; the tree the program reads still shows
       // where it was held, so a notch that moved it is undone for the next.
@@ -913,8 +923,8 @@ async function checkRun(client, item, page, first, faded) {
       else if (page.play !== false && notchIndex > 0 && Math.abs((await video.call(TIME)) - heldAt) > 0.25) {
         await video.call(SEEK_TO, heldAt);
       }
-      current = { before: await notchState(client, video), replayer: notchReplayer(client, desktop.dom, replayOptions) };
-      return now;
+      await startNotch();
+      return null;
     };
     const judge = async (notch, detect) => {
       await timed('replay', () => current.replayer.play(notch.rest ?? []));
@@ -974,7 +984,7 @@ async function checkRun(client, item, page, first, faded) {
     const driven = await timed('driver', () => drive(file, null, async (message) => {
       if (message.ready !== undefined) {
         if (message.previous) await judge(message.previous, message.detect);
-        const now = await ready();
+        const now = await ready(message.previous);
         return now ? { now } : {};
       }
       await timed('replay', () => current.replayer.play(message.input ?? []));
@@ -1074,9 +1084,9 @@ const chosen = ready.filter((c) => only.length === 0 || only.some((o) => c.file.
 const cost = (p) => chosen.filter((c) => c.page === p).reduce((sum, c) => sum + (isVideo(c) ? (fadedToo(c) ? 6 : 2) : 1), 0);
 const cases = [...new Set(chosen.map((c) => c.page))].sort((a, b) => cost(b) - cost(a))
   .flatMap((p) => [...chosen.filter((c) => c.page === p && !isVideo(c)), ...chosen.filter((c) => c.page === p && isVideo(c))]);
-// At least two tabs: a tab waits on its page most of the time (fades, rests,
-// seeks), so two share even a two-core machine.
-const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.max(2, Math.floor(os.availableParallelism() / 2)));
+// At least three tabs: a tab waits on its page most of the time (fades,
+// rests, seeks), so that two keep only half of a two-core machine busy.
+const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.max(3, Math.floor(os.availableParallelism() / 2)));
 const started = Date.now();
 let results;
 let retriesPassed = 0;
