@@ -58,13 +58,17 @@ link_to "$packages" node_modules
 # video: players round or scale their seek steps by the length (a 5 % step of a
 # ten-second clip is lost to a player that seeks to whole seconds), and their
 # seek buttons jump fixed times (30 s in media-chrome) that the seek check
-# must see as a step, not a leap across the clip.
+# must see as a step, not a leap across the clip. At five frames a second, a
+# key frame every two seconds: the seek check plays it in several tabs at once,
+# and what its players do does not hang on the frame rate (at 25 frames the
+# browser spent a tenth more of the processor). Its size sets the size of a
+# player that takes the video's own.
 media="$cache/media-$(sha256sum setup.sh | cut -c1-16)"
 if [[ ! -s $media/poster.png ]]; then
   scratch="$(mktemp -d "$cache/media.XXXXXX")"
   clip_seconds=180
-  timeout 300 ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=$clip_seconds \
-    -f lavfi -i sine=frequency=440:duration=$clip_seconds -c:v libvpx-vp9 -b:v 400k -deadline realtime \
+  timeout 300 ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=5:duration=$clip_seconds \
+    -f lavfi -i sine=frequency=440:duration=$clip_seconds -c:v libvpx-vp9 -b:v 150k -g 10 -deadline realtime \
     -cpu-used 8 -c:a libopus -shortest "$scratch/clip.webm" &&
     timeout 120 ffmpeg -loglevel error -y -f lavfi -i sine=frequency=330:duration=30 -c:a libopus "$scratch/song.webm" &&
     timeout 60 ffmpeg -loglevel error -y -f lavfi -i color=c=0x335577:size=640x360 -frames:v 1 "$scratch/poster.png" ||

@@ -390,7 +390,8 @@ export async function readPageTree(client, point, { siteUrl, renderHwnd }) {
       el.ax.backendDOMNodeId !== undefined).map(async (el) => {
       const { session } = el.ax;
       if (await connected(session, el.ax.backendDOMNodeId)) return;
-      const text = await textAt(session, el.holder, el.textIndex);
+      let text = null;
+      for (const [holder, index] of el.places ?? []) if ((text = await textAt(session, holder, index))) break;
       if (!text) return;
       try {
         const { node } = await session.send('DOM.describeNode', { objectId: text.objectId });

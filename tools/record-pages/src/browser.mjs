@@ -209,7 +209,8 @@ export function pointExpression(at) {
 // Rests the pointer on a case's point as a user would: a first move wakes
 // controls that hide while the pointer is away (they may move as they show),
 // then the point is measured again once they stopped moving. `rest(point)`,
-// when given, waits with the pointer still in place of `at.idle`.
+// when given, waits with the pointer still in place of `at.idle`, until what
+// the pointer's arrival started has settled.
 export async function restPointer(client, at, rest) {
   const { wake } = await pointFor(client, at);
   for (const step of [0, 8]) {
@@ -224,8 +225,9 @@ export async function restPointer(client, at, rest) {
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x, y: wake.y });
   const point = await pointFor(client, at);
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
-  // Hover effects: a seek bar that grows under the pointer, a tooltip.
-  await settled(client, 2000);
+  // Hover effects: a seek bar that grows under the pointer, a tooltip (a
+  // `rest` waits for them itself).
+  if (!rest) await settled(client, 2000);
   // `idle`: the pointer stays still long enough for controls that hide to hide.
   if (rest) {
     await rest(point);
