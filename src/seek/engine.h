@@ -153,6 +153,9 @@ struct SliderPosition {
   // after a press is not it.
   std::string texts;
   std::uint64_t length_ms = 0;  // the length a clock shows; 0 where the source shows none
+  // The share of the length one step of what shows the position stands for,
+  // where it moves by whole steps (a range of whole seconds); 0 where finer.
+  double grain = 0;
 };
 
 // A pattern's current number or text; none when the element does not offer

@@ -162,15 +162,16 @@ struct Gauge {
   // How far playback alone may have carried a playing video on since `from`
   // was read, as a share of its length: the time since, and the coarseness
   // of what shows it (a clock's whole second, a slider redrawn on the
-  // media's time updates). Within a batch never more than half a step: a
-  // step that small is still told on a short video. None where the length
-  // cannot be read.
+  // media's time updates or moving by whole units). Within a batch never
+  // more than half a step: a step that small is still told on a short video.
+  // None where the length cannot be read.
   double played_since(const SliderPosition& from, bool capped) const {
     const auto [length, step] = limits(from);
     if (length == 0) return 0;
-    const std::uint64_t grain = from.source == "time-text" ? kClockGrainMs : kTimeUpdateMs;
-    const double since = static_cast<double>(platform::ticks_since(platform::clock().tick_ms(), read_ms) + grain);
-    const double share = since / static_cast<double>(length);
+    const auto whole = static_cast<double>(length);
+    const auto since = static_cast<double>(platform::ticks_since(platform::clock().tick_ms(), read_ms));
+    const auto redraw = static_cast<double>(from.source == "time-text" ? kClockGrainMs : kTimeUpdateMs);
+    const double share = since / whole + std::max(redraw / whole, from.grain);
     return capped ? std::min(share, step / 2) : share;
   }
   // The length and the step's share of it, read once.

@@ -23,16 +23,22 @@ using platform::PatternRead;
 
 constexpr std::size_t kMaxTimeTexts = 64;
 
-std::optional<double> range_ratio(const UiaElement& slider) {
+std::optional<SliderPosition> range_position(const UiaElement& slider) {
   const auto value = pattern_number(slider, PatternRead::range_value);
   const auto minimum = pattern_number(slider, PatternRead::range_minimum);
   const auto maximum = pattern_number(slider, PatternRead::range_maximum);
   if (!value || !minimum || !maximum || !(*maximum > *minimum)) return std::nullopt;
-  const double ratio = (*value - *minimum) / (*maximum - *minimum);
+  const double span = *maximum - *minimum;
+  const double ratio = (*value - *minimum) / span;
   // A value outside its range (or NaN) says nothing of where playback
   // stands: a step from the clamped end could land anywhere.
   if (!(ratio >= 0 && ratio <= 1)) return std::nullopt;
-  return ratio;
+  SliderPosition at{ratio, "range", {}};
+  // Whole numbers move by whole units: a range of seconds shows playback as
+  // coarsely as a clock does.
+  const auto whole = [](double x) { return x == std::floor(x); };
+  if (whole(*value) && whole(*minimum) && whole(*maximum)) at.grain = 1 / span;
+  return at;
 }
 
 std::optional<std::string> media_slider_class(const Json& profile) {
@@ -409,8 +415,8 @@ SliderReading read_slider(std::string_view rule, const UiaElement& slider, const
         node_properties(slider).class_name.find(*media) != std::string::npos) {
       // A media slider's RangeValue is not trusted: its own text or nothing.
       own = own_percent_text(slider);
-    } else if (const auto ratio = range_ratio(slider)) {
-      own = SliderPosition{*ratio, "range", {}};
+    } else if (const auto range = range_position(slider)) {
+      own = range;
     } else {
       own = own_value_text(slider);
     }
@@ -468,11 +474,10 @@ std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaEleme
   // bar on every poll.
   const auto wanted = [source](std::string_view s) { return source.empty() || source == s; };
   if (wanted("range")) {
-    if (const auto ratio = range_ratio(bar)) {
-      SliderPosition own{*ratio, "range", {}};
+    if (const auto own = range_position(bar)) {
       if (!source.empty()) return own;
       // As a seek slider's: a range that disagrees with the clock is not stepped from.
-      return checked_by_clock(own, bar, player, Json::object()).position;
+      return checked_by_clock(*own, bar, player, Json::object()).position;
     }
   }
   if (wanted("value-text"))

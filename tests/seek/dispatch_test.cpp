@@ -1170,29 +1170,36 @@ TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
 
 // A playing video moves on by itself while a road's input is checked: its
 // clock's next second, or its slider's drift, is no move, whether the length
-// comes from the clock or from the slider's value text. Keys the player
-// swallowed are followed by the next road; keys it takes are the road. A step
-// smaller than a clock's second still counts past half the configured step.
+// comes from the clock or from the slider's value text, and whether the
+// slider moves by whole units or finer. Keys the player swallowed are
+// followed by the next road; keys it takes are the road. A step smaller than
+// a clock's second still counts past half the configured step.
 TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
   const std::vector<std::string> keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
   struct Row {
     const char* name;
     double duration, time, key_step;
     bool takes_keys, playing, clock, text;
+    double range_max = 1000;  // the slider's; its value moves by whole units where `whole`
+    bool whole = false;
   } const rows[] = {
       {"keys taken", 180, 10.9, 5, true, true, true, true},
       {"keys swallowed", 180, 10.9, 5, false, true, true, true},
       {"keys swallowed, the length in the slider's text", 180, 10.9, 5, false, true, false, true},
+      // Its value turns from 6 to 7 (%) as playback passes 12.6 s.
+      {"keys swallowed, a slider of whole percents", 180, 12.58, 5, false, true, true, false, 100, true},
+      {"keys taken, a slider of whole percents", 180, 12.58, 5, true, true, true, false, 100, true},
       {"a paused short video's small key step", 10, 2.5, 0.2, true, false, true, true},
       // Nothing tells how far playback carries the video: any move forward counts.
       {"keys taken, no length anywhere", 180, 10.9, 5, true, true, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Json shows = {{{"rid", "20"}}};
+    Json shows = {{{"rid", "20"}, {"whole", row.whole}}};
     if (row.text) shows.push_back({{"rid", "20"}, {"value", "{t} of {d}"}});
     if (row.clock) shows.push_back({{"rid", "30"}, {"name", "{t} / {d}"}});
-    start_page({{"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 1000}}}, {"Value", {{"value", ""}}}}}},
+    start_page({{"patterns",
+                 {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", row.range_max}}}, {"Value", {{"value", ""}}}}}},
                {},
                {{"duration", row.duration},
                 {"time", row.time},

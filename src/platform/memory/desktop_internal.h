@@ -103,6 +103,8 @@ struct MemDisplay {
   // It redraws this long after the position changed: it shows where playback
   // stood that long ago.
   std::uint32_t late_ms = 0;
+  // range: the value moves by whole units, as an input of whole seconds does.
+  bool whole = false;
 };
 
 struct MemMedia {

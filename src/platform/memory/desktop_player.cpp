@@ -2,6 +2,7 @@
 // bars that jump under the pointer, and a player whose position follows the
 // keys, presses, value writes and button actions it takes.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -101,6 +102,7 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
     if (d.contains("name")) display = {display.rid, MemDisplay::Kind::name, text_at(d, "name")};
     if (d.contains("played_in")) display = {display.rid, MemDisplay::Kind::played, text_at(d, "played_in")};
     display.late_ms = static_cast<std::uint32_t>(u64_at(d, "late_ms"));
+    display.whole = json_is_true(d, "whole");
     m.displays.push_back(std::move(display));
   }
   media = std::move(m);
@@ -252,7 +254,8 @@ void MemoryDesktop::Impl::media_redraw() {
       case MemDisplay::Kind::range:
         if (auto r = n.patterns.find("RangeValue"); r != n.patterns.end() && r->is_object()) {
           const double lo = json_number_or(*r, "min", 0), hi = json_number_or(*r, "max", 0);
-          (*r)["value"] = lo + (hi - lo) * (m.duration > 0 ? time / m.duration : 0);
+          const double value = lo + (hi - lo) * (m.duration > 0 ? time / m.duration : 0);
+          (*r)["value"] = d.whole ? std::floor(value) : value;
         }
         break;
       case MemDisplay::Kind::value:
