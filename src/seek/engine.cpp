@@ -79,6 +79,7 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   run.start = reading.position;
   run.clock = reading.clock;
   run.own = reading.own;
+  run.spoken = reading.spoken;
   if (reading.stale && !reading.position) {
     held_back("SeekSliderRefused", "reason=slider-ahead-of-clock");
     return run;

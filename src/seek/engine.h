@@ -181,6 +181,9 @@ struct SliderReading {
   // reads ahead (no `position`).
   bool stale = false;
   std::optional<SliderPosition> own;  // the slider's own reading, whatever the clock says: it still shows a move
+  // The slider's own value text where its range gives its reading: a page
+  // may redraw the one before the other.
+  std::optional<SliderPosition> spoken = std::nullopt;
 };
 // The clock is read in `player` (the player around the video), and only
 // where one is given.
@@ -283,10 +286,11 @@ struct EngineRun {
   UiaElement slider;
   UiaElement container;
   std::optional<SliderPosition> start;
-  std::optional<SliderPosition> clock;  // the player's clock then, read again to confirm the move
-  UiaElement player;                    // where that clock was read
-  std::uint32_t read_ms = 0;            // the tick when `start` and `clock` were read
-  std::optional<SliderPosition> own = std::nullopt;  // SliderReading::own
+  std::optional<SliderPosition> clock;                  // the player's clock then, read again to confirm the move
+  UiaElement player;                                    // where that clock was read
+  std::uint32_t read_ms = 0;                            // the tick when `start` and `clock` were read
+  std::optional<SliderPosition> own = std::nullopt;     // SliderReading::own
+  std::optional<SliderPosition> spoken = std::nullopt;  // SliderReading::spoken
 };
 EngineRun run_seek_engine(const UiaElement& element, const std::string& direction, const std::string& rule);
 

@@ -95,15 +95,17 @@ struct Gauge {
   UiaElement slider;
   UiaElement container;
   std::optional<SliderPosition> start;
-  bool plain = false;                   // `slider` is a bar of plain elements (bar_position)
-  std::optional<SliderPosition> clock;  // the player's clock at the start
-  UiaElement player;                    // where the clock is read: the same before and after
-  std::uint32_t read_ms = 0;            // when `start` and `clock` were read
-  std::optional<SliderPosition> own;    // the slider's own reading where it disagrees with the clock
+  bool plain = false;                                   // `slider` is a bar of plain elements (bar_position)
+  std::optional<SliderPosition> clock;                  // the player's clock at the start
+  UiaElement player;                                    // where the clock is read: the same before and after
+  std::uint32_t read_ms = 0;                            // when `start` and `clock` were read
+  std::optional<SliderPosition> own;                    // the slider's own reading where it disagrees with the clock
+  std::optional<SliderPosition> spoken = std::nullopt;  // its value text beside its range (SliderReading)
 
   // Where an engine run found playback before it sent its input.
   static Gauge of(const std::string& rule, const EngineRun& run, bool plain) {
-    return Gauge{rule, run.slider, run.container, run.start, plain, run.clock, run.player, run.read_ms, run.own};
+    return Gauge{rule,      run.slider, run.container, run.start, plain,
+                 run.clock, run.player, run.read_ms,   run.own,   run.spoken};
   }
 
   SliderReading read() const {
@@ -114,8 +116,9 @@ struct Gauge {
   }
   // How far playback moved the notch's way since the start, as a share of
   // the length (0: not at all): the position against its own source, the
-  // clock against itself and the slider's own value against itself, since
-  // either may lag playback and stay put while the browser moves it on keys. A time read from other texts, or
+  // clock against itself and the slider's own value and value text each
+  // against itself, since either may lag playback and stay put while the
+  // browser moves it on keys. A time read from other texts, or
   // against another length, than before (a preview of the time under the
   // pressed point) is no move. `lost`: the position no longer reads from its
   // source because the slider has left the page.
@@ -123,7 +126,7 @@ struct Gauge {
   // media (`from_poster`): from the start, a clock that then shows a time
   // past it moved forward.
   double moved(bool forward, bool from_poster, bool* lost = nullptr, bool playback_capped = true) const {
-    if (!start && !clock && !own) return 0;
+    if (!start && !clock && !own && !spoken) return 0;
     const SliderReading now = read();
     double most = 0;
     const auto went = [&](const std::optional<SliderPosition>& from, const std::optional<SliderPosition>& to) {
@@ -134,6 +137,7 @@ struct Gauge {
     went(start, now.position);
     went(clock, now.clock);
     went(own, now.own);
+    went(spoken, now.spoken);
     const std::optional<SliderPosition>& read = start ? start : own;
     const std::optional<SliderPosition>& reads = start ? now.position : now.own;
     if (lost && most == 0 && read && (!reads || reads->source != read->source))
@@ -471,6 +475,7 @@ Gauge WebBatch::player_gauge() {
   g.start = now.position;
   g.clock = now.clock;
   g.own = now.own;
+  g.spoken = now.spoken;
   return g;
 }
 

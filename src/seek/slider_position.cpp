@@ -86,8 +86,14 @@ std::optional<double> ratio_in_text(std::string_view text) {
 // The slider's own value text: its Value pattern, else its LegacyIAccessible value.
 std::optional<SliderPosition> own_value_text(const UiaElement& slider) {
   for (PatternRead what : {PatternRead::value_text, PatternRead::legacy_value}) {
-    if (const auto text = pattern_text(slider, what))
-      if (const auto ratio = ratio_in_text(*text)) return SliderPosition{*ratio, "value-text", {}};
+    const auto text = pattern_text(slider, what);
+    const auto ratio = text ? ratio_in_text(*text) : std::nullopt;
+    if (!ratio) continue;
+    SliderPosition at{*ratio, "value-text", {}};
+    // A time and its length move by whole seconds, as a clock does.
+    if (const std::vector<std::uint64_t> times = clock_times(*text); times.size() == 2 && times[1] > 0)
+      at.grain = static_cast<double>(kClockGrainMs) / static_cast<double>(times[1]);
+    return at;
   }
   return std::nullopt;
 }
@@ -410,6 +416,7 @@ SliderReading read_slider(std::string_view rule, const UiaElement& slider, const
   const SeekProfile profile = seek_profile_for_rule(rule);
   if (slider) {
     std::optional<SliderPosition> own;
+    std::optional<SliderPosition> spoken;
     const auto media = media_slider_class(profile);
     if (json_is_true(profile, "PreferPercentTextRatio") && media &&
         node_properties(slider).class_name.find(*media) != std::string::npos) {
@@ -417,11 +424,16 @@ SliderReading read_slider(std::string_view rule, const UiaElement& slider, const
       own = own_percent_text(slider);
     } else if (const auto range = range_position(slider)) {
       own = range;
+      spoken = own_value_text(slider);
     } else {
       own = own_value_text(slider);
     }
-    if (own)
-      return player ? checked_by_clock(*own, slider, player, profile) : SliderReading{own, std::nullopt, false, own};
+    if (own) {
+      SliderReading reading =
+          player ? checked_by_clock(*own, slider, player, profile) : SliderReading{own, std::nullopt, false, own};
+      reading.spoken = std::move(spoken);
+      return reading;
+    }
   }
   const std::vector<UiaElement> candidates = text_candidates(container, profile);
   if (auto percent = percent_near(candidates))

@@ -1230,6 +1230,22 @@ TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
   }
 }
 
+// A page may redraw a slider's value text before its value: the keys' move
+// shows in the text, and no later road follows them.
+TEST_F(WebDispatchTest, ASliderValueTextShowsAMoveItsValueShowsLater) {
+  start_page({{"patterns", {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", 100}}}, {"Value", {{"value", ""}}}}}}, {},
+             {{"duration", 180},
+              {"time", 54},
+              {"key_step", 5},
+              {"keys", Json::array({"*"})},
+              {"shows", {{{"rid", "20"}, {"late_ms", 5000}}, {{"rid", "20"}, {"value", "{t} of {d}"}}}}});
+  publish_hit();
+  with_slider();
+  EXPECT_TRUE(notch()) << log("error.log");
+  EXPECT_EQ(actions(), std::vector<std::string>{"uia set_focus rid=20"} + arrow(true));
+  EXPECT_NEAR(time(), 59, 0.01);
+}
+
 TEST_F(WebDispatchTest, ButtonsArePressedOncePerStep) {
   start_page({}, {}, {{"time", 50}});
   publish_hit();

@@ -176,20 +176,24 @@ TEST_F(Download, FailureMessagesOfEachStep) {
   cut.cut_short = true;
   HttpReply slow{200, "late"};
   slow.delay = std::chrono::seconds(5);
-  auto host = *update_host();
-  host.download_timeout = std::chrono::milliseconds(300);
-  install_update_host(host);
+  // Only the slow answer meets the short time-out: on a busy machine the
+  // others may take longer than it to come.
+  const auto usual = *update_host();
+  auto impatient = usual;
+  impatient.download_timeout = std::chrono::milliseconds(300);
   const std::string prefix = "Failed to download and verify after 1 attempt: ";
 
   server_.route("/file", {500, ""});
   EXPECT_EQ(download(sha256_hex("")), prefix + "HTTP 500: Internal Server Error");
   for (const HttpReply& reply : {cut, slow}) {
+    install_update_host(reply.delay.count() > 0 ? impatient : usual);
     server_.route("/file", reply);
     const auto error = download(sha256_hex(reply.body));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->starts_with(prefix + "Download failed: ")) << *error;
     EXPECT_FALSE(target_exists());
   }
+  install_update_host(usual);
   server_.route("/file", redirect_to("http://updates.example/file"));
   EXPECT_EQ(download(sha256_hex("")), prefix + "Download failed: refused redirect from " + server_.url() +
                                           "/file to http://updates.example/file");
