@@ -1189,6 +1189,8 @@ TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
       // Its value turns from 6 to 7 (%) as playback passes 12.6 s.
       {"keys swallowed, a slider of whole percents", 180, 12.58, 5, false, true, true, false, 100, true},
       {"keys taken, a slider of whole percents", 180, 12.58, 5, true, true, true, false, 100, true},
+      // At 30.5 of 100 its value is no whole number: a move of a second shows.
+      {"a paused video's small key step on a slider of 100", 180, 54.9, 1, true, false, true, false, 100},
       {"a paused short video's small key step", 10, 2.5, 0.2, true, false, true, true},
       // Nothing tells how far playback carries the video: any move forward counts.
       {"keys taken, no length anywhere", 180, 10.9, 5, true, true, false, false},
