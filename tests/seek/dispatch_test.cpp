@@ -1595,8 +1595,10 @@ TEST_F(BuiltInRoadsTest, ACachedNotchCostsFewCalls) {
   clock_.advance_ms(50);
   EXPECT_TRUE(notch("backward"));
   EXPECT_LT(time(), first);
-  // One of them reads the slider's rectangle: an upright slider is never clicked.
-  EXPECT_LE(desktop_->uia_calls(), 11u);
+  // One of them reads the slider's rectangle: an upright slider is never
+  // clicked; two its value text beside its value (its Value pattern, then its
+  // legacy value), where a page may show the move first.
+  EXPECT_LE(desktop_->uia_calls(), 13u);
 }
 
 class LocalDispatchTest : public SeekTest {
