@@ -172,10 +172,10 @@ struct Gauge {
   double played_since(const SliderPosition& from, bool capped) const {
     const auto [length, step] = limits(from);
     if (length == 0) return 0;
-    const auto whole = static_cast<double>(length);
+    const auto span = static_cast<double>(length);
     const auto since = static_cast<double>(platform::ticks_since(platform::clock().tick_ms(), read_ms));
     const auto redraw = static_cast<double>(from.source == "time-text" ? kClockGrainMs : kTimeUpdateMs);
-    const double share = since / whole + std::max(redraw / whole, from.grain);
+    const double share = since / span + std::max(redraw / span, from.grain);
     return capped ? std::min(share, step / 2) : share;
   }
   // The length and the step's share of it, read once.

@@ -225,13 +225,14 @@ export async function restPointer(client, at, rest) {
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: wake.x, y: wake.y });
   const point = await pointFor(client, at);
   await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
-  // Hover effects: a seek bar that grows under the pointer, a tooltip (a
-  // `rest` waits for them itself).
-  if (!rest) await settled(client, 2000);
-  // `idle`: the pointer stays still long enough for controls that hide to hide.
   if (rest) {
     await rest(point);
-  } else if (at.idle) {
+    return point;
+  }
+  // Hover effects: a seek bar that grows under the pointer, a tooltip.
+  await settled(client, 2000);
+  // `idle`: the pointer stays still long enough for controls that hide to hide.
+  if (at.idle) {
     await sleep(at.idle);
     await settled(client, 2000);
   }
