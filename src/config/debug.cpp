@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "config/build_stamp.h"
 #include "config/state.h"
 #include "base/fsutil.h"
 #include "platform/clock.h"

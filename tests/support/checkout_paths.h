@@ -1,7 +1,7 @@
-// Where the tests find the checkout's files. The build includes this header in
-// every test unit, and only checkout_paths.cpp holds the checkout's folder: the
-// compiler cache is shared by every clone, and a clone's own path in each test
-// unit would make every clone compile them all again.
+// Where the tests, the benchmarks and the seek driver find the checkout's
+// files. Only checkout_paths.cpp holds the checkout's folder: the compiler cache
+// is shared by every clone, and a clone's own path on every unit's command line
+// would make every clone compile them all again.
 #pragma once
 
 #include <string>

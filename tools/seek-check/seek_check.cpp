@@ -43,6 +43,7 @@
 #include "platform/memory/manual_clock.h"
 #include "platform/memory/memory_desktop.h"
 #include "seek/seek.h"
+#include "support/checkout_paths.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
