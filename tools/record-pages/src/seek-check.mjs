@@ -1084,9 +1084,10 @@ const chosen = ready.filter((c) => only.length === 0 || only.some((o) => c.file.
 const cost = (p) => chosen.filter((c) => c.page === p).reduce((sum, c) => sum + (isVideo(c) ? (fadedToo(c) ? 6 : 2) : 1), 0);
 const cases = [...new Set(chosen.map((c) => c.page))].sort((a, b) => cost(b) - cost(a))
   .flatMap((p) => [...chosen.filter((c) => c.page === p && !isVideo(c)), ...chosen.filter((c) => c.page === p && isVideo(c))]);
-// At least three tabs: a tab waits on its page most of the time (fades,
-// rests, seeks), so that two keep only half of a two-core machine busy.
-const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.max(3, Math.floor(os.availableParallelism() / 2)));
+// At least four tabs: a tab waits on its page most of the time (fades,
+// rests, seeks), so that fewer leave a two-core machine idle for part of the
+// run (five kept it busy, with more cases passing only on their second run).
+const jobs = Math.max(1, Number(process.env.KV_SEEK_CHECK_JOBS) || Math.max(4, Math.floor(os.availableParallelism() / 2)));
 const started = Date.now();
 let results;
 let retriesPassed = 0;
