@@ -1030,6 +1030,18 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
   publish_hit();
   EXPECT_TRUE(notch("backward"));
   EXPECT_EQ(actions(), nudge + std::vector<std::string>{"uia set_focus rid=20"} + arrow(false));
+  // Found as the pointer arrived with the controls up, the hit's slider is
+  // gone once they faded out of the tree: it is woken and looked for again,
+  // never focused where it no longer is.
+  start_page(absent, Json::object(), Json::object(), {{"focusable", false}});
+  desktop_->wake_controls_at({600, 400});
+  publish_hit();
+  with_slider();
+  ASSERT_TRUE(STATE.lock()->current_video_context.seek_slider);
+  desktop_->fade_woken_controls();
+  EXPECT_TRUE(notch("forward"));
+  EXPECT_EQ(actions(), nudge + std::vector<std::string>{"uia set_focus rid=20"} + arrow(true));
+  EXPECT_EQ(time(), 15);
 }
 
 // Before the first play the player stands at its start, where an arrow key

@@ -8,6 +8,10 @@
 // --serve takes one request a line on stdin ({"desktop": path, "notch_at":
 // [x, y]}) and answers each with one line, the same JSON or {"error": ...}:
 // one process for a whole check, each desktop run as in a process of its own.
+// With "arrived": true the pass runs as the pointer arrived, with the
+// controls it brings up shown, then again once they faded (the pointer
+// resting): a faded run's page as the program met it; "arrival" gives the
+// first verdict.
 // With "live": true the page answers the program's hit tests during the
 // notches: before each notch the driver writes {"ready": direction,
 // "detect", "previous": the notch before} and waits for a line (the page is
@@ -179,7 +183,7 @@ constexpr int kMostReadsPerNotch = 40;
 // settings go to a private folder, never to the user's; the clock moves only
 // with the program's own waits.
 kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_path,
-                           std::optional<kv::platform::Point32> notch_at, bool live = false) {
+                           std::optional<kv::platform::Point32> notch_at, bool live = false, bool arrived = false) {
   using namespace kv;
   static int runs = 0;
   const auto home = std::filesystem::temp_directory_path() /
@@ -234,14 +238,24 @@ kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_pat
     state->log_enabled = true;
     state->log_level = "warning";
   }
-  detect_tick();
+  auto verdict = [] {
+    auto state = STATE.lock();
+    return Json{{"result", state->detect_result.result},
+                {"reason", state->detect_result.reason},
+                {"element", state->detect_result.element ? runtime_id_key(state->detect_result.element) : ""},
+                {"under", hook_flags().under.load()}};
+  };
   Json out = Json::object();
+  if (arrived) {
+    desktop->wake_controls_at(desktop->sample_cursor());
+    detect_tick();
+    out["arrival"] = verdict();
+    desktop->fade_woken_controls();
+  }
+  detect_tick();
+  out["detect"] = verdict();
   {
     auto state = STATE.lock();
-    out["detect"] = {{"result", state->detect_result.result},
-                     {"reason", state->detect_result.reason},
-                     {"element", state->detect_result.element ? runtime_id_key(state->detect_result.element) : ""},
-                     {"under", hook_flags().under.load()}};
     // What seeking will work from: the kind of hit, its control profile and
     // the seek slider, so that a road that fails can be traced to its cause.
     const DetectContext& hit = state->current_video_context;
@@ -333,7 +347,8 @@ int serve(const kv::Json& rules) {
       answer = {{"error", "not a request: " + line.substr(0, 200)}};
     } else {
       auto driven = drive(rules, request["desktop"].get<std::string>(), notch_at,
-                          request.contains("live") && request["live"] == true);
+                          request.contains("live") && request["live"] == true,
+                          request.contains("arrived") && request["arrived"] == true);
       answer = driven.ok() ? std::move(driven.value()) : Json{{"error", driven.error()}};
     }
     std::cout << answer.dump() << std::endl;

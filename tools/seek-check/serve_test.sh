@@ -39,6 +39,28 @@ process.exitCode = problems.length ? 1 : 0;
 JS
 [[ $? -eq 0 ]] || exit 1
 
+# A faded run as the program met the page: a player that takes its faded
+# controls out of the tree and leaves nothing else to tell it by is missed by
+# a pass that first sees it faded; found as the pointer arrived with the
+# controls up, it stays found while the pointer rests, and both notches go out.
+c="$desktops/reactjs_media_picture_faded.json"
+printf '%s\n' "{\"desktop\": \"$c\"}" "{\"desktop\": \"$c\", \"arrived\": true}" | "$driver" --serve >"$scratch/faded"
+node - "$scratch/faded" <<'JS'
+const fs = require('fs');
+const [first, arrived] = fs.readFileSync(process.argv[2], 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+const problems = [];
+if (first.detect?.result !== 'miss' || first.arrival) problems.push(`first seen faded: ${JSON.stringify(first.detect)}`);
+if (arrived.arrival?.result !== 'hit' || arrived.detect?.result !== 'hit') {
+  problems.push(`arrived: ${JSON.stringify(arrived.arrival)} then ${JSON.stringify(arrived.detect)}`);
+}
+for (const notch of arrived.notches ?? []) {
+  if (!notch.handled || !notch.input.length) problems.push(`arrived, ${notch.direction}: ${JSON.stringify(notch)}`);
+}
+for (const p of problems) console.log(p);
+process.exitCode = problems.length ? 1 : 0;
+JS
+[[ $? -eq 0 ]] || exit 1
+
 # A live run: the page answers the program's questions. A page whose slider
 # and remaining time show the move after the input gets both notches
 # handled; one that stands still keeps the first (its press went out) and

@@ -235,6 +235,8 @@ struct MemoryDesktop::Impl {
   std::optional<RectL> rect_of(int i) const;
   int node_at(Point32 p);
   void pointer_moved(Point32 p);
+  // Whether `r`'s area (the node `i` itself when it names none) holds `p`.
+  bool in_reveal_area(int i, const MemReveal& r, Point32 p) const;
   void media_keys(std::span<const KeyInput> keys);
   void media_press(Point32 p);
   void media_written(int i);
@@ -254,10 +256,14 @@ struct MemoryDesktop::Impl {
     media_play_on();
   }
 
-  // Touching a node counts against its remaining life.
+  // Touching a node counts against its remaining life. A control its player
+  // took out of the tree (or one below it) is gone while it stays out, as the
+  // browser drops the accessible of a node it no longer lays out.
   bool alive(int i) {
     MemNode& n = nodes[i];
     if (n.dead) return false;
+    for (int at = i; at >= 0; at = nodes[at].parent)
+      if (const auto& r = nodes[at].reveal; r && r->absent && !woken(*r)) return false;
     if (n.vanish_after_calls >= 0 && n.vanish_after_calls-- == 0) n.dead = true;
     return !n.dead;
   }

@@ -122,16 +122,19 @@ bool MemoryDesktop::Impl::within(int i, const std::string& rid) const {
   return false;
 }
 
+bool MemoryDesktop::Impl::in_reveal_area(int i, const MemReveal& r, Point32 p) const {
+  // The node's own area is where it stands while hidden.
+  const int area = r.area.empty() ? i : index_of_rid(r.area);
+  if (area < 0) return false;
+  const auto box = nodes[area].props.find(prop::kBoundingRectangle);
+  const auto* b = box == nodes[area].props.end() ? nullptr : std::get_if<RectL>(&box->second);
+  return b && contains(*b, p.x, p.y);
+}
+
 void MemoryDesktop::Impl::pointer_moved(Point32 p) {
   for (int i : revealing) {
     MemReveal& r = *nodes[i].reveal;
-    if (r.woken) continue;
-    // The node's own area is where it stands while hidden.
-    const int area = r.area.empty() ? i : index_of_rid(r.area);
-    if (area < 0) continue;
-    const auto box = nodes[area].props.find(prop::kBoundingRectangle);
-    const auto* b = box == nodes[area].props.end() ? nullptr : std::get_if<RectL>(&box->second);
-    if (!b || !contains(*b, p.x, p.y)) continue;
+    if (r.woken || !in_reveal_area(i, r, p)) continue;
     if (r.still_ignored && r.moved + 1 >= r.moves && p == sample_cursor) continue;
     if (++r.moved >= r.moves) r.woken = clock().tick_ms();
   }

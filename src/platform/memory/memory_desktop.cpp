@@ -64,6 +64,15 @@ void MemoryDesktop::fade_woken_controls() {
     r.woken.reset();
   }
 }
+void MemoryDesktop::wake_controls_at(Point32 p) {
+  std::lock_guard g(impl_->lock);
+  for (int i : impl_->revealing) {
+    MemReveal& r = *impl_->nodes[i].reveal;
+    if (r.woken || !impl_->in_reveal_area(i, r, p)) continue;
+    r.moved = r.moves;
+    r.woken = clock().tick_ms() - r.after_ms;
+  }
+}
 bool MemoryDesktop::show_now(const std::string& rid, const Json& now) {
   std::lock_guard g(impl_->lock);
   const int i = impl_->index_of_rid(rid);

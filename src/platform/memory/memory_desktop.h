@@ -71,6 +71,9 @@ class MemoryDesktop final : public UiaBackend, public Desktop, public Input, pub
   // Controls the pointer brought up fade again (the pointer rested since):
   // they wait for its moves as they did at the start.
   void fade_woken_controls();
+  // The user's pointer came onto `p` a while ago, from elsewhere: the controls
+  // it brings up stand shown, until fade_woken_controls.
+  void wake_controls_at(Point32 p);
   // What a live page shows now, written over an element's recorded state: any
   // of "name", "value" (the Value pattern's and the property), "range"
   // ({"value", "min", "max"}) and "toggle" (0 or 1). False when no node has `rid`.

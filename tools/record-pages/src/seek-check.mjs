@@ -98,7 +98,9 @@ const allDrivers = [];
 // The driver's answer for a desktop file; `notchAt`: the screen point the
 // pointer moves to after the pass, before the notches. `asked`: for a live
 // run, answers the driver's questions during the notches (Driver.asked).
-async function drive(file, notchAt = null, asked = null) {
+// `arrived`: a faded run's pass, made as the pointer arrived with the controls
+// up and again once they faded, as the program met the page.
+async function drive(file, notchAt = null, asked = null, arrived = false) {
   const driver = idleDrivers.pop() ?? new Driver();
   if (!allDrivers.includes(driver)) allDrivers.push(driver);
   driver.asked = asked;
@@ -106,7 +108,7 @@ async function drive(file, notchAt = null, asked = null) {
   let answer;
   try {
     answer = await withTimeout(driver.ask({ desktop: file, ...(notchAt ? { notch_at: [notchAt.x, notchAt.y] } : {}),
-      ...(asked ? { live: true } : {}) }), 120000, `the driver on ${path.basename(file)}`);
+      ...(asked ? { live: true } : {}), ...(arrived ? { arrived: true } : {}) }), 120000, `the driver on ${path.basename(file)}`);
   } catch (error) {
     driver.child.kill();
     throw error;
@@ -990,7 +992,7 @@ async function checkRun(client, item, page, first, faded) {
       await timed('replay', () => current.replayer.play(message.input ?? []));
       if (message.read !== undefined) return { now: await timed('read back', readShown) };
       return { rid: await hitTest(message.hit) };
-    }));
+    }, faded));
     if (!faded) shown = { desktop, file, framed, video, start, point };
     // The last notch, once the driver's answer brought its last lines.
     await judge(driven.notches.at(-1), driven.detect);
