@@ -202,6 +202,14 @@ async function findVideo(client, point) {
 const HOLD = `async function (play, at) {
   this.muted = true;
   if (play) await this.play().catch(() => {}); else this.pause();
+  // Held where its length puts it, once the length is known: a page opened
+  // in a busy tab may not have read the clip's metadata yet.
+  if (at > 0 && !(this.duration > 0)) {
+    await new Promise((resolve) => {
+      this.addEventListener('durationchange', resolve, { once: true });
+      setTimeout(resolve, 3000);
+    });
+  }
   // Not sought where it stands already: a player on its poster takes a seek
   // for the start of playback and hides its big play button.
   const target = (this.duration || 10) * at;
