@@ -256,14 +256,20 @@ struct MemoryDesktop::Impl {
     media_play_on();
   }
 
-  // Touching a node counts against its remaining life. A control its player
-  // took out of the tree (or one below it) is gone while it stays out, as the
-  // browser drops the accessible of a node it no longer lays out.
+  // A control its player took out of the tree, or one below it, while it
+  // stays out: the browser drops the accessible of a node it no longer lays out.
+  bool taken_out(int i) const {
+    if (revealing.empty()) return false;
+    for (; i >= 0; i = nodes[i].parent)
+      if (const auto& r = nodes[i].reveal; r && r->absent && !woken(*r)) return true;
+    return false;
+  }
+
+  // Touching a node counts against its remaining life; one taken out of the
+  // tree is gone while out.
   bool alive(int i) {
     MemNode& n = nodes[i];
-    if (n.dead) return false;
-    for (int at = i; at >= 0; at = nodes[at].parent)
-      if (const auto& r = nodes[at].reveal; r && r->absent && !woken(*r)) return false;
+    if (n.dead || taken_out(i)) return false;
     if (n.vanish_after_calls >= 0 && n.vanish_after_calls-- == 0) n.dead = true;
     return !n.dead;
   }
