@@ -140,5 +140,41 @@ TEST(MemoryDesktopShown, WritesWhatTheElementHas) {
   EXPECT_TRUE(d->shown("4").is_null());
 }
 
+// Controls a player takes out of the tree when they fade: the user's pointer
+// arriving on their area brings them back, arriving elsewhere does not; once
+// they fade again, an element of them taken while they were up is gone.
+TEST(MemoryDesktopReveal, ControlsOutOfTheTreeComeWithThePointerAndGoWithTheFade) {
+  const Json bar = {{"rid", "3"},
+                    {"rect_ltrb", box(10, 80, 89, 89)},
+                    {"name", "Seek"},
+                    {"reveal", {{"area", "2"}, {"absent", true}}}};
+  auto d =
+      load({{"tree",
+             {{"rid", "1"},
+              {"rect_ltrb", box(0, 0, 199, 199)},
+              {"children",
+               Json::array({{{"rid", "2"}, {"rect_ltrb", box(0, 0, 99, 99)}, {"children", Json::array({bar})}}})}}}});
+  ASSERT_TRUE(d);
+  auto client = d->create_client();
+  ASSERT_TRUE(client.ok());
+  const auto request = d->create_cache_request(**client);
+  auto rid_at = [&](std::int32_t x, std::int32_t y) {
+    const auto e = d->element_from_point(**client, x, y, *request);
+    const auto id = e ? d->runtime_id(*e) : std::nullopt;
+    return id && !id->empty() ? id->back() : -1;
+  };
+  EXPECT_NE(rid_at(50, 85), 3);
+  d->wake_controls_at({150, 150});
+  EXPECT_NE(rid_at(50, 85), 3);
+  d->wake_controls_at({50, 50});
+  ASSERT_EQ(rid_at(50, 85), 3);
+  const auto taken = d->element_from_point(**client, 50, 85, *request);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(d->read_property(*taken, platform::prop::kName, false), std::optional<platform::PropValue>("Seek"));
+  d->fade_woken_controls();
+  EXPECT_FALSE(d->read_property(*taken, platform::prop::kName, false));
+  EXPECT_NE(rid_at(50, 85), 3);
+}
+
 }  // namespace
 }  // namespace kv::test
