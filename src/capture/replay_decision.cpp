@@ -123,18 +123,6 @@ bool is_candidate(const ReplayNode& node, const FindFirstSpec& spec, const std::
 
 // ---- spatial check ---------------------------------------------------------------------
 
-// The recorded parent of a node: its level above, the node it was recorded
-// under, or the level that lists it among its children.
-const std::string* recorded_parent(const ReplayTree& tree, const ReplayNode& node) {
-  if (node.level_parent) return &*node.level_parent;
-  if (node.parent) return &*node.parent;
-  for (const std::string& level : tree.chain) {
-    const std::vector<std::string>& children = lookup_node(tree, level).children;
-    if (std::find(children.begin(), children.end(), node.id) != children.end()) return &level;
-  }
-  return nullptr;
-}
-
 ScreenBox box_of(const SampleRect& r) {
   return {r.l, r.t, static_cast<std::int64_t>(r.l) + r.w - 1, static_cast<std::int64_t>(r.t) + r.h - 1};
 }
@@ -418,6 +406,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
       ReplayRecord sub;
       sub.picture_rect = record.picture_rect;
       sub.picture_is_frame = record.picture_is_frame;
+      sub.picture_element = record.picture_element;
       const bool passed = replay_gate_chain(tree, sub, title, process, id);
       if (sub.blocked) {
         record.blocked = true;

@@ -84,6 +84,11 @@ bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std:
   const CompiledToken* hit = score_bucket_on_level(record, bucket, node_id, level, depth, title, process).token;
   if (!hit) return false;
   if (json_is_true(hit->entry, "passonly")) return true;
+  if (const std::string* parent = token_names_its_holder(*hit) ? recorded_parent(tree, node) : nullptr)
+    if (const ReplayNode& holder = lookup_node(tree, *parent); !holder.id.empty())
+      take_recorded_holder_as_picture(
+          record, {*parent, holder.class_name, holder.automation_id, holder.name, holder.control_type_name,
+                   holder.value, holder.localized_type, live_rect_of(holder)});
 
   const std::string name = json_text_or(hit->entry, "name", "unnamed-token");
   const Json* match = json_member(hit->entry, "match");

@@ -71,7 +71,8 @@ class TreeBuilder {
 
     const Json& levels = member_or_null(document, "levels");
     if (levels.is_array()) {
-      for (std::size_t i = 0; i < levels.size(); ++i) read_level(levels[i], i);
+      for (std::size_t i = 0; i < levels.size(); ++i)
+        read_level(levels[i], i, i > 0 && levels[i - 1].is_object() ? &member_or_null(levels[i - 1], "node") : nullptr);
     }
 
     const Json& descendants = member_or_null(document, "descendants");
@@ -86,7 +87,15 @@ class TreeBuilder {
   }
 
  private:
-  void read_level(const Json& entry, std::size_t index) {
+  // A level's children list holds the level below again, without its runtime
+  // id: that entry is the level below, as in the live pass's desktop.
+  static bool same_node(const Json& a, const Json& b) {
+    for (const char* key : {"type", "class", "id", "name", "rect"})
+      if (member_or_null(a, key) != member_or_null(b, key)) return false;
+    return true;
+  }
+
+  void read_level(const Json& entry, std::size_t index, const Json* below_node) {
     const std::int32_t depth = read_i32(entry, "depth");
     const std::string level_id = "chain" + std::to_string(depth);
     const std::string id = read_node(member_or_null(entry, "node"), level_id);
@@ -99,7 +108,12 @@ class TreeBuilder {
       link(id, below);
     }
     if (const Json& children = member_or_null(entry, "children"); children.is_array()) {
+      bool placed = below_node == nullptr;
       for (const Json& child : children) {
+        if (!placed && same_node(child, *below_node)) {
+          placed = true;
+          continue;
+        }
         const std::string child_id = read_node(child, level_id + "ch" + std::to_string(tree_.nodes.size()));
         link(id, child_id);
       }
@@ -178,6 +192,16 @@ const ReplayNode& lookup_node(const ReplayTree& tree, std::string_view id) {
   static const ReplayNode empty;
   const auto it = tree.nodes.find(id);
   return it == tree.nodes.end() ? empty : it->second;
+}
+
+const std::string* recorded_parent(const ReplayTree& tree, const ReplayNode& node) {
+  if (node.level_parent) return &*node.level_parent;
+  if (node.parent) return &*node.parent;
+  for (const std::string& level : tree.chain) {
+    const std::vector<std::string>& children = lookup_node(tree, level).children;
+    if (std::find(children.begin(), children.end(), node.id) != children.end()) return &level;
+  }
+  return nullptr;
 }
 
 }  // namespace kv

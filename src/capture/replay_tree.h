@@ -92,4 +92,8 @@ std::optional<ElementRect> live_rect_of(const ReplayNode& node);
 // The node under the id, or the shared empty node (every text empty, no links).
 const ReplayNode& lookup_node(const ReplayTree& tree, std::string_view id);
 
+// The recorded parent of a node: its level above, the node it was recorded
+// under, or the level that lists it among its children.
+const std::string* recorded_parent(const ReplayTree& tree, const ReplayNode& node);
+
 }  // namespace kv

@@ -108,6 +108,7 @@ struct DetectContext : GateFields {
   UiaElement backward_action;
   std::optional<ElementRect> picture_rect;  // the first player-sized picture the pass scored
   bool picture_is_frame = false;            // picture_rect is only a player-shaped group so far
+  std::string picture_element;              // the picture's own element (runtime id), when it is no box of its own
 
   // Control profile.
   std::optional<Json> control_profile_meta;  // always an object when present

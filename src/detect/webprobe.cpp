@@ -80,6 +80,7 @@ void merge_probe_context(DetectContext& ctx, DetectContext& probe, bool oneshot_
   if (probe.picture_rect) {
     ctx.picture_rect = probe.picture_rect;
     ctx.picture_is_frame = probe.picture_is_frame;
+    ctx.picture_element = std::move(probe.picture_element);
   }
   if (probe.blocked) {
     ctx.blocked = true;

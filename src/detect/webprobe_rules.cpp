@@ -85,6 +85,7 @@ void reset_probe_caches(DetectContext& ctx) {
   ctx.backward_action.reset();
   ctx.picture_rect.reset();
   ctx.picture_is_frame = false;
+  ctx.picture_element.clear();
   ctx.seek_slider_reason = "None";
   ctx.seek_slider_token = "None";
   ctx.control_profile_meta.reset();

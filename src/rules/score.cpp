@@ -62,6 +62,34 @@ bool record_token_sets(Record& record, const TokenFields& token, ReadRect rect) 
   return true;
 }
 
+// A token that says "video" from an element that is not the picture itself
+// is a control the browser puts in its video element (Firefox's
+// picture-in-picture toggle), which lies directly in that element: when the
+// browser gives the video no type of its own it is a plain group, and its
+// holder is the picture. It is no box around itself: the box layouts pass
+// over it, known by its identity (texts alone name every unnamed group alike).
+bool names_its_holder(const TokenFields& token) {
+  return token.layout == TokenLayout::none &&
+         std::find(token.set_flags.begin(), token.set_flags.end(), "video") != token.set_flags.end();
+}
+
+template <class Record>
+void take_holder_as_picture(Record& record, const std::optional<ElementRect>& holder, std::string identity) {
+  // A video a player keeps out of sight (a poster over it) lies outside the
+  // frame under the pointer: the frame stays what the layouts measure against.
+  if ((record.picture_rect && !record.picture_is_frame) || !holder || !picture_sized(*holder, read_layout_settings()) ||
+      (record.picture_rect && outside_of(*holder, *record.picture_rect)))
+    return;
+  record.picture_rect = holder;
+  record.picture_is_frame = false;
+  record.picture_element = std::move(identity);
+}
+
+template <class Record, class ReadIdentity>
+bool is_picture_element(const Record& record, TokenLayout layout, ReadIdentity identity) {
+  return boxes_picture(layout) && !record.picture_element.empty() && identity() == record.picture_element;
+}
+
 // A token with a layout hits only on an element placed as it asks; the first
 // picture it admits is the one the bottom layouts measure against. Its texts
 // are tested without the used-term bookkeeping, for a layout that then fails
@@ -238,7 +266,9 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
     const ElementRect r = cached_element_rect(element);
     return r.ok ? std::optional(r) : std::nullopt;
   };
-  if (!layout_holds(context, token.layout, own_rect)) return {};
+  if (is_picture_element(context, token.layout, [&] { return runtime_id_key(element); }) ||
+      !layout_holds(context, token.layout, own_rect))
+    return {};
   if (token.pass_only) return {true, *detail};
 
   select_control_profile(context, subject.texts);
@@ -263,13 +293,19 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
     context.scored_element = element;
     context.scored_token = name;
   }
-  if (!record_token_sets(context, token, own_rect)) return {true, *detail};
-  apply_keyed_score_line(context, name, token_score_text(token.score), *detail, key);
+  if (record_token_sets(context, token, own_rect))
+    apply_keyed_score_line(context, name, token_score_text(token.score), *detail, key);
+  if (names_its_holder(token))
+    if (const UiaElement holder = parent(element)) {
+      const ElementRect r = cached_element_rect(holder);
+      take_holder_as_picture(context, r.ok ? std::optional(r) : std::nullopt, runtime_id_key(holder));
+    }
   return {true, *detail};
 }
 
 TokenHit score_recorded(ReplayScoringRecord& record, const CompiledToken& compiled, std::string_view level_key,
-                        const std::optional<ElementRect>& rect, TokenSubject& subject, std::int32_t depth) {
+                        const LevelSnapshot& level, TokenSubject& subject, std::int32_t depth) {
+  const std::optional<ElementRect>& rect = level.rect;
   const TokenFields& token = compiled.fields;
   if (!level_key.empty()) {
     const auto it = record.counted_elements.find(level_key);
@@ -279,7 +315,9 @@ TokenHit score_recorded(ReplayScoringRecord& record, const CompiledToken& compil
   const std::string_view name = token.name;
   const std::optional<std::string> detail = token_match_hit(compiled, subject, record.used_terms);
   if (!detail) return {};
-  if (!layout_holds(record, token.layout, [&] { return rect; })) return {};
+  if (is_picture_element(record, token.layout, [&] { return level.runtime_key; }) ||
+      !layout_holds(record, token.layout, [&] { return rect; }))
+    return {};
   if (token.pass_only) return {true, *detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
@@ -321,7 +359,7 @@ TokenHit score_token_on_level(ReplayScoringRecord& record, const Json& token, st
                               const LevelSnapshot& level, std::int32_t depth, std::string_view title,
                               std::string_view process) {
   TokenSubject subject(level_texts(level, title, process));
-  return score_recorded(record, token_from_json(token), recorded_key(level, level_key), level.rect, subject, depth);
+  return score_recorded(record, token_from_json(token), recorded_key(level, level_key), level, subject, depth);
 }
 
 BucketHit score_bucket_on_properties(DetectContext& context, const TokenBucket& bucket, const UiaElement& element,
@@ -348,9 +386,15 @@ BucketHit score_bucket_on_level(ReplayScoringRecord& record, const TokenBucket& 
   TokenSubject subject(level_texts(level, title, process));
   const std::string key = recorded_key(level, level_key);
   for (const CompiledToken& token : *bucket)
-    if (TokenHit hit = score_recorded(record, token, key, level.rect, subject, depth); hit.hit)
+    if (TokenHit hit = score_recorded(record, token, key, level, subject, depth); hit.hit)
       return {&token, std::move(hit)};
   return {};
+}
+
+bool token_names_its_holder(const CompiledToken& token) { return names_its_holder(token.fields); }
+
+void take_recorded_holder_as_picture(ReplayScoringRecord& record, const LevelSnapshot& holder) {
+  take_holder_as_picture(record, holder.rect, holder.runtime_key);
 }
 
 bool score_element_type_bucket(DetectContext& context, const UiaElement& element, std::int32_t depth,

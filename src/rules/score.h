@@ -56,6 +56,7 @@ struct ReplayScoringRecord : GateFields {
   std::set<std::string> score_flags;
   std::optional<ElementRect> picture_rect;
   bool picture_is_frame = false;
+  std::string picture_element;  // the picture's own element by identity, when it is no box of its own
 };
 
 // ---- Score tokens and the video score -------------------------------------------
@@ -108,6 +109,11 @@ std::string element_score_key(const UiaElement& element);
 // The same key for a recorded element: an element met again through another
 // search (the FindAll meets the levels the gate scored) is the same element.
 std::string recorded_score_key(const LevelSnapshot& level);
+// Whether a hit of the token is a video's own control, whose holder (the
+// element above it) is the video; the replay then takes that holder as the
+// picture, as the live pass does in its scoring.
+bool token_names_its_holder(const CompiledToken& token);
+void take_recorded_holder_as_picture(ReplayScoringRecord& record, const LevelSnapshot& holder);
 bool element_score_excluded(const DetectContext& context, const UiaElement& element);
 void push_score_category(DetectContext& context, std::string_view category);
 bool video_score_hit(DetectContext& context);

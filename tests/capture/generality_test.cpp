@@ -237,11 +237,11 @@ const FormMarks kForms[] = {
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.928, 0.02, 5}, {0.905, 0.02, 2}, {0.834, 0.02, 6}, {0.928, 0.02, 5}, {0.913, 0.02, 5}, {0.857}}},
+     {{0.946, 0.02, 5}, {0.933, 0.02, 2}, {0.834, 0.02, 6}, {0.946, 0.02, 5}, {0.931, 0.02, 5}, {0.892}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.772, 0.02, 3}, {0.772, 0.02, 3}, {0.576, 0.02, 3}, {0.772, 0.02, 3}, {0.428, 0.02, 5}, {0.772, 0.02, 3}}},
+     {{0.803}, {0.803}, {0.576, 0.02, 3}, {0.803}, {0.428, 0.02, 5}, {0.803}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -675,6 +675,18 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // A player whose controls have faded out of the tree: its box holds the video alone.
   const Json faded =
       el("group", 24, 160, 960, 540, {{"class", "box"}}, {el("group", 24, 160, 960, 540, {{"localized", "video"}})});
+  // Firefox gives a video no type of its own: a plain group holding the
+  // browser's picture-in-picture toggle. In its player's box it is a video;
+  // in a card's link it is a preview, as in Chromium's tree.
+  const auto firefox_video = [&](int l, int t, int w, int h) {
+    return el("group", l, t, w, h, {{"localized", ""}},
+              {el("button", l + w - 225, t + h / 2, 213, 99,
+                  named("pop out this video", {{"id", "pictureinpicturetoggle"}, {"localized", ""}})),
+               el("image", l, t, w, h, {{"localized", ""}})});
+  };
+  const Json firefox_faded = el("group", 24, 160, 960, 540, {{"class", "box"}}, {firefox_video(24, 160, 960, 540)});
+  const Json firefox_card =
+      el("hyperlink", 488, 242, 441, 249, named("bread from scratch"), {firefox_video(488, 242, 441, 249)});
   // A background video alone in its own band across the page.
   const Json band =
       el("group", 0, 140, 1920, 600, Json::object(), {el("group", 0, 140, 1920, 600, {{"localized", "video"}})});
@@ -717,6 +729,8 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"a layer classed play-pause over a video's box", layered, 504, 400, true},
       {"a video's box with a 4 px line classed slider along its bottom", lined, 504, 400, true},
       {"a video alone in its player's box, controls faded", faded, 504, 400, true},
+      {"Firefox, a video alone in its player's box, controls faded", firefox_faded, 300, 300, true},
+      {"Firefox, a video previewed in a card's link", firefox_card, 600, 300, false},
       {"a background video alone in a band across the page", band, 1500, 400, false},
       {"a background video alone in a hero band of the column", hero_band, 600, 400, false},
   };
