@@ -158,11 +158,17 @@ export async function openFirefoxPage(ff, url, page, { playFor = 3000 } = {}) {
   if (play) await sleep(playFor);
 }
 
+// The pointer moves as the system moves it: a native event on the window,
+// which Firefox routes to the page and to a frame of another site in a
+// process of its own (WebDriver's pointer actions reach the latter's
+// listeners only on its own document, and players there never wake).
 async function moveTo(ff, x, y) {
-  await context(ff, 'content');
-  await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'pointer', id: 'mouse',
-    parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y),
-      origin: 'viewport', duration: 0 }] }] });
+  await inChrome(ff, `const box = gBrowser.selectedBrowser.getBoundingClientRect();
+    const scale = window.devicePixelRatio;
+    const utils = window.windowUtils;
+    utils.sendNativeMouseEvent(Math.round((window.mozInnerScreenX + box.left + arguments[0]) * scale),
+      Math.round((window.mozInnerScreenY + box.top + arguments[1]) * scale), utils.NATIVE_MOUSE_MESSAGE_MOVE, 0, 0,
+      document.documentElement, null);`, [Math.round(x), Math.round(y)]);
 }
 
 async function pointFor(ff, at) {
