@@ -229,9 +229,8 @@ export async function readFirefoxTree(ff, point) {
 }
 
 // Serves the pages, starts Firefox and calls `each(ff, item, page, { url })`
-// for every case, the cases of one page after opening it once (`url` is its
-// loopback address). A page that cannot be opened fails only its cases
-// (`pageFailed(item, error)`).
+// for every case on its page freshly opened (`url` is its loopback address).
+// A page that cannot be opened fails only its cases (`pageFailed(item, error)`).
 export async function runFirefoxPages(cases, each, { pageFailed } = {}) {
   const { server, port } = await servePages();
   let ff = await launchFirefox();
@@ -243,8 +242,13 @@ export async function runFirefoxPages(cases, each, { pageFailed } = {}) {
       try {
         if (!page) throw new Error(`case names an unknown page ${name}`);
         const url = `http://127.0.0.1:${port}/pages/${name}.html`;
-        await openFirefoxPage(ff, url, page);
-        for (const item of items) await each(ff, item, page, { url });
+        // Each case on the page opened afresh: once a case scrolled the page
+        // (a comment below the fold), Firefox puts it back there whenever a
+        // later case scrolls it to the top.
+        for (const item of items) {
+          await openFirefoxPage(ff, url, page);
+          await each(ff, item, page, { url });
+        }
       } catch (error) {
         for (const item of items) pageFailed(item, error);
         // A browser that stopped answering is started afresh for the next page.
