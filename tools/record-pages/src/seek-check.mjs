@@ -852,6 +852,16 @@ async function checkRun(client, item, page, first, faded) {
         // in may have no place yet.
         await nudge(client, at);
         await settled(client, 2000);
+        // Shown, the video stands where a user paused it with the controls
+        // up. The hold moved it while they may have been hidden, and a player
+        // that redraws its clock only while they show (MediaElement) would
+        // show where it stood before, beside a slider that moved: it is sought
+        // to the same place again with the controls up, as it draws them after
+        // a pause. Not on a poster, which takes a seek for the first play.
+        if (!faded && page.play !== false) {
+          await video.call(SEEK_TO, heldAt);
+          await settled(client, 2000);
+        }
         spent.pointer = (spent.pointer ?? 0) + Date.now() - pointerStarted;
         readFrom = Date.now();
         if (!faded) return;
