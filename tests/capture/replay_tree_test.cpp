@@ -88,6 +88,23 @@ TEST(ReplayTree, LevelsChildrenAndDescendantsAreLinked) {
   EXPECT_EQ(t.nodes.size(), 8u);
 }
 
+// A level's children list holds the level below again, without its runtime
+// id: that entry is the level below, as in the live pass's desktop. An
+// element like it in another box is another element.
+TEST(ReplayTree, ALevelsCopyOfTheLevelBelowIsThatLevel) {
+  const ReplayTree t = tree_of(R"({
+    "levels": [
+      {"depth": 0, "node": {"rid": "1,0", "type": "group", "class": "v", "rect": {"l": 0, "t": 0, "w": 640, "h": 360}}},
+      {"depth": 1, "node": {"rid": "1,1", "type": "group"},
+       "children": [{"type": "group", "class": "v", "rect": {"l": 0, "t": 0, "w": 640, "h": 360}},
+                    {"type": "group", "class": "v", "rect": {"l": 0, "t": 360, "w": 640, "h": 360}}]}
+    ]
+  })");
+  EXPECT_EQ(lookup_node(t, "1,1").children, ids({"1,0", "chain1ch2"}));
+  EXPECT_EQ(lookup_node(t, "chain1ch2").rect, (SampleRect{0, 360, 640, 360}));
+  EXPECT_EQ(t.nodes.size(), 3u);
+}
+
 TEST(ReplayTree, RepeatedRuntimeIdsGetNumberedSuffixes) {
   const ReplayTree t =
       tree_of(R"({"levels": [{"depth": 0, "node": {"rid": "5,0"}}, {"depth": 1, "node": {"rid": "9,1"}}],
