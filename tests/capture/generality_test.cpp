@@ -687,6 +687,8 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   const Json firefox_faded = el("group", 24, 160, 960, 540, {{"class", "box"}}, {firefox_video(24, 160, 960, 540)});
   const Json firefox_card =
       el("hyperlink", 488, 242, 441, 249, named("bread from scratch"), {firefox_video(488, 242, 441, 249)});
+  // A video smaller than a player's picture, in a box of its own: a preview.
+  const Json firefox_small = el("group", 488, 242, 400, 225, Json::object(), {firefox_video(488, 242, 400, 225)});
   // A background video alone in its own band across the page.
   const Json band =
       el("group", 0, 140, 1920, 600, Json::object(), {el("group", 0, 140, 1920, 600, {{"localized", "video"}})});
@@ -731,6 +733,7 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"a video alone in its player's box, controls faded", faded, 504, 400, true},
       {"Firefox, a video alone in its player's box, controls faded", firefox_faded, 300, 300, true},
       {"Firefox, a video previewed in a card's link", firefox_card, 600, 300, false},
+      {"Firefox, a video smaller than a player's picture in a box of its shape", firefox_small, 600, 300, false},
       {"a background video alone in a band across the page", band, 1500, 400, false},
       {"a background video alone in a hero band of the column", hero_band, 600, 400, false},
   };
