@@ -180,7 +180,9 @@ async function pointFor(ff, at) {
 // As browser.mjs's restPointer: wakes the player's controls, measures the
 // point once they stopped moving, rests there (`at.idle` ms when asked).
 export async function restFirefoxPointer(ff, at) {
-  const { wake } = await pointFor(ff, at);
+  // A player that builds its controls when the pointer first comes over it
+  // (a case's page is opened afresh) has none to point at yet: its video is.
+  const { wake } = await pointFor(ff, at).catch(() => pointFor(ff, { frame: at.frame, selector: 'video' }));
   for (const step of [0, 8]) {
     await moveTo(ff, wake.x + step, wake.y + step);
     await sleep(50);
