@@ -117,4 +117,14 @@ bool json_is_false(const Json& object, std::string_view key) {
   return value && value->is_boolean() && !value->get<bool>();
 }
 
+bool same_sample_element(const Json& a, const Json& b) {
+  static const Json absent;
+  for (const char* key : {"type", "class", "id", "name", "rect"}) {
+    const Json* x = json_member(a, key);
+    const Json* y = json_member(b, key);
+    if ((x ? *x : absent) != (y ? *y : absent)) return false;
+  }
+  return true;
+}
+
 }  // namespace kv

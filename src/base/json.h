@@ -36,6 +36,11 @@ std::optional<std::int64_t> json_int64(const Json& value);
 std::string json_text_or(const Json& object, std::string_view key, std::string_view fallback);
 // The text items of the member when it is an array, else none.
 std::optional<std::vector<std::string>> json_text_items(const Json& object, std::string_view key);
+// Whether two elements of a capture sample are one: a level's children list
+// holds the level below again, without its runtime id, with the same type,
+// class, id, name and rectangle.
+bool same_sample_element(const Json& a, const Json& b);
+
 // The member is the JSON boolean true / false.
 bool json_is_true(const Json& object, std::string_view key);
 bool json_is_false(const Json& object, std::string_view key);

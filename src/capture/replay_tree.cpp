@@ -87,14 +87,6 @@ class TreeBuilder {
   }
 
  private:
-  // A level's children list holds the level below again, without its runtime
-  // id: that entry is the level below, as in the live pass's desktop.
-  static bool same_node(const Json& a, const Json& b) {
-    for (const char* key : {"type", "class", "id", "name", "rect"})
-      if (member_or_null(a, key) != member_or_null(b, key)) return false;
-    return true;
-  }
-
   void read_level(const Json& entry, std::size_t index, const Json* below_node) {
     const std::int32_t depth = read_i32(entry, "depth");
     const std::string level_id = "chain" + std::to_string(depth);
@@ -110,7 +102,8 @@ class TreeBuilder {
     if (const Json& children = member_or_null(entry, "children"); children.is_array()) {
       bool placed = below_node == nullptr;
       for (const Json& child : children) {
-        if (!placed && same_node(child, *below_node)) {
+        // The level below listed again: that level, as in the live pass's desktop.
+        if (!placed && same_sample_element(child, *below_node)) {
           placed = true;
           continue;
         }

@@ -206,15 +206,6 @@ int MemoryDesktop::Impl::add_subtree(const Json& j, int parent_index) {
   return i;
 }
 
-namespace {
-bool same_node(const Json& a, const Json& b) {
-  for (const char* k : {"type", "class", "id", "name", "rect"}) {
-    if (member(a, k) != member(b, k)) return false;
-  }
-  return true;
-}
-}  // namespace
-
 // Levels run from the element under the pointer up to the desktop; each
 // level's children list holds the level below without its runtime id.
 void MemoryDesktop::Impl::load_sample_levels(const Json& levels, const Json& descendants) {
@@ -238,7 +229,7 @@ void MemoryDesktop::Impl::load_sample_levels(const Json& levels, const Json& des
       below_json = &member(levels[k - 1], "node");
       bool placed = false;
       for (const Json& c : array_at(levels[k], "children")) {
-        if (!placed && same_node(c, *below_json)) {
+        if (!placed && same_sample_element(c, *below_json)) {
           nodes[i].children.push_back(below);
           placed = true;
           continue;
