@@ -404,9 +404,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
       // The picture under the pointer is the sample's, not the record's: the
       // root's own gate measures its bars against it as the live pass does.
       ReplayRecord sub;
-      sub.picture_rect = record.picture_rect;
-      sub.picture_is_frame = record.picture_is_frame;
-      sub.picture_element = record.picture_element;
+      sub.picture = record.picture;
       const bool passed = replay_gate_chain(tree, sub, title, process, id);
       if (sub.blocked) {
         record.blocked = true;
@@ -560,8 +558,7 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
                        live_rect_of(node)});
     }
     const PictureUnderPointer picture = picture_among(chain);
-    record.picture_rect = picture.rect;
-    record.picture_is_frame = picture.frame;
+    record.picture = {picture.rect, picture.frame, {}};
   }
 
   // A slider under the pointer whose own texts say seek, across the bottom of

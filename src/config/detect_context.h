@@ -34,6 +34,16 @@ struct GateLeafRef {
 
 // What a gate walk writes, under the same names in the detection context and in
 // the offline replay's decision record.
+// The picture the pass measures its layouts against: the first player-sized
+// picture it scored, or only a player-shaped group so far (`frame`); and the
+// picture's own element (its runtime id in the live pass, its node in the
+// replay) when that element is no box around itself.
+struct PassPicture {
+  std::optional<ElementRect> rect;
+  bool frame = false;
+  std::string element;
+};
+
 struct GateFields {
   double gate_score = 0;
   std::int32_t gate_level = 0;
@@ -106,9 +116,7 @@ struct DetectContext : GateFields {
   std::string loose_slider_token;
   UiaElement forward_action;
   UiaElement backward_action;
-  std::optional<ElementRect> picture_rect;  // the first player-sized picture the pass scored
-  bool picture_is_frame = false;            // picture_rect is only a player-shaped group so far
-  std::string picture_element;              // the picture's own element (runtime id), when it is no box of its own
+  PassPicture picture;
 
   // Control profile.
   std::optional<Json> control_profile_meta;  // always an object when present

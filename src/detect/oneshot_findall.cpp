@@ -137,7 +137,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
     // the page, hundreds on a long one: it is searched for a pointer on a
     // picture, or around the seek slider the FindFirst found, not for one on
     // the page's text and margins beside a player.
-    const bool whole_page = !find_first_level && !context.picture_rect && is_page_document(root.element);
+    const bool whole_page = !find_first_level && !context.picture.rect && is_page_document(root.element);
     if (!whole_page)
       for (const UiaCondition& condition : type_conditions(types)) {
         found.push_back(find_all(root.element, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{}));

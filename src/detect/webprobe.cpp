@@ -77,11 +77,7 @@ void merge_probe_context(DetectContext& ctx, DetectContext& probe, bool oneshot_
     ctx.loose_slider_token = std::move(probe.loose_slider_token);
   }
   if (probe.spatial_verdict) ctx.spatial_verdict = std::move(probe.spatial_verdict);
-  if (probe.picture_rect) {
-    ctx.picture_rect = probe.picture_rect;
-    ctx.picture_is_frame = probe.picture_is_frame;
-    ctx.picture_element = std::move(probe.picture_element);
-  }
+  if (probe.picture.rect) ctx.picture = std::move(probe.picture);
   if (probe.blocked) {
     ctx.blocked = true;
     ctx.block_rule = std::move(probe.block_rule);
@@ -345,8 +341,7 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
   perf_stage("stage=post_cfg|tid=" + tid_text());
   const ProbeInput in{element, title, process, settings};
   const PictureUnderPointer picture = picture_under_pointer(element, in);
-  ctx.picture_rect = picture.rect;
-  ctx.picture_is_frame = picture.frame;
+  ctx.picture = {picture.rect, picture.frame, {}};
 
   if (auto result = run_self_probe(ctx, in)) return *result;
   if (auto result = run_gate_stage(ctx, in)) return *result;

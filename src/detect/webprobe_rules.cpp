@@ -83,9 +83,7 @@ void reset_probe_caches(DetectContext& ctx) {
   ctx.loose_slider.reset();
   ctx.forward_action.reset();
   ctx.backward_action.reset();
-  ctx.picture_rect.reset();
-  ctx.picture_is_frame = false;
-  ctx.picture_element.clear();
+  ctx.picture = {};
   ctx.seek_slider_reason = "None";
   ctx.seek_slider_token = "None";
   ctx.control_profile_meta.reset();

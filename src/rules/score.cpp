@@ -51,8 +51,7 @@ bool record_token_sets(Record& record, const TokenFields& token, ReadRect rect) 
     const std::optional<ElementRect> own = rect();
     const LayoutSettings settings = read_layout_settings();
     for (const auto& [layout, flags] : token.layout_flags)
-      if (!(boxes_picture(layout) && record.picture_is_frame) &&
-          layout_admits(layout, own, record.picture_rect, settings))
+      if (!(boxes_picture(layout) && record.picture.frame) && layout_admits(layout, own, record.picture.rect, settings))
         record.score_flags.insert(flags.begin(), flags.end());
   }
   if (token.dedupe_by_category && !category.empty()) {
@@ -77,17 +76,15 @@ template <class Record>
 void take_holder_as_picture(Record& record, const std::optional<ElementRect>& holder, std::string identity) {
   // A video a player keeps out of sight (a poster over it) lies outside the
   // frame under the pointer: the frame stays what the layouts measure against.
-  if ((record.picture_rect && !record.picture_is_frame) || !holder || !picture_sized(*holder, read_layout_settings()) ||
-      (record.picture_rect && outside_of(*holder, *record.picture_rect)))
+  if ((record.picture.rect && !record.picture.frame) || !holder || !picture_sized(*holder, read_layout_settings()) ||
+      (record.picture.rect && outside_of(*holder, *record.picture.rect)))
     return;
-  record.picture_rect = holder;
-  record.picture_is_frame = false;
-  record.picture_element = std::move(identity);
+  record.picture = {holder, false, std::move(identity)};
 }
 
 template <class Record, class ReadIdentity>
 bool is_picture_element(const Record& record, TokenLayout layout, ReadIdentity identity) {
-  return boxes_picture(layout) && !record.picture_element.empty() && identity() == record.picture_element;
+  return boxes_picture(layout) && !record.picture.element.empty() && identity() == record.picture.element;
 }
 
 // A token with a layout hits only on an element placed as it asks; the first
@@ -99,12 +96,12 @@ bool layout_holds(Record& record, TokenLayout layout, ReadRect read_rect) {
   if (layout == TokenLayout::none) return true;
   // A box around a frame is the frame's wrapper; only a picture admitted as
   // one is known to be a video's.
-  if (boxes_picture(layout) && record.picture_is_frame) return false;
+  if (boxes_picture(layout) && record.picture.frame) return false;
   const std::optional<ElementRect> rect = read_rect();
-  if (!layout_admits(layout, rect, record.picture_rect, read_layout_settings())) return false;
-  if (layout == TokenLayout::picture && (!record.picture_rect || record.picture_is_frame)) {
-    record.picture_rect = rect;
-    record.picture_is_frame = false;
+  if (!layout_admits(layout, rect, record.picture.rect, read_layout_settings())) return false;
+  if (layout == TokenLayout::picture && (!record.picture.rect || record.picture.frame)) {
+    record.picture.rect = rect;
+    record.picture.frame = false;
   }
   return true;
 }

@@ -54,9 +54,7 @@ struct ReplayScoringRecord : GateFields {
   std::set<std::string> hit_categories;
   std::set<std::string> dedupe_categories;
   std::set<std::string> score_flags;
-  std::optional<ElementRect> picture_rect;
-  bool picture_is_frame = false;
-  std::string picture_element;  // the picture's own element by identity, when it is no box of its own
+  PassPicture picture;
 };
 
 // ---- Score tokens and the video score -------------------------------------------

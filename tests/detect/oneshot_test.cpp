@@ -336,7 +336,7 @@ TEST_F(OneShotTest, ThePageDocumentIsSearchedOnlyForAPictureOrAroundTheFindFirst
     set_config("WebProbe", "EnableOneShotFindFirst", row.find_first);
     set_config("VideoScore", "HitThreshold", row.threshold);
     DetectContext ctx = context_for("surface");
-    if (row.on_picture) ctx.picture_rect = element_rect(find("surface"));
+    if (row.on_picture) ctx.picture.rect = element_rect(find("surface"));
     const OneShotResult result = run(ctx, row.root, row.root == std::string("doc") ? "p3" : "p2");
     EXPECT_EQ(desktop_->uia_calls("find_all"), row.find_alls);
     EXPECT_EQ(result.hit, row.hit);

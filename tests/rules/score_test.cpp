@@ -316,13 +316,13 @@ TEST_F(ScoreTest, AnAdmittedPictureReplacesOnlyAFrame) {
     return LevelSnapshot{"", std::move(cls), "", "", "group", "", "", ElementRect{true, 0, 0, w, h}};
   };
   ReplayScoringRecord record;
-  record.picture_rect = ElementRect{true, 0, 0, 960, 540};
-  record.picture_is_frame = true;
+  record.picture.rect = ElementRect{true, 0, 0, 960, 540};
+  record.picture.frame = true;
   ASSERT_TRUE(score_token_on_level(record, poster, "a", group_of("a", 961, 541), 0, "", "").hit);
-  EXPECT_EQ(record.picture_rect->right, 961);
-  EXPECT_FALSE(record.picture_is_frame);
+  EXPECT_EQ(record.picture.rect->right, 961);
+  EXPECT_FALSE(record.picture.frame);
   ASSERT_TRUE(score_token_on_level(record, poster, "b", group_of("b", 962, 542), 0, "", "").hit);
-  EXPECT_EQ(record.picture_rect->right, 961);
+  EXPECT_EQ(record.picture.rect->right, 961);
 }
 
 class BonusTest : public ScoreTest {
