@@ -176,6 +176,7 @@ TokenLayout layout_named(std::string_view layout) {
   if (layout == "player-box") return TokenLayout::player_box;
   if (layout == "bottom-band") return TokenLayout::bottom_band;
   if (layout == "bottom-bar") return TokenLayout::bottom_bar;
+  if (layout == "edge-bar") return TokenLayout::edge_bar;
   if (layout == "in-bottom-band") return TokenLayout::in_bottom_band;
   if (layout == "in-edge-band") return TokenLayout::in_edge_band;
   if (layout == "centre") return TokenLayout::centre;

@@ -28,6 +28,7 @@ enum class TokenLayout {
   player_box,
   bottom_band,
   bottom_bar,
+  edge_bar,
   in_bottom_band,
   in_edge_band,
   centre,

@@ -124,18 +124,21 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
   v["mouseX"] = x;
   v["mouseY"] = y;
   const std::int64_t min_above = truncate_to_int32(min_above_px);
-  // It holds the slider, rises well above it, reaches down to its bottom (a bar
-  // may sit on the player's bottom edge) and is as tall as a video.
+  // It holds the slider (a bar may sit on the player's bottom or top edge), is
+  // as tall as a video and reaches well beyond the slider: above it for a bar
+  // across the picture's bottom, below it for a strip of controls over its top.
   const auto [container, document] = find_container(slider, max_climb, [&](const ScreenBox& a) {
-    return a.w() >= s->w() && a.b >= s->b && a.l <= s->l && a.t <= s->t && s->t - a.t >= min_above && a.r >= s->r &&
-           static_cast<double>(a.h()) >= min_container_height;
+    return a.w() >= s->w() && a.b >= s->b && a.l <= s->l && a.t <= s->t && a.r >= s->r &&
+           (s->t - a.t >= min_above || a.b - s->b >= min_above) && static_cast<double>(a.h()) >= min_container_height;
   });
-  // A container whose bottom is close below the slider is the player: the play
-  // button left of the bar and the time text below it are on it, so its bounds
-  // decide. A taller one (a page column) tells nothing about the player's
-  // edges, and without one (the page's document is none) only the slider and
-  // the page's edges do.
-  const bool player_bounds = container && container->box.b - s->b <= kPlayerBelowSliderMaxPx;
+  // A container whose bottom is close below the slider, or that does not rise
+  // well above it (the slider is in a strip over its top), is the player: the
+  // play button beside the bar and the time text by it are on it, so its
+  // bounds decide. A taller one (a page column) tells nothing about the
+  // player's edges, and without one (the page's document is none) only the
+  // slider and the page's edges do.
+  const bool player_bounds = container && (container->box.b - s->b <= kPlayerBelowSliderMaxPx ||
+                                           s->t - container->box.t < min_above);
   if (!player_bounds) {
     if (static_cast<double>(y) > effective_bottom) {
       v["result"] = "reject:mouse-below-slider";

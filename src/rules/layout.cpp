@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "config/config.h"
 #include "config/state.h"
+#include "rules/bar_edges.h"
 
 namespace kv {
 
@@ -52,6 +54,14 @@ bool across_bottom_band(const ElementRect& rect, const ElementRect& picture, con
 bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
   return across_bottom_band(rect, picture, settings) &&
          static_cast<double>(height_of(rect)) <= settings.bar_max_height * static_cast<double>(height_of(picture));
+}
+
+bool bar_along_an_edge(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+  const std::span<const PictureEdge> edges =
+      upright(rect) && upright(picture) ? std::span(kSideEdges) : std::span(kBarEdges);
+  return std::any_of(edges.begin(), edges.end(), [&](PictureEdge edge) {
+    return bar_across_bottom(seen_from(edge, rect), seen_from(edge, picture), settings);
+  });
 }
 
 bool player_shaped(const ElementRect& rect) {
@@ -164,6 +174,7 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
            (layout == TokenLayout::picture_box || player_box_shaped(*rect));
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
+  if (layout == TokenLayout::edge_bar) return bar_along_an_edge(*rect, *picture, settings);
   return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)
                                             : bar_across_bottom(*rect, *picture, settings);
 }

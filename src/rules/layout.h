@@ -34,6 +34,9 @@ bool picture_sized(const ElementRect& rect, const LayoutSettings& settings);
 bool across_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
 // The same, no taller than a bar: a seek bar or a control bar.
 bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
+// A bar across the bottom or the top of the picture (a strip of controls laid
+// over its top), or, upright beside an upright picture, down one of its sides.
+bool bar_along_an_edge(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
 
 // Shaped like a video, 4:3 to 21:9 with room: a page column is taller, a
 // page's body is as wide as the window and as tall as its content.

@@ -3,7 +3,7 @@
 #include "config/debug.h"
 #include "config/profiles.h"
 #include "platform/clock.h"
-#include "seek/bar_edges.h"
+#include "rules/bar_edges.h"
 #include "seek/engine.h"
 #include "seek/seek.h"
 #include "seek/target_check.h"

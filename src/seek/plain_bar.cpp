@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "rules/layout.h"
 #include "rules/match.h"
-#include "seek/bar_edges.h"
+#include "rules/bar_edges.h"
 #include "seek/engine.h"
 #include "seek/target_check.h"
 #include "uia/uia.h"

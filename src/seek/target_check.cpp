@@ -18,7 +18,7 @@
 #include "platform/input.h"
 #include "rules/layout.h"
 #include "rules/score.h"
-#include "seek/bar_edges.h"
+#include "rules/bar_edges.h"
 #include "seek/engine.h"
 #include "uia/uia.h"
 

@@ -345,7 +345,10 @@ TEST_F(ReplayDecision, SpatialCheckOfTheChosenSlider) {
       {"on the container's right edge", rect(120, 500, 760, 10), box, 900, 300, false},
       {"above the container", rect(120, 500, 760, 10), box, 400, 99, true},
       {"container too low to count", rect(120, 500, 760, 10), rect(100, 350, 800, 199), 901, 300, false},
-      {"slider too close to the container's top", rect(120, 500, 760, 10), rect(100, 451, 800, 450), 901, 300, false},
+      // A strip of controls over the top of the picture: the box below it is the player.
+      {"a strip 49 below the player's top", rect(120, 500, 760, 10), rect(100, 451, 800, 450), 119, 505, false},
+      {"a slider 50 below a column's top: left of it", rect(120, 501, 760, 10), rect(100, 451, 800, 450), 119, 505,
+       true},
       {"no climb allowed", rect(120, 500, 760, 10), box, 901, 300, false, {{"Depth", {{"SliderSpatialMaxClimb", 0}}}}},
       // The page's document above the player's bar is never the player: only
       // the slider and the page's edges tell.

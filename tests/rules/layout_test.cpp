@@ -63,6 +63,38 @@ TEST(Layout, BarsAcrossTheBottomBand) {
   EXPECT_FALSE(across_bottom_band(box(0, 470, 1000, 480), box(0, 0, 1000, 0), kSettings)) << "a picture without height";
 }
 
+// A strip of controls over the picture's top, and an upright player's column
+// of controls down its side, hold its bar as the bottom strip does.
+TEST(Layout, BarsAlongAnEdge) {
+  const ElementRect upright = box(0, 0, 500, 1000);  // band 125 beside each side; bars up to 100 wide
+  struct Row {
+    const char* what;
+    ElementRect rect, picture;
+    bool bar;
+  };
+  const Row rows[] = {
+      {"across the bottom", box(20, 470, 980, 480), kPicture, true},
+      {"across the top", box(20, 10, 980, 30), kPicture, true},
+      {"a strip just above the top", box(20, -30, 980, 1), kPicture, true},
+      {"ending a band above the top", box(20, -30, 980, 0), kPicture, false},
+      {"a band below the top", box(0, 125, 1000, 140), kPicture, false},
+      {"just inside the top band", box(0, 124, 1000, 140), kPicture, true},
+      {"across the middle", box(20, 240, 980, 260), kPicture, false},
+      {"half the width across the top", box(0, 10, 500, 30), kPicture, false},
+      {"down a landscape picture's side", box(960, 20, 980, 480), kPicture, false},
+      {"down an upright picture's right side", box(470, 20, 490, 980), upright, true},
+      {"down its left side", box(10, 20, 30, 980), upright, true},
+      {"down its middle", box(240, 20, 260, 980), upright, false},
+      {"half its height down its side", box(470, 0, 490, 500), upright, false},
+      {"across an upright picture's bottom", box(20, 970, 480, 980), upright, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(bar_along_an_edge(row.rect, row.picture, kSettings), row.bar);
+    EXPECT_EQ(layout_admits(TokenLayout::edge_bar, row.rect, row.picture, kSettings), row.bar);
+  }
+}
+
 TEST(Layout, CentredOnThePicture) {
   const ElementRect picture = box(0, 0, 900, 600);  // middle third: 300 to 600 across, 200 to 400 down
   struct Row {
@@ -93,6 +125,7 @@ TEST(Layout, TokensAskForTheirPlace) {
   const Row rows[] = {{R"({"layout": "picture"})", TokenLayout::picture},
                       {R"({"layout": "bottom-band"})", TokenLayout::bottom_band},
                       {R"({"layout": "bottom-bar"})", TokenLayout::bottom_bar},
+                      {R"({"layout": "edge-bar"})", TokenLayout::edge_bar},
                       {R"({"layout": "centre"})", TokenLayout::centre},
                       {R"({"layout": "frame"})", TokenLayout::frame},
                       {R"({"layout": "picture-box"})", TokenLayout::picture_box},
