@@ -137,8 +137,8 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
   // bounds decide. A taller one (a page column) tells nothing about the
   // player's edges, and without one (the page's document is none) only the
   // slider and the page's edges do.
-  const bool player_bounds = container && (container->box.b - s->b <= kPlayerBelowSliderMaxPx ||
-                                           s->t - container->box.t < min_above);
+  const bool player_bounds =
+      container && (container->box.b - s->b <= kPlayerBelowSliderMaxPx || s->t - container->box.t < min_above);
   if (!player_bounds) {
     if (static_cast<double>(y) > effective_bottom) {
       v["result"] = "reject:mouse-below-slider";
