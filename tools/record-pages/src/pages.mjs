@@ -1842,6 +1842,10 @@ Object.assign(NO_ROAD_BEFORE_PLAY, {
   vlitejs: COVERED_ON_POSTERS('the poster layer'),
   'reactjs-media': COVERED_ON_POSTERS('the poster, which covers the whole player'),
   'site-heat-player': COVERED_ON_POSTERS('the heat-map canvas'),
+  'site-top-player': COVERED_ON_POSTERS('the poster picture, which covers the whole player'),
+  'site-cover-player': COVERED_ON_POSTERS('the cover, which covers the whole player'),
+  indigo: 'a poster before the first play: its start view shows no bar, no clock and no length until it plays, and ' +
+    'the program holds arrow keys back on posters',
 });
 // Posters whose clock reads 0:00 with no length until the first play, over a
 // bar that shows no time either: nothing tells where in time a press lands.
