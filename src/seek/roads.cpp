@@ -157,11 +157,15 @@ struct Gauge {
                         grain / static_cast<double>(length);
   }
 
-  // Moved the given way from `from` to `to`, forward by more than playback
-  // alone could have carried it: by how much, as a share of the length.
+  // Moved the given way from `from` to `to`: by how much, as a share of the
+  // length; forward, only what playback alone could not have carried it (on
+  // a playing video, keys that moved it a hair would otherwise pass for a
+  // step with the time it played on).
   double past_playback(const SliderPosition& from, const SliderPosition& to, bool forward, bool capped) const {
     const double moved = forward ? to.ratio - from.ratio : from.ratio - to.ratio;
-    return moved > 0 && (!forward || moved > played_since(from, capped)) ? moved : 0;
+    if (moved <= 0 || !forward) return std::max(moved, 0.0);
+    const double played = played_since(from, capped);
+    return moved > played ? moved - played : 0;
   }
   // How far playback alone may have carried a playing video on since `from`
   // was read, as a share of its length: the time since, and the coarseness
@@ -637,10 +641,25 @@ void WebBatch::keep_toggles() {
 
 bool WebBatch::moved_late() {
   if (late_) return true;
-  if (!last_unmoved_ || last_unmoved_->second.moved(forward_, on_poster_) <= 0) return false;
+  if (!last_unmoved_) return false;
+  const auto& [road, before] = *last_unmoved_;
+  const double share = before.moved(forward_, on_poster_);
+  if (share <= 0) return false;
   unmoved_.pop_back();
-  moved_nothing_ &= static_cast<std::uint16_t>(~bit(last_unmoved_->first));
-  remember(last_unmoved_->first);
+  moved_nothing_ &= static_cast<std::uint16_t>(~bit(road));
+  // Keys whose move shows late are held to a step as when it shows at once:
+  // a hair leaves the step to the press under way.
+  const bool keys = road == SeekRoad::keys_slider || road == SeekRoad::keys_container;
+  if (keys && !before.a_step(share, forward_, remaining_)) {
+    hair_ = true;
+    if (DEBUG_LOGGING) {
+      debug_log(SEEK_DIAG_LOG,
+                "KEYS-HAIR|dir=" + direction_ + "|road=" + road_name(road) + "|moved=" + fixed_text(share, 5) + "|late");
+    }
+    last_unmoved_.reset();
+    return false;
+  }
+  remember(road);
   last_unmoved_.reset();
   return late_ = true;
 }

@@ -767,6 +767,8 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
   const Json live_clock = {{"rid", "30"}, {"name", "{t} / {d}"}};
   Json late_clock = live_clock;
   late_clock["late_ms"] = 1000;
+  Json late_clock300 = live_clock;
+  late_clock300["late_ms"] = 300;
   const Json page_wide = {{"focusable", false}, {"rect", rect(0, 900, 1920, 10)}};
   const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
   const std::vector<std::string> slider_keys_back = std::vector<std::string>{"uia set_focus rid=20"} + arrow(false);
@@ -806,6 +808,18 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
        [&] {
          EXPECT_EQ(actions(), slider_keys_back + bar_click(198 - 30, 655));
          EXPECT_NEAR(time(), 6.8, 0.01);
+       }},
+      // The same hair shows only as the bar's press waits for the controls:
+      // the press still takes the step.
+      {"keys that move a hair, shown late",
+       Json::object(),
+       {{"key_step", 0.25}, {"shows", Json::array({{{"rid", "20"}, {"late_ms", 300}}, late_clock300})}},
+       Json::array({clock}),
+       {{"backward", 0, true}},
+       [&] {
+         const std::vector<std::string> sent = actions();
+         EXPECT_NE(std::find(sent.begin(), sent.end(), "mouse left_down at=170,655 extra=0x0"), sent.end());
+         EXPECT_NEAR(time(), 7, 0.01);
        }},
       // Nothing of the player takes keys or shows its time.
       {"a bar across the page below the player",
@@ -1194,6 +1208,9 @@ TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
     bool takes_keys, playing, clock, text;
     double range_max = 1000;  // the slider's; its value moves by whole units where `whole`
     bool whole = false;
+    // The slider redraws playback on the media's time updates (a seek at
+    // once), last this long before the notch; keys then move it a hair.
+    std::uint32_t drawn_ago_ms = 0;
   } const rows[] = {
       {"keys taken", 180, 10.9, 5, true, true, true, true},
       {"keys swallowed", 180, 10.9, 5, false, true, true, true},
@@ -1206,12 +1223,17 @@ TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
       {"a paused short video's small key step", 10, 2.5, 0.2, true, false, true, true},
       // Nothing tells how far playback carries the video: any move forward counts.
       {"keys taken, no length anywhere", 180, 10.9, 5, true, true, false, false},
+      // The keys' 0.1 s and the 0.24 s the slider lagged behind playback pass
+      // a tenth of the 3 s step; only the keys' own part counts, a hair.
+      {"a playing video's keys of 0.1 s on a slider a time update behind", 100, 10.9, 0.1, true, true, false, true,
+       1000, false, 240},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Json shows = {{{"rid", "20"}, {"whole", row.whole}}};
     if (row.text) shows.push_back({{"rid", "20"}, {"value", "{t} of {d}"}});
     if (row.clock) shows.push_back({{"rid", "30"}, {"name", "{t} / {d}"}});
+    for (Json& shown : shows) shown["redraw_ms"] = row.drawn_ago_ms ? 250 : 0;
     start_page({{"patterns",
                  {{"RangeValue", {{"value", 0}, {"min", 0}, {"max", row.range_max}}}, {"Value", {{"value", ""}}}}}},
                {},
@@ -1224,12 +1246,13 @@ TEST_F(WebDispatchTest, PlaybackAloneIsNoMove) {
                 {"shows", shows}},
                Json::object(),
                row.clock ? Json::array({node("text", "30", {{"rect", rect(1000, 700, 60, 14)}})}) : Json::array());
+    clock_.advance_ms(row.drawn_ago_ms);
     publish_hit();
     with_slider();
     const double before = time();
     EXPECT_TRUE(notch()) << log("error.log");
     const std::vector<std::string> sent = actions();
-    if (row.takes_keys) {
+    if (row.takes_keys && !row.drawn_ago_ms) {
       EXPECT_EQ(sent, keys);
       EXPECT_NEAR(time() - before, row.key_step, 0.5);
     } else {

@@ -105,6 +105,11 @@ struct MemDisplay {
   std::uint32_t late_ms = 0;
   // range: the value moves by whole units, as an input of whole seconds does.
   bool whole = false;
+  // Playback shows at most this often (a page that redraws on the media's
+  // time updates); a seek shows at once.
+  std::uint32_t redraw_ms = 0;
+  std::optional<double> drawn;  // the time it shows, and since when
+  std::uint32_t drawn_at = 0;
 };
 
 struct MemMedia {
@@ -241,10 +246,11 @@ struct MemoryDesktop::Impl {
   void media_press(Point32 p);
   void media_written(int i);
   void media_acted(int i);
-  void media_seek_to(double time);
+  // `sought`: a seek (input, or the media loaded), not playback moving on.
+  void media_seek_to(double time, bool sought = true);
   // A seek by the input the player takes: it lands at once, or `seek_late_ms` later.
   void media_input_seek(double time);
-  void media_redraw();
+  void media_redraw(bool sought = false);
   void media_set_paused(bool paused);
   void media_play_on();
 

@@ -103,6 +103,7 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
     if (d.contains("played_in")) display = {display.rid, MemDisplay::Kind::played, text_at(d, "played_in")};
     display.late_ms = static_cast<std::uint32_t>(u64_at(d, "late_ms"));
     display.whole = json_is_true(d, "whole");
+    display.redraw_ms = static_cast<std::uint32_t>(u64_at(d, "redraw_ms"));
     m.displays.push_back(std::move(display));
   }
   media = std::move(m);
@@ -215,7 +216,8 @@ void MemoryDesktop::Impl::media_play_on() {
   }
   if (media->rate > 0) {
     const std::uint32_t since = std::exchange(media->played_at, now);
-    if (!media->paused && media->started) media_seek_to(media->time + media->rate * ticks_since(now, since) / 1000.0);
+    if (!media->paused && media->started)
+      media_seek_to(media->time + media->rate * ticks_since(now, since) / 1000.0, false);
   }
   if (!media->history.empty()) media_redraw();
 }
@@ -227,16 +229,16 @@ void MemoryDesktop::Impl::media_input_seek(double time) {
   media->landing.emplace_back(clock().tick_ms() + media->seek_late_ms, time);
 }
 
-void MemoryDesktop::Impl::media_seek_to(double time) {
+void MemoryDesktop::Impl::media_seek_to(double time, bool sought) {
   MemMedia& m = *media;
   m.time = std::clamp(time, 0.0, m.duration);
   const bool late =
       std::any_of(m.displays.begin(), m.displays.end(), [](const MemDisplay& d) { return d.late_ms > 0; });
   if (late) m.history.emplace_back(clock().tick_ms(), m.time);
-  media_redraw();
+  media_redraw(sought);
 }
 
-void MemoryDesktop::Impl::media_redraw() {
+void MemoryDesktop::Impl::media_redraw(bool sought) {
   MemMedia& m = *media;
   const std::uint32_t now = clock().tick_ms();
   // Where playback stood `late` ms ago: the last change at or before then.
@@ -247,11 +249,18 @@ void MemoryDesktop::Impl::media_redraw() {
     return at;
   };
   std::uint32_t latest = 0;
-  for (const MemDisplay& d : m.displays) {
+  for (MemDisplay& d : m.displays) {
     latest = std::max(latest, d.late_ms);
     const int i = index_of_rid(d.rid);
     if (i < 0) continue;
-    const double time = d.late_ms ? stood(d.late_ms) : m.time;
+    double time = d.late_ms ? stood(d.late_ms) : m.time;
+    if (d.redraw_ms) {
+      if (sought || !d.drawn || ticks_since(now, d.drawn_at) >= d.redraw_ms) {
+        d.drawn = time;
+        d.drawn_at = now;
+      }
+      time = *d.drawn;
+    }
     MemNode& n = nodes[i];
     switch (d.kind) {
       case MemDisplay::Kind::range:
