@@ -653,8 +653,8 @@ bool WebBatch::moved_late() {
   if (keys && !before.a_step(share, forward_, remaining_)) {
     hair_ = true;
     if (DEBUG_LOGGING) {
-      debug_log(SEEK_DIAG_LOG,
-                "KEYS-HAIR|dir=" + direction_ + "|road=" + road_name(road) + "|moved=" + fixed_text(share, 5) + "|late");
+      debug_log(SEEK_DIAG_LOG, "KEYS-HAIR|dir=" + direction_ + "|road=" + road_name(road) +
+                                   "|moved=" + fixed_text(share, 5) + "|late");
     }
     last_unmoved_.reset();
     return false;
