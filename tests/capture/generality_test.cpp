@@ -241,7 +241,7 @@ const FormMarks kForms[] = {
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.791}, {0.791}, {0.591, 0.02, 5}, {0.791}, {0.446, 0.02, 5}, {0.791}}},
+     {{0.791}, {0.791}, {0.601, 0.02, 9}, {0.791}, {0.473, 0.02, 5}, {0.791}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -710,6 +710,16 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   const Json docked_slides = docked({el("image", 1496, 791, 401, 226, named("harbour at dawn")),
                                      el("slider", 1506, 968, 381, 13, named("slide", {{"value", "2 of 5"}})),
                                      el("button", 1506, 981, 31, 31, named("pause"))});
+  // Through the MSAA proxy no class or id is left, and a player in another
+  // language names its controls by icon glyphs: what says video is its seek
+  // slider's media position and, beside it, a slider of the sound.
+  const Json wordless_player =
+      el("group", 24, 160, 960, 540, Json::object(),
+         {el("group", 24, 160, 960, 470),
+          el("group", 24, 629, 960, 78, Json::object(),
+             {el("button", 34, 664, 33, 33, named("\uf74d")),
+              el("slider", 71, 671, 611, 20, named("シークバー", {{"value", "00:04 of 03:00"}})),
+              el("slider", 776, 671, 91, 20, named("音量", {{"value", "0.0%"}}))})});
   struct Row {
     const char* what;
     const Json& page;
@@ -717,6 +727,7 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
     bool video;
   };
   const Row rows[] = {
+      {"a wordless player's seek slider beside its volume slider", wordless_player, 300, 680, true},
       {"a mini-player docked in the viewport's corner, on its picture", mini, 1696, 880, true},
       {"its clock", mini, 1600, 995, true},
       {"a slideshow docked in the corner", docked_slides, 1696, 880, false},
