@@ -233,7 +233,7 @@ const FormMarks kForms[] = {
     {"Chromium",
      Form::chromium,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.966}, {0.941, 0.02, 1}, {0.97}, {0.961}, {0.936}}},
+     {{0.97}, {0.966}, {0.941, 0.02, 1}, {0.97}, {0.966}, {0.936}}},
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
@@ -241,7 +241,7 @@ const FormMarks kForms[] = {
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.791}, {0.791}, {0.601, 0.02, 9}, {0.791}, {0.473, 0.02, 5}, {0.791}}},
+     {{0.791}, {0.791}, {0.601, 0.02, 9}, {0.791}, {0.516, 0.02, 5}, {0.791}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -712,14 +712,16 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
                                      el("button", 1506, 981, 31, 31, named("pause"))});
   // Through the MSAA proxy no class or id is left, and a player in another
   // language names its controls by icon glyphs: what says video is its seek
-  // slider's media position and, beside it, a slider of the sound.
-  const Json wordless_player =
-      el("group", 24, 160, 960, 540, Json::object(),
-         {el("group", 24, 160, 960, 470),
-          el("group", 24, 629, 960, 78, Json::object(),
-             {el("button", 34, 664, 33, 33, named("\uf74d")),
-              el("slider", 71, 671, 611, 20, named("シークバー", {{"value", "00:04 of 03:00"}})),
-              el("slider", 776, 671, 91, 20, named("音量", {{"value", "0.0%"}}))})});
+  // slider reading its media position across the picture's bottom, and beside
+  // it a play button or a slider of the sound.
+  const auto wordless = [&](bool glyph, bool volume) {
+    Json controls = {el("slider", 71, 671, 611, 20, named("シークバー", {{"value", "00:04 of 03:00"}}))};
+    if (glyph) controls.push_back(el("button", 34, 664, 33, 33, named("\uf74d")));
+    if (volume) controls.push_back(el("slider", 776, 671, 91, 20, named("音量", {{"value", "0.0%"}})));
+    return el("group", 24, 160, 960, 540, Json::object(),
+              {el("group", 24, 160, 960, 470), el("group", 24, 629, 960, 78, Json::object(), std::move(controls))});
+  };
+  const Json wordless_with_sound = wordless(false, true), wordless_with_play = wordless(true, false);
   struct Row {
     const char* what;
     const Json& page;
@@ -727,7 +729,8 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
     bool video;
   };
   const Row rows[] = {
-      {"a wordless player's seek slider beside its volume slider", wordless_player, 300, 680, true},
+      {"a wordless player's seek slider beside its volume slider", wordless_with_sound, 300, 680, true},
+      {"a wordless player's seek slider beside its play button", wordless_with_play, 300, 680, true},
       {"a mini-player docked in the viewport's corner, on its picture", mini, 1696, 880, true},
       {"its clock", mini, 1600, 995, true},
       {"a slideshow docked in the corner", docked_slides, 1696, 880, false},
