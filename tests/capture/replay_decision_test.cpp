@@ -349,12 +349,25 @@ TEST_F(ReplayDecision, SpatialCheckOfTheChosenSlider) {
       {"a strip 49 below the player's top", rect(120, 500, 760, 10), rect(100, 451, 800, 450), 119, 505, false},
       {"a slider 50 below a column's top: left of it", rect(120, 501, 760, 10), rect(100, 451, 800, 450), 119, 505,
        true},
+      {"a strip on the player's top edge: right of the player", rect(120, 100, 760, 10), box, 901, 105, true},
+      {"a container just tall enough", rect(120, 500, 760, 10), rect(100, 350, 800, 200), 901, 300, true},
+      {"a bar as wide as the player", rect(100, 500, 800, 10), box, 901, 300, true},
+      {"a bar on the player's bottom edge: right of the player", rect(120, 540, 760, 10), box, 901, 300, true},
       {"no climb allowed", rect(120, 500, 760, 10), box, 901, 300, false, {{"Depth", {{"SliderSpatialMaxClimb", 0}}}}},
       // The page's document above the player's bar is never the player: only
       // the slider and the page's edges tell.
       {"the document: below the slider", rect(120, 500, 150, 10), box, 200, 511, true, Json::object(), "document"},
       {"the document: on its right edge", rect(120, 500, 760, 10), box, 900, 300, false, Json::object(), "document"},
       {"the document: a pixel beyond it", rect(120, 500, 760, 10), box, 901, 300, true, Json::object(), "document"},
+      // A container as low as a strip and a bar's reach below it: the player only from 50 px.
+      {"a box reaching 50 below a strip", rect(120, 500, 760, 10), rect(100, 451, 800, 109), 901, 505, true,
+       {{"Rect", {{"VideoContainerMinHeight", 100}}}}},
+      {"a box reaching 49 below a strip", rect(120, 500, 760, 10), rect(100, 451, 800, 108), 901, 505, false,
+       {{"Rect", {{"VideoContainerMinHeight", 100}}}}},
+      {"a box rising 50 above a bar 40 above its bottom", rect(120, 500, 760, 10), rect(100, 450, 800, 100), 901, 505,
+       true, {{"Rect", {{"VideoContainerMinHeight", 100}}}}},
+      {"a box rising 49 above a bar 40 above its bottom", rect(120, 500, 760, 10), rect(100, 451, 800, 99), 901, 505,
+       false, {{"Rect", {{"VideoContainerMinHeight", 99}}}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -821,6 +821,17 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
          EXPECT_NE(std::find(sent.begin(), sent.end(), "mouse left_down at=170,655 extra=0x0"), sent.end());
          EXPECT_NEAR(time(), 7, 0.01);
        }},
+      // A whole step by the slider's keys that shows as late is the step: no
+      // press follows.
+      {"keys that move a step, shown late",
+       Json::object(),
+       {{"key_step", 3}, {"keys", {"20"}}, {"shows", Json::array({{{"rid", "20"}, {"late_ms", 300}}, late_clock300})}},
+       Json::array({clock}),
+       {{"backward", 0, true}},
+       [&] {
+         for (const std::string& line : actions()) EXPECT_EQ(line.find("mouse left_down"), std::string::npos) << line;
+         EXPECT_NEAR(time(), 7, 0.01);
+       }},
       // Nothing of the player takes keys or shows its time.
       {"a bar across the page below the player",
        page_wide,
