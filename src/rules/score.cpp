@@ -276,7 +276,8 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
   } else if (named("SeekBackwardTokens")) {
     set_seek_action_slot(context, element, "backward");
   }
-  if (named("StrictSeekSliderTokens")) {
+  // A slider that reads the media position is a strict seek slider too.
+  if (named("StrictSeekSliderTokens") || named("PositionSliderToken")) {
     record_slider_candidate(context, element, "strict", "video-score-token", *detail, "");
   } else if (named("LooseSeekSliderToken")) {
     record_slider_candidate(context, element, "loose", "video-score-token", *detail, "");
