@@ -392,6 +392,15 @@ class WebBatch {
   void keep_toggles();
   // A road noted as having moved nothing may have moved it late.
   bool moved_late();
+  static bool is_keys(SeekRoad road) { return road == SeekRoad::keys_slider || road == SeekRoad::keys_container; }
+  // Keys moved the player less than a step: the notch moved, and a press is to take the step.
+  void moved_a_hair(SeekRoad road, double share, std::string_view when) {
+    hair_ = true;
+    if (DEBUG_LOGGING) {
+      debug_log(SEEK_DIAG_LOG, "KEYS-HAIR|dir=" + direction_ + "|road=" + road_name(road) +
+                                   "|moved=" + fixed_text(share, 5) + std::string(when));
+    }
+  }
   bool bar();
   bool plain_bar(std::int64_t steps);
   // A profile that takes keys only on its seek bar, whose bar the engine did
@@ -579,17 +588,12 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
       },
       wait_for(road));
   if (share > 0) {
-    const bool keys = road == SeekRoad::keys_slider || road == SeekRoad::keys_container;
-    if (!keys || before.a_step(share, forward_, remaining_) || !press_to_come(road)) {
+    if (!is_keys(road) || before.a_step(share, forward_, remaining_) || !press_to_come(road)) {
       remember(road);
       return true;
     }
     // The notch has moved the video, a hair: the bar gets the step.
-    hair_ = true;
-    if (DEBUG_LOGGING) {
-      debug_log(SEEK_DIAG_LOG,
-                "KEYS-HAIR|dir=" + direction_ + "|road=" + road_name(road) + "|moved=" + fixed_text(share, 5));
-    }
+    moved_a_hair(road, share, "");
     return false;
   }
   // The slider the move was read on has left the page: nothing more goes to it.
@@ -649,13 +653,8 @@ bool WebBatch::moved_late() {
   moved_nothing_ &= static_cast<std::uint16_t>(~bit(road));
   // Keys whose move shows late are held to a step as when it shows at once:
   // a hair leaves the step to the press under way.
-  const bool keys = road == SeekRoad::keys_slider || road == SeekRoad::keys_container;
-  if (keys && !before.a_step(share, forward_, remaining_)) {
-    hair_ = true;
-    if (DEBUG_LOGGING) {
-      debug_log(SEEK_DIAG_LOG, "KEYS-HAIR|dir=" + direction_ + "|road=" + road_name(road) +
-                                   "|moved=" + fixed_text(share, 5) + "|late");
-    }
+  if (is_keys(road) && !before.a_step(share, forward_, remaining_)) {
+    moved_a_hair(road, share, "|late");
     last_unmoved_.reset();
     return false;
   }
