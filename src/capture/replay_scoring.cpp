@@ -106,7 +106,7 @@ bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std:
   } else if (counts_as("SeekBackwardTokens")) {
     fill_once(record.backward_button, node_id);
   }
-  if (counts_as("StrictSeekSliderTokens") || counts_as("PositionSliderToken")) {
+  if (names_strict_seek_slider(name) || (has_reference && names_strict_seek_slider(reference))) {
     if (!record.matched_seek_slider && !volume()) record.matched_seek_slider = node_id;
   } else if (counts_as("LooseSeekSliderToken")) {
     if (!record.matched_seek_slider) fill_once(record.detected_loose_seek_slider, node_id);

@@ -276,8 +276,7 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
   } else if (named("SeekBackwardTokens")) {
     set_seek_action_slot(context, element, "backward");
   }
-  // A slider that reads the media position is a strict seek slider too.
-  if (named("StrictSeekSliderTokens") || named("PositionSliderToken")) {
+  if (names_strict_seek_slider(name) || names_strict_seek_slider(token.referred)) {
     record_slider_candidate(context, element, "strict", "video-score-token", *detail, "");
   } else if (named("LooseSeekSliderToken")) {
     record_slider_candidate(context, element, "loose", "video-score-token", *detail, "");
@@ -390,6 +389,10 @@ BucketHit score_bucket_on_level(ReplayScoringRecord& record, const TokenBucket& 
 }
 
 bool token_names_its_holder(const CompiledToken& token) { return names_its_holder(token.fields); }
+
+bool names_strict_seek_slider(std::string_view token) {
+  return token == "StrictSeekSliderTokens" || token == "PositionSliderToken";
+}
 
 void take_recorded_holder_as_picture(ReplayScoringRecord& record, const LevelSnapshot& holder) {
   take_holder_as_picture(record, holder.rect, holder.runtime_key);

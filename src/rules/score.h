@@ -111,6 +111,10 @@ std::string recorded_score_key(const LevelSnapshot& level);
 // element above it) is the video; the replay then takes that holder as the
 // picture, as the live pass does in its scoring.
 bool token_names_its_holder(const CompiledToken& token);
+// Whether a hit of the token (by its name or the token its match refers to)
+// makes its element the pass's strict seek slider: a slider named as one, or
+// one that reads the media position.
+bool names_strict_seek_slider(std::string_view token);
 void take_recorded_holder_as_picture(ReplayScoringRecord& record, const LevelSnapshot& holder);
 bool element_score_excluded(const DetectContext& context, const UiaElement& element);
 void push_score_category(DetectContext& context, std::string_view category);
