@@ -163,9 +163,8 @@ struct Gauge {
   // step with the time it played on).
   double past_playback(const SliderPosition& from, const SliderPosition& to, bool forward, bool capped) const {
     const double moved = forward ? to.ratio - from.ratio : from.ratio - to.ratio;
-    if (moved <= 0 || !forward) return std::max(moved, 0.0);
-    const double played = played_since(from, capped);
-    return moved > played ? moved - played : 0;
+    if (moved <= 0) return 0;
+    return forward ? std::max(moved - played_since(from, capped), 0.0) : moved;
   }
   // How far playback alone may have carried a playing video on since `from`
   // was read, as a share of its length: the time since, and the coarseness
