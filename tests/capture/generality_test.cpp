@@ -237,11 +237,11 @@ const FormMarks kForms[] = {
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.955, 0.02, 5}, {0.941, 0.02, 2}, {0.826, 0.02, 8}, {0.955, 0.02, 5}, {0.936, 0.02, 5}, {0.89}}},
+     {{0.955, 0.02, 5}, {0.941, 0.02, 2}, {0.826, 0.02, 8}, {0.955, 0.02, 5}, {0.941, 0.02, 5}, {0.89}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.791}, {0.791}, {0.598, 0.02, 9}, {0.791}, {0.516, 0.02, 5}, {0.791}}},
+     {{0.791}, {0.791}, {0.605, 0.02, 10}, {0.791}, {0.557, 0.02, 5}, {0.791}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -714,14 +714,17 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // language names its controls by icon glyphs: what says video is its seek
   // slider reading its media position across the picture's bottom, and beside
   // it a play button or a slider of the sound.
-  const auto wordless = [&](bool glyph, bool volume) {
-    Json controls = {el("slider", 71, 671, 611, 20, named("シークバー", {{"value", "00:04 of 03:00"}}))};
+  const auto wordless = [&](bool glyph, bool volume, const char* position = "00:04 of 03:00") {
+    Json controls = {el("slider", 71, 671, 611, 20, named("シークバー", {{"value", position}}))};
     if (glyph) controls.push_back(el("button", 34, 664, 33, 33, named("\uf74d")));
     if (volume) controls.push_back(el("slider", 776, 671, 91, 20, named("音量", {{"value", "0.0%"}})));
     return el("group", 24, 160, 960, 540, Json::object(),
               {el("group", 24, 160, 960, 470), el("group", 24, 629, 960, 78, Json::object(), std::move(controls))});
   };
   const Json wordless_with_sound = wordless(false, true), wordless_with_play = wordless(true, false);
+  // A bar that reads no clock, a glyph play button: only the sound's slider under
+  // the picture says video.
+  const Json wordless_bar_with_sound = wordless(true, true, "2");
   struct Row {
     const char* what;
     const Json& page;
@@ -731,6 +734,7 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   const Row rows[] = {
       {"a wordless player's seek slider beside its volume slider", wordless_with_sound, 300, 680, true},
       {"a wordless player's seek slider beside its play button", wordless_with_play, 300, 680, true},
+      {"a wordless player's bar reading no clock beside its volume slider", wordless_bar_with_sound, 300, 680, true},
       {"a mini-player docked in the viewport's corner, on its picture", mini, 1696, 880, true},
       {"its clock", mini, 1600, 995, true},
       {"a slideshow docked in the corner", docked_slides, 1696, 880, false},
