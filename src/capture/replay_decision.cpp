@@ -274,13 +274,14 @@ const ReplayNode& replay_anchor(const ReplayTree& tree, const ReplayNode& node) 
 }
 
 // The live hit finalisation checks the pointer against the seek slider the
-// scoring found, or without a large one against the player around the hit's
+// scoring found (a loose one when no strict one was, as the live pass
+// promotes it), or without a large one against the player around the hit's
 // anchor: a pointer off the player turns the hit into a miss, named by the
 // check that refused it.
 std::optional<std::string> spatial_refusal(const ReplayTree& tree, const ReplayRecord& record,
                                            const std::optional<std::string>& hit) {
-  if (record.matched_seek_slider) {
-    const ReplayNode& slider = lookup_node(tree, *record.matched_seek_slider);
+  if (const auto& chosen = record.matched_seek_slider ? record.matched_seek_slider : record.detected_loose_seek_slider) {
+    const ReplayNode& slider = lookup_node(tree, *chosen);
     if (slider_large_enough(slider)) {
       if (slider_spatial_passes(tree, slider)) return std::nullopt;
       return "slider-spatial-denied";
