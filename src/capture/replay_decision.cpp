@@ -280,7 +280,8 @@ const ReplayNode& replay_anchor(const ReplayTree& tree, const ReplayNode& node) 
 // check that refused it.
 std::optional<std::string> spatial_refusal(const ReplayTree& tree, const ReplayRecord& record,
                                            const std::optional<std::string>& hit) {
-  if (const auto& chosen = record.matched_seek_slider ? record.matched_seek_slider : record.detected_loose_seek_slider) {
+  if (const auto& chosen =
+          record.matched_seek_slider ? record.matched_seek_slider : record.detected_loose_seek_slider) {
     const ReplayNode& slider = lookup_node(tree, *chosen);
     if (slider_large_enough(slider)) {
       if (slider_spatial_passes(tree, slider)) return std::nullopt;
