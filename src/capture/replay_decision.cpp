@@ -538,7 +538,12 @@ bool replay_gate_chain(const ReplayTree& tree, ReplayRecord& record, std::string
   record.gate_chain = levels.size();
   const GateResult gate = gate_check_levels(record, levels, title, process);
   const bool level_valid = gate.level >= 0 && static_cast<std::size_t>(gate.level) < levels.size();
-  if (gate.passed && level_valid) record.gate_level_id = levels[static_cast<std::size_t>(gate.level)].runtime_key;
+  if (gate.passed && level_valid) {
+    record.gate_level_id = levels[static_cast<std::size_t>(gate.level)].runtime_key;
+    // The live gate scores its level as any pass does: a slider it scored is a candidate.
+    note_scored_control(record, *record.gate_level_id, lookup_node(tree, *record.gate_level_id),
+                        record.gate_matched_token, "");
+  }
   record.chain_nodes.clear();
   for (std::size_t i = 0; i < levels.size(); ++i) {
     record.chain_nodes.push_back(lookup_node(tree, levels[i].runtime_key));

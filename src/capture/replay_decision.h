@@ -101,6 +101,10 @@ std::vector<std::string> findall_descendant_types();
 // it and fills the seek-control slot the token stands for.
 bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std::string& node_id, std::int32_t depth,
                         std::string_view title, std::string_view process);
+// The seek buttons and sliders a scored token names, as the live scoring takes
+// them for its candidates: `reference` is the token it refers to, or empty.
+void note_scored_control(ReplayRecord& record, const std::string& node_id, const ReplayNode& node,
+                         std::string_view name, std::string_view reference);
 // "volume", "seek" or "unknown".
 std::string replay_classify_slider(const ReplayNode& node);
 // The text terms of a keyword list in document order (AND-groups left out).

@@ -90,11 +90,15 @@ bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std:
           record, {*parent, holder.class_name, holder.automation_id, holder.name, holder.control_type_name,
                    holder.value, holder.localized_type, live_rect_of(holder)});
 
-  const std::string name = json_text_or(hit->entry, "name", "unnamed-token");
   const Json* match = json_member(hit->entry, "match");
-  const std::string reference = match ? json_text_or(*match, "token", "") : std::string();
-  const bool has_reference = match && json_text_member(*match, "token");
-  auto counts_as = [&](std::string_view list) { return name == list || (has_reference && reference == list); };
+  note_scored_control(record, node_id, node, json_text_or(hit->entry, "name", "unnamed-token"),
+                      match ? json_text_or(*match, "token", "") : std::string());
+  return true;
+}
+
+void note_scored_control(ReplayRecord& record, const std::string& node_id, const ReplayNode& node,
+                         std::string_view name, std::string_view reference) {
+  auto counts_as = [&](std::string_view list) { return name == list || (!reference.empty() && reference == list); };
   auto volume = [&] {
     return keyword_list_matches(
         element_full_text(node.class_name, node.automation_id, node.name, node.control_type_name),
@@ -106,7 +110,7 @@ bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std:
   } else if (counts_as("SeekBackwardTokens")) {
     fill_once(record.backward_button, node_id);
   }
-  if (names_strict_seek_slider(name) || (has_reference && names_strict_seek_slider(reference))) {
+  if (names_strict_seek_slider(name) || (!reference.empty() && names_strict_seek_slider(reference))) {
     if (!record.matched_seek_slider && !volume()) record.matched_seek_slider = node_id;
   } else if (counts_as("LooseSeekSliderToken")) {
     if (!record.matched_seek_slider) fill_once(record.detected_loose_seek_slider, node_id);
@@ -114,7 +118,6 @@ bool score_token_groups(const ReplayTree& tree, ReplayRecord& record, const std:
     if (!record.matched_seek_slider && !record.detected_loose_seek_slider && !volume())
       record.detected_loose_seek_slider = node_id;
   }
-  return true;
 }
 
 std::string replay_classify_slider(const ReplayNode& node) {

@@ -767,6 +767,19 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   }
 }
 
+// A mini-player docked in the page's corner, recorded with its buttons named
+// by icon glyphs: the pointer on its seek slider, which only its class calls
+// one, while the box its classes call the video stays where the player stood
+// before it docked, scrolled out of the view above. The pointer is checked
+// against that slider, not against the box, live and in the replay alike.
+TEST_F(Generality, ADockedPlayersLooseSliderDecidesItsSpatialCheck) {
+  KV_NEEDS_REGEX();
+  const Json sample =
+      parse_json(read_text(std::string(KV_FIXTURES_DIR) + "/generality/docked-loose-slider.json")).value();
+  EXPECT_TRUE(live_pass(sample).first);
+  EXPECT_TRUE(replay_pass(sample, "made/page.json").first);
+}
+
 // Words of sound on what holds a video are no audio player: a content column
 // classed for a podcast, a region named "Now playing", a player box that says
 // it has audio. Only real audio markers block (an <audio> element, a
