@@ -639,14 +639,22 @@ async function checkNonVideo(client, item, page) {
 // caption, the column around the player, the page's body), except a player:
 // this one reaching out of its box or another one.
 const OUTSIDE_DISTANCES = [4, 16, 48];
-const OUTSIDE_POINTS = `function (x, y) {
-  ${DEEP}
+// The box of the player around the point (x, y): the largest of the players'
+// roots, videos and frames there.
+const PLAYER_AROUND = `${DEEP}
   const roots = ${JSON.stringify(PLAYER_ROOTS)};
   const player = (el) => el.matches(roots) || el.localName === 'video' || el.localName === 'iframe';
   const inside = (r) => x >= r.left && x < r.right && y >= r.top && y < r.bottom;
   const area = (r) => r.width * r.height;
   const box = deep(document).filter(player).map((el) => el.getBoundingClientRect()).filter(inside)
-    .sort((a, b) => area(b) - area(a))[0];
+    .sort((a, b) => area(b) - area(a))[0];`;
+const PLAYER_BOX = `function (x, y) {
+  ${PLAYER_AROUND}
+  return box ? { left: box.left, top: box.top, right: box.right, bottom: box.bottom } : null;
+}`;
+
+const OUTSIDE_POINTS = `function (x, y) {
+  ${PLAYER_AROUND}
   if (!box) return [];
   const up = (el) => el.parentElement ?? el.getRootNode().host;
   const onPlayer = (el) => {
@@ -733,8 +741,15 @@ async function checkOutsidePoint(client, item, page, shown, base, spot, leaving)
   const rows = [];
   try {
     const screen = onScreen(page, spot);
+    // A point the player covered when the shown run read it is no point off
+    // the player for that run's verdict: the player moved since (a docked one
+    // that the page's scroll undocked), and the verdict's desktop still holds
+    // it there, so the program rightly takes the point for the player's.
+    const b = shown.box;
+    const coveredThen = b && spot.x >= b.left && spot.x < b.right && spot.y >= b.top && spot.y < b.bottom;
     // Driven while the browser moves the pointer and reads the page.
-    const stale = timed('driver', () => drive(shown.file, screen)).then((answer) => ({ answer }), (error) => ({ error }));
+    const stale = coveredThen ? Promise.resolve({ covered: true })
+      : timed('driver', () => drive(shown.file, screen)).then((answer) => ({ answer }), (error) => ({ error }));
     await timed('pointer', async () => {
       await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: spot.x, y: spot.y });
       if (leaving) await settled(client, 2000);
@@ -748,8 +763,13 @@ async function checkOutsidePoint(client, item, page, shown, base, spot, leaving)
     const driven = await timed('driver', () => drive(file));
     rows.push(...(await quietRows({ ...base, place, run: runs[0] }, driven, where,
       (notch) => replayQuiet(client, notch, desktop, read.framed, page))));
-    const { answer, error } = await stale;
+    const { answer, error, covered } = await stale;
     if (error) throw error;
+    if (covered) {
+      rows.push({ ...base, place, run: runs[1], direction: 'both', road: '-', result: 'not run',
+        detail: "the player covered this point when the stale verdict's desktop was read; it moved since" });
+      return rows;
+    }
     rows.push(...(await quietRows({ ...base, place, run: runs[1] }, answer, where, async (notch) => {
       // As the notch came: the video where the pass saw it, the pointer just off the player.
       await shown.video.call(HOLD, false, shown.start);
@@ -873,6 +893,9 @@ async function checkRun(client, item, page, first, faded) {
         readFrom = Date.now();
       });
     spent.read = (spent.read ?? 0) + Date.now() - readFrom;
+    // Where the player stood as the page was read: the stale verdict's desktop holds it there.
+    const shownBox = faded ? null : (await client.Runtime.evaluate({
+      expression: `(${PLAYER_BOX})(${point.x}, ${point.y})`, returnByValue: true })).result.value ?? null;
     if (!fadedOut) {
       row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
       return { rows };
@@ -1011,7 +1034,7 @@ async function checkRun(client, item, page, first, faded) {
       if (message.read !== undefined) return { now: await timed('read back', readShown) };
       return { rid: await hitTest(message.hit) };
     }, faded));
-    if (!faded) shown = { desktop, file, framed, video, start, point };
+    if (!faded) shown = { desktop, file, framed, video, start, point, box: shownBox };
     // The last notch, once the driver's answer brought its last lines.
     await judge(driven.notches.at(-1), driven.detect);
     // One way only: the way that went back to the wheel says so.
