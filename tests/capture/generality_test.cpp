@@ -35,11 +35,11 @@ Json tiny_sample() {
 
 TEST(SampleVariants, LibraryPrefixesBecomeNeutralWhereverTheyStand) {
   const Json s = with_library_renamed(tiny_sample(), {"vjs-", "video-js", "PLYR"});
-  EXPECT_EQ(s["levels"][0]["node"]["class"], "zq-progress-holder zq-slider");
-  EXPECT_EQ(s["levels"][0]["node"]["id"], "zq-player_seek");
-  EXPECT_EQ(s["levels"][1]["node"]["class"], "zq  reel-overlay reel");
+  EXPECT_EQ(s["levels"][0]["node"]["class"], "zqa-progress-holder zqa-slider");
+  EXPECT_EQ(s["levels"][0]["node"]["id"], "zqa-player_seek");
+  EXPECT_EQ(s["levels"][1]["node"]["class"], "zqb  reel-overlay reel");
   EXPECT_EQ(s["levels"][1]["node"]["name"], "video player") << "names are the page's words, kept";
-  EXPECT_EQ(s["descendants"][0]["children"][0]["class"], "zq__control");
+  EXPECT_EQ(s["descendants"][0]["children"][0]["class"], "zqc__control");
 }
 
 TEST(SampleVariants, ControlsLoseTheirRolesAndKeepTheirTexts) {
@@ -233,7 +233,7 @@ const FormMarks kForms[] = {
     {"Chromium",
      Form::chromium,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.966}, {0.937, 0.02, 1}, {0.97}, {0.97}, {0.95}}},
+     {{0.97}, {0.97}, {0.944, 0.02, 1}, {0.97}, {0.97}, {0.95}}},
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},

@@ -332,12 +332,21 @@ RecordedMarkup read_recorded_markup(const Json& manifest) {
 }
 
 Json with_library_renamed(Json sample, const std::vector<std::string>& prefixes) {
+  // "zq" and letters counting the prefixes: a, b, ..., z, ba, bb, ...
+  auto neutral_word = [](std::size_t index) {
+    std::string letters;
+    do {
+      letters.insert(letters.begin(), static_cast<char>('a' + index % 26));
+      index /= 26;
+    } while (index > 0);
+    return "zq" + letters;
+  };
   auto rename = [&](std::string text) {
-    for (const std::string& prefix : prefixes) {
-      if (prefix.empty()) continue;
-      const std::string lowered = text::unicode_lower(prefix);
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+      if (prefixes[i].empty()) continue;
+      const std::string lowered = text::unicode_lower(prefixes[i]);
       const std::size_t kept = lowered.find_last_not_of("-_") + 1;
-      const std::string neutral = "zq" + lowered.substr(kept == 0 ? lowered.size() : kept);
+      const std::string neutral = neutral_word(i) + lowered.substr(kept == 0 ? lowered.size() : kept);
       text = replace_all(std::move(text), lowered, neutral);
     }
     return text;

@@ -26,8 +26,10 @@ struct RecordedMarkup {
 
 RecordedMarkup read_recorded_markup(const Json& manifest);
 
-// Every prefix, wherever it occurs in a class or id text, becomes the neutral
-// "zq" followed by the prefix's own trailing separators ("vjs-" -> "zq-").
+// Every prefix, wherever it occurs in a class or id text, becomes a neutral
+// word of its own, "zq" and letters counting the prefixes, followed by the
+// prefix's own trailing separators ("vjs-" -> "zqa-"): names the library wrote
+// apart (a player's box and its picture's) stay apart, as a renamed library's do.
 Json with_library_renamed(Json sample, const std::vector<std::string>& prefixes);
 
 // Sliders and buttons exposed as plain groups: control type and localized type
