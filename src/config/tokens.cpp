@@ -177,6 +177,7 @@ TokenLayout layout_named(std::string_view layout) {
   if (layout == "bottom-band") return TokenLayout::bottom_band;
   if (layout == "bottom-bar") return TokenLayout::bottom_bar;
   if (layout == "edge-bar") return TokenLayout::edge_bar;
+  if (layout == "edge-track") return TokenLayout::edge_track;
   if (layout == "in-bottom-band") return TokenLayout::in_bottom_band;
   if (layout == "in-edge-band") return TokenLayout::in_edge_band;
   if (layout == "centre") return TokenLayout::centre;

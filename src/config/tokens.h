@@ -29,6 +29,7 @@ enum class TokenLayout {
   bottom_band,
   bottom_bar,
   edge_bar,
+  edge_track,
   in_bottom_band,
   in_edge_band,
   centre,

@@ -29,7 +29,8 @@ LayoutSettings read_layout_settings() {
                                    {"PictureMinArea", &s.picture_min_area},
                                    {"BarMinSpan", &s.bar_min_span},
                                    {"BottomBand", &s.bottom_band},
-                                   {"BarMaxHeight", &s.bar_max_height}})
+                                   {"BarMaxHeight", &s.bar_max_height},
+                                   {"TrackMaxThickness", &s.track_max_thickness}})
     if (const Json* v = json_member(*rect, key); v && v->is_number()) *value = v->get<double>();
   return s;
 }
@@ -62,6 +63,12 @@ bool bar_along_an_edge(const ElementRect& rect, const ElementRect& picture, cons
   return std::any_of(edges.begin(), edges.end(), [&](PictureEdge edge) {
     return bar_across_bottom(seen_from(edge, rect), seen_from(edge, picture), settings);
   });
+}
+
+bool track_along_an_edge(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+  const double thickness = static_cast<double>(std::min(width_of(rect), height_of(rect)));
+  return bar_across_bottom(rect, picture, settings) || (thickness <= settings.track_max_thickness && upright(rect) &&
+                                                        upright(picture) && bar_along_an_edge(rect, picture, settings));
 }
 
 bool player_shaped(const ElementRect& rect) {
@@ -175,6 +182,7 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
   if (layout == TokenLayout::edge_bar) return bar_along_an_edge(*rect, *picture, settings);
+  if (layout == TokenLayout::edge_track) return track_along_an_edge(*rect, *picture, settings);
   return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)
                                             : bar_across_bottom(*rect, *picture, settings);
 }

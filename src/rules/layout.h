@@ -15,15 +15,16 @@
 namespace kv {
 
 // Rect.PictureMinWidth, Rect.PictureMinHeight, Rect.PictureMinArea, Rect.BarMinSpan,
-// Rect.BottomBand, Rect.BarMaxHeight.
+// Rect.BottomBand, Rect.BarMaxHeight, Rect.TrackMaxThickness.
 struct LayoutSettings {
   double picture_min_width = 200;
   double picture_min_height = 200;
   double picture_min_area = 100000;  // a 16:9 thumbnail of 420 by 236 is below, a 426 by 240 player above
 
-  double bar_min_span = 0.5;    // a bar covers more than this share of the picture's width
-  double bottom_band = 0.25;    // share of the picture's height above and below its bottom edge
-  double bar_max_height = 0.2;  // share of the picture's height a bar may take
+  double bar_min_span = 0.5;        // a bar covers more than this share of the picture's width
+  double bottom_band = 0.25;        // share of the picture's height above and below its bottom edge
+  double bar_max_height = 0.2;      // share of the picture's height a bar may take
+  double track_max_thickness = 24;  // pixels a seek track down a side may be thick
 };
 LayoutSettings read_layout_settings();
 
@@ -37,6 +38,10 @@ bool bar_across_bottom(const ElementRect& rect, const ElementRect& picture, cons
 // A bar across the bottom or the top of the picture (a strip of controls laid
 // over its top), or, upright beside an upright picture, down one of its sides.
 bool bar_along_an_edge(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
+// A seek track: a bar across the bottom, or, upright beside an upright picture,
+// one down its side no thicker than a track. Across the top a line of text is
+// as thin as a track and as wide: an article's first lines under its heading.
+bool track_along_an_edge(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
 
 // Shaped like a video, 4:3 to 21:9 with room: a page column is taller, a
 // page's body is as wide as the window and as tall as its content.

@@ -95,6 +95,28 @@ TEST(Layout, BarsAlongAnEdge) {
   }
 }
 
+// A seek track lies across the bottom as a bar does, or down an upright
+// picture's side as thin as a track; across the top a line of text would pass.
+TEST(Layout, TracksAlongAnEdge) {
+  const ElementRect upright = box(0, 0, 500, 1000);
+  struct Row {
+    const char* what;
+    ElementRect rect, picture;
+    bool track;
+  };
+  const Row rows[] = {
+      {"a bar across the bottom, as thick as a bar may be", box(20, 400, 980, 500), kPicture, true},
+      {"across the top, as thin as a line of text", box(20, 10, 980, 34), kPicture, false},
+      {"down an upright picture's side, 24 thick", box(466, 20, 490, 980), upright, true},
+      {"down its side, 25 thick", box(465, 20, 490, 980), upright, false},
+      {"across the middle", box(20, 240, 980, 250), kPicture, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(layout_admits(TokenLayout::edge_track, row.rect, row.picture, kSettings), row.track);
+  }
+}
+
 TEST(Layout, CentredOnThePicture) {
   const ElementRect picture = box(0, 0, 900, 600);  // middle third: 300 to 600 across, 200 to 400 down
   struct Row {
@@ -126,6 +148,7 @@ TEST(Layout, TokensAskForTheirPlace) {
                       {R"({"layout": "bottom-band"})", TokenLayout::bottom_band},
                       {R"({"layout": "bottom-bar"})", TokenLayout::bottom_bar},
                       {R"({"layout": "edge-bar"})", TokenLayout::edge_bar},
+                      {R"({"layout": "edge-track"})", TokenLayout::edge_track},
                       {R"({"layout": "centre"})", TokenLayout::centre},
                       {R"({"layout": "frame"})", TokenLayout::frame},
                       {R"({"layout": "picture-box"})", TokenLayout::picture_box},
