@@ -552,7 +552,9 @@ bool replay_gate_chain(const ReplayTree& tree, ReplayRecord& record, std::string
   return gate.passed;
 }
 
-ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
+namespace {
+
+ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
   ReplayRecord record;
   if (tree.chain.empty() || tree.chain[0].empty()) return result_of(record, "no-p0", false);
   const ReplayNode& p0 = lookup_node(tree, tree.chain[0]);
@@ -644,6 +646,26 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   }
 
   return one_shot_stages(tree, record, title, process);
+}
+
+}  // namespace
+
+// Every hit as the live finalisation refuses one whose picture plays inside a link.
+ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
+  ReplayResult result = decide_sample(tree, title, process);
+  const PassPicture& picture = result.record.picture;
+  if (!result.hit || !picture.rect || picture.frame) return result;
+  std::vector<ChainBox> chain;
+  for (std::size_t level = 0; level < tree.chain.size() && level <= kPictureClimb + kLinkAbovePicture; ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    chain.push_back({equals_ascii_nocase(node.control_type_name, "hyperlink"), live_rect_of(node)});
+  }
+  if (!picture_inside_link(chain, *picture.rect)) return result;
+  result.record.blocked = true;
+  result.record.block_rule = kLinkPreviewRule;
+  result.record.block_detail = "the picture fills a link above it: a card's preview";
+  return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + result.record.block_detail,
+                   false);
 }
 
 }  // namespace kv

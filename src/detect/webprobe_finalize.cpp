@@ -12,6 +12,7 @@
 #include "detect/webprobe.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "rules/layout.h"
 #include "rules/score.h"
 #include "uia/uia.h"
 
@@ -96,6 +97,23 @@ void promote_loose_slider(DetectContext& ctx) {
   if (!ctx.loose_slider_token.empty()) ctx.seek_slider_token = ctx.loose_slider_token;
 }
 
+// A hit whose admitted picture plays inside a link is a card's preview: the
+// levels from the pointer up to kLinkAbovePicture above the picture's own
+// are read (only on a hit, so the pass costs nothing more elsewhere).
+bool picture_in_link(const DetectContext& ctx) {
+  if (!ctx.picture.rect || ctx.picture.frame) return false;
+  std::vector<ChainBox> chain;
+  std::optional<std::size_t> own;
+  UiaElement at = ctx.mouse_element;
+  for (int level = 0; at && level <= kPictureClimb + kLinkAbovePicture; ++level, at = parent(at)) {
+    const ElementRect r = cached_element_rect(at);
+    chain.push_back({node_properties(at).control_type_name == "hyperlink", r.ok ? std::optional(r) : std::nullopt});
+    if (!own && r.ok && fills(*ctx.picture.rect, r)) own = chain.size() - 1;
+    if (own && chain.size() - 1 - *own == static_cast<std::size_t>(kLinkAbovePicture)) break;
+  }
+  return picture_inside_link(chain, *ctx.picture.rect);
+}
+
 // False when the verdict puts the pointer off the player.
 bool spatial_check_passes(DetectContext& ctx) {
   {
@@ -152,6 +170,13 @@ bool finalize_video_hit(DetectContext& ctx, const UiaElement& node, std::string_
   perf_fz("stage=populate_done");
   promote_loose_slider(ctx);
   perf_fz("stage=ctrl_done");
+  if (picture_in_link(ctx)) {
+    ctx.blocked = true;
+    ctx.block_rule = kLinkPreviewRule;
+    ctx.block_level = 0;
+    ctx.block_detail = "the picture fills a link above it: a card's preview";
+    return false;
+  }
   if (!spatial_check_passes(ctx)) return false;
 
   ctx.hit = true;

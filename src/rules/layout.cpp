@@ -96,6 +96,15 @@ bool fills(const ElementRect& box, const ElementRect& page) {
          near(box.bottom, page.bottom);
 }
 
+bool picture_inside_link(const std::vector<ChainBox>& chain, const ElementRect& picture) {
+  const auto own = std::find_if(chain.begin(), chain.end(),
+                                [&](const ChainBox& level) { return level.rect && fills(picture, *level.rect); });
+  if (own == chain.end() || own->link) return false;
+  const auto end = chain.end() - own - 1 > kLinkAbovePicture ? own + 1 + kLinkAbovePicture : chain.end();
+  return std::any_of(own + 1, end,
+                     [&](const ChainBox& level) { return level.link && level.rect && fills(picture, *level.rect); });
+}
+
 bool docked_player_shaped(const ElementRect& rect) {
   // The smallest mini-players sites dock are 320 by 180; smaller is a thumbnail's.
   return rect.ok && width_of(rect) >= 320 && height_of(rect) >= 180 && player_box_shaped(rect);

@@ -50,6 +50,23 @@ bool player_shaped(const ElementRect& rect);
 // Whether the box covers the page to a few pixels at every edge.
 bool fills(const ElementRect& box, const ElementRect& page);
 
+// One level of the pointer's chain, nearest first: whether it is a link, and its box.
+struct ChainBox {
+  bool link = false;
+  std::optional<ElementRect> rect;
+};
+// Levels read above the picture's own for a link around it: the link, or a
+// wrapper and the link.
+inline constexpr int kLinkAbovePicture = 2;
+// Whether the picture plays inside a link: a card's preview, played on hover
+// in the link to its page, not a player. The picture's own level is the first
+// that the picture fills (a link there is a player's own play layer over its
+// video); a link the picture fills within kLinkAbovePicture levels above it
+// holds the picture.
+bool picture_inside_link(const std::vector<ChainBox>& chain, const ElementRect& picture);
+// The block rule a hit refused by picture_inside_link is named by.
+inline constexpr const char* kLinkPreviewRule = "LinkPreview";
+
 // A mini-player docked in a corner of the page's viewport once its player
 // left the view: landscape, at least 320 by 180 (a player's picture is larger),
 // out of the box of the element that holds it (the page fixed it to the

@@ -687,6 +687,12 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   const Json firefox_faded = el("group", 24, 160, 960, 540, {{"class", "box"}}, {firefox_video(24, 160, 960, 540)});
   const Json firefox_card =
       el("hyperlink", 488, 242, 441, 249, named("bread from scratch"), {firefox_video(488, 242, 441, 249)});
+  // A card's thumbnail link playing its preview on hover, as large as a small
+  // player's picture: its length and the preview's progress line across its bottom.
+  const Json preview_card =
+      el("hyperlink", 488, 235, 441, 250, named("5:19"),
+         {el("group", 488, 235, 441, 250, {{"localized", "video"}}), el("text", 890, 460, 33, 16, named("5:19")),
+          el("group", 488, 482, 300, 3)});
   // A video smaller than a player's picture, in a box of its own: a preview.
   const Json firefox_small = el("group", 488, 242, 400, 225, Json::object(), {firefox_video(488, 242, 400, 225)});
   // A background video alone in its own band across the page.
@@ -751,6 +757,7 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"a video alone in its player's box, controls faded", faded, 504, 400, true},
       {"Firefox, a video alone in its player's box, controls faded", firefox_faded, 300, 300, true},
       {"Firefox, a video previewed in a card's link", firefox_card, 600, 300, false},
+      {"a video previewed in a card's link, its length and progress line shown", preview_card, 600, 300, false},
       {"Firefox, a video smaller than a player's picture in a box of its shape", firefox_small, 600, 300, false},
       {"a background video alone in a band across the page", band, 1500, 400, false},
       {"a background video alone in a hero band of the column", hero_band, 600, 400, false},

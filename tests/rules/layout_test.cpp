@@ -117,6 +117,33 @@ TEST(Layout, TracksAlongAnEdge) {
   }
 }
 
+// A picture that plays inside a link a level or two above its own is a
+// card's preview; a link that is the picture's own level is a player's play
+// layer, and one that only holds it among more is a page's.
+TEST(Layout, PicturesInsideALink) {
+  const ElementRect picture = box(100, 100, 541, 350);
+  const ChainBox video{false, picture}, wrapper{false, picture}, link{true, picture};
+  const ChainBox control{false, box(120, 300, 160, 340)}, column{true, box(0, 0, 1000, 2000)};
+  struct Row {
+    const char* what;
+    std::vector<ChainBox> chain;
+    bool inside;
+  };
+  const Row rows[] = {
+      {"the link just above the video", {video, link}, true},
+      {"a wrapper, then the link", {video, wrapper, link}, true},
+      {"the pointer on a control over the video, the link above", {control, video, link}, true},
+      {"two wrappers, then the link", {video, wrapper, wrapper, link}, false},
+      {"the link is the picture's own level", {link, wrapper}, false},
+      {"a link as large as the page's column", {video, column}, false},
+      {"no level the picture fills", {control, column}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(picture_inside_link(row.chain, picture), row.inside);
+  }
+}
+
 TEST(Layout, CentredOnThePicture) {
   const ElementRect picture = box(0, 0, 900, 600);  // middle third: 300 to 600 across, 200 to 400 down
   struct Row {
