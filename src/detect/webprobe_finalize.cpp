@@ -150,8 +150,7 @@ bool spatial_check_passes(DetectContext& ctx) {
 }  // namespace
 
 bool finalize_video_hit(DetectContext& ctx, const UiaElement& node, std::string_view kind,
-                        const std::optional<Json>& profile_override, std::string_view label,
-                        bool adopt_profile_meta) {
+                        const std::optional<Json>& profile_override, std::string_view label, bool adopt_profile_meta) {
   perf_fz("stage=enter|kind=" + std::string(kind));
   if (adopt_profile_meta && ctx.control_profile_meta) {
     ctx.control_profile = *ctx.control_profile_meta;
