@@ -124,6 +124,7 @@ TEST(Layout, PicturesInsideALink) {
   const ElementRect picture = box(100, 100, 541, 350);
   const ChainBox video{false, picture}, wrapper{false, picture}, link{true, picture};
   const ChainBox control{false, box(120, 300, 160, 340)}, column{true, box(0, 0, 1000, 2000)};
+  const ChainBox title{true, box(120, 110, 400, 130)}, page{false, box(0, 0, 1000, 2000)};
   struct Row {
     const char* what;
     std::vector<ChainBox> chain;
@@ -132,9 +133,12 @@ TEST(Layout, PicturesInsideALink) {
   const Row rows[] = {
       {"the link just above the video", {video, link}, true},
       {"a wrapper, then the link", {video, wrapper, link}, true},
+      {"a wrapper, then the link, the page above", {video, wrapper, link, page}, true},
+      {"the pointer on a title link over the video, the card's link above", {title, video, link}, true},
       {"the pointer on a control over the video, the link above", {control, video, link}, true},
       {"two wrappers, then the link", {video, wrapper, wrapper, link}, false},
       {"the link is the picture's own level", {link, wrapper}, false},
+      {"a play layer's link, and a link around the player", {link, wrapper, link}, false},
       {"a link as large as the page's column", {video, column}, false},
       {"no level the picture fills", {control, column}, false},
   };
