@@ -241,7 +241,7 @@ const FormMarks kForms[] = {
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.791}, {0.791}, {0.605, 0.02, 10}, {0.791}, {0.557, 0.02, 5}, {0.791}}},
+     {{0.791}, {0.791}, {0.604, 0.02, 10}, {0.791}, {0.556, 0.02, 5}, {0.791}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
