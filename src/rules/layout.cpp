@@ -1,6 +1,7 @@
 #include "rules/layout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -100,8 +101,9 @@ bool picture_inside_link(const std::vector<ChainBox>& chain, const ElementRect& 
   const auto own = std::find_if(chain.begin(), chain.end(),
                                 [&](const ChainBox& level) { return level.rect && fills(picture, *level.rect); });
   if (own == chain.end() || own->link) return false;
-  const auto end = chain.end() - own - 1 > kLinkAbovePicture ? own + 1 + kLinkAbovePicture : chain.end();
-  return std::any_of(own + 1, end,
+  const auto above = own + 1;
+  const auto end = above + std::min<std::ptrdiff_t>(kLinkAbovePicture, chain.end() - above);
+  return std::any_of(above, end,
                      [&](const ChainBox& level) { return level.link && level.rect && fills(picture, *level.rect); });
 }
 
