@@ -115,25 +115,34 @@ TEST(SampleVariants, FirefoxFormsAreWrittenFromOneRecordAsTheCaptureWould) {
   };
   struct Row {
     FirefoxForm form;
-    std::vector<std::string> level0_children, descendants, window_children, types;
+    std::vector<std::string> level0_children, below_level0_child, descendants, window_children, types;
     const char* player_class;
     const char* document_value;
   };
   const Row rows[] = {
       {FirefoxForm::native,
        {"slider", "text"},
+       {},
        {"slider", "text"},
        {"menu", "toolbar", "document"},
        {"slider", "text"},
        "player",
        "https://site.example/"},
-      {FirefoxForm::msaa, {"group"}, {"group"}, {"toolbar", "document"}, {"slider", "edit"}, "", ""},
+      {FirefoxForm::msaa,
+       {"group"},
+       {"slider", "edit"},
+       {"group"},
+       {"toolbar", "document"},
+       {"slider", "edit"},
+       "",
+       ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.form == FirefoxForm::native ? "native" : "msaa");
     const Json form = firefox_form(firefox_record(), row.form, names);
     const Json& levels = form["levels"];
     EXPECT_EQ(texts(levels[0]["children"], "type"), row.level0_children);
+    EXPECT_EQ(texts(levels[0]["children"][0]["children"], "type"), row.below_level0_child) << "for the live pass";
     EXPECT_EQ(texts(form["descendants"], "type"), row.descendants);
     EXPECT_EQ(texts(levels[2]["children"], "type"), row.window_children);
     const Json& shown = row.form == FirefoxForm::native ? form["descendants"] : form["descendants"][0]["children"];
@@ -217,6 +226,9 @@ struct Floor {
   double found;
   double hits = 0.02;
   std::size_t thin_videos = 0, thin_others = 0;
+  // The replay's own share where it sees less than the live pass: a sample
+  // lists a level's children without theirs (0: as the live pass's).
+  double replay_found = 0;
 };
 struct Marks {
   double found;
@@ -241,7 +253,12 @@ const FormMarks kForms[] = {
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.791}, {0.791}, {0.604, 0.02, 10}, {0.791}, {0.556, 0.02, 5}, {0.791}}},
+     {{0.894, 0.02, 0, 0, 0.791},
+      {0.894, 0.02, 0, 0, 0.791},
+      {0.779, 0.02, 10, 0, 0.604},
+      {0.894, 0.02, 0, 0, 0.791},
+      {0.745, 0.02, 5, 0, 0.556},
+      {0.894, 0.02, 0, 0, 0.791}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -426,12 +443,12 @@ TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
     const Marks& marks = checked.marks[v];
     Tally live, replay, pending_live, pending_replay;
     run(variant, cases, live, replay, verdicts);
+    const auto share = [](double fraction) { return percent(static_cast<std::size_t>(fraction * 1000), 1000); };
+    const std::string held =
+        share(floor.found) + (floor.replay_found > 0 ? " (replay " + share(floor.replay_found) + ")" : "");
     std::printf("\n%s (marks: %s of the videos, at most %s hits, none within the margin; held at %s, %s, %zu + %zu)\n",
-                variant.name, percent(static_cast<std::size_t>(marks.found * 1000), 1000).c_str(),
-                percent(static_cast<std::size_t>(marks.hits * 1000), 1000).c_str(),
-                percent(static_cast<std::size_t>(floor.found * 1000), 1000).c_str(),
-                percent(static_cast<std::size_t>(floor.hits * 1000), 1000).c_str(), floor.thin_videos,
-                floor.thin_others);
+                variant.name, share(marks.found).c_str(), share(marks.hits).c_str(), held.c_str(),
+                share(floor.hits).c_str(), floor.thin_videos, floor.thin_others);
     std::printf("  pass     videos found         non-video hits\n");
     for (const auto& [pass, tally] : {std::pair{"live", &live}, std::pair{"replay", &replay}}) {
       row_text(pass, *tally);
@@ -442,7 +459,8 @@ TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
       if (static_cast<double>(tally->found) < marks.found * videos)
         std::printf("          short of the mark by %.0f videos\n",
                     std::ceil(marks.found * videos - static_cast<double>(tally->found)));
-      EXPECT_GE(static_cast<double>(tally->found), floor.found * videos) << variant.name << ", " << pass;
+      const double found_floor = tally == &replay && floor.replay_found > 0 ? floor.replay_found : floor.found;
+      EXPECT_GE(static_cast<double>(tally->found), found_floor * videos) << variant.name << ", " << pass;
       EXPECT_LE(static_cast<double>(tally->hits), floor.hits * others) << variant.name << ", " << pass;
       EXPECT_LE(tally->thin_videos.size(), floor.thin_videos)
           << variant.name << ", " << pass << ": videos found with less than the margin";
@@ -689,10 +707,9 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       el("hyperlink", 488, 242, 441, 249, named("bread from scratch"), {firefox_video(488, 242, 441, 249)});
   // A card's thumbnail link playing its preview on hover, as large as a small
   // player's picture: its length and the preview's progress line across its bottom.
-  const Json preview_card =
-      el("hyperlink", 488, 235, 441, 250, named("5:19"),
-         {el("group", 488, 235, 441, 250, {{"localized", "video"}}), el("text", 890, 460, 33, 16, named("5:19")),
-          el("group", 488, 482, 300, 3)});
+  const Json preview_card = el("hyperlink", 488, 235, 441, 250, named("5:19"),
+                               {el("group", 488, 235, 441, 250, {{"localized", "video"}}),
+                                el("text", 890, 460, 33, 16, named("5:19")), el("group", 488, 482, 300, 3)});
   // A video smaller than a player's picture, in a box of its own: a preview.
   const Json firefox_small = el("group", 488, 242, 400, 225, Json::object(), {firefox_video(488, 242, 400, 225)});
   // A background video alone in its own band across the page.

@@ -263,6 +263,10 @@ class FormWriter {
     for (std::size_t k = 1; k <= std::min<std::size_t>(children.size(), SAMPLE_MAX_LEVEL_CHILDREN); ++k) {
       Json json = element(*children[k - 1], false);
       if (k < children.size() && k < SAMPLE_MAX_LEVEL_CHILDREN) json["more_siblings"] = true;
+      // The live pass's desktop holds the whole page below the child; the
+      // replay reads the child as the capture writes it, without.
+      std::uint32_t budget = SAMPLE_DESCENDANT_BUDGET;
+      json["children"] = subtree(children[k - 1]->value("children", Json::array()), 1, budget);
       out.push_back(std::move(json));
     }
     return out;

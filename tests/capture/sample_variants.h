@@ -77,7 +77,11 @@ Json without_listed_class_words(Json sample, const ListedClassWords& listed);
 // the control view its own. Either form is written from it as the capture
 // writes a sample: through Firefox's provider (the control view, the class
 // and id of the page's DOM), or through the MSAA proxy with that provider off
-// (every element the proxy shows, no class or id below the window).
+// (every element the proxy shows, no class or id below the window). A level's
+// children carry what the record holds below them, which the live pass's
+// desktop holds as the browser would and the replay skips as it skips in any
+// sample: the proxy shows every container, so a bar's clock often lies two
+// containers below the player.
 enum class FirefoxForm { native, msaa };
 // `type_names`: the rules document's ControlTypeNames, for the proxy's types.
 Json firefox_form(const Json& record, FirefoxForm form, const Json& type_names);
