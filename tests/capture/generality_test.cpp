@@ -245,7 +245,7 @@ const FormMarks kForms[] = {
     {"Chromium",
      Form::chromium,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.97}, {0.954, 0.02, 1}, {0.97}, {0.97}, {0.95}}},
+     {{0.97}, {0.97}, {0.97, 0.02, 1}, {0.97}, {0.97}, {0.95}}},
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
@@ -748,6 +748,18 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // A bar that reads no clock, a glyph play button: only the sound's slider under
   // the picture says video.
   const Json wordless_bar_with_sound = wordless(true, true, "2");
+  // A control bar above the picture, its controls plain elements named in
+  // another language: the clock with its length says player. A ferry's times
+  // over the top of its photo are no clock.
+  const Json top_bar = el(
+      "group", 24, 160, 960, 540, Json::object(),
+      {el("group", 24, 209, 960, 491),
+       el("group", 24, 160, 960, 49, Json::object(),
+          {el("group", 36, 166, 37, 37, named("duraklat")), el("text", 82, 176, 78, 17, named("0:05 / 3:00")),
+           el("group", 168, 176, 713, 17), el("group", 936, 166, 37, 37, named("tam ekran"))})});
+  const Json ferry = el("group", 24, 160, 960, 540, Json::object(),
+                        {el("image", 24, 160, 960, 540, named("harbour ferry")),
+                         el("text", 40, 176, 120, 17, named("08:15 / 10:40"))});
   struct Row {
     const char* what;
     const Json& page;
@@ -755,6 +767,8 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
     bool video;
   };
   const Row rows[] = {
+      {"a control bar above the picture, on its track", top_bar, 500, 184, true},
+      {"a ferry's times over the top of its photo", ferry, 500, 400, false},
       {"a wordless player's seek slider beside its volume slider", wordless_with_sound, 300, 680, true},
       {"a wordless player's seek slider beside its play button", wordless_with_play, 300, 680, true},
       {"a wordless player's bar reading no clock beside its volume slider", wordless_bar_with_sound, 300, 680, true},
