@@ -894,8 +894,18 @@ async function checkRun(client, item, page, first, faded) {
       });
     spent.read = (spent.read ?? 0) + Date.now() - readFrom;
     // Where the player stood as the page was read: the stale verdict's desktop holds it there.
-    const shownBox = faded ? null : (await client.Runtime.evaluate({
+    const playerBox = async () => (await client.Runtime.evaluate({
       expression: `(${PLAYER_BOX})(${point.x}, ${point.y})`, returnByValue: true })).result.value ?? null;
+    const readBox = await playerBox();
+    // A page whose layout flips after it was read (a player docking and
+    // undocking as its column settles) meets a notch the program made for
+    // another layout; the program itself reads the page at each notch.
+    let layoutMoved = false;
+    const playerMoved = async () => {
+      const now = await playerBox();
+      const off = (a, b) => Math.max(...['left', 'top', 'right', 'bottom'].map((k) => Math.abs(a[k] - b[k])));
+      layoutMoved ||= Boolean(readBox) !== Boolean(now) || (readBox && off(readBox, now) > 8);
+    };
     if (!fadedOut) {
       row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
       return { rows };
@@ -966,10 +976,13 @@ async function checkRun(client, item, page, first, faded) {
       else if (page.play !== false && notchIndex > 0 && Math.abs((await video.call(TIME)) - heldAt) > 0.25) {
         await video.call(SEEK_TO, heldAt);
       }
+      // Before the first notch only: a player that a notch's input moved is that notch's harm.
+      if (!previous) await playerMoved();
       await startNotch();
       return null;
     };
     const judge = async (notch, detect) => {
+      if (layoutMoved) return;
       await timed('replay', () => current.replayer.play(notch.rest ?? []));
       const { before, replayer: replay } = current;
       // Where playback stood for the program: as the desktop's clock shows it,
@@ -1030,13 +1043,14 @@ async function checkRun(client, item, page, first, faded) {
         const now = await ready(message.previous);
         return now ? { now } : {};
       }
-      await timed('replay', () => current.replayer.play(message.input ?? []));
+      if (!layoutMoved) await timed('replay', () => current.replayer.play(message.input ?? []));
       if (message.read !== undefined) return { now: await timed('read back', readShown) };
       return { rid: await hitTest(message.hit) };
     }, faded));
-    if (!faded) shown = { desktop, file, framed, video, start, point, box: shownBox };
+    if (!faded) shown = { desktop, file, framed, video, start, point, box: readBox };
     // The last notch, once the driver's answer brought its last lines.
     await judge(driven.notches.at(-1), driven.detect);
+    if (layoutMoved) return { rows: [], shown: null, layoutMoved };
     // One way only: the way that went back to the wheel says so.
     const results = rows.map((r) => r.result);
     if (results.includes('seeks') && results.includes('does not seek')) {
@@ -1060,13 +1074,25 @@ async function checkCase(client, item, page, tab) {
     tab.fresh = false;
     return fresh;
   };
+  // A run whose page moved its player after the read is made once more.
+  const runOf = async (fresh, faded) => {
+    let run = await checkRun(client, item, page, fresh, faded);
+    if (run.layoutMoved) {
+      console.log(`${item.file} ${faded ? 'faded' : 'shown'}: the page moved its player after its read; run once more`);
+      run = await checkRun(client, item, page, false, faded);
+    }
+    if (!run.layoutMoved) return run;
+    return { rows: [{ ...label(item.file), run: faded ? 'faded' : 'shown', direction: 'both', road: '-',
+      result: 'not run', detail: 'the page moved its player between its read and the notches, twice', file: item.file }],
+    shown: null };
+  };
   let shown = null;
   if (!item.at.idle) {
-    const run = await checkRun(client, item, page, first(), false);
+    const run = await runOf(first(), false);
     rows.push(...run.rows);
     shown = run.shown;
   }
-  if (item.at.idle || fadedToo(item)) rows.push(...(await checkRun(client, item, page, first() && item.at.idle, true)).rows);
+  if (item.at.idle || fadedToo(item)) rows.push(...(await runOf(first() && item.at.idle, true)).rows);
   if (item.outside && shown) {
     rows.push(...(await checkOutside(client, item, page, shown)));
   } else if (item.outside) {
