@@ -650,7 +650,8 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
 
 }  // namespace
 
-// Every hit as the live finalisation refuses one whose picture plays inside a link.
+// Every hit as the live finalisation refuses one whose picture plays inside a
+// link or whose pointer is beside the player.
 ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
   ReplayResult result = decide_sample(tree, title, process);
   const PassPicture& picture = result.record.picture;
@@ -660,10 +661,16 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
     const ReplayNode& node = lookup_node(tree, tree.chain[level]);
     chain.push_back({equals_ascii_nocase(node.control_type_name, "hyperlink"), live_rect_of(node)});
   }
-  if (!picture_inside_link(chain, *picture.rect)) return result;
+  if (picture_inside_link(chain, *picture.rect)) {
+    result.record.block_rule = kLinkPreviewRule;
+    result.record.block_detail = "the picture fills a link above it: a card's preview";
+  } else if (!pointer_on_player(chain, *picture.rect, tree.cursor_x, tree.cursor_y, read_layout_settings())) {
+    result.record.block_rule = kOffPlayerRule;
+    result.record.block_detail = "the pointer is beside the player, in a box that holds more than the player";
+  } else {
+    return result;
+  }
   result.record.blocked = true;
-  result.record.block_rule = kLinkPreviewRule;
-  result.record.block_detail = "the picture fills a link above it: a card's preview";
   return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + result.record.block_detail,
                    false);
 }

@@ -97,21 +97,52 @@ void promote_loose_slider(DetectContext& ctx) {
   if (!ctx.loose_slider_token.empty()) ctx.seek_slider_token = ctx.loose_slider_token;
 }
 
-// A hit whose admitted picture plays inside a link is a card's preview: the
-// levels from the pointer up to kLinkAbovePicture above the picture's own
-// are read (only on a hit, so the pass costs nothing more elsewhere).
-bool picture_in_link(const DetectContext& ctx) {
-  if (!ctx.picture.rect || ctx.picture.frame) return false;
+// The pointer's levels that the checks of a hit's picture read, nearest
+// first: up to kLinkAbovePicture above the picture's own level (a link around
+// it is a card's preview) and up to the first level holding the picture (the
+// player's box, or a column around the player). Read only on a hit whose
+// picture is known, so the pass costs nothing more elsewhere.
+std::vector<ChainBox> picture_chain(const DetectContext& ctx, platform::Point32 pointer) {
   std::vector<ChainBox> chain;
+  const ElementRect& picture = *ctx.picture.rect;
+  const bool over_picture = pointer.x >= picture.left && pointer.x <= picture.right && pointer.y >= picture.top &&
+                            pointer.y <= picture.bottom;
   std::optional<std::size_t> own;
+  bool held = over_picture;
   UiaElement at = ctx.mouse_element;
   for (int level = 0; at && level <= kPictureClimb + kLinkAbovePicture; ++level, at = parent(at)) {
     const ElementRect r = cached_element_rect(at);
     chain.push_back({node_properties(at).control_type_name == "hyperlink", r.ok ? std::optional(r) : std::nullopt});
-    if (!own && r.ok && fills(*ctx.picture.rect, r)) own = chain.size() - 1;
-    if (own && chain.size() - 1 - *own == static_cast<std::size_t>(kLinkAbovePicture)) break;
+    if (!own && r.ok && fills(picture, r)) own = chain.size() - 1;
+    held = held || (r.ok && !outside_of(picture, r));
+    if (held && own && chain.size() - 1 - *own == static_cast<std::size_t>(kLinkAbovePicture)) break;
   }
-  return picture_inside_link(chain, *ctx.picture.rect);
+  return chain;
+}
+
+// False when a check of the hit's picture refuses it: a card's preview
+// playing inside its link, or a pointer beside the player (on its headline or
+// text) in a column that holds both.
+bool picture_checks_pass(DetectContext& ctx) {
+  if (!ctx.picture.rect || ctx.picture.frame) return true;
+  const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
+  const std::vector<ChainBox> chain = picture_chain(ctx, pointer);
+  const char* rule = nullptr;
+  const char* detail = nullptr;
+  if (picture_inside_link(chain, *ctx.picture.rect)) {
+    rule = kLinkPreviewRule;
+    detail = "the picture fills a link above it: a card's preview";
+  } else if (!pointer_on_player(chain, *ctx.picture.rect, pointer.x, pointer.y, read_layout_settings())) {
+    rule = kOffPlayerRule;
+    detail = "the pointer is beside the player, in a box that holds more than the player";
+  } else {
+    return true;
+  }
+  ctx.blocked = true;
+  ctx.block_rule = rule;
+  ctx.block_level = 0;
+  ctx.block_detail = detail;
+  return false;
 }
 
 // False when the verdict puts the pointer off the player.
@@ -169,13 +200,7 @@ bool finalize_video_hit(DetectContext& ctx, const UiaElement& node, std::string_
   perf_fz("stage=populate_done");
   promote_loose_slider(ctx);
   perf_fz("stage=ctrl_done");
-  if (picture_in_link(ctx)) {
-    ctx.blocked = true;
-    ctx.block_rule = kLinkPreviewRule;
-    ctx.block_level = 0;
-    ctx.block_detail = "the picture fills a link above it: a card's preview";
-    return false;
-  }
+  if (!picture_checks_pass(ctx)) return false;
   if (!spatial_check_passes(ctx)) return false;
 
   ctx.hit = true;

@@ -107,6 +107,31 @@ bool picture_inside_link(const std::vector<ChainBox>& chain, const ElementRect& 
                      [&](const ChainBox& level) { return level.link && level.rect && fills(picture, *level.rect); });
 }
 
+bool pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x, std::int32_t y,
+                       const LayoutSettings& settings) {
+  const auto holds_point = [&](const ElementRect& r) {
+    return r.ok && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+  };
+  if (!picture.ok || holds_point(picture)) return true;
+  const auto holder = std::find_if(chain.begin(), chain.end(), [&](const ChainBox& level) {
+    return level.rect && level.rect->ok && !outside_of(picture, *level.rect);
+  });
+  if (holder == chain.end()) return true;
+  const ElementRect& box = *holder->rect;
+  // The pointer's branch standing out of the box that holds it: a player the
+  // page docked out of its place, whose picture's box stayed behind.
+  if (holder != chain.begin()) {
+    const ChainBox& branch = *(holder - 1);
+    if (branch.rect && outside_of(*branch.rect, box)) return true;
+  }
+  const auto strips_fit = [&](std::int64_t outer, std::int64_t inner) {
+    constexpr std::int64_t kSlack = 4;
+    return static_cast<double>(outer - inner) <= settings.bar_max_height * static_cast<double>(inner) + kSlack;
+  };
+  return strips_fit(height_of(box), height_of(picture)) && strips_fit(width_of(box), width_of(picture)) &&
+         holds_point(box);
+}
+
 bool docked_player_shaped(const ElementRect& rect) {
   // The smallest mini-players sites dock are 320 by 180; smaller is a thumbnail's.
   return rect.ok && width_of(rect) >= 320 && height_of(rect) >= 180 && player_box_shaped(rect);

@@ -67,6 +67,20 @@ bool picture_inside_link(const std::vector<ChainBox>& chain, const ElementRect& 
 // The block rule a hit refused by picture_inside_link is named by.
 inline constexpr const char* kLinkPreviewRule = "LinkPreview";
 
+// Whether the pointer at (x, y) is on the player of the picture a hit
+// scored, with `chain` the boxes of the pointer's element and the levels
+// above it: over the picture, or inside the first level holding the picture
+// when that level is the player's box, the picture with at most a strip of
+// controls along its edges. A column or a page holding the player beside its
+// headline and text is none: a point there is off the player. True when no
+// level read holds the picture, or when the pointer's branch below that level
+// stands out of it (a player docked out of its place, its picture's box left
+// behind).
+bool pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x, std::int32_t y,
+                       const LayoutSettings& settings);
+// The block rule a hit refused by pointer_on_player is named by.
+inline constexpr const char* kOffPlayerRule = "PointerOffPlayer";
+
 // A mini-player docked in a corner of the page's viewport once its player
 // left the view: landscape, at least 320 by 180 (a player's picture is larger),
 // out of the box of the element that holds it (the page fixed it to the

@@ -84,7 +84,7 @@ TEST_F(PagesTest, Verdicts) {
       {"short_feed", "beside", "miss:slider-spatial-denied"},
       {"live_stream", "picture", "oneshot"},
       {"live_stream", "fullscreen_button", "oneshot"},
-      {"live_stream", "chat", "miss:container-spatial-denied"},
+      {"live_stream", "chat", "miss:PointerOffPlayer"},
       {"foreign_language", "picture", "oneshot"},
       {"foreign_language", "scrubber", "self-strict-slider"},
       {"foreign_language", "fullscreen_button", "oneshot"},

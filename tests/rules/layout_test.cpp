@@ -148,6 +148,44 @@ TEST(Layout, PicturesInsideALink) {
   }
 }
 
+// Off the picture, the pointer is on the player only inside the first level
+// that holds the picture, and only when that level is the picture with a strip
+// of controls along its edges (a fifth of its height or width at most, 4 px of
+// slack): a column holds the headline and the text beside the player too.
+TEST(Layout, PointerOnThePlayer) {
+  const ElementRect picture = box(100, 100, 1060, 640);  // strips up to 108 tall, 192 wide
+  const ChainBox column{false, box(80, 100, 1080, 2000)}, headline{false, box(100, 650, 900, 700)};
+  const ChainBox control{false, box(480, 660, 520, 700)}, player{false, box(100, 100, 1060, 700)};
+  const ChainBox docked_bar{false, box(1500, 880, 1900, 940)}, dock{false, box(1500, 700, 1900, 940)};
+  struct Row {
+    const char* what;
+    std::vector<ChainBox> chain;
+    std::int32_t x, y;
+    bool on;
+  };
+  const Row rows[] = {
+      {"over the picture, in a column", {column}, 500, 300, true},
+      {"on the picture's bottom edge", {headline, column}, 500, 640, true},
+      {"a pixel below it, on the headline in the column", {headline, column}, 500, 641, false},
+      {"on a control in the strip below the picture", {control, player}, 500, 680, true},
+      {"a strip as tall as a fifth of the picture and the slack",
+       {control, {false, box(100, 100, 1060, 752)}},
+       500,
+       745,
+       true},
+      {"a pixel taller", {control, {false, box(100, 100, 1060, 753)}}, 500, 745, false},
+      {"strips as wide as a fifth of the picture and the slack", {{false, box(100, 100, 1256, 640)}}, 1200, 300, true},
+      {"a pixel wider", {{false, box(100, 100, 1257, 640)}}, 1200, 300, false},
+      {"inside the player's box but off its own point", {control, player}, 500, 720, false},
+      {"a player docked out of the box that holds its picture", {docked_bar, dock, player}, 1600, 900, true},
+      {"no level read holds the picture", {headline}, 500, 680, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(pointer_on_player(row.chain, picture, row.x, row.y, kSettings), row.on);
+  }
+}
+
 TEST(Layout, CentredOnThePicture) {
   const ElementRect picture = box(0, 0, 900, 600);  // middle third: 300 to 600 across, 200 to 400 down
   struct Row {
