@@ -166,6 +166,9 @@ TEST(Layout, PointerOnThePlayer) {
   const Row rows[] = {
       {"over the picture, in a column", {column}, 500, 300, true},
       {"on the picture's bottom edge", {headline, column}, 500, 640, true},
+      {"on its top edge", {headline, column}, 500, 100, true},
+      {"on its left edge", {headline, column}, 100, 300, true},
+      {"on its right edge", {headline, column}, 1060, 300, true},
       {"a pixel below it, on the headline in the column", {headline, column}, 500, 641, false},
       {"on a control in the strip below the picture", {control, player}, 500, 680, true},
       {"a strip as tall as a fifth of the picture and the slack",
@@ -178,6 +181,11 @@ TEST(Layout, PointerOnThePlayer) {
       {"a pixel wider", {{false, box(100, 100, 1257, 640)}}, 1200, 300, false},
       {"inside the player's box but off its own point", {control, player}, 500, 720, false},
       {"a player docked out of the box that holds its picture", {docked_bar, dock, player}, 1600, 900, true},
+      {"a menu of the headline drawn out of the column: the headline's level decides",
+       {docked_bar, headline, column},
+       1600,
+       900,
+       false},
       {"no level read holds the picture", {headline}, 500, 680, true},
   };
   for (const Row& row : rows) {
