@@ -105,10 +105,8 @@ void promote_loose_slider(DetectContext& ctx) {
 std::vector<ChainBox> picture_chain(const DetectContext& ctx, platform::Point32 pointer) {
   std::vector<ChainBox> chain;
   const ElementRect& picture = *ctx.picture.rect;
-  const bool over_picture = pointer.x >= picture.left && pointer.x <= picture.right && pointer.y >= picture.top &&
-                            pointer.y <= picture.bottom;
   std::optional<std::size_t> own;
-  bool held = over_picture;
+  bool held = holds_point(picture, pointer.x, pointer.y);
   UiaElement at = ctx.mouse_element;
   for (int level = 0; at && level <= kPictureClimb + kLinkAbovePicture; ++level, at = parent(at)) {
     const ElementRect r = cached_element_rect(at);

@@ -107,12 +107,13 @@ bool picture_inside_link(const std::vector<ChainBox>& chain, const ElementRect& 
                      [&](const ChainBox& level) { return level.link && level.rect && fills(picture, *level.rect); });
 }
 
+bool holds_point(const ElementRect& box, std::int32_t x, std::int32_t y) {
+  return box.ok && x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+}
+
 bool pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x, std::int32_t y,
                        const LayoutSettings& settings) {
-  const auto holds_point = [&](const ElementRect& r) {
-    return r.ok && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-  };
-  if (!picture.ok || holds_point(picture)) return true;
+  if (!picture.ok || holds_point(picture, x, y)) return true;
   const auto holder = std::find_if(chain.begin(), chain.end(), [&](const ChainBox& level) {
     return level.rect && level.rect->ok && !outside_of(picture, *level.rect);
   });
@@ -129,7 +130,7 @@ bool pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& pi
     return static_cast<double>(outer - inner) <= settings.bar_max_height * static_cast<double>(inner) + kSlack;
   };
   return strips_fit(height_of(box), height_of(picture)) && strips_fit(width_of(box), width_of(picture)) &&
-         holds_point(box);
+         holds_point(box, x, y);
 }
 
 bool docked_player_shaped(const ElementRect& rect) {
