@@ -655,7 +655,7 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
 ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
   ReplayResult result = decide_sample(tree, title, process);
   const PassPicture& picture = result.record.picture;
-  if (!result.hit || !picture.rect || picture.frame) return result;
+  if (!result.hit || !picture.rect) return result;
   std::vector<ChainBox> chain;
   for (std::size_t level = 0; level < tree.chain.size() && level <= kPictureClimb + kLinkAbovePicture; ++level) {
     const ReplayNode& node = lookup_node(tree, tree.chain[level]);

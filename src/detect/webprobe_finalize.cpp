@@ -122,7 +122,7 @@ std::vector<ChainBox> picture_chain(const DetectContext& ctx, platform::Point32 
 // playing inside its link, or a pointer beside the player (on its headline or
 // text) in a column that holds both.
 bool picture_checks_pass(DetectContext& ctx) {
-  if (!ctx.picture.rect || ctx.picture.frame) return true;
+  if (!ctx.picture.rect) return true;
   const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
   const std::vector<ChainBox> chain = picture_chain(ctx, pointer);
   const char* rule = nullptr;
