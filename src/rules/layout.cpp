@@ -108,7 +108,9 @@ bool picture_inside_link(const std::vector<ChainBox>& chain, const ElementRect& 
 }
 
 bool holds_point(const ElementRect& box, std::int32_t x, std::int32_t y) {
-  return box.ok && x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+  // A pixel past the right and bottom edges, as the spatial check allows.
+  return box.ok && x >= box.left && std::int64_t{x} <= std::int64_t{box.right} + 1 && y >= box.top &&
+         std::int64_t{y} <= std::int64_t{box.bottom} + 1;
 }
 
 bool pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x, std::int32_t y,

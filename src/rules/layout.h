@@ -67,7 +67,7 @@ bool picture_inside_link(const std::vector<ChainBox>& chain, const ElementRect& 
 // The block rule a hit refused by picture_inside_link is named by.
 inline constexpr const char* kLinkPreviewRule = "LinkPreview";
 
-// Whether the point lies in the box, its right and bottom edges included.
+// Whether the point lies in the box, or a pixel past its right or bottom edge.
 bool holds_point(const ElementRect& box, std::int32_t x, std::int32_t y);
 // Whether the pointer at (x, y) is on the player of the picture a hit
 // scored, with `chain` the boxes of the pointer's element and the levels
