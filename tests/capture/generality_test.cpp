@@ -249,16 +249,21 @@ const FormMarks kForms[] = {
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.955, 0.02, 5}, {0.941, 0.02, 2}, {0.843, 0.02, 8}, {0.955, 0.02, 5}, {0.941, 0.02, 5}, {0.89}}},
+     {{0.97, 0.02, 5, 0, 0.956},
+      {0.97, 0.02, 2, 0, 0.942},
+      {0.935, 0.02, 6, 0, 0.875},
+      {0.97, 0.02, 5, 0, 0.956},
+      {0.97, 0.02, 8, 0, 0.952},
+      {0.95, 0.02, 0, 0, 0.892}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.894, 0.02, 0, 0, 0.791},
-      {0.894, 0.02, 0, 0, 0.791},
-      {0.779, 0.02, 10, 0, 0.604},
-      {0.894, 0.02, 0, 0, 0.791},
-      {0.745, 0.02, 5, 0, 0.556},
-      {0.894, 0.02, 0, 0, 0.791}}},
+     {{0.85, 0.02, 0, 0, 0.788},
+      {0.85, 0.02, 0, 0, 0.788},
+      {0.85, 0.02, 10, 0, 0.618},
+      {0.85, 0.02, 0, 0, 0.788},
+      {0.85, 0.02, 5, 0, 0.563},
+      {0.85, 0.02, 0, 0, 0.788}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -751,15 +756,15 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // A control bar above the picture, its controls plain elements named in
   // another language: the clock with its length says player. A ferry's times
   // over the top of its photo are no clock.
-  const Json top_bar = el(
+  const Json top_bar =
+      el("group", 24, 160, 960, 540, Json::object(),
+         {el("group", 24, 209, 960, 491),
+          el("group", 24, 160, 960, 49, Json::object(),
+             {el("group", 36, 166, 37, 37, named("duraklat")), el("text", 82, 176, 78, 17, named("0:05 / 3:00")),
+              el("group", 168, 176, 713, 17), el("group", 936, 166, 37, 37, named("tam ekran"))})});
+  const Json ferry = el(
       "group", 24, 160, 960, 540, Json::object(),
-      {el("group", 24, 209, 960, 491),
-       el("group", 24, 160, 960, 49, Json::object(),
-          {el("group", 36, 166, 37, 37, named("duraklat")), el("text", 82, 176, 78, 17, named("0:05 / 3:00")),
-           el("group", 168, 176, 713, 17), el("group", 936, 166, 37, 37, named("tam ekran"))})});
-  const Json ferry = el("group", 24, 160, 960, 540, Json::object(),
-                        {el("image", 24, 160, 960, 540, named("harbour ferry")),
-                         el("text", 40, 176, 120, 17, named("08:15 / 10:40"))});
+      {el("image", 24, 160, 960, 540, named("harbour ferry")), el("text", 40, 176, 120, 17, named("08:15 / 10:40"))});
   struct Row {
     const char* what;
     const Json& page;

@@ -122,21 +122,38 @@ function write(node, withRid) {
 
 // A level's children: its own (the proxy's children), and below each that is
 // not in the control view its children, until enough controls were seen for
-// the capture's list of 60.
+// the capture's list of 60. Below a control that is not on the chain, its
+// whole subtree, which a live pass walks down to and a sample does not hold.
 const LISTED = 61;
-function levelChildren(node) {
+function levelChildren(node, onChain) {
   let controls = LISTED;
+  let budget = BUDGET;
+  const whole = (parent, depth) => {
+    const out = [];
+    if (depth > MAX_DEPTH) return out;
+    for (const child of parent.children) {
+      if (budget <= 0) break;
+      --budget;
+      const json = write(child, false);
+      const kids = whole(child, depth + 1);
+      if (kids.length) json.children = kids;
+      out.push(json);
+    }
+    return out;
+  };
   const walk = (parent, top) => {
     const out = [];
     for (const child of parent.children) {
       if (top ? out.length >= LISTED + 40 : controls <= 0) break;
       const json = write(child, false);
+      let kids = [];
       if (child.control) {
         --controls;
+        if (!onChain.has(child)) kids = whole(child, 1);
       } else if (controls > 0) {
-        const kids = walk(child, false);
-        if (kids.length) json.children = kids;
+        kids = walk(child, false);
       }
+      if (kids.length) json.children = kids;
       out.push(json);
     }
     return out;
@@ -192,12 +209,13 @@ export function buildRecord(read, { index, page, pageUrl, loopback }) {
   }
   const chain = [pointed];
   while (chain.at(-1).parent) chain.push(chain.at(-1).parent);
+  const onChain = new Set(chain);
   return {
     cursor,
     pid: CAPTURE_PID,
     window: { title: lower(title), process: 'firefox.exe', hwnd, url: page.url },
     count_levels: chain.length,
-    levels: chain.map((node, depth) => ({ depth, node: write(node, true), children: levelChildren(node) })),
+    levels: chain.map((node, depth) => ({ depth, node: write(node, true), children: levelChildren(node, onChain) })),
     descendants: subtree(pointed),
   };
 }
