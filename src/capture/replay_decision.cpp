@@ -273,6 +273,22 @@ const ReplayNode& replay_anchor(const ReplayTree& tree, const ReplayNode& node) 
   return node;
 }
 
+// The pointer's levels as the live checks of a hit's picture read them.
+std::vector<ChainBox> pointer_chain(const ReplayTree& tree) {
+  std::vector<ChainBox> chain;
+  for (std::size_t level = 0; level < tree.chain.size() && level <= kPictureClimb + kLinkAbovePicture; ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    chain.push_back({equals_ascii_nocase(node.control_type_name, "hyperlink"), live_rect_of(node)});
+  }
+  return chain;
+}
+
+// Whether the player's box around the hit's picture decides where the pointer is.
+std::optional<bool> replay_pointer_on_player(const ReplayTree& tree, const PassPicture& picture) {
+  if (!picture.rect) return std::nullopt;
+  return pointer_on_player(pointer_chain(tree), *picture.rect, tree.cursor_x, tree.cursor_y, read_layout_settings());
+}
+
 // The live hit finalisation checks the pointer against the seek slider the
 // scoring found (a loose one when no strict one was, as the live pass
 // promotes it), or without a large one against the player around the hit's
@@ -288,7 +304,8 @@ std::optional<std::string> spatial_refusal(const ReplayTree& tree, const ReplayR
       return "slider-spatial-denied";
     }
   }
-  if (!hit) return std::nullopt;
+  // The player's box around an admitted picture (not a frame taken for one) decides.
+  if (!hit || (!record.picture.frame && replay_pointer_on_player(tree, record.picture) == true)) return std::nullopt;
   RecordedClimb climb(tree, replay_anchor(tree, lookup_node(tree, *hit)));
   if (!spatial_verdict_rejects(container_spatial_verdict(climb, tree.cursor_x, tree.cursor_y))) return std::nullopt;
   return "container-spatial-denied";
@@ -656,15 +673,10 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   ReplayResult result = decide_sample(tree, title, process);
   const PassPicture& picture = result.record.picture;
   if (!result.hit || !picture.rect) return result;
-  std::vector<ChainBox> chain;
-  for (std::size_t level = 0; level < tree.chain.size() && level <= kPictureClimb + kLinkAbovePicture; ++level) {
-    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
-    chain.push_back({equals_ascii_nocase(node.control_type_name, "hyperlink"), live_rect_of(node)});
-  }
-  if (picture_inside_link(chain, *picture.rect)) {
+  if (picture_inside_link(pointer_chain(tree), *picture.rect)) {
     result.record.block_rule = kLinkPreviewRule;
     result.record.block_detail = "the picture fills a link above it: a card's preview";
-  } else if (!pointer_on_player(chain, *picture.rect, tree.cursor_x, tree.cursor_y, read_layout_settings())) {
+  } else if (replay_pointer_on_player(tree, picture) == false) {
     result.record.block_rule = kOffPlayerRule;
     result.record.block_detail = "the pointer is beside the player, in a box that holds more than the player";
   } else {

@@ -118,33 +118,41 @@ std::vector<ChainBox> picture_chain(const DetectContext& ctx, platform::Point32 
   return chain;
 }
 
-// False when a check of the hit's picture refuses it: a card's preview
-// playing inside its link, or a pointer beside the player (on its headline or
-// text) in a column that holds both.
-bool picture_checks_pass(DetectContext& ctx) {
-  if (!ctx.picture.rect) return true;
+// What the checks of a hit's picture say: refused (a card's preview playing
+// inside its link, or a pointer beside the player, on its headline or text
+// in a column that holds both), or passed, with whether the player's box
+// around an admitted picture (not a frame taken for one) decided that the
+// pointer is on the player.
+enum class PictureCheck { refused, passed, on_player };
+PictureCheck check_picture(DetectContext& ctx) {
+  if (!ctx.picture.rect) return PictureCheck::passed;
   const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
   const std::vector<ChainBox> chain = picture_chain(ctx, pointer);
+  const std::optional<bool> on_player =
+      pointer_on_player(chain, *ctx.picture.rect, pointer.x, pointer.y, read_layout_settings());
   const char* rule = nullptr;
   const char* detail = nullptr;
   if (picture_inside_link(chain, *ctx.picture.rect)) {
     rule = kLinkPreviewRule;
     detail = "the picture fills a link above it: a card's preview";
-  } else if (!pointer_on_player(chain, *ctx.picture.rect, pointer.x, pointer.y, read_layout_settings())) {
+  } else if (on_player == false) {
     rule = kOffPlayerRule;
     detail = "the pointer is beside the player, in a box that holds more than the player";
   } else {
-    return true;
+    return on_player == true && !ctx.picture.frame ? PictureCheck::on_player : PictureCheck::passed;
   }
   ctx.blocked = true;
   ctx.block_rule = rule;
   ctx.block_level = 0;
   ctx.block_detail = detail;
-  return false;
+  return PictureCheck::refused;
 }
 
-// False when the verdict puts the pointer off the player.
-bool spatial_check_passes(DetectContext& ctx) {
+// False when the verdict puts the pointer off the player. `on_player`: the
+// player's box around the picture already holds the pointer, which the box
+// around the hit's anchor (the picture's own, without the strip of controls
+// beside it) need not.
+bool spatial_check_passes(DetectContext& ctx, bool on_player) {
   {
     auto state = STATE.lock();
     if (!config_get_bool(*state, {"Rect", "VideoContainerSpatialCheck"}, true)) return true;
@@ -160,7 +168,7 @@ bool spatial_check_passes(DetectContext& ctx) {
     denial = "slider-spatial-denied";
     // A slider that vanished since its size was read gives no verdict.
     verdict = slider_spatial_check(ctx.seek_slider, pointer.x, pointer.y);
-  } else {
+  } else if (!on_player) {
     verdict = container_spatial_check(ctx.video_node, pointer.x, pointer.y);
   }
   if (!verdict) return true;
@@ -198,8 +206,9 @@ bool finalize_video_hit(DetectContext& ctx, const UiaElement& node, std::string_
   perf_fz("stage=populate_done");
   promote_loose_slider(ctx);
   perf_fz("stage=ctrl_done");
-  if (!picture_checks_pass(ctx)) return false;
-  if (!spatial_check_passes(ctx)) return false;
+  const PictureCheck picture = check_picture(ctx);
+  if (picture == PictureCheck::refused) return false;
+  if (!spatial_check_passes(ctx, picture == PictureCheck::on_player)) return false;
 
   ctx.hit = true;
   ctx.hit_tick = platform::clock().tick_ms();

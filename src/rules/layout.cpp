@@ -113,19 +113,20 @@ bool holds_point(const ElementRect& box, std::int32_t x, std::int32_t y) {
          std::int64_t{y} <= std::int64_t{box.bottom} + 1;
 }
 
-bool pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x, std::int32_t y,
-                       const LayoutSettings& settings) {
-  if (!picture.ok || holds_point(picture, x, y)) return true;
+std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
+                                      std::int32_t y, const LayoutSettings& settings) {
+  if (!picture.ok) return std::nullopt;
+  if (holds_point(picture, x, y)) return true;
   const auto holder = std::find_if(chain.begin(), chain.end(), [&](const ChainBox& level) {
     return level.rect && level.rect->ok && !outside_of(picture, *level.rect);
   });
-  if (holder == chain.end()) return true;
+  if (holder == chain.end()) return std::nullopt;
   const ElementRect& box = *holder->rect;
   // The pointer's branch standing out of the box that holds it: a player the
   // page docked out of its place, whose picture's box stayed behind.
   if (holder != chain.begin()) {
     const ChainBox& branch = *(holder - 1);
-    if (branch.rect && outside_of(*branch.rect, box)) return true;
+    if (branch.rect && outside_of(*branch.rect, box)) return std::nullopt;
   }
   const auto strips_fit = [&](std::int64_t outer, std::int64_t inner) {
     constexpr std::int64_t kSlack = 4;

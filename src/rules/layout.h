@@ -74,12 +74,12 @@ bool holds_point(const ElementRect& box, std::int32_t x, std::int32_t y);
 // above it: over the picture, or inside the first level holding the picture
 // when that level is the player's box, the picture with at most a strip of
 // controls along its edges. A column or a page holding the player beside its
-// headline and text is none: a point there is off the player. True when no
-// level read holds the picture, or when the pointer's branch below that level
-// stands out of it (a player docked out of its place, its picture's box left
-// behind).
-bool pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x, std::int32_t y,
-                       const LayoutSettings& settings);
+// headline and text is none: a point there is off the player. Undecided
+// (none) when no level read holds the picture, or when the pointer's branch
+// below that level stands out of it (a player docked out of its place, its
+// picture's box left behind).
+std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
+                                      std::int32_t y, const LayoutSettings& settings);
 // The block rule a hit refused by pointer_on_player is named by.
 inline constexpr const char* kOffPlayerRule = "PointerOffPlayer";
 

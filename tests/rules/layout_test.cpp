@@ -194,7 +194,7 @@ TEST(Layout, PointerOnThePlayer) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(pointer_on_player(row.chain, picture, row.x, row.y, kSettings), row.on);
+    EXPECT_EQ(pointer_on_player(row.chain, picture, row.x, row.y, kSettings).value_or(true), row.on);
   }
 }
 
