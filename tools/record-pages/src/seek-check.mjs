@@ -864,6 +864,11 @@ async function checkRun(client, item, page, first, faded) {
     // can bring back what the player takes out of the tree while they fade.
     const pointerStarted = Date.now();
     let readFrom = pointerStarted;
+    const playerBoxAt = async (at) => (await client.Runtime.evaluate({
+      expression: `(${PLAYER_BOX})(${at.x}, ${at.y})`, returnByValue: true })).result.value ?? null;
+    // Where the player stood just before the page was read, to tell a read
+    // that a relayout cut across (the tree holds the layout before it).
+    let boxBeforeRead = null;
     const { point, tree, framed, cursor: seen } = await readCase(client, item, page, ++index,
       async (read, at) => {
         // Up for sure as the page is read: the pointer has rested a while
@@ -884,27 +889,30 @@ async function checkRun(client, item, page, first, faded) {
         }
         spent.pointer = (spent.pointer ?? 0) + Date.now() - pointerStarted;
         readFrom = Date.now();
-        if (!faded) return;
+        if (!faded) {
+          boxBeforeRead = await playerBoxAt(at);
+          return;
+        }
         const shownCount = await video.call(SHOWN);
         shownAt = await video.call(TIME);
         woken = await timed('read', read);
         fadedOut = await timed('fade waits', () => untilFaded(video, 7000, shownCount));
         fadedAt = await video.call(TIME);
         readFrom = Date.now();
+        boxBeforeRead = await playerBoxAt(at);
       });
     spent.read = (spent.read ?? 0) + Date.now() - readFrom;
     // Where the player stood as the page was read: the stale verdict's desktop holds it there.
-    const playerBox = async () => (await client.Runtime.evaluate({
-      expression: `(${PLAYER_BOX})(${point.x}, ${point.y})`, returnByValue: true })).result.value ?? null;
+    const playerBox = () => playerBoxAt(point);
     const readBox = await playerBox();
-    // A page whose layout flips after it was read (a player docking and
-    // undocking as its column settles) meets a notch the program made for
+    // A page whose layout flips while or after it was read (a player docking
+    // and undocking as its column settles) meets a notch the program made for
     // another layout; the program itself reads the page at each notch.
-    let layoutMoved = false;
+    const moved = (a, b) => Boolean(a) !== Boolean(b) ||
+      (a && Math.max(...['left', 'top', 'right', 'bottom'].map((k) => Math.abs(a[k] - b[k]))) > 8);
+    let layoutMoved = moved(boxBeforeRead, readBox);
     const playerMoved = async () => {
-      const now = await playerBox();
-      const off = (a, b) => Math.max(...['left', 'top', 'right', 'bottom'].map((k) => Math.abs(a[k] - b[k])));
-      layoutMoved ||= Boolean(readBox) !== Boolean(now) || (readBox && off(readBox, now) > 8);
+      layoutMoved ||= moved(readBox, await playerBox());
     };
     if (!fadedOut) {
       row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
@@ -1074,16 +1082,16 @@ async function checkCase(client, item, page, tab) {
     tab.fresh = false;
     return fresh;
   };
-  // A run whose page moved its player after the read is made once more.
+  // A run whose page moved its player while or after it was read is made once more.
   const runOf = async (fresh, faded) => {
     let run = await checkRun(client, item, page, fresh, faded);
     if (run.layoutMoved) {
-      console.log(`${item.file} ${faded ? 'faded' : 'shown'}: the page moved its player after its read; run once more`);
+      console.log(`${item.file} ${faded ? 'faded' : 'shown'}: the page moved its player while or after its read; run once more`);
       run = await checkRun(client, item, page, false, faded);
     }
     if (!run.layoutMoved) return run;
     return { rows: [{ ...label(item.file), run: faded ? 'faded' : 'shown', direction: 'both', road: '-',
-      result: 'not run', detail: 'the page moved its player between its read and the notches, twice', file: item.file }],
+      result: 'not run', detail: 'the page moved its player while or after its read, twice', file: item.file }],
     shown: null };
   };
   let shown = null;
