@@ -508,6 +508,41 @@ TEST_F(ReplayDecision, FindAllHitWithoutASliderIsCheckedAgainstItsPlayer) {
   }
 }
 
+// A hit on an admitted picture whose own box is its container: the player's box
+// around it (the picture and its control strip) holds the pointer on the strip,
+// as in the live finalisation; a frame taken for a picture decides nothing.
+TEST_F(ReplayDecision, TheControlStripUnderAnAdmittedPictureIsOnThePlayer) {
+  KV_NEEDS_REGEX();
+  const Json shell = node("group", "player-shell", "", "", {{"rect", rect(100, 100, 640, 400)}});
+  const Json picture = node("group", "picture", "", "", {{"rect", rect(100, 100, 640, 360)}, {"rid", "V"}});
+  const Json bar = node("group", "bar", "", "", {{"rect", rect(100, 460, 640, 40)}});
+  struct Row {
+    const char* what;
+    const char* layout;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"an admitted picture", "picture", "oneshot-findall"},
+      {"no picture admitted: the picture's own box decides", "", "one-shot detect-block:container-spatial-denied"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json token = {{"name", "PictureLayer"},
+                  {"score", 10},
+                  {"match",
+                   {{"mode", "all"},
+                    {"conditions",
+                     {{{"field", "type"}, {"op", "equals"}, {"value", "group"}},
+                      {{"field", "class"}, {"op", "equals"}, {"value", "picture"}}}}}}};
+    if (*row.layout) token["layout"] = row.layout;
+    apply_rules({{"MatchTokens", {{"PictureLayer", token}}}});
+    Json doc = sample_doc({bar, shell, node("group", "page")}, Json::array(), "Watch clip", 600, 490);
+    doc["levels"][1]["children"] = Json::array({picture, bar});
+    const ReplayResult r = evaluate(doc);
+    EXPECT_EQ(r.reason.substr(0, std::string_view(row.reason).size()), row.reason) << r.reason;
+  }
+}
+
 // The live FindAll scores sliders, then buttons, then groups, at most 400;
 // the listed types are read as the live FindAll reads them.
 TEST_F(ReplayDecision, FindAllScoresByTypeWithinItsBudget) {

@@ -325,6 +325,37 @@ TEST_F(FinalizeTest, SpatialCheckOfTheSliderOrTheContainer) {
   }
 }
 
+// The player's box around an admitted picture (the picture and its strip of
+// controls) decides where the picture's own container would not; a frame the
+// pass took for a picture decides nothing.
+TEST_F(FinalizeTest, TheControlStripUnderAnAdmittedPictureIsOnThePlayer) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    bool picture, frame;
+    bool accepted;
+    const char* block_rule;
+  };
+  const Row rows[] = {
+      {"no picture: the container decides", false, false, false, "container-spatial-denied"},
+      {"an admitted picture: its player's box decides", true, false, true, ""},
+      {"a frame taken for the picture", true, true, false, "container-spatial-denied"},
+  };
+  // The picture has a class of its own: it is the hit's container, which the
+  // control bar under it lies outside of.
+  Json page = Json::parse(kPlayerPage);
+  page["tree"]["children"][0]["children"][0]["children"][0]["children"][0]["children"][1]["class"] = "picture";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start(page);
+    apply_probe_rules();
+    DetectContext ctx = context_at(600, 490);  // on the control bar, below the picture
+    if (row.picture) ctx.picture = {element_rect(find("surface")), row.frame};
+    EXPECT_EQ(finalize(ctx, "surface"), row.accepted);
+    EXPECT_EQ(ctx.block_rule, row.block_rule);
+  }
+}
+
 TEST_F(FinalizeTest, SpatialCheckSwitchedOffAndAnEmptyStage) {
   DetectContext ctx = context_at(300, 700);
   ctx.stage = "";
