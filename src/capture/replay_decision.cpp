@@ -673,15 +673,11 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   ReplayResult result = decide_sample(tree, title, process);
   const PassPicture& picture = result.record.picture;
   if (!result.hit || !picture.rect) return result;
-  if (picture_inside_link(pointer_chain(tree), *picture.rect)) {
-    result.record.block_rule = kLinkPreviewRule;
-    result.record.block_detail = "the picture fills a link above it: a card's preview";
-  } else if (replay_pointer_on_player(tree, picture) == false) {
-    result.record.block_rule = kOffPlayerRule;
-    result.record.block_detail = "the pointer is beside the player, in a box that holds more than the player";
-  } else {
-    return result;
-  }
+  const PictureVerdict verdict =
+      judge_picture(pointer_chain(tree), *picture.rect, tree.cursor_x, tree.cursor_y, read_layout_settings());
+  if (!verdict.rule) return result;
+  result.record.block_rule = verdict.rule;
+  result.record.block_detail = verdict.detail;
   result.record.blocked = true;
   return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + result.record.block_detail,
                    false);

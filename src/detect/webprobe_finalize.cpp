@@ -127,24 +127,14 @@ enum class PictureCheck { refused, passed, on_player };
 PictureCheck check_picture(DetectContext& ctx) {
   if (!ctx.picture.rect) return PictureCheck::passed;
   const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
-  const std::vector<ChainBox> chain = picture_chain(ctx, pointer);
-  const std::optional<bool> on_player =
-      pointer_on_player(chain, *ctx.picture.rect, pointer.x, pointer.y, read_layout_settings());
-  const char* rule = nullptr;
-  const char* detail = nullptr;
-  if (picture_inside_link(chain, *ctx.picture.rect)) {
-    rule = kLinkPreviewRule;
-    detail = "the picture fills a link above it: a card's preview";
-  } else if (on_player == false) {
-    rule = kOffPlayerRule;
-    detail = "the pointer is beside the player, in a box that holds more than the player";
-  } else {
-    return on_player == true && !ctx.picture.frame ? PictureCheck::on_player : PictureCheck::passed;
-  }
+  const PictureVerdict verdict =
+      judge_picture(picture_chain(ctx, pointer), *ctx.picture.rect, pointer.x, pointer.y, read_layout_settings());
+  if (!verdict.rule)
+    return verdict.on_player == true && !ctx.picture.frame ? PictureCheck::on_player : PictureCheck::passed;
   ctx.blocked = true;
-  ctx.block_rule = rule;
+  ctx.block_rule = verdict.rule;
   ctx.block_level = 0;
-  ctx.block_detail = detail;
+  ctx.block_detail = verdict.detail;
   return PictureCheck::refused;
 }
 

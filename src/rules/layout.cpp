@@ -136,6 +136,20 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
          holds_point(box, x, y);
 }
 
+PictureVerdict judge_picture(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
+                             std::int32_t y, const LayoutSettings& settings) {
+  PictureVerdict verdict;
+  verdict.on_player = pointer_on_player(chain, picture, x, y, settings);
+  if (picture_inside_link(chain, picture)) {
+    verdict.rule = kLinkPreviewRule;
+    verdict.detail = "the picture fills a link above it: a card's preview";
+  } else if (verdict.on_player == false) {
+    verdict.rule = kOffPlayerRule;
+    verdict.detail = "the pointer is beside the player, in a box that holds more than the player";
+  }
+  return verdict;
+}
+
 bool docked_player_shaped(const ElementRect& rect) {
   // The smallest mini-players sites dock are 320 by 180; smaller is a thumbnail's.
   return rect.ok && width_of(rect) >= 320 && height_of(rect) >= 180 && player_box_shaped(rect);

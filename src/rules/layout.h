@@ -83,6 +83,18 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
 // The block rule a hit refused by pointer_on_player is named by.
 inline constexpr const char* kOffPlayerRule = "PointerOffPlayer";
 
+// What a hit's picture says of the hit, for the live pass and the replay
+// alike: refused (`rule` and `detail` set) when the picture plays inside a
+// link (a card's preview) or the pointer is off the player; else whether the
+// player's box decided that the pointer is on the player.
+struct PictureVerdict {
+  const char* rule = nullptr;
+  const char* detail = nullptr;
+  std::optional<bool> on_player;
+};
+PictureVerdict judge_picture(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
+                             std::int32_t y, const LayoutSettings& settings);
+
 // A mini-player docked in a corner of the page's viewport once its player
 // left the view: landscape, at least 320 by 180 (a player's picture is larger),
 // out of the box of the element that holds it (the page fixed it to the

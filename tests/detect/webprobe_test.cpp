@@ -350,7 +350,10 @@ TEST_F(FinalizeTest, TheControlStripUnderAnAdmittedPictureIsOnThePlayer) {
     start(page);
     apply_probe_rules();
     DetectContext ctx = context_at(600, 490);  // on the control bar, below the picture
-    if (row.picture) ctx.picture = {element_rect(find("surface")), row.frame};
+    if (row.picture) {
+      ctx.picture.rect = element_rect(find("surface"));
+      ctx.picture.frame = row.frame;
+    }
     EXPECT_EQ(finalize(ctx, "surface"), row.accepted);
     EXPECT_EQ(ctx.block_rule, row.block_rule);
   }
