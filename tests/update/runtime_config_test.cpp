@@ -105,19 +105,26 @@ TEST_F(RuntimeConfig, UserSettingsAreLaidOverAgainAndTheHookFlagsRepublished) {
 }
 
 TEST_F(RuntimeConfig, TheVerifiedBytesAreLoadedAndStoredNotWhatLaterStandsAtTheName) {
-  load("2.3.0", "2.3.0-3");
-  // Large enough that the rival's rename lands while the download is being verified.
-  const VersionInfo info = offer("2.3.0-4", {{"Padding", std::string(2 << 20, 'p')}});
   const std::string rival =
       encipher_document(Json{{"$meta", {{"AppVersion", "2.3.0"}, {"ConfigVersion", "2.3.0-99"}}}}.dump());
-  SwapOnRead swap(temp_file(), rival);
-  if (!swap.available()) GTEST_SKIP() << "no file watch in this build";
-  ASSERT_TRUE(update_runtime_config(info));
-  ASSERT_TRUE(wait_until([&] { return swap.swapped(); }));
-  // A rival that came after the verification let the file go proves nothing.
-  ASSERT_TRUE(swap.swapped_while_held());
-  EXPECT_EQ(config_version(), "2.3.0-4");
-  EXPECT_EQ(read_text(path_in_app_data("runtime.dat")), served_);
+  // A rival that came after the verification let the file go proves nothing;
+  // on a busy machine the reader can be done before the rename lands, so the
+  // race is run again.
+  bool held = false;
+  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+    load("2.3.0", "2.3.0-3");
+    // Large enough that the rival's rename lands while the download is being verified.
+    const VersionInfo info = offer("2.3.0-4", {{"Padding", std::string(2 << 20, 'p')}});
+    SwapOnRead swap(temp_file(), rival);
+    if (!swap.available()) GTEST_SKIP() << "no file watch in this build";
+    ASSERT_TRUE(update_runtime_config(info));
+    ASSERT_TRUE(wait_until([&] { return swap.swapped(); }));
+    held = swap.swapped_while_held();
+    if (!held) continue;
+    EXPECT_EQ(config_version(), "2.3.0-4");
+    EXPECT_EQ(read_text(path_in_app_data("runtime.dat")), served_);
+  }
+  EXPECT_TRUE(held);
 }
 
 // The document's download has the program's limit: an announced excess is
