@@ -44,6 +44,9 @@ constexpr double kLengthSlackMs = 2000;
 constexpr double kLengthSlackShare = 0.02;
 // A button of the player lies inside its box, give or take a border.
 constexpr std::int64_t kBoxSlackPx = 4;
+// How far the focus check climbs towards the page's document: deeper than
+// any player's controls sit in a real page.
+constexpr int kFocusClimb = 40;
 
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -383,6 +386,20 @@ TargetVerdict check_key_target(const UiaElement& target, const SeekVideo& video)
   if (!frames_video(element_rect(target), video.picture)) return refuse("does-not-hold-the-video");
   const NodeProperties p = node_properties(target);
   if (auto why = foreign_reason({}, {p.name, p.class_name})) return refuse(*why, true);
+  return {};
+}
+
+TargetVerdict check_focus_in_view(const UiaElement& target) {
+  const ElementRect r = element_rect(target);
+  if (!r.ok) return {};
+  UiaElement at = parent(target);
+  for (int k = 0; at && k < kFocusClimb; ++k, at = parent(at)) {
+    if (node_properties(at).control_type_name == "document") break;
+    const ElementRect box = cached_element_rect(at);
+    if (!box.ok || box.width() <= 0 || box.height() <= 0) continue;  // a holder of no size clips nothing
+    const bool meets = r.left <= box.right && r.right >= box.left && r.top <= box.bottom && r.bottom >= box.top;
+    if (!meets) return refuse("outside-a-holder");
+  }
   return {};
 }
 

@@ -53,6 +53,13 @@ TargetVerdict check_seek_button(const UiaElement& button, const SeekVideo& video
 // a key).
 TargetVerdict check_key_target(const UiaElement& target, const SeekVideo& video);
 
+// An element about to take the keyboard focus: it meets the box of each of
+// its holders up to the page's document. The browser scrolls a holder to
+// bring the focused element into view, so one that lies wholly outside a
+// holder (a player docked in a corner once the page scrolled past its place)
+// would scroll the page under the pointer.
+TargetVerdict check_focus_in_view(const UiaElement& target);
+
 // True when accepted; otherwise the refusal becomes one note of the batch's
 // warning ("SeekTargetRefused") and false is returned.
 bool target_accepted(const TargetVerdict& verdict, std::string_view road, const UiaElement& target);

@@ -152,11 +152,16 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   if (c.seek_slider && !is_group(c.seek_slider) && is_keyboard_focusable(c.seek_slider) &&
       !is_volume_slider(c.seek_slider, video) &&
       !(player && cut_by(element_rect(c.seek_slider), element_rect(player))) &&
-      target_accepted(check_seek_slider(c.seek_slider, *seen), "keys-slider", c.seek_slider)) {
+      target_accepted(check_seek_slider(c.seek_slider, *seen), "keys-slider", c.seek_slider) &&
+      target_accepted(check_focus_in_view(c.seek_slider), "keys-slider", c.seek_slider)) {
     targets.slider = c.seek_slider;
   }
   auto excluded = [](const UiaElement& e) {
     return is_play_pause_control(e) || matches_list(e, "VideoControlVolume") || matches_list(e, "NoFocusControl");
+  };
+  auto accepted_for_keys = [&](const UiaElement& e) {
+    return target_accepted(check_key_target(e, *seen), "keys-container", e) &&
+           target_accepted(check_focus_in_view(e), "keys-container", e);
   };
   // The player's own container: one that frames the video, not a page region
   // (a main column, a dialog, a carousel) that would scroll or change slide.
@@ -166,7 +171,7 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   };
   // A player that says it is one by its class or id takes them first.
   if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong") && player_takes_keys(c.video_hit_node)) {
-    if (target_accepted(check_key_target(c.video_hit_node, *seen), "keys-container", c.video_hit_node))
+    if (accepted_for_keys(c.video_hit_node))
       targets.container = c.video_hit_node;
     return targets;
   }
@@ -189,7 +194,7 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   if (c.video_hit_node) strong.push_back(c.video_hit_node);
   const auto found = std::find_if(strong.begin(), strong.end(),
                                   [&](const UiaElement& e) { return !excluded(e) && player_takes_keys(e); });
-  if (found != strong.end() && target_accepted(check_key_target(*found, *seen), "keys-container", *found))
+  if (found != strong.end() && accepted_for_keys(*found))
     targets.container = *found;
   return targets;
 }

@@ -265,7 +265,7 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
        3,
        false,
        {{"rect", rect(100, 695, 1000, 10)}}},
-      // Flush with the edge, or wholly below the player: nothing clips it.
+      // Flush with the edge: nothing clips it.
       {"a slider flush with the player's edge",
        true,
        true,
@@ -276,12 +276,25 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
        3,
        false,
        {{"rect", rect(100, 690, 1000, 10)}}},
+      // Wholly outside its holder's box (a player docked in a corner, away
+      // from its place in the page): focused, the slider would have the
+      // browser scroll the holder to it. The keys go to the video.
+      {"a slider just below the player",
+       true,
+       true,
+       true,
+       true,
+       {"uia set_focus rid=12"},
+       Json::object(),
+       3,
+       false,
+       {{"rect", rect(100, 700, 1000, 10)}}},
       {"a slider below the player",
        true,
        true,
        true,
        true,
-       {"uia set_focus rid=20"},
+       {"uia set_focus rid=12"},
        Json::object(),
        3,
        false,
@@ -321,6 +334,8 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
        8,
        rect(100, 100, 1000, 810)},
       {"a focusable box a row larger", false, false, false, false, {}, Json::object(), 8, rect(100, 100, 1000, 811)},
+      // A player drawn wholly outside the column that holds it takes no focus.
+      {"a player docked away from its column", true, true, false, false, {}, Json::object(), 8, rect(1200, 100, 400, 300)},
       // A focus the player refuses leaves the keys unsent.
       {"a player that refuses the focus",
        true,
