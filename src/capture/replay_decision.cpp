@@ -474,11 +474,15 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
     if (classification == "seek") record.matched_seek_slider = slider->id;
     score_token_groups(tree, record, slider->id, -1, title, process);
     replay_apply_bonus_rules(record);
-    if (replay_reaches_hit(record))
+    if (replay_reaches_hit(record)) {
+      // The live finalisation checks this hit as any other: a slider too small
+      // to decide leaves it to the player around the slider.
+      if (auto refused = spatial_refusal(tree, record, slider->id)) return spatial_denial(record, std::move(*refused));
       return result_of(record,
                        "oneshot-direct: found " + classification + " slider " + slider->name +
                            " | class=" + slider->class_name + " | score=" + format_score_number(record.video_score),
                        true);
+    }
     // The live FindAll starts at the FindFirst's level, named by the root's.
     return findall_stage(tree, record,
                          {start, true,

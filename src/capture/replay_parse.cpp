@@ -20,9 +20,10 @@ enum class Role : std::uint8_t {
   window,          // "window"
   levels,          // "levels"
   level,           // an entry of "levels"
-  level_node,      // a level's "node", or an entry of its "children"
+  level_node,      // a level's "node"
   level_children,  // a level's "children"
-  descendants,     // "descendants", or a descendant's "children"
+  level_child,     // an entry of those
+  descendants,     // "descendants", or the "children" of a descendant or a level child
   descendant,      // an entry of those
   rect,            // a node's "rect"
 };
@@ -36,7 +37,7 @@ Role element_role(Role array) {
     case Role::levels:
       return Role::level;
     case Role::level_children:
-      return Role::level_node;
+      return Role::level_child;
     case Role::descendants:
       return Role::descendant;
     default:
@@ -67,6 +68,7 @@ Role member_role(Role object, std::string_view key) {
       if (key == "children") return Role::level_children;
       return Role::skip;
     case Role::descendant:
+    case Role::level_child:
       if (key == "children") return Role::descendants;
       [[fallthrough]];
     case Role::level_node:

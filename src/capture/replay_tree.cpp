@@ -109,6 +109,9 @@ class TreeBuilder {
         }
         const std::string child_id = read_node(child, level_id + "ch" + std::to_string(tree_.nodes.size()));
         link(id, child_id);
+        // What the live pass finds below a level child, where the capture wrote it.
+        if (const Json& below = member_or_null(child, "children"); child.is_object() && below.is_array())
+          for (const Json& grandchild : below) read_subtree(grandchild, child_id, level_id);
       }
     }
     tree_.chain.push_back(id);
@@ -123,17 +126,19 @@ class TreeBuilder {
     return id;
   }
 
-  void read_subtree(const Json& value, const std::string& parent) {
+  // A descendant and what lies below it. Below a level child (`level_id` its
+  // level's) a node without a runtime id is named as the level's children are.
+  void read_subtree(const Json& value, const std::string& parent, std::string_view level_id = {}) {
     const std::string_view rid = rid_of(value);
-    if (rid.empty()) return;
-    std::string id(rid);
+    if (rid.empty() && (level_id.empty() || !value.is_object())) return;
+    std::string id = rid.empty() ? std::string(level_id) + "ch" + std::to_string(tree_.nodes.size()) : std::string(rid);
     if (tree_.nodes.count(id)) id += "#dup" + std::to_string(++duplicates_);
     ReplayNode node = node_from(value, id);
     node.parent = parent;
     store(std::move(node));
     link(parent, id);
     if (const Json& children = member_or_null(value, "children"); children.is_array()) {
-      for (const Json& child : children) read_subtree(child, id);
+      for (const Json& child : children) read_subtree(child, id, level_id);
     }
   }
 

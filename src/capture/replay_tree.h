@@ -65,10 +65,11 @@ struct ReplayTree {
 inline constexpr std::uint64_t SAMPLE_MAX_FILE_BYTES = 64 * 1024 * 1024;
 inline constexpr std::size_t SAMPLE_MAX_TEXT_BYTES = 64 * 1024;
 
-// Entries of "levels", of a level's "children" and of the descendants that one
-// sample may hold, in file order: four times what a capture writes (61
-// levels, 60 children each, 1,400 descendants). The reader never sees more.
-inline constexpr std::size_t SAMPLE_MAX_NODES = 20000;
+// Entries of "levels", of a level's "children" and of the descendants (of the
+// pointer's element and of level children) that one sample may hold, in file
+// order: four times what a capture writes (61 levels, 60 children each, 1,400
+// descendants and 1,400 below level children). The reader never sees more.
+inline constexpr std::size_t SAMPLE_MAX_NODES = 26000;
 
 // A sample's text parsed as parse_json parses it, holding only what
 // read_ui_tree_sample reads, which reads it as it reads the whole document.

@@ -15,6 +15,9 @@ namespace kv {
 inline constexpr std::uint32_t SAMPLE_MAX_ANCESTORS = 60;
 inline constexpr std::uint32_t SAMPLE_MAX_LEVEL_CHILDREN = 60;
 inline constexpr std::uint32_t SAMPLE_DESCENDANT_BUDGET = 1400;
+// Below the children of the levels above the pointer's element, up to the
+// page's document, nearest level first.
+inline constexpr std::uint32_t SAMPLE_LEVEL_SUBTREE_BUDGET = 1400;
 inline constexpr std::uint32_t SAMPLE_MAX_CHILD_DEPTH = 29;  // children listed at depths 0 to 29
 
 // One node: "type", "ctltype", "localized", "class", "id", "name", "value",

@@ -107,16 +107,24 @@ std::optional<std::vector<UiaElement>> ancestor_chain(const UiaDumpSession& sess
   return chain;
 }
 
-Json level_children(const UiaDumpSession& session, const UiaElement& element, std::uint64_t generation) {
+// A level's children. Where `below` is given (the level under this one, in
+// the page), each other child carries its subtree from `budget`: the live
+// pass searches a player's controls there, beside the pointer's chain.
+Json level_children(const UiaDumpSession& session, const UiaElement& element, const UiaElement* below,
+                    std::uint32_t& budget, std::uint64_t generation) {
   Json out = Json::array();
   if (capture_epoch_moved(generation)) return out;
   const std::vector<UiaElement> children = children_with_cache(session, element);
+  const std::string below_key = below ? runtime_id_key(*below) : std::string();
   const std::size_t listed = std::min<std::size_t>(children.size(), SAMPLE_MAX_LEVEL_CHILDREN);
   for (std::size_t k = 1; k <= listed; ++k) {
     count_visit();
     if (capture_epoch_moved(generation)) break;
-    Json node = element_json(children[k - 1], false);
+    const UiaElement& child = children[k - 1];
+    Json node = element_json(child, false);
     if (k < children.size() && k < SAMPLE_MAX_LEVEL_CHILDREN) node["more_siblings"] = true;
+    if (below && budget > 0 && (below_key.empty() || runtime_id_key(child) != below_key))
+      node["children"] = dump_subtree_json(session, child, 1, budget, generation);
     out.push_back(std::move(node));
   }
   return out;
@@ -124,11 +132,16 @@ Json level_children(const UiaDumpSession& session, const UiaElement& element, st
 
 Json levels_json(const UiaDumpSession& session, const std::vector<UiaElement>& chain, std::uint64_t generation) {
   Json levels = Json::array();
+  std::uint32_t budget = SAMPLE_LEVEL_SUBTREE_BUDGET;
+  bool in_page = true;  // up to the page's document: the pass searches no higher
   for (std::size_t depth = 0; depth < chain.size(); ++depth) {
     Json level = Json::object();
     level["depth"] = depth;
     level["node"] = element_json(chain[depth], true);
-    level["children"] = level_children(session, chain[depth], generation);
+    // Level 0's children carry theirs among the descendants.
+    const UiaElement* below = depth > 0 && in_page ? &chain[depth - 1] : nullptr;
+    level["children"] = level_children(session, chain[depth], below, budget, generation);
+    if (cached_node_properties(chain[depth]).control_type_name == "document") in_page = false;
     levels.push_back(std::move(level));
   }
   return levels;

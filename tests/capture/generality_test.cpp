@@ -226,9 +226,6 @@ struct Floor {
   double found;
   double hits = 0.02;
   std::size_t thin_videos = 0, thin_others = 0;
-  // The replay's own share where it sees less than the live pass: a sample
-  // lists a level's children without theirs (0: as the live pass's).
-  double replay_found = 0;
 };
 struct Marks {
   double found;
@@ -249,21 +246,11 @@ const FormMarks kForms[] = {
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97, 0.02, 1, 0, 0.956},
-      {0.97, 0.02, 1, 0, 0.942},
-      {0.97, 0.02, 2, 0, 0.942},
-      {0.97, 0.02, 1, 0, 0.956},
-      {0.97, 0.02, 4, 0, 0.952},
-      {0.95, 0.02, 0, 0, 0.892}}},
+     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97, 0.02, 4}, {0.95}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.85, 0.02, 0, 0, 0.788},
-      {0.85, 0.02, 0, 0, 0.788},
-      {0.85, 0.02, 6, 0, 0.783},
-      {0.85, 0.02, 0, 0, 0.788},
-      {0.85, 0.02, 5, 0, 0.563},
-      {0.85, 0.02, 0, 0, 0.788}}},
+     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85, 0.02, 3}, {0.85}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -449,10 +436,8 @@ TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
     Tally live, replay, pending_live, pending_replay;
     run(variant, cases, live, replay, verdicts);
     const auto share = [](double fraction) { return percent(static_cast<std::size_t>(fraction * 1000), 1000); };
-    const std::string held =
-        share(floor.found) + (floor.replay_found > 0 ? " (replay " + share(floor.replay_found) + ")" : "");
     std::printf("\n%s (marks: %s of the videos, at most %s hits, none within the margin; held at %s, %s, %zu + %zu)\n",
-                variant.name, share(marks.found).c_str(), share(marks.hits).c_str(), held.c_str(),
+                variant.name, share(marks.found).c_str(), share(marks.hits).c_str(), share(floor.found).c_str(),
                 share(floor.hits).c_str(), floor.thin_videos, floor.thin_others);
     std::printf("  pass     videos found         non-video hits\n");
     for (const auto& [pass, tally] : {std::pair{"live", &live}, std::pair{"replay", &replay}}) {
@@ -464,8 +449,7 @@ TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
       if (static_cast<double>(tally->found) < marks.found * videos)
         std::printf("          short of the mark by %.0f videos\n",
                     std::ceil(marks.found * videos - static_cast<double>(tally->found)));
-      const double found_floor = tally == &replay && floor.replay_found > 0 ? floor.replay_found : floor.found;
-      EXPECT_GE(static_cast<double>(tally->found), found_floor * videos) << variant.name << ", " << pass;
+      EXPECT_GE(static_cast<double>(tally->found), floor.found * videos) << variant.name << ", " << pass;
       EXPECT_LE(static_cast<double>(tally->hits), floor.hits * others) << variant.name << ", " << pass;
       EXPECT_LE(tally->thin_videos.size(), floor.thin_videos)
           << variant.name << ", " << pass << ": videos found with less than the margin";

@@ -144,6 +144,27 @@ TEST_F(ReplayDecision, SiteRulesRaiseTheThresholdAndForceFindFirst) {
   }
 }
 
+// A player beside the pointer's chain, below a level child as the capture
+// writes it: its thin seek bar, found by FindFirst, reaches the threshold
+// alone. Too thin to decide, it leaves the check to the player around it, as
+// the live finalisation does: a pointer on the text above the player is off it.
+TEST_F(ReplayDecision, ASliderTooThinToDecideLeavesItToThePlayerAroundIt) {
+  for (const std::int64_t y : {300, 99, 100}) {
+    SCOPED_TRACE(y);
+    const Json player = desc("P", node("group", "player-shell", "player", "", {{"rect", rect(100, 100, 800, 450)}}),
+                             Json::array({desc("S1", node("slider", "progress-bar", "", "seek bar",
+                                                          {{"rect", rect(120, 530, 760, 3)}}))}));
+    Json doc = sample_doc({node("group", "column", "", "", {{"rect", rect(100, 80, 800, 600)}}), kShell},
+                          Json::array(), "Watch clip", 400, y);
+    doc["levels"][1]["children"] = Json::array({player});
+    const ReplayResult r = evaluate(doc);
+    if (y == 99)
+      EXPECT_EQ(r.reason, "one-shot detect-block:container-spatial-denied");
+    else
+      EXPECT_TRUE(r.reason.starts_with("oneshot-direct: found seek slider seek bar")) << r.reason;
+  }
+}
+
 TEST_F(ReplayDecision, TraceLinesOnlyWithTheSwitch) {
   const Json doc = sample_doc(
       {kShell},

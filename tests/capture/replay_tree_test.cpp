@@ -105,6 +105,34 @@ TEST(ReplayTree, ALevelsCopyOfTheLevelBelowIsThatLevel) {
   EXPECT_EQ(t.nodes.size(), 3u);
 }
 
+// Below a level child, its subtree as the capture writes it (runtime ids)
+// and as a recording without them gives it (named as level children are);
+// the level below listed again carries none.
+TEST(ReplayTree, ALevelChildsSubtreeHangsBelowIt) {
+  const ReplayTree t = tree_of(R"({
+    "levels": [
+      {"depth": 0, "node": {"rid": "1,0", "type": "slider"}},
+      {"depth": 1, "node": {"rid": "1,1", "type": "group"},
+       "children": [{"type": "slider", "children": [{"rid": "5,0", "type": "text"}]},
+                    {"type": "group", "name": "bar",
+                     "children": [{"rid": "4,1", "type": "button", "children": [{"rid": "4,2", "type": "image"}]},
+                                  {"type": "text", "name": "0:05 / 3:00", "children": [{"type": "image"}]},
+                                  7, {"rid": "4,1", "type": "button"}]}]}
+    ]
+  })");
+  EXPECT_EQ(lookup_node(t, "1,1").children, ids({"1,0", "chain1ch2"}));
+  EXPECT_FALSE(t.nodes.count("5,0")) << "the level below is read once";
+  const ReplayNode& bar = lookup_node(t, "chain1ch2");
+  EXPECT_EQ(bar.children, ids({"4,1", "chain1ch5", "4,1#dup1"}));
+  EXPECT_EQ(lookup_node(t, "4,1").children, ids({"4,2"}));
+  const ReplayNode& clock = lookup_node(t, "chain1ch5");
+  EXPECT_EQ(clock.name, "0:05 / 3:00");
+  EXPECT_EQ(clock.parent, "chain1ch2");
+  EXPECT_EQ(clock.children, ids({"chain1ch6"}));
+  EXPECT_EQ(recorded_parent(t, bar), &t.chain[1]);
+  EXPECT_EQ(t.nodes.size(), 8u);
+}
+
 TEST(ReplayTree, RepeatedRuntimeIdsGetNumberedSuffixes) {
   const ReplayTree t =
       tree_of(R"({"levels": [{"depth": 0, "node": {"rid": "5,0"}}, {"depth": 1, "node": {"rid": "9,1"}}],
