@@ -110,7 +110,7 @@ class TreeBuilder {
         const std::string child_id = read_node(child, level_id + "ch" + std::to_string(tree_.nodes.size()));
         link(id, child_id);
         // What the live pass finds below a level child, where the capture wrote it.
-        if (const Json& below = member_or_null(child, "children"); child.is_object() && below.is_array())
+        if (const Json& below = member_or_null(child, "children"); below.is_array())
           for (const Json& grandchild : below) read_subtree(grandchild, child_id, level_id);
       }
     }

@@ -123,7 +123,7 @@ Json level_children(const UiaDumpSession& session, const UiaElement& element, co
     const UiaElement& child = children[k - 1];
     Json node = element_json(child, false);
     if (k < children.size() && k < SAMPLE_MAX_LEVEL_CHILDREN) node["more_siblings"] = true;
-    if (below && budget > 0 && (below_key.empty() || runtime_id_key(child) != below_key))
+    if (below && (below_key.empty() || runtime_id_key(child) != below_key))
       node["children"] = dump_subtree_json(session, child, 1, budget, generation);
     out.push_back(std::move(node));
   }

@@ -334,8 +334,11 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
        8,
        rect(100, 100, 1000, 810)},
       {"a focusable box a row larger", false, false, false, false, {}, Json::object(), 8, rect(100, 100, 1000, 811)},
-      // A player drawn wholly outside the column that holds it takes no focus.
+      // A player drawn wholly outside the column that holds it takes no focus;
+      // a holder of no size clips nothing, one of a pixel does.
       {"a player docked away from its column", true, true, false, false, {}, Json::object(), 8, rect(1200, 100, 400, 300)},
+      {"a holder of no size", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 8, rect(1200, 100, 0, 0)},
+      {"a holder of a pixel", true, true, false, false, {}, Json::object(), 8, rect(1200, 100, 2, 2)},
       // A focus the player refuses leaves the keys unsent.
       {"a player that refuses the focus",
        true,
