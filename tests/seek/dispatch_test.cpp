@@ -335,10 +335,16 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
        rect(100, 100, 1000, 810)},
       {"a focusable box a row larger", false, false, false, false, {}, Json::object(), 8, rect(100, 100, 1000, 811)},
       // A player drawn wholly outside the column that holds it takes no focus;
-      // a holder of no size clips nothing, one of a pixel does.
+      // a column that meets the video on an edge holds it. A holder a pixel
+      // wide or high is of no size and clips nothing; one of two does.
       {"a player docked away from its column", true, true, false, false, {}, Json::object(), 8, rect(1200, 100, 400, 300)},
-      {"a holder of no size", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 8, rect(1200, 100, 0, 0)},
-      {"a holder of a pixel", true, true, false, false, {}, Json::object(), 8, rect(1200, 100, 2, 2)},
+      {"a column touching the right edge", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 8, rect(1099, 100, 400, 300)},
+      {"a column touching the left edge", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 8, rect(0, 100, 101, 300)},
+      {"a column touching the top edge", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 8, rect(100, 0, 400, 101)},
+      {"a column touching the bottom edge", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 8, rect(100, 639, 400, 300)},
+      {"a holder a pixel wide", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 8, rect(1200, 100, 1, 300)},
+      {"a holder a pixel high", true, true, false, false, {"uia set_focus rid=12"}, Json::object(), 8, rect(1200, 100, 300, 1)},
+      {"a holder of two pixels", true, true, false, false, {}, Json::object(), 8, rect(1200, 100, 2, 2)},
       // A focus the player refuses leaves the keys unsent.
       {"a player that refuses the focus",
        true,
