@@ -141,7 +141,7 @@ Json levels_json(const UiaDumpSession& session, const std::vector<UiaElement>& c
     // Level 0's children carry theirs among the descendants.
     const UiaElement* below = depth > 0 && in_page ? &chain[depth - 1] : nullptr;
     level["children"] = level_children(session, chain[depth], below, budget, generation);
-    if (cached_node_properties(chain[depth]).control_type_name == "document") in_page = false;
+    if (level["node"]["type"] == "document") in_page = false;
     levels.push_back(std::move(level));
   }
   return levels;

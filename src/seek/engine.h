@@ -264,6 +264,8 @@ struct SeekSliders {
 bool rect_size_in_range(const ElementRect& r);
 // Whether `inner` lies within `outer`, edges included (neither checked for `ok`).
 bool encloses(const ElementRect& outer, const ElementRect& inner);
+// Whether the two share a point, edges included (neither checked for `ok`).
+bool rects_meet(const ElementRect& a, const ElementRect& b);
 // Both `ok` and edge for edge the same.
 bool same_rect(const ElementRect& a, const ElementRect& b);
 // Whether the point lies on the rectangle, edges included; never on one not `ok`.

@@ -145,6 +145,10 @@ bool encloses(const ElementRect& outer, const ElementRect& inner) {
          inner.bottom <= outer.bottom;
 }
 
+bool rects_meet(const ElementRect& a, const ElementRect& b) {
+  return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
+}
+
 bool same_rect(const ElementRect& a, const ElementRect& b) {
   return a.ok && b.ok && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }

@@ -397,8 +397,7 @@ TargetVerdict check_focus_in_view(const UiaElement& target) {
     if (node_properties(at).control_type_name == "document") break;
     const ElementRect box = cached_element_rect(at);
     if (!box.ok || box.width() <= 0 || box.height() <= 0) continue;  // a holder of no size clips nothing
-    const bool meets = r.left <= box.right && r.right >= box.left && r.top <= box.bottom && r.bottom >= box.top;
-    if (!meets) return refuse("outside-a-holder");
+    if (!rects_meet(r, box)) return refuse("outside-a-holder");
   }
   return {};
 }

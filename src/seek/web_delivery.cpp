@@ -47,8 +47,7 @@ bool takes_seek_keys(const UiaElement& e) {
 // to bring the element into view.
 bool cut_by(const ElementRect& r, const ElementRect& box) {
   if (!r.ok || !box.ok) return false;
-  const bool meets = r.left <= box.right && r.right >= box.left && r.top <= box.bottom && r.bottom >= box.top;
-  return meets && !encloses(box, r);
+  return rects_meet(r, box) && !encloses(box, r);
 }
 
 bool same_element(const UiaElement& a, const UiaElement& b) {
