@@ -159,8 +159,11 @@ std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& ski
     const ElementRect r = element_rect(e);
     const std::int64_t height = static_cast<std::int64_t>(r.bottom) - r.top;
     const std::int64_t gap = static_cast<std::int64_t>(r.left) - last.right;
-    const bool beside =
-        r.ok && last.ok && r.top < last.bottom && r.bottom > last.top && gap >= -height && gap <= height;
+    // On the line of the run's last text, from where that text starts (a
+    // separator a browser boxes with the number before it lies over it) to a
+    // letter's height past its end.
+    const bool beside = r.ok && last.ok && r.top < last.bottom && r.bottom > last.top &&
+                        std::int64_t{r.left} + height >= last.left && gap <= height;
     if (beside && !runs.empty()) {
       // Two numbers that touch stay two numbers.
       runs.back() += (is_digit_at(runs.back(), true) && is_digit_at(text, false) ? " " : "") + text;
