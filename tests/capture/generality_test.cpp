@@ -60,6 +60,21 @@ TEST(SampleVariants, ControlsLoseTheirRolesAndKeepTheirTexts) {
   EXPECT_EQ(s["levels"][1]["node"]["type"], "group");
 }
 
+// A site's buttons take icon glyphs; the browser's own toggle in its video
+// element keeps a name, the one the browser gives it in that language.
+TEST(SampleVariants, TranslatedNamesLeaveTheBrowsersToggleWords) {
+  const Json button = {{"type", "button"}, {"name", "Play"}};
+  const Json toggle = {{"type", "button"}, {"name", "Pop out this video More screens are more fun."}};
+  const Json s = with_names_translated(
+      {{"levels", Json::array({{{"node", {{"type", "group"}}}, {"children", {button, toggle}}}})}}, "case");
+  const Json& children = s["levels"][0]["children"];
+  EXPECT_EQ(children[0]["name"].get<std::string>().size(), 3u) << "one private-use glyph";
+  const std::string toggle_name = children[1]["name"];
+  EXPECT_TRUE(toggle_name == "Dieses Video herausholen" || toggle_name == "Separar este vídeo" ||
+              toggle_name == "この動画をポップアウト")
+      << toggle_name;
+}
+
 TEST(SampleVariants, PageNamesAreRenamedAsWholeWordsAndAsHeadsOfIds) {
   const Json s = with_page_renamed(tiny_sample(), {"reel", "reel-overlay"});
   const std::string cls = s["levels"][1]["node"]["class"].get<std::string>();
@@ -250,7 +265,7 @@ const FormMarks kForms[] = {
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85, 0.02, 3}, {0.85}}},
+     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 

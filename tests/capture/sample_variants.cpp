@@ -126,7 +126,9 @@ std::string translated(const std::string& english, bool slider, std::size_t lang
 
 // Buttons that show a text (a count, a time, a title) keep it, in the case's
 // language: "{}" stands for the rest of the English name after its head, or
-// for its number; the time codes and counts stay as they are.
+// for its number; the time codes and counts stay as they are. A browser's own
+// button inside its video element is no site's: the browser names it, in its
+// language (Firefox's picture-in-picture toggle, as Firefox translates it).
 struct ButtonPhrase {
   const char* english_head;  // what the name begins with
   const char* names[3];      // de, es, ja
@@ -138,6 +140,7 @@ const ButtonPhrase kButtonPhrases[] = {
     {"seek back ", {"{} Sekunden zurück", "Retroceder {} segundos", "{}秒戻る"}},
     {"seek forward ", {"{} Sekunden vor", "Avanzar {} segundos", "{}秒進む"}},
     {"playback rate ", {"Wiedergabegeschwindigkeit {}", "Velocidad de reproducción {}", "再生速度 {}"}},
+    {"pop out this video", {"Dieses Video herausholen", "Separar este vídeo", "この動画をポップアウト"}},
 };
 
 std::string phrase_name(const ButtonPhrase& phrase, const std::string& name, std::size_t language) {
@@ -146,7 +149,8 @@ std::string phrase_name(const ButtonPhrase& phrase, const std::string& name, std
       std::string_view(phrase.english_head).starts_with("seek"))
     rest = rest.substr(0, rest.find(' '));  // the number of seconds alone
   std::string out = phrase.names[language];
-  return out.replace(out.find("{}"), 2, rest);
+  if (const std::size_t at = out.find("{}"); at != std::string::npos) out.replace(at, 2, rest);
+  return out;
 }
 
 // What remains of a name once every letter is gone: a time code or a count.
