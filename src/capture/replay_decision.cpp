@@ -588,7 +588,7 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
                        live_rect_of(node)});
     }
     const PictureUnderPointer picture = picture_among(chain);
-    record.picture = {picture.rect, picture.frame, {}};
+    record.picture = {picture.rect, picture.frame, {}, picture.docked};
   }
 
   // A slider under the pointer whose own texts say seek, across the bottom of

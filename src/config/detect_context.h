@@ -42,6 +42,7 @@ struct PassPicture {
   std::optional<ElementRect> rect;
   bool frame = false;
   std::string element;
+  bool docked = false;  // the frame is a mini-player docked in the viewport's corner
 };
 
 struct GateFields {

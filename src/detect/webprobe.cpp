@@ -341,7 +341,7 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
   perf_stage("stage=post_cfg|tid=" + tid_text());
   const ProbeInput in{element, title, process, settings};
   const PictureUnderPointer picture = picture_under_pointer(element, in);
-  ctx.picture = {picture.rect, picture.frame, {}};
+  ctx.picture = {picture.rect, picture.frame, {}, picture.docked};
 
   if (auto result = run_self_probe(ctx, in)) return *result;
   if (auto result = run_gate_stage(ctx, in)) return *result;

@@ -72,11 +72,19 @@ bool names_its_holder(const TokenFields& token) {
          std::find(token.set_flags.begin(), token.set_flags.end(), "video") != token.set_flags.end();
 }
 
+// A picture is player-sized. Under a mini-player docked in the viewport's
+// corner it is the video within that frame, smaller than a player's; the
+// player's place in the page's column, which it left, is not its picture.
+bool admits_picture(const PassPicture& pass, const ElementRect& rect) {
+  if (pass.docked && pass.rect) return docked_player_shaped(rect) && !outside_of(rect, *pass.rect);
+  return picture_sized(rect, read_layout_settings());
+}
+
 template <class Record>
 void take_holder_as_picture(Record& record, const std::optional<ElementRect>& holder, std::string identity) {
   // A video a player keeps out of sight (a poster over it) lies outside the
   // frame under the pointer: the frame stays what the layouts measure against.
-  if ((record.picture.rect && !record.picture.frame) || !holder || !picture_sized(*holder, read_layout_settings()) ||
+  if ((record.picture.rect && !record.picture.frame) || !holder || !admits_picture(record.picture, *holder) ||
       (record.picture.rect && outside_of(*holder, *record.picture.rect)))
     return;
   record.picture = {holder, false, std::move(identity)};
@@ -98,11 +106,9 @@ bool layout_holds(Record& record, TokenLayout layout, ReadRect read_rect) {
   // one is known to be a video's.
   if (boxes_picture(layout) && record.picture.frame) return false;
   const std::optional<ElementRect> rect = read_rect();
-  if (!layout_admits(layout, rect, record.picture.rect, read_layout_settings())) return false;
-  if (layout == TokenLayout::picture && (!record.picture.rect || record.picture.frame)) {
-    record.picture.rect = rect;
-    record.picture.frame = false;
-  }
+  if (layout != TokenLayout::picture) return layout_admits(layout, rect, record.picture.rect, read_layout_settings());
+  if (!rect || !admits_picture(record.picture, *rect)) return false;
+  if (!record.picture.rect || record.picture.frame) record.picture = {rect, false, {}};
   return true;
 }
 
@@ -430,7 +436,9 @@ PictureSearch::PictureSearch() : settings_(read_layout_settings()) {
 
 bool PictureSearch::add(const ChainLevel& level) {
   if (picture_) return true;
-  if (level.rect) note_docked(level);
+  // The player's place in the page's column, which its docked box below
+  // has left, is neither its picture nor its frame.
+  if (level.rect && note_docked(level)) return false;
   if (!level.rect || !picture_sized(*level.rect, settings_)) return false;
   // A group that fills its document is the page's body (an app's, a music
   // player's), not a player's frame.
@@ -463,16 +471,18 @@ bool PictureSearch::add(const ChainLevel& level) {
 // of its shape that lies out of its holder's box frames the bottom layouts
 // once the page's document shows it in the viewport's bottom corner, in place
 // of anything player-shaped between them (the page's column it left).
-void PictureSearch::note_docked(const ChainLevel& level) {
-  if (shaped_below_ && !docked_ && outside_of(*shaped_below_, *level.rect)) docked_ = shaped_below_;
+bool PictureSearch::note_docked(const ChainLevel& level) {
+  const bool left = shaped_below_ && !docked_ && outside_of(*shaped_below_, *level.rect);
+  if (left) docked_ = shaped_below_;
   shaped_below_.reset();
   if (level.texts.type == "group" && docked_player_shaped(*level.rect)) shaped_below_ = level.rect;
   if (docked_ && level.texts.type == "document" && docked_in_corner(*docked_, *level.rect)) frame_ = docked_;
+  return left;
 }
 
 PictureUnderPointer PictureSearch::result() const {
   if (picture_) return {picture_, false};
-  return {frame_, frame_.has_value()};
+  return {frame_, frame_.has_value(), frame_ && docked_ && *frame_ == *docked_};
 }
 
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels) {

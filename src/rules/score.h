@@ -140,7 +140,8 @@ struct ChainLevel {
 // holds it, frames them though smaller than a player's picture.
 struct PictureUnderPointer {
   std::optional<ElementRect> rect;
-  bool frame = false;  // a player-shaped group, not an admitted picture
+  bool frame = false;   // a player-shaped group, not an admitted picture
+  bool docked = false;  // that group is a mini-player docked in the viewport's corner
 };
 // The search level by level, nearest first, so that a climb reading the page
 // stops at the first admitted picture. Takes STATE once, when made.
@@ -167,7 +168,8 @@ class PictureSearch {
   std::optional<ElementRect> document_below_;  // the nearest document read so far
   std::optional<ElementRect> shaped_below_;    // the level below, when shaped as a docked player
   std::optional<ElementRect> docked_;          // a docked player's box, until a document places it
-  void note_docked(const ChainLevel& level);
+  // True when the level below, shaped as a docked player, lies out of this one.
+  bool note_docked(const ChainLevel& level);
 };
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
 // Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):

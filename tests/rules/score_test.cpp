@@ -323,6 +323,31 @@ TEST_F(ScoreTest, AnAdmittedPictureReplacesOnlyAFrame) {
   EXPECT_FALSE(record.picture.frame);
   ASSERT_TRUE(score_token_on_level(record, poster, "b", group_of("b", 962, 542), 0, "", "").hit);
   EXPECT_EQ(record.picture.rect->right, 961);
+
+  // Under a mini-player docked in the viewport's corner, its video is the
+  // picture though smaller than a player's; a picture out of it is the
+  // player's place in the page, which it left.
+  const auto placed = [](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    return LevelSnapshot{"", "", "", "", "group", "", "", ElementRect{true, l, t, r, b}};
+  };
+  const struct {
+    const char* what;
+    LevelSnapshot video;
+    bool admitted;
+  } docked[] = {
+      {"its video", placed(1496, 791, 1896, 1016), true},
+      {"320 by 180 within it", placed(1500, 800, 1820, 980), true},
+      {"a pixel lower", placed(1500, 800, 1820, 979), false},
+      {"a player-sized picture in the column", placed(24, -744, 985, -202), false},
+      {"reaching out of it", placed(1490, 791, 1896, 1016), false},
+  };
+  for (const auto& row : docked) {
+    SCOPED_TRACE(row.what);
+    ReplayScoringRecord under;
+    under.picture = {ElementRect{true, 1496, 791, 1896, 1016}, true, {}, true};
+    EXPECT_EQ(score_token_on_level(under, poster, "v", row.video, 0, "", "").hit, row.admitted);
+    EXPECT_EQ(under.picture.frame, !row.admitted);
+  }
 }
 
 class BonusTest : public ScoreTest {
@@ -589,7 +614,9 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
   // A mini-player docked in the viewport's bottom corner is smaller than a
   // player's picture: it frames the bottom layouts when it lies out of the
   // box that holds it and the page's document puts it within 64 pixels of its
-  // bottom edge and a side, in place of the column it left.
+  // bottom edge and a side. The column it left frames nothing, nor is it a
+  // picture: a picture token on it (the player's place, its class kept) is
+  // not tried.
   auto placed = [](std::string_view type, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
     return ChainLevel{texts("", "", "", type), ElementRect{true, l, t, r, b}};
   };
@@ -602,8 +629,12 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
   } docked[] = {
       {"docked in the corner, out of its column", placed("group", 1496, 791, 1896, 1016), column, 1896},
       {"64 pixels from the corner", placed("group", 1456, 751, 1856, 976), column, 1856},
-      {"65 pixels from the side", placed("group", 1455, 751, 1855, 976), column, 1024},
-      {"65 pixels above the bottom", placed("group", 1456, 750, 1856, 975), column, 1024},
+      {"65 pixels from the side", placed("group", 1455, 751, 1855, 976), column, std::nullopt},
+      {"65 pixels above the bottom", placed("group", 1456, 750, 1856, 975), column, std::nullopt},
+      {"out of its place, a poster in the column",
+       placed("group", 1496, 791, 1896, 1016),
+       {texts("poster", "", "", "group"), ElementRect{true, 24, -744, 985, -202}},
+       1896},
       {"at the left side", placed("group", 40, 791, 440, 1016), placed("group", 500, -893, 1500, 1204), 440},
       {"320 by 180", placed("group", 1560, 840, 1880, 1020), column, 1880},
       {"a pixel lower", placed("group", 1560, 841, 1880, 1020), column, 1024},
@@ -615,6 +646,7 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
     SCOPED_TRACE(row.what);
     const PictureUnderPointer picture = picture_among({row.box, row.holder, page});
     EXPECT_EQ(picture.rect ? std::optional(picture.rect->right) : std::nullopt, row.right);
+    EXPECT_EQ(picture.docked, row.right == row.box.rect->right);
   }
 
   // Level by level: a type no token tests goes on, the first admitted picture ends it and stays.
