@@ -473,10 +473,16 @@ bool PictureSearch::add(const ChainLevel& level) {
 // of anything player-shaped between them (the page's column it left).
 bool PictureSearch::note_docked(const ChainLevel& level) {
   const bool left = shaped_below_ && !docked_ && outside_of(*shaped_below_, *level.rect);
-  if (left) docked_ = shaped_below_;
+  if (left) {
+    docked_ = shaped_below_;
+    awaits_document_ = true;
+  }
   shaped_below_.reset();
   if (level.texts.type == "group" && docked_player_shaped(*level.rect)) shaped_below_ = level.rect;
-  if (docked_ && level.texts.type == "document" && docked_in_corner(*docked_, *level.rect)) frame_ = docked_;
+  if (docked_ && level.texts.type == "document") {
+    if (docked_in_corner(*docked_, *level.rect)) frame_ = docked_;
+    awaits_document_ = false;
+  }
   return left;
 }
 

@@ -156,8 +156,11 @@ class PictureSearch {
   // Adds the next level up; true once a picture token admitted it (nothing above counts).
   bool add(const ChainLevel& level);
   // Whether the levels read so far settle the search: a picture admitted, or a
-  // frame among the first kPictureClimbNear + 1 levels.
-  bool settled(int levels_read) const { return picture_ || (frame_ && levels_read > kPictureClimbNear); }
+  // frame among the first kPictureClimbNear + 1 levels, unless a docked
+  // player's box waits for the page's document to place it.
+  bool settled(int levels_read) const {
+    return picture_ || (frame_ && levels_read > kPictureClimbNear && !awaits_document_);
+  }
   PictureUnderPointer result() const;
 
  private:
@@ -168,6 +171,7 @@ class PictureSearch {
   std::optional<ElementRect> document_below_;  // the nearest document read so far
   std::optional<ElementRect> shaped_below_;    // the level below, when shaped as a docked player
   std::optional<ElementRect> docked_;          // a docked player's box, until a document places it
+  bool awaits_document_ = false;               // a docked player's box found, no document read since
   // True when the level below, shaped as a docked player, lies out of this one.
   bool note_docked(const ChainLevel& level);
 };

@@ -648,6 +648,14 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
     EXPECT_EQ(picture.rect ? std::optional(picture.rect->right) : std::nullopt, row.right);
     EXPECT_EQ(picture.docked, row.right == row.box.rect->right);
   }
+  // Further up than a frame settles the search (a column shaped like an
+  // upright player), the page's document is still read for a docked box.
+  const PictureUnderPointer deep =
+      picture_among({docked[0].box, placed("group", 24, -744, 985, -202), column, placed("group", 24, 160, 1464, 1020),
+                     placed("group", 0, 80, 1920, 1040), placed("group", 0, 80, 1920, 1040),
+                     placed("group", 0, 80, 1920, 1040), page});
+  EXPECT_EQ(deep.rect ? std::optional(deep.rect->right) : std::nullopt, 1896);
+  EXPECT_TRUE(deep.docked);
 
   // Level by level: a type no token tests goes on, the first admitted picture ends it and stays.
   PictureSearch search;
