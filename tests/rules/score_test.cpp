@@ -347,7 +347,18 @@ TEST_F(ScoreTest, AnAdmittedPictureReplacesOnlyAFrame) {
     under.picture = {ElementRect{true, 1496, 791, 1896, 1016}, true, {}, true};
     EXPECT_EQ(score_token_on_level(under, poster, "v", row.video, 0, "", "").hit, row.admitted);
     EXPECT_EQ(under.picture.frame, !row.admitted);
+    // Firefox's video element, a plain group known by the toggle inside it, the same.
+    ReplayScoringRecord toggled;
+    toggled.picture = {ElementRect{true, 1496, 791, 1896, 1016}, true, {}, true};
+    take_recorded_holder_as_picture(toggled, row.video);
+    EXPECT_EQ(toggled.picture.frame, !row.admitted);
   }
+  // A toggle's holder never replaces a picture already admitted.
+  ReplayScoringRecord admitted;
+  admitted.picture = {ElementRect{true, 0, 0, 960, 540}, false, "p"};
+  take_recorded_holder_as_picture(admitted,
+                                  LevelSnapshot{"h", "", "", "", "group", "", "", ElementRect{true, 0, 0, 961, 541}});
+  EXPECT_EQ(admitted.picture.element, "p");
 }
 
 class BonusTest : public ScoreTest {
@@ -656,6 +667,12 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
                      placed("group", 0, 80, 1920, 1040), page});
   EXPECT_EQ(deep.rect ? std::optional(deep.rect->right) : std::nullopt, 1896);
   EXPECT_TRUE(deep.docked);
+  // Only the page's document places it: a group with the box in its corner,
+  // under a document that runs on below it, is the frame.
+  const PictureUnderPointer unplaced =
+      picture_among({docked[0].box, column, placed("group", 0, 80, 1920, 1040), placed("document", 0, 80, 1920, 1400)});
+  EXPECT_EQ(unplaced.rect ? std::optional(unplaced.rect->right) : std::nullopt, 1920);
+  EXPECT_FALSE(unplaced.docked);
 
   // Level by level: a type no token tests goes on, the first admitted picture ends it and stays.
   PictureSearch search;
