@@ -159,9 +159,9 @@ std::vector<std::string> text_runs(const UiaElement& root, const UiaElement& ski
     const ElementRect r = element_rect(e);
     const std::int64_t height = static_cast<std::int64_t>(r.bottom) - r.top;
     const std::int64_t gap = static_cast<std::int64_t>(r.left) - last.right;
-    // On the line of the run's last text, from where that text starts (a
-    // separator a browser boxes with the number before it lies over it) to a
-    // letter's height past its end.
+    // On the line of the run's last text, from a letter's height before its
+    // start (a separator a browser boxes with the number before it lies over
+    // that number) to a letter's height past its end.
     const bool beside = r.ok && last.ok && r.top < last.bottom && r.bottom > last.top &&
                         std::int64_t{r.left} + height >= last.left && gap <= height;
     if (beside && !runs.empty()) {
