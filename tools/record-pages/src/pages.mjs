@@ -2993,9 +2993,13 @@ define('vlitejs-docked', (n) => {
       head: `${p.head}<link rel="stylesheet" href="${NM}/vlitejs/dist/plugins/sticky.css">`,
       // The box that docks is the library's own container, not the slot around it.
       player: p.player.replace(' data-player', ''),
+      // 'instant': docked whenever it is out of view. In 'on' the library docks
+      // only a player it saw in view first, and the column may scroll to the
+      // comments before the library is ready (a busy machine): the player then
+      // stayed in the column, which the check scrolled to measure the case.
       script: p.script.replace("onReady:", "plugins: ['sticky'], onReady:").replace(`import Vlitejs from '${NM}/vlitejs/dist/vlite.js';`,
         `import Vlitejs from '${NM}/vlitejs/dist/vlite.js'; import Sticky from '${NM}/vlitejs/dist/plugins/sticky.js';
-        Vlitejs.registerPlugin('sticky', Sticky, { mode: 'on', width: 400, offset: 24 });`) }) };
+        Vlitejs.registerPlugin('sticky', Sticky, { mode: 'instant', width: 400, offset: 24 });`) }) };
 });
 
 // A radio station's stream with a time-shift bar (role=slider, "-4:20" behind
