@@ -402,6 +402,11 @@ class WebBatch {
   }
   bool bar();
   bool plain_bar(std::int64_t steps);
+  // A press on a bar (`press`: the engine's, or a plain bar's) and whether it
+  // moved the player. On a poster a press that moved nothing is made once
+  // more: some bars take the video's length only from the player's first time
+  // report, so their first press seeks to the start, and that seek brings it.
+  bool pressed(SeekRoad road, bool plain, const std::function<EngineRun()>& press);
   // A profile that takes keys only on its seek bar, whose bar the engine did
   // not press (another control lying over the press point, say): the bar
   // itself, a slider that takes the focus, gets the arrow keys. Nothing else
@@ -597,7 +602,8 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
   }
   // The slider the move was read on has left the page: nothing more goes to it.
   if (lost) stop_ = "target-vanished";
-  unmoved_.push_back(road_name(road));
+  // A road once, however many presses it made.
+  if (unmoved_.empty() || unmoved_.back() != road_name(road)) unmoved_.push_back(road_name(road));
   moved_nothing_ |= bit(road);
   last_unmoved_.emplace(road, before);
   return false;
@@ -669,10 +675,11 @@ bool WebBatch::bar() {
   if (moved_late()) return true;
   if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference || !may_go_on()) return false;
   trace_stage("at=bar_click");
-  const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
-  bar_clicked_ = run.delivered;
-  if (!run.delivered) return moved_late();
-  return moved_by(SeekRoad::bar, Gauge::of(key_, run, false));
+  return pressed(SeekRoad::bar, false, [&] {
+    const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
+    bar_clicked_ = bar_clicked_ || run.delivered;
+    return run;
+  });
 }
 
 // The last road: a click on a bar of plain elements, where the engine found
@@ -683,9 +690,19 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
   if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !may_go_on()) return false;
   trace_stage("at=plain_bar_click");
-  const EngineRun run = run_plain_bar(from, direction_, steps, key_, window_);
-  if (!run.delivered) return moved_late();
-  return moved_by(SeekRoad::plain_bar, Gauge::of(key_, run, true));
+  return pressed(SeekRoad::plain_bar, true, [&] { return run_plain_bar(from, direction_, steps, key_, window_); });
+}
+
+bool WebBatch::pressed(SeekRoad road, bool plain, const std::function<EngineRun()>& press) {
+  for (int presses = on_poster_ ? 2 : 1;;) {
+    const EngineRun run = press();
+    if (!run.delivered) return moved_late();
+    if (moved_by(road, Gauge::of(key_, run, plain))) return true;
+    if (--presses == 0) return false;
+    if (moved_late()) return true;
+    if (!may_go_on() || batch_ms_left() < press_needs_ms()) return false;
+    trace_stage("at=press_again");
+  }
 }
 
 bool WebBatch::own_slider_keys() {

@@ -1100,8 +1100,9 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
 // or a clock at 0:00 that knows no length yet tells the poster, and with no
 // bar to click the notch goes back untouched.
 // A player that starts on the bar's seek too is paused again on the first of
-// its toggles that the seek flipped, whatever its name. Nothing of a poster
-// has faded: the press wakes nothing first.
+// its toggles that the seek flipped, whatever its name. A bar that knows no
+// length before a seek takes the first press for the start: it is pressed
+// once more. Nothing of a poster has faded: the press wakes nothing first.
 TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   // The video spans x 100-1099, y 100-639.
   const Json big_play = node("button", "30", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}});
@@ -1114,6 +1115,7 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
       node("button", "31", {{"name", "Play"}, {"rect", rect(575, 345, 50, 50)}, {"patterns", toggle}});
   const Json poster = {{"time", 0}, {"started", false}, {"paused", true}};
   const Json starts = {{"starts_on_seek", true}, {"plays", {"30", "31"}}};
+  const Json learns = {{"bar_learns_length", true}};
   const Json unreadable = {{"value", ""}, {"patterns", Json::object()}};
   const std::vector<std::string> bar = click_lines(130, 655, false);
   struct Row {
@@ -1136,6 +1138,7 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
        bar + std::vector<std::string>{"uia toggle rid=30"}, starts},
       {"a seek that starts it, two toggles", Json::array({corner_toggle, big_toggle}), Json::object(), false,
        bar + std::vector<std::string>{"uia toggle rid=30"}, starts},
+      {"a bar of no length before a seek", Json::array({corner_play}), Json::object(), false, bar + bar, learns},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1207,8 +1210,8 @@ TEST_F(WebDispatchTest, APausedPlayerWhoseSliderIsAheadOfItsClockTakesKeys) {
 
 // A poster's clock that shows no length until the first seek loads the
 // media, beside a slider that lags: its time past the start shows the move.
-// One that gets its length but stays at the start did not move (its pressed
-// notch is kept all the same, with a warning).
+// One that gets its length but stays at the start did not move: pressed once
+// more, its notch is kept all the same, with a warning.
 TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
   for (const bool moves : {true, false}) {
     SCOPED_TRACE(moves);
@@ -1223,7 +1226,8 @@ TEST_F(WebDispatchTest, APosterClockOfNoLengthShowsTheMove) {
     with_slider();
     enable_logs();
     EXPECT_TRUE(notch());
-    EXPECT_EQ(actions(), click_lines(130, 655, false));
+    const std::vector<std::string> press = click_lines(130, 655, false);
+    EXPECT_EQ(actions(), moves ? press : press + press);
     EXPECT_NEAR(time(), moves ? 3 : 0, 0.01);
     EXPECT_EQ(count_of(log("error.log"), "SeekNothingMoved|dir=forward|hwnd=0x1000|roads=bar|"), moves ? 0u : 1u);
   }

@@ -54,6 +54,7 @@ class PlainBarTest : public SeekTest {
     for (const Json& part : bar_more.value("children", Json::array()))
       if (part.contains("played_in")) shows.push_back({{"rid", part["rid"]}, {"played_in", part["played_in"]}});
     page["media"] = {{"duration", 180}, {"time", time}, {"bar", "20"}, {"picture", "11"}, {"shows", shows}};
+    page["media"].update(media_more_);
     start(page);
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
     publish_hit();
@@ -109,6 +110,7 @@ class PlainBarTest : public SeekTest {
   static std::vector<std::string> at(int x, int y = 650) {
     return {"at=" + std::to_string(x) + "," + std::to_string(y)};
   }
+  Json media_more_ = Json::object();  // the player's behaviour beyond start_player's
 };
 
 // From 0:54 (30 % of the bar: x 404) a step is 3 % of the bar's width (29 px)
@@ -624,6 +626,41 @@ TEST_F(PlainBarTest, ABarThatMovedNothingIsNotPressedAgain) {
   EXPECT_FALSE(notch("forward"));
   EXPECT_EQ(actions(), std::vector<std::string>{});
   EXPECT_EQ(desktop_->media_time(), before);
+}
+
+// On its poster, a bar that takes the length only from the player's first
+// time report seeks its first press to the start, and that seek brings the
+// report: the press is made once more where it was, when the notch has the
+// time a later press needs (60 ms of the 500 after a confirm wait of 440).
+// A bar that moved nothing is pressed once more on the poster only.
+TEST_F(PlainBarTest, APosterBarPressThatMovedNothingIsMadeOnceMore) {
+  struct Row {
+    const char* name;
+    double time;
+    Json media;
+    int confirm_ms;
+    std::size_t presses;
+    double moved_to;
+  };
+  const Json learns = {{"bar_learns_length", true}};
+  const Json dead = {{"bar", ""}};
+  const Row rows[] = {
+      {"its length from the first seek", 0, learns, 200, 2, 5.4},
+      {"just the time for the second press", 0, learns, 440, 2, 5.4},
+      {"no time for the second press", 0, learns, 441, 1, 0},
+      {"a poster's dead bar", 0, dead, 200, 2, 0},
+      {"a dead bar past the poster", 54, dead, 200, 1, 54},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    media_more_ = row.media;
+    start_player(Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")}), Json::object(), Json::array(),
+                 row.time);
+    set_config("Timing", "SeekConfirmMs", row.confirm_ms);
+    EXPECT_TRUE(notch("forward")) << log("error.log");
+    EXPECT_EQ(presses().size(), row.presses);
+    EXPECT_NEAR(desktop_->media_time(), row.moved_to, 0.1);
+  }
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ struct MemMedia {
   // and their action flips it.
   std::vector<std::string> plays;
   bool starts_on_seek = false;  // before the first play, a seek on the bar starts playback
+  // The bar takes the length from the player's first time report, which
+  // only a seek brings before the first play: its first press seeks to 0.
+  bool bar_knows_length = true;
   // Seconds of playback a second of the clock, while playing; 0: the time
   // moves only on seeks.
   double rate = 0;
