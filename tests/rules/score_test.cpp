@@ -667,6 +667,11 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
                      placed("group", 0, 80, 1920, 1040), page});
   EXPECT_EQ(deep.rect ? std::optional(deep.rect->right) : std::nullopt, 1896);
   EXPECT_TRUE(deep.docked);
+  // Level by level, nothing of the three is an admitted picture, and once the
+  // document placed the box, the search is settled.
+  PictureSearch placing;
+  for (const ChainLevel& l : {docked[0].box, column, page}) EXPECT_FALSE(placing.add(l));
+  EXPECT_TRUE(placing.settled(kPictureClimbNear + 1));
   // Only the page's document places it: a group with the box in its corner,
   // under a document that runs on below it, is the frame.
   const PictureUnderPointer unplaced =

@@ -657,9 +657,12 @@ TEST_F(PlainBarTest, APosterBarPressThatMovedNothingIsMadeOnceMore) {
     start_player(Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")}), Json::object(), Json::array(),
                  row.time);
     set_config("Timing", "SeekConfirmMs", row.confirm_ms);
+    const std::size_t logged = log("error.log").size();
     EXPECT_TRUE(notch("forward")) << log("error.log");
     EXPECT_EQ(presses().size(), row.presses);
     EXPECT_NEAR(desktop_->media_time(), row.moved_to, 0.1);
+    // A notch whose presses moved nothing is kept with a warning that says so.
+    EXPECT_EQ(count_of(log("error.log").substr(logged), "SeekNothingMoved|"), row.moved_to == row.time ? 1u : 0u);
   }
 }
 
