@@ -587,8 +587,7 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
                                        node.value, title, process, node.localized_type),
                        live_rect_of(node)});
     }
-    const PictureUnderPointer picture = picture_among(chain);
-    record.picture = {picture.rect, picture.frame, {}, picture.docked};
+    record.picture = pass_picture(picture_among(chain));
   }
 
   // A slider under the pointer whose own texts say seek, across the bottom of

@@ -340,8 +340,7 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
   const ProbeSettings settings = read_probe_settings();
   perf_stage("stage=post_cfg|tid=" + tid_text());
   const ProbeInput in{element, title, process, settings};
-  const PictureUnderPointer picture = picture_under_pointer(element, in);
-  ctx.picture = {picture.rect, picture.frame, {}, picture.docked};
+  ctx.picture = pass_picture(picture_under_pointer(element, in));
 
   if (auto result = run_self_probe(ctx, in)) return *result;
   if (auto result = run_gate_stage(ctx, in)) return *result;

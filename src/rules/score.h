@@ -176,6 +176,10 @@ class PictureSearch {
   bool note_docked(const ChainLevel& level);
 };
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
+// The pass's picture as the search found it, before any token named it.
+inline PassPicture pass_picture(const PictureUnderPointer& found) {
+  return {found.rect, found.frame, {}, found.docked};
+}
 // Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):
 // the evidence that makes a player a video's and not a sound's or a page's.
 bool hit_flags_present(const std::set<std::string>& flags);
