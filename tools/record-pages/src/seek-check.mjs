@@ -415,10 +415,10 @@ let index = 0;
 // Moves the resting pointer a pixel aside and back, on both axes (Clappr
 // takes a move for one only when both change): controls that hid while it
 // rested come back up.
-async function nudge(client, at) {
+async function nudge(client, at, pause = 150) {
   for (const d of [1, 0]) {
     await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x + d, y: at.y + d });
-    await sleep(150);
+    await sleep(pause);
   }
 }
 
@@ -972,6 +972,15 @@ async function checkRun(client, item, page, first, faded) {
         await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: point.x, y: point.y });
         await timed('fade waits', () => untilFaded(video));
       }
+      // Shown, the controls stand as the desktop has them: a player that hides
+      // them after a rest even when paused (OvenPlayer's poster after 3 s)
+      // would otherwise hide them while a loaded machine is still between the
+      // read and the notch, or during the notch, and its page would no longer
+      // be the one the program reads.
+      if (!faded) {
+        await nudge(client, point, 0);
+        await settled(client, 2000);
+      }
       // The video, playing on since the page was read (and while the controls
       // faded again before the second notch), is put back where the desktop's
       // clock shows it, as the program reads it at the moment of a notch.
@@ -1022,8 +1031,10 @@ async function checkRun(client, item, page, first, faded) {
       const moved = movedBy(before, after);
       const changes = harm(before, after);
       if (!notch.handled) {
-        // Handed back, so the page scrolls as well: whatever its input did is harm.
-        if (Math.abs(moved) > 0.05) changes.unshift(`moved ${moved.toFixed(2)} s`);
+        // Handed back, so the page scrolls as well: whatever its input did is
+        // harm. A move is a seek the page made: a playing video drifts from
+        // the page's clock on a loaded machine without one.
+        if (after.seeks > before.seeks && Math.abs(moved) > 0.05) changes.unshift(`moved ${moved.toFixed(2)} s`);
         const sent = `handed back after it sent ${notch.input.join('; ')}`;
         if (changes.length) row(notch.direction, road, 'harm', `${sent}: ${changes.join(', ')}`);
         else if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek} (${sent}; it changed nothing)`);
