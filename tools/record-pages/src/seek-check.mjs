@@ -944,6 +944,9 @@ async function checkRun(client, item, page, first, faded) {
     // program's reason in its log.
     const stated = (notch) => page.noRoad && notch.log?.find((l) => /\|(reason|why)=/.test(l));
     const refusedFor = (notch) => `for a stated reason: ${page.noRoad} (the program: ${stated(notch).replace(/^.* - /, '')})`;
+    // A notch that did not seek says what the program logged, so that a run
+    // that fails only now and then leaves its cause in the report.
+    const logged = (notch) => (notch.log?.length ? `; the program: ${notch.log.map((l) => l.replace(/^.* - /, '')).join('; ')}` : '');
     const replayOptions = { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
       frames: desktop.dom_frames };
     // The run is live: the page, replaying each notch's input as the program
@@ -1016,7 +1019,7 @@ async function checkRun(client, item, page, first, faded) {
         if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek}`);
         else if (stated(notch)) row(notch.direction, road, 'refused', refusedFor(notch));
         else if (end) row(notch.direction, road, 'refused', `as it should: at the ${notch.direction === 'backward' ? 'start' : 'end'}`);
-        else row(notch.direction, road, 'does not seek', `refused (${detect.result} ${detect.reason})`);
+        else row(notch.direction, road, 'does not seek', `refused (${detect.result} ${detect.reason})${logged(notch)}`);
         return;
       }
       // A notch handed back after it sent input: its seeks show at once.
@@ -1036,10 +1039,10 @@ async function checkRun(client, item, page, first, faded) {
         // the page's clock on a loaded machine without one.
         if (after.seeks > before.seeks && Math.abs(moved) > 0.05) changes.unshift(`moved ${moved.toFixed(2)} s`);
         const sent = `handed back after it sent ${notch.input.join('; ')}`;
-        if (changes.length) row(notch.direction, road, 'harm', `${sent}: ${changes.join(', ')}`);
+        if (changes.length) row(notch.direction, road, 'harm', `${sent}: ${changes.join(', ')}${logged(notch)}`);
         else if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek} (${sent}; it changed nothing)`);
         else if (stated(notch)) row(notch.direction, road, 'refused', `${refusedFor(notch)} (${sent}; it changed nothing)`);
-        else row(notch.direction, road, 'does not seek', `${sent}; it changed nothing`);
+        else row(notch.direction, road, 'does not seek', `${sent}; it changed nothing${logged(notch)}`);
         if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
         return;
       }
@@ -1052,7 +1055,7 @@ async function checkRun(client, item, page, first, faded) {
       if (noSeek) problems.push(`nothing here seeks (${noSeek}): the notch should be handed back`);
       const result = changes.length ? 'harm' : replay.notReplayable.length ? 'not replayable'
         : noSeek ? 'sent' : problems.length ? 'does not seek' : 'seeks';
-      row(notch.direction, road, result, problems.join(', ') || `moved ${moved.toFixed(2)} s`);
+      row(notch.direction, road, result, problems.length ? problems.join(', ') + logged(notch) : `moved ${moved.toFixed(2)} s`);
       // The next notch starts as this one did.
       if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
     };
