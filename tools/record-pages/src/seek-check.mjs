@@ -893,9 +893,18 @@ async function checkRun(client, item, page, first, faded) {
           boxBeforeRead = await playerBoxAt(at);
           return;
         }
-        const shownCount = await video.call(SHOWN);
-        shownAt = await video.call(TIME);
-        woken = await timed('read', read);
+        let shownCount;
+        for (let reads = 1; ; ++reads) {
+          shownCount = await video.call(SHOWN);
+          shownAt = await video.call(TIME);
+          woken = await timed('read', read);
+          // Controls that began to fade while a loaded machine read the page
+          // (the site player's after 2 s) leave a read without them: they are
+          // woken and read again.
+          if (reads === 3 || (await video.call(SHOWN)) >= shownCount) break;
+          await nudge(client, at);
+          await settled(client, 2000);
+        }
         fadedOut = await timed('fade waits', () => untilFaded(video, 7000, shownCount));
         fadedAt = await video.call(TIME);
         readFrom = Date.now();
