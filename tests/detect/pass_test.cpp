@@ -23,7 +23,14 @@ TEST_F(PassTest, ASecondTickDuringAPassReturnsAtOnce) {
     auto state = STATE.lock();  // the first pass waits for it
     first = std::jthread([] { detect_tick(); });
     ASSERT_TRUE(wait_until([&] { return perf_lines().find("[detect.enter] 0ms |\n") != std::string::npos; }));
-    detect_tick();
+    // The perf log drops a line that meets another thread's line still being
+    // written (it never blocks a tick), and the first pass's line may be in
+    // the file before its writer lets go: the second tick is made until its
+    // line is in.
+    ASSERT_TRUE(wait_until([&] {
+      detect_tick();
+      return perf_lines().find("skip=reentrancy") != std::string::npos;
+    }));
   }
   first.join();
   const std::string perf = perf_lines();
