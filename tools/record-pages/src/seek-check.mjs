@@ -953,8 +953,8 @@ async function checkRun(client, item, page, first, faded) {
     // program's reason in its log.
     const stated = (notch) => page.noRoad && notch.log?.find((l) => /\|(reason|why)=/.test(l));
     const refusedFor = (notch) => `for a stated reason: ${page.noRoad} (the program: ${stated(notch).replace(/^.* - /, '')})`;
-    // A notch that did not seek says what the program logged, so that a run
-    // that fails only now and then leaves its cause in the report.
+    // A notch that did not seek, or did harm, says what the program logged,
+    // so that a run that fails only now and then leaves its cause in the report.
     const logged = (notch) => (notch.log?.length ? `; the program: ${notch.log.map((l) => l.replace(/^.* - /, '')).join('; ')}` : '');
     const replayOptions = { renderHwnd: framed.render, windowHwnd: desktop.window.hwnd, offset: page.screen,
       frames: desktop.dom_frames };
