@@ -406,7 +406,7 @@ class WebBatch {
   // moved the player. On a poster a press that moved nothing is made once
   // more: some bars take the video's length only from the player's first time
   // report, so their first press seeks to the start, and that seek brings it.
-  bool pressed(SeekRoad road, bool plain, const std::function<EngineRun()>& press);
+  bool pressed(SeekRoad road, const std::function<EngineRun()>& press);
   // A profile that takes keys only on its seek bar, whose bar the engine did
   // not press (another control lying over the press point, say): the bar
   // itself, a slider that takes the focus, gets the arrow keys. Nothing else
@@ -675,7 +675,7 @@ bool WebBatch::bar() {
   if (moved_late()) return true;
   if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference || !may_go_on()) return false;
   trace_stage("at=bar_click");
-  return pressed(SeekRoad::bar, false, [&] {
+  return pressed(SeekRoad::bar, [&] {
     const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
     bar_clicked_ = bar_clicked_ || run.delivered;
     return run;
@@ -690,14 +690,14 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
   if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !may_go_on()) return false;
   trace_stage("at=plain_bar_click");
-  return pressed(SeekRoad::plain_bar, true, [&] { return run_plain_bar(from, direction_, steps, key_, window_); });
+  return pressed(SeekRoad::plain_bar, [&] { return run_plain_bar(from, direction_, steps, key_, window_); });
 }
 
-bool WebBatch::pressed(SeekRoad road, bool plain, const std::function<EngineRun()>& press) {
+bool WebBatch::pressed(SeekRoad road, const std::function<EngineRun()>& press) {
   for (int presses = on_poster_ ? 2 : 1;;) {
     const EngineRun run = press();
     if (!run.delivered) return moved_late();
-    if (moved_by(road, Gauge::of(key_, run, plain))) return true;
+    if (moved_by(road, Gauge::of(key_, run, road == SeekRoad::plain_bar))) return true;
     if (--presses == 0) return false;
     if (moved_late()) return true;
     if (!may_go_on() || batch_ms_left() < press_needs_ms()) return false;
