@@ -15,6 +15,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+# Wine names files in the Unix locale's character set: with none set (a fresh
+# machine's root shell has none), a file name outside ASCII cannot be written.
+export LC_ALL=C.UTF-8
 started=$SECONDS
 deadline="${KV_TEST_DEADLINE:-5100}"
 phase() { echo "== $1 (at $((SECONDS - started)) s) =="; }
