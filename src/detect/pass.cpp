@@ -18,6 +18,7 @@
 #include "detect/detect.h"
 #include "detect/internal.h"
 #include "detect/log_text.h"
+#include "detect/oneshot.h"
 #include "detect/player.h"
 #include "detect/routing.h"
 #include "platform/clock.h"
@@ -192,6 +193,10 @@ RestingMissSlot& resting_miss_slot() {
   return slot;
 }
 
+// The kept miss, or null: an empty slot is never read as a miss. The caller
+// holds the slot's lock.
+RestingMiss* kept_miss(RestingMissSlot& slot) { return slot.miss ? &*slot.miss : nullptr; }
+
 // Replaces the kept miss; the old one is released after the lock.
 void keep_resting_miss(std::optional<RestingMiss> miss) {
   RestingMissSlot& slot = resting_miss_slot();
@@ -245,8 +250,8 @@ void note_resting_miss(const PassFrame& f, const UiaElement& element, const Keye
 // Every ancestor is still there, where it stood.
 bool ancestors_unchanged(const std::vector<HeldAncestor>& ancestors) {
   return std::all_of(ancestors.begin(), ancestors.end(), [](const HeldAncestor& a) {
-    const std::optional<ElementRect> now = current_element_rect(a.element);
-    return now && *now == a.rect;
+    // One that cannot be read is gone.
+    return current_element_rect(a.element) == a.rect;
   });
 }
 
@@ -261,9 +266,9 @@ bool rests_on_last_miss(const PassFrame& f, const KeyedProperties& face) {
   {
     RestingMissSlot& slot = resting_miss_slot();
     std::lock_guard guard(slot.lock);
-    if (!slot.miss || slot.miss->root != f.root || slot.miss->hwnd != f.hwnd || slot.miss->key != face.key)
-      return false;
-    miss = *slot.miss;
+    const RestingMiss* kept = kept_miss(slot);
+    if (!kept || kept->root != f.root || kept->hwnd != f.hwnd || kept->key != face.key) return false;
+    miss = *kept;
   }
   {
     auto state = STATE.lock();
@@ -285,8 +290,8 @@ bool rests_on_last_miss(const PassFrame& f, const KeyedProperties& face) {
   if (!ancestors_unchanged(miss.ancestors)) return false;
   RestingMissSlot& slot = resting_miss_slot();
   std::lock_guard guard(slot.lock);
-  if (slot.miss && slot.miss->key == miss.key && slot.miss->result_tick == miss.result_tick)
-    slot.miss->measured_tick = f.now;
+  RestingMiss* kept = kept_miss(slot);
+  if (kept && kept->key == miss.key && kept->result_tick == miss.result_tick) kept->measured_tick = f.now;
   return true;
 }
 
@@ -556,6 +561,7 @@ void detect_reset_for_tests() {
   LAST_HOUSEKEEPING_TICK.store(0);
   LAST_SYSTEM_DPI.store(0);
   reset_quick_player_cache();
+  forget_page_sections();
   detect_internal::reset_window_rect_cache();
   keep_resting_miss(std::nullopt);
 }
