@@ -59,7 +59,7 @@ inline constexpr std::size_t kFindAllScoreBudget = 400;
 // the FindFirst. A player the pointer is on there has a few controls (the
 // recorded pages' at most 27); a root holding more than are left is a page
 // section, a column or a list of comments, and ends the search.
-inline constexpr std::size_t kBesidePlayerLookBudget = 40000;
+inline constexpr std::size_t kBesidePlayerLookBudget = 40;
 // A page section found so is remembered by its runtime id for this long: the
 // passes of a pointer moving over the page beside a player end their search
 // there without fetching it again, and one that changed is fetched again

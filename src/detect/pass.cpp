@@ -193,10 +193,6 @@ RestingMissSlot& resting_miss_slot() {
   return slot;
 }
 
-// The kept miss, or null: an empty slot is never read as a miss. The caller
-// holds the slot's lock.
-RestingMiss* kept_miss(RestingMissSlot& slot) { return slot.miss ? &*slot.miss : nullptr; }
-
 // Replaces the kept miss; the old one is released after the lock.
 void keep_resting_miss(std::optional<RestingMiss> miss) {
   RestingMissSlot& slot = resting_miss_slot();
@@ -266,9 +262,10 @@ bool rests_on_last_miss(const PassFrame& f, const KeyedProperties& face) {
   {
     RestingMissSlot& slot = resting_miss_slot();
     std::lock_guard guard(slot.lock);
-    const RestingMiss* kept = kept_miss(slot);
-    if (!kept || kept->root != f.root || kept->hwnd != f.hwnd || kept->key != face.key) return false;
-    miss = *kept;
+    if (!slot.miss) return false;
+    const RestingMiss& kept = *slot.miss;
+    if (kept.root != f.root || kept.hwnd != f.hwnd || kept.key != face.key) return false;
+    miss = kept;
   }
   {
     auto state = STATE.lock();
@@ -290,8 +287,9 @@ bool rests_on_last_miss(const PassFrame& f, const KeyedProperties& face) {
   if (!ancestors_unchanged(miss.ancestors)) return false;
   RestingMissSlot& slot = resting_miss_slot();
   std::lock_guard guard(slot.lock);
-  RestingMiss* kept = kept_miss(slot);
-  if (kept && kept->key == miss.key && kept->result_tick == miss.result_tick) kept->measured_tick = f.now;
+  if (!slot.miss) return true;
+  RestingMiss& kept = *slot.miss;
+  if (kept.key == miss.key && kept.result_tick == miss.result_tick) kept.measured_tick = f.now;
   return true;
 }
 
