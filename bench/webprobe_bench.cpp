@@ -225,7 +225,7 @@ void BM_DetectPassGridOnLargePage(benchmark::State& state) {
       for (const kv::test::GridLine& line : grid.lines) {
         const std::vector<kv::platform::Point32> at = kv::test::grid_points(line);
         points += at.size();
-        kv::test::measure_grid_line(*s.desktop, s.clock, at, [] { kv::test::forget_detection(); }, figures);
+        kv::test::measure_grid_line(*s.desktop, s.clock, at, kv::test::forget_detection, figures);
       }
     }
     state.counters["cold_worst"] = static_cast<double>(figures.cold.worst);

@@ -66,9 +66,8 @@ inline std::vector<GridPage> grid_pages() {
   pages.push_back({"large_page_1000", large_page(1000), {{{0, 930}, {1912, 930}}, {{1000, 880}, {1000, 1072}}}});
   // Across the article below the player, the margin and the comments column;
   // down the margin between the player and the comments and down the comments.
-  pages.push_back({"news_page",
-                   news_page(),
-                   {{{0, 925}, {1912, 925}}, {{1390, 88}, {1390, 1072}}, {{1600, 88}, {1600, 1072}}}});
+  pages.push_back(
+      {"news_page", news_page(), {{{0, 925}, {1912, 925}}, {{1390, 88}, {1390, 1072}}, {{1600, 88}, {1600, 1072}}}});
   return pages;
 }
 

@@ -278,16 +278,14 @@ TEST_F(RestingMissTest, APassOverTheSameUnchangedElementAnswersTheMissInTwoCalls
       {"just before the measure", nullptr, [this] { later(899); }, 0, 0, 2},
       {"at the measure", nullptr, [this] { later(900); }, 0, 0, 4},
       // The measure holds for a second from when it was made.
-      {"a pass after the measure",
-       nullptr,
+      {"a pass after the measure", nullptr,
        [this] {
          later(900);
          tick_at(kX, kY);
          later(999);
        },
        0, 0, 2},
-      {"a second after the measure",
-       nullptr,
+      {"a second after the measure", nullptr,
        [this] {
          later(900);
          tick_at(kX, kY);
@@ -411,10 +409,10 @@ TEST_F(RestingMissTest, BesideAPlayerOnALargePageAPassCostsAFewDozenCalls) {
 // Every 8 px across a comment beside the stream's player, from its text over
 // its paragraph and the margin into the next column, the page's 400 comments
 // drawn as plain markup draws them (the stretch of the benchmark's first line
-// that meets each kind of element there): every pass misses, a cold one in at most 100 calls and
-// one of a pointer moving 8 px a pass in at most 60. The search for a player
-// around the pointer reached the list of comments and the sections above it,
-// and read 400 of their controls at each.
+// that meets each kind of element there): every pass misses, a cold one in at
+// most 100 calls and one of a pointer moving 8 px a pass in at most 60. A
+// search that went on from the list of comments to the sections above it
+// scored 400 of their controls at each, over 1,200 calls a pass.
 TEST_F(RestingMissTest, AlongAGridBesideAPlayerAPassStaysWithinItsCallBound) {
   KV_NEEDS_REGEX();
   const std::optional<Json> page = live_page(400, Comments::plain);
