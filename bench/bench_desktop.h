@@ -11,6 +11,7 @@
 
 #include "config/state.h"
 #include "detect/detect.h"
+#include "detect/forget_detection.h"
 #include "platform/memory/manual_clock.h"
 #include "platform/memory/memory_desktop.h"
 #include "uia/uia.h"
@@ -27,22 +28,6 @@ void guarded(benchmark::State& state, Body&& body) {
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
-}
-
-// Forgets everything an earlier pass learnt: the video, the caches, the
-// resting miss and the quick tests; the UI Automation session stays.
-inline void forget_detection() {
-  {
-    auto state = STATE.lock();
-    reset_detection_state(*state, true);
-    quiet_clear_video(*state);
-    state->detect_scan = DetectScanState{};
-    state->window_type_cache.clear();
-    state->node_snapshot_cache.clear();
-    state->dynamic_ignore = DynamicIgnoreList{};
-  }
-  winutil_reset_for_tests();
-  detect_reset_for_tests();
 }
 
 struct BenchDesktop {

@@ -97,7 +97,7 @@ void BM_DetectColdPass(benchmark::State& state, const char* desktop_file, int x,
     s.desktop->reset_counters();
     for (auto _ : state) {
       state.PauseTiming();
-      kv::bench::forget_detection();
+      kv::test::forget_detection();
       state.ResumeTiming();
       s.pass_at(x, y);
     }

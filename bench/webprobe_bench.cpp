@@ -5,8 +5,9 @@
 // the page without its seek slider; the warm detect passes once the video is
 // known, there and on pages of 1,000 and 50,000 elements whose player has no
 // seek slider; the passes beside a player on a large recorded page, resting,
-// moving and cold; the passes with the pointer resting beside a player; and,
-// for scale, a plain walk of the page.
+// moving and cold, at three places and over a grid of places; the passes
+// with the pointer resting beside a player; and, for scale, a plain walk of
+// the page.
 // Counters per pass: "uia_calls" (every backend call), "round_trips" (the
 // calls that leave the process on Windows: all but cached property reads and
 // condition building), and the size of the page.
@@ -14,9 +15,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench_desktop.h"
 #include "detect/live_page.h"
+#include "detect/page_grid.h"
 #include "support/large_page.h"
 #include "support/news_page.h"
 #include "config/apply.h"
@@ -180,7 +183,7 @@ void BM_DetectPassBesideVideoOnLargePage(benchmark::State& state) {
     for (auto _ : state) {
       if (cold) {
         state.PauseTiming();
-        kv::bench::forget_detection();
+        kv::test::forget_detection();
         state.ResumeTiming();
       }
       if (moving) s.desktop->set_cursor({at.x + (++step % 2) * 8, at.y});
@@ -194,6 +197,47 @@ BENCHMARK(BM_DetectPassBesideVideoOnLargePage)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->ArgNames({"place", "passes"})
     ->Unit(benchmark::kMicrosecond);
+
+// A grid of points beside the players of large pages (tests/detect/page_grid.h):
+// a point every 8 px along lines across their comments, columns and margins.
+// Arg 0 is the page. Per pass, at the worst point and on average: "cold" the
+// first pass on the page at each point, "moving" the pointer moving 8 px a
+// pass along each line, back and forth between neighbouring points and on.
+void BM_DetectPassGridOnLargePage(benchmark::State& state) {
+  kv::bench::guarded(state, [&] {
+    std::vector<kv::test::GridPage> pages = kv::test::grid_pages();
+    const auto index = static_cast<std::size_t>(state.range(0));
+    if (index >= pages.size()) {
+      state.SkipWithError("the recorded page cannot be read");
+      return;
+    }
+    const kv::test::GridPage& grid = pages[index];
+    state.SetLabel(grid.name);
+    Session s(grid.page);
+    kv::full_cache_request();
+    kv::walk_cache_request();
+    kv::raw_view_walker();
+    kv::test::GridFigures figures;
+    std::size_t points = 0;
+    for (auto _ : state) {
+      figures = {};
+      points = 0;
+      for (const kv::test::GridLine& line : grid.lines) {
+        const std::vector<kv::platform::Point32> at = kv::test::grid_points(line);
+        points += at.size();
+        kv::test::measure_grid_line(*s.desktop, s.clock, at, kv::test::forget_detection, figures);
+      }
+    }
+    state.counters["cold_worst"] = static_cast<double>(figures.cold.worst);
+    state.counters["cold_mean"] = figures.cold.mean();
+    state.counters["moving_worst"] = static_cast<double>(figures.moving.worst);
+    state.counters["moving_mean"] = figures.moving.mean();
+    state.counters["video_passes"] = static_cast<double>(figures.video_passes);
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["elements"] = static_cast<double>(s.desktop->element_count());
+  });
+}
+BENCHMARK(BM_DetectPassGridOnLargePage)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The pointer resting on page text beside a player, where the probe misses:
 // on a comment beside the news page's player, and on the description below a

@@ -54,6 +54,20 @@ bool is_oneshot_root_type_exception(const UiaElement& element, const std::vector
 // buttons, then groups (as WebProbe.FindAllDescendantTypes orders them). A
 // player has a few dozen; the offline replay scores as many.
 inline constexpr std::size_t kFindAllScoreBudget = 400;
+// Elements the FindAll phase looks at in all its roots when the pointer is
+// beside a player: on no picture, with no seek slider found under it or by
+// the FindFirst. A player the pointer is on there has a few controls (the
+// recorded pages' at most 27); a root holding more than are left is a page
+// section, a column or a list of comments, and ends the search.
+inline constexpr std::size_t kBesidePlayerLookBudget = 40;
+// A page section found so is remembered by its runtime id for this long: the
+// passes of a pointer moving over the page beside a player end their search
+// there without fetching it again, and one that changed is fetched again
+// within a second, as a resting miss measures the boxes around the pointer.
+inline constexpr std::uint32_t kPageSectionMemoryMs = 1000;
+
+// Forgets the page sections found (tests, and the detection state's reset).
+void forget_page_sections();
 
 OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& start_root,
                                     std::string_view root_level_name, std::int32_t source_level,

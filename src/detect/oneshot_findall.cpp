@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "config/config.h"
@@ -12,6 +15,7 @@
 #include "detect/oneshot_internal.h"
 #include "detect/sliders.h"
 #include "detect/webprobe_rules.h"
+#include "platform/clock.h"
 #include "rules/score.h"
 #include "uia/uia.h"
 
@@ -51,6 +55,39 @@ std::vector<UiaCondition> type_conditions(const std::vector<std::string>& types)
 
 const UiaElement& scored_or(const DetectContext& context, const UiaElement& element) {
   return context.scored_element ? context.scored_element : element;
+}
+
+// The page sections found lately beside a player: runtime id and when.
+struct PageSections {
+  std::mutex lock;
+  std::vector<std::pair<std::string, std::uint32_t>> found;
+};
+// A pointer moving over a page meets a few: its comments, a column or two.
+constexpr std::size_t kPageSectionsKept = 8;
+
+PageSections& page_sections() {
+  static PageSections sections;
+  return sections;
+}
+
+bool is_known_page_section(const std::string& key, std::uint32_t now) {
+  if (key.empty()) return false;
+  PageSections& sections = page_sections();
+  std::lock_guard guard(sections.lock);
+  return std::any_of(sections.found.begin(), sections.found.end(), [&](const auto& section) {
+    return section.first == key && platform::ticks_since(now, section.second) < kPageSectionMemoryMs;
+  });
+}
+
+void remember_page_section(const std::string& key, std::uint32_t now) {
+  if (key.empty()) return;
+  PageSections& sections = page_sections();
+  std::lock_guard guard(sections.lock);
+  std::erase_if(sections.found, [&](const auto& section) {
+    return section.first == key || platform::ticks_since(now, section.second) >= kPageSectionMemoryMs;
+  });
+  if (sections.found.size() >= kPageSectionsKept) sections.found.erase(sections.found.begin());
+  sections.found.emplace_back(key, now);
 }
 
 // The page's document: above it lie the browser's own controls, below it
@@ -123,6 +160,11 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
     oneshot_log(std::string("oneshot.phaseB|findfirst_succeeded=") + (find_first_level ? "true" : "false") +
                 "|findall_roots=" + std::to_string(roots.size()));
 
+  // Beside a player the search looks for one the pointer is on, within
+  // kBesidePlayerLookBudget elements in all.
+  const bool beside_player = !find_first_level && !context.picture.rect && !context.seek_slider;
+  std::size_t beside_left = kBesidePlayerLookBudget;
+
   UiaElement hit;
   bool reached = false;
   for (std::size_t i = 0; i < roots.size() && !reached; ++i) {
@@ -138,10 +180,21 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
     // picture, or around the seek slider the FindFirst found, not for one on
     // the page's text and margins beside a player.
     const bool whole_page = !find_first_level && !context.picture.rect && is_page_document(root.element);
+    // Beside a player, a root holding more elements than are left to look at
+    // is a page section: its other types are not fetched, and its parents
+    // hold as many and more.
+    const auto page_section = [&] { return beside_player && found_count > beside_left; };
+    const std::string key = beside_player ? runtime_id_key(root.element) : std::string();
+    const std::uint32_t now = platform::clock().tick_ms();
+    if (is_known_page_section(key, now)) {
+      if (DEBUG_LOGGING) oneshot_log("oneshot.findall.known_section|root=" + log_field(root.name));
+      break;
+    }
     if (!whole_page)
       for (const UiaCondition& condition : type_conditions(types)) {
         found.push_back(find_all(root.element, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{}));
         found_count += found.back().size();
+        if (page_section()) break;
       }
     const std::string found_text = std::to_string(found_count);
     if (DEBUG_LOGGING)
@@ -156,6 +209,14 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
       fall_back();
       continue;
     }
+    if (page_section()) {
+      remember_page_section(key, now);
+      if (DEBUG_LOGGING)
+        oneshot_log("oneshot.findall.section|root=" + log_field(root.name) + "|found=" + found_text +
+                    "|left=" + std::to_string(beside_left));
+      break;
+    }
+    if (beside_player) beside_left -= found_count;
     perf_ck("stage=findall_done|items=" + found_text);
     perf_ck("stage=vol_slider_done");
     // Every element looked at reads its texts: a page of thousands of
@@ -204,6 +265,12 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
   OneShotResult result{std::move(hit), true};
   perf_ck("stage=oneshot_returned");
   return result;
+}
+
+void forget_page_sections() {
+  PageSections& sections = page_sections();
+  std::lock_guard guard(sections.lock);
+  sections.found.clear();
 }
 
 }  // namespace kv

@@ -18,6 +18,7 @@
 #include "detect/detect.h"
 #include "detect/internal.h"
 #include "detect/log_text.h"
+#include "detect/oneshot.h"
 #include "detect/player.h"
 #include "detect/routing.h"
 #include "platform/clock.h"
@@ -245,8 +246,8 @@ void note_resting_miss(const PassFrame& f, const UiaElement& element, const Keye
 // Every ancestor is still there, where it stood.
 bool ancestors_unchanged(const std::vector<HeldAncestor>& ancestors) {
   return std::all_of(ancestors.begin(), ancestors.end(), [](const HeldAncestor& a) {
-    const std::optional<ElementRect> now = current_element_rect(a.element);
-    return now && *now == a.rect;
+    // One that cannot be read is gone.
+    return current_element_rect(a.element) == a.rect;
   });
 }
 
@@ -261,9 +262,10 @@ bool rests_on_last_miss(const PassFrame& f, const KeyedProperties& face) {
   {
     RestingMissSlot& slot = resting_miss_slot();
     std::lock_guard guard(slot.lock);
-    if (!slot.miss || slot.miss->root != f.root || slot.miss->hwnd != f.hwnd || slot.miss->key != face.key)
-      return false;
-    miss = *slot.miss;
+    if (!slot.miss) return false;
+    const RestingMiss& kept = *slot.miss;
+    if (kept.root != f.root || kept.hwnd != f.hwnd || kept.key != face.key) return false;
+    miss = kept;
   }
   {
     auto state = STATE.lock();
@@ -285,8 +287,9 @@ bool rests_on_last_miss(const PassFrame& f, const KeyedProperties& face) {
   if (!ancestors_unchanged(miss.ancestors)) return false;
   RestingMissSlot& slot = resting_miss_slot();
   std::lock_guard guard(slot.lock);
-  if (slot.miss && slot.miss->key == miss.key && slot.miss->result_tick == miss.result_tick)
-    slot.miss->measured_tick = f.now;
+  if (!slot.miss) return true;
+  RestingMiss& kept = *slot.miss;
+  if (kept.key == miss.key && kept.result_tick == miss.result_tick) kept.measured_tick = f.now;
   return true;
 }
 
@@ -556,6 +559,7 @@ void detect_reset_for_tests() {
   LAST_HOUSEKEEPING_TICK.store(0);
   LAST_SYSTEM_DPI.store(0);
   reset_quick_player_cache();
+  forget_page_sections();
   detect_internal::reset_window_rect_cache();
   keep_resting_miss(std::nullopt);
 }

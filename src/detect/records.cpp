@@ -6,6 +6,7 @@
 #include "config/debug.h"
 #include "detect/detect.h"
 #include "detect/internal.h"
+#include "detect/oneshot.h"
 #include "detect/session.h"
 #include "platform/clock.h"
 #include "uia/uia.h"
@@ -95,6 +96,7 @@ bool is_same_session_as_current_video(WindowHandle root) {
 
 void reset_detection_state(AppState& state, bool release) {
   detect_internal::forget_resting_miss(release);
+  forget_page_sections();
   reset_detect_context(state.current_video_context, release);
   reset_detect_context(state.last_web_probe_context, release);
   if (!release) (void)state.detect_result.element.detach();

@@ -436,6 +436,7 @@ PictureSearch::PictureSearch() : settings_(read_layout_settings()) {
 
 bool PictureSearch::add(const ChainLevel& level) {
   if (picture_) return true;
+  if (!level.texts.class_name.empty() && keyword_list_matches(level.texts.class_name, "WebHost")) page_window_ = true;
   // The player's place in the page's column, which its docked box below
   // has left, is neither its picture nor its frame.
   if (level.rect && note_docked(level)) return false;

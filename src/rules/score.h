@@ -144,7 +144,9 @@ struct PictureUnderPointer {
   bool docked = false;  // that group is a mini-player docked in the viewport's corner
 };
 // The search level by level, nearest first, so that a climb reading the page
-// stops at the first admitted picture. Takes STATE once, when made.
+// stops at the first admitted picture, and at the page's window (a web
+// host's, named by the WebHost keywords): the browser's own panes above it
+// hold no picture of the page. Takes STATE when made and to tell that window.
 // How many levels above the element the chain reaches for a picture; without
 // a frame among them it goes on, where libraries nest the pointer's control
 // deep inside the player.
@@ -155,11 +157,12 @@ class PictureSearch {
   PictureSearch();
   // Adds the next level up; true once a picture token admitted it (nothing above counts).
   bool add(const ChainLevel& level);
-  // Whether the levels read so far settle the search: a picture admitted, or a
-  // frame among the first kPictureClimbNear + 1 levels, unless a docked
-  // player's box waits for the page's document to place it.
+  // Whether the levels read so far settle the search: a picture admitted, the
+  // page's window reached, or a frame among the first kPictureClimbNear + 1
+  // levels, unless a docked player's box waits for the page's document to
+  // place it.
   bool settled(int levels_read) const {
-    return picture_ || (frame_ && levels_read > kPictureClimbNear && !awaits_document_);
+    return picture_ || page_window_ || (frame_ && levels_read > kPictureClimbNear && !awaits_document_);
   }
   PictureUnderPointer result() const;
 
@@ -172,6 +175,7 @@ class PictureSearch {
   std::optional<ElementRect> shaped_below_;    // the level below, when shaped as a docked player
   std::optional<ElementRect> docked_;          // a docked player's box, until a document places it
   bool awaits_document_ = false;               // a docked player's box found, no document read since
+  bool page_window_ = false;                   // the page's window read
   // True when the level below, shaped as a docked player, lies out of this one.
   bool note_docked(const ChainLevel& level);
 };

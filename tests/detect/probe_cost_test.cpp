@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "detect/detect_fixture.h"
+#include "detect/forget_detection.h"
 #include "detect/live_page.h"
+#include "detect/page_grid.h"
 #include "detect/webprobe_fixture.h"
 #include "support/large_page.h"
 #include "support/news_page.h"
@@ -275,6 +277,21 @@ TEST_F(RestingMissTest, APassOverTheSameUnchangedElementAnswersTheMissInTwoCalls
        0, 0, kProbed},
       {"just before the measure", nullptr, [this] { later(899); }, 0, 0, 2},
       {"at the measure", nullptr, [this] { later(900); }, 0, 0, 4},
+      // The measure holds for a second from when it was made.
+      {"a pass after the measure", nullptr,
+       [this] {
+         later(900);
+         tick_at(kX, kY);
+         later(999);
+       },
+       0, 0, 2},
+      {"a second after the measure", nullptr,
+       [this] {
+         later(900);
+         tick_at(kX, kY);
+         later(1000);
+       },
+       0, 0, 4},
       {"an ancestor moved, before the measure", region_drifts, [this] { later(899); }, 0, 0, 2},
       {"an ancestor moved, at the measure", region_drifts, [this] { later(900); }, 0, 0, kProbed},
       // Ten ancestors are measured: nine wrappers and the region, not the document.
@@ -387,6 +404,25 @@ TEST_F(RestingMissTest, BesideAPlayerOnALargePageAPassCostsAFewDozenCalls) {
     }
     EXPECT_EQ(active(), row.hit);
   }
+}
+
+// Every 8 px across a comment beside the stream's player, from its text over
+// its paragraph and the margin into the next column, the page's 400 comments
+// drawn as plain markup draws them (the stretch of the benchmark's first line
+// that meets each kind of element there): every pass misses, a cold one in at
+// most 100 calls and one of a pointer moving 8 px a pass in at most 60. A
+// search that went on from the list of comments to the sections above it
+// scored 400 of their controls at each, over 1,200 calls a pass.
+TEST_F(RestingMissTest, AlongAGridBesideAPlayerAPassStaysWithinItsCallBound) {
+  KV_NEEDS_REGEX();
+  const std::optional<Json> page = live_page(400, Comments::plain);
+  ASSERT_TRUE(page);
+  open_page(*page);
+  GridFigures figures;
+  measure_grid_line(*desktop_, clock_, grid_points({{400, 925}, {1096, 925}}), forget_detection, figures);
+  EXPECT_EQ(figures.video_passes, 0u);
+  EXPECT_LE(figures.cold.worst, 100u) << "at " << figures.cold.worst_at.x << "," << figures.cold.worst_at.y;
+  EXPECT_LE(figures.moving.worst, 60u) << "at " << figures.moving.worst_at.x << "," << figures.moving.worst_at.y;
 }
 
 }  // namespace
