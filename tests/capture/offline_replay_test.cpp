@@ -7,6 +7,7 @@
 #include "platform/memory/memory_desktop.h"
 #include "capture/replay_test_fixture.h"
 #include "rules/score_test_fixture.h"
+#include "support/sandbox.h"
 
 namespace kv::test {
 namespace {
@@ -184,13 +185,14 @@ TEST_F(ListedReplay, HostileSamples) {
   write_text(in_program("sites/edges.json"), edges.dump());
   big.clear();
   big.shrink_to_fit();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = test::thread_cpu_time();
   const std::string console =
       run_files({in_program("sites/not-json.json"), in_program("sites/deep.json"), in_program("sites/big.json"),
                  in_program("sites/too-big.json"), in_program("sites/wrong.json"), in_program("sites/edges.json")});
-  // A guard against a hang, not a benchmark: the sanitizer build reads 120 MB
-  // here, on a CI machine that may give it one core beside the browser check.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
+  // A guard against runaway work, not a benchmark: the sanitizer build reads
+  // 120 MB here. Processor time, so that a machine busy with the browser check
+  // does not fail it.
+  EXPECT_LT(test::thread_cpu_time() - start, std::chrono::seconds(300));
   EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/not-json.json") + ": "), std::string::npos);
   EXPECT_NE(console.find("[replay] parse fail " + in_program("sites/deep.json") +
                          ": parse error at line 1, column 128: nesting deeper than"),

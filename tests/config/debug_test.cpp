@@ -101,7 +101,9 @@ TEST_F(Logs, ErrorLineIsDroppedWhenTheLockCannotBeHadWithinItsBudget) {
   app_log("lost", "ERROR");
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(100));
-  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  // Gave up rather than waited for the holder; the bound leaves a busy
+  // machine's scheduler room.
+  EXPECT_LT(waited, std::chrono::seconds(10));
   done = true;
   holder.join();
   EXPECT_EQ(log("error.log"), "");

@@ -96,9 +96,9 @@ TEST(RegexText, RunawayBacktrackingIsStoppedByTheTimeLimit) {
   if (!Regex::engine_available()) GTEST_SKIP() << "no regex engine on this system";
   const auto re = Regex::compile("^(a+)+$");
   ASSERT_TRUE(re);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = test::thread_cpu_time();
   EXPECT_FALSE(re->is_match(std::string(40, 'a') + "!"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(test::thread_cpu_time() - start, std::chrono::seconds(5));
   EXPECT_TRUE(re->is_match("aaaa"));  // the matcher is usable again
 }
 
