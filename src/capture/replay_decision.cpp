@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "detect/oneshot.h"
+#include "detect/player_video.h"
 #include "detect/spatial.h"
 #include "detect/webprobe_rules.h"
 #include "platform/system.h"
@@ -575,6 +576,77 @@ bool replay_gate_chain(const ReplayTree& tree, ReplayRecord& record, std::string
 
 namespace {
 
+// ---- the player's video and a still on the picture ------------------------------------------
+
+// The live find_player_video on the recorded tree: the pointer's levels, each
+// with what the sample holds below it (a level's own node first, in the order
+// a FindAll lists them).
+std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::string* why) {
+  const auto miss = [&](const char* reason) -> std::optional<PlayerVideo> {
+    *why = reason;
+    return std::nullopt;
+  };
+  const std::optional<ElementRect> own = live_rect_of(lookup_node(tree, tree.chain[0]));
+  if (!own) return miss("the element has no box");
+  const LayoutSettings settings = read_layout_settings();
+  int searches = 0;
+  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    const std::optional<ElementRect> box = live_rect_of(node);
+    if (box && picture_sized(*box, settings) && !outside_of(*own, *box)) {
+      if (searches == kPlayerVideoSearches) return miss("the search spent its calls");
+      ++searches;
+      std::optional<PlayerVideo> best;
+      bool held_elsewhere = false;
+      std::size_t looked = 0;
+      for (const std::string& id : unique_ids(collect_subtree_ids(tree, node.id, kFindAllWalkLimit))) {
+        if (looked == kPlayerVideoCandidates) break;
+        const ReplayNode& found = lookup_node(tree, id);
+        const VideoMark mark =
+            video_mark(found.control_type_name, found.localized_type, found.automation_id, found.name);
+        if (mark == VideoMark::none) continue;
+        ++looked;
+        const std::string* holder = mark == VideoMark::toggle ? recorded_parent(tree, found) : &found.id;
+        const std::optional<ElementRect> r = holder ? live_rect_of(lookup_node(tree, *holder)) : std::nullopt;
+        if (!r || !picture_sized(*r, settings) || outside_of(*r, *box)) continue;
+        if (!box_holds_picture(*box, *r, settings) && !beside_picture(*own, *r, settings)) {
+          held_elsewhere = true;
+          continue;
+        }
+        const auto area = [](const ElementRect& x) {
+          return (static_cast<std::int64_t>(x.right) - x.left) * (static_cast<std::int64_t>(x.bottom) - x.top);
+        };
+        const bool under = !outside_of(*own, *r);
+        if (!best || (under && outside_of(*own, best->video)) ||
+            (under == !outside_of(*own, best->video) && area(*r) > area(best->video)))
+          best = PlayerVideo{*r, *box, *holder};
+      }
+      if (best) return best;
+      if (held_elsewhere) return miss("the nearest box that holds a video holds more than its player");
+    }
+    if (equals_ascii_nocase(node.control_type_name, "document")) break;
+  }
+  return miss("no player-sized video in a box around the element");
+}
+
+// The live still_on_pass_picture on the recorded tree.
+bool replay_still_on_picture(const ReplayTree& tree, const ElementRect& picture) {
+  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    const std::optional<ElementRect> box = live_rect_of(node);
+    if (!box || outside_of(picture, *box)) continue;
+    for (const std::string& id : collect_subtree_ids(tree, node.id, kFindAllWalkLimit)) {
+      const ReplayNode& image = lookup_node(tree, id);
+      const std::optional<ElementRect> r = live_rect_of(image);
+      if (equals_ascii_nocase(image.control_type_name, "image") && !image.name.empty() && r &&
+          still_on_picture(*r, picture))
+        return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
   ReplayRecord record;
   if (tree.chain.empty() || tree.chain[0].empty()) return result_of(record, "no-p0", false);
@@ -588,6 +660,12 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
                        live_rect_of(node)});
     }
     record.picture = pass_picture(picture_among(chain));
+  }
+  std::string why;
+  if (const std::optional<PlayerVideo> video = replay_player_video(tree, &why)) {
+    if (!record.picture.rect || record.picture.frame) record.picture = {video->video, false, video->key};
+    record.picture.player_video = true;
+    record.score_flags.insert("video");
   }
 
   // A slider under the pointer whose own texts say seek, across the bottom of
@@ -675,7 +753,20 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
 ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
   ReplayResult result = decide_sample(tree, title, process);
   const PassPicture& picture = result.record.picture;
-  if (!result.hit || !picture.rect) return result;
+  if (!result.hit) return result;
+  const bool still = !picture.player_video && picture.rect && replay_still_on_picture(tree, *picture.rect);
+  const auto across = [&](const std::optional<std::string>& slider) {
+    const std::optional<ElementRect> r = slider ? live_rect_of(lookup_node(tree, *slider)) : std::nullopt;
+    return r && picture.rect && bar_along_an_edge(*r, *picture.rect, read_layout_settings());
+  };
+  const bool bar = across(result.record.matched_seek_slider) || across(result.record.detected_loose_seek_slider);
+  if (const char* missing = picture_missing(picture, still, bar, result.record.score_flags)) {
+    result.record.block_rule = kNoPictureRule;
+    result.record.block_detail = missing;
+    result.record.blocked = true;
+    return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + missing, false);
+  }
+  if (!picture.rect) return result;
   const PictureVerdict verdict =
       judge_picture(pointer_chain(tree), *picture.rect, tree.cursor_x, tree.cursor_y, read_layout_settings());
   if (!verdict.rule) return result;

@@ -9,6 +9,7 @@
 #include "config/debug.h"
 #include "config/state.h"
 #include "detect/oneshot.h"
+#include "detect/player_video.h"
 #include "detect/routing.h"
 #include "detect/webprobe_rules.h"
 #include "detect/webprobe_stages.h"
@@ -341,6 +342,14 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
   perf_stage("stage=post_cfg|tid=" + tid_text());
   const ProbeInput in{element, title, process, settings};
   ctx.picture = pass_picture(picture_under_pointer(element, in));
+  std::string why;
+  if (const std::optional<PlayerVideo> video = find_player_video(element, &why)) {
+    if (!ctx.picture.rect || ctx.picture.frame) ctx.picture = {video->video, false, video->key};
+    ctx.picture.player_video = true;
+    ctx.score_flags.insert("video");
+  } else if (DEBUG_LOGGING) {
+    ckflow("ckflow|player_video|none|why=" + why);
+  }
 
   if (auto result = run_self_probe(ctx, in)) return *result;
   if (auto result = run_gate_stage(ctx, in)) return *result;

@@ -128,12 +128,32 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
     const ChainBox& branch = *(holder - 1);
     if (branch.rect && outside_of(*branch.rect, box)) return std::nullopt;
   }
+  return box_holds_picture(box, picture, settings) && holds_point(box, x, y);
+}
+
+bool box_holds_picture(const ElementRect& box, const ElementRect& picture, const LayoutSettings& settings) {
   const auto strips_fit = [&](std::int64_t outer, std::int64_t inner) {
     constexpr std::int64_t kSlack = 4;
     return static_cast<double>(outer - inner) <= settings.bar_max_height * static_cast<double>(inner) + kSlack;
   };
-  return strips_fit(height_of(box), height_of(picture)) && strips_fit(width_of(box), width_of(picture)) &&
-         holds_point(box, x, y);
+  return box.ok && picture.ok && !outside_of(picture, box) && strips_fit(height_of(box), height_of(picture)) &&
+         strips_fit(width_of(box), width_of(picture));
+}
+
+bool beside_picture(const ElementRect& element, const ElementRect& picture, const LayoutSettings& settings) {
+  if (!element.ok || !picture.ok) return false;
+  ElementRect both = picture;
+  both.left = std::min(both.left, element.left);
+  both.top = std::min(both.top, element.top);
+  both.right = std::max(both.right, element.right);
+  both.bottom = std::max(both.bottom, element.bottom);
+  return box_holds_picture(both, picture, settings);
+}
+
+bool still_on_picture(const ElementRect& image, const ElementRect& picture) {
+  const std::int64_t side = std::min(width_of(picture), height_of(picture));
+  if (!image.ok || !picture.ok || side <= 0 || outside_of(image, picture)) return false;
+  return 3 * std::min(width_of(image), height_of(image)) >= side;
 }
 
 PictureVerdict judge_picture(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,

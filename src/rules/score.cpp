@@ -497,6 +497,25 @@ PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels) {
   return search.result();
 }
 
+VideoMark video_mark(std::string_view type, std::string_view localized, std::string_view id, std::string_view name) {
+  if ((type == "group" || type == "pane" || type == "custom") && text::unicode_lower(localized) == "video")
+    return VideoMark::video;
+  if (type != "button" && type != "group") return VideoMark::none;
+  if (text::unicode_lower(id) == kVideoToggleId) return VideoMark::toggle;
+  return keyword_list_matches(name, "VideoElementToggle") ? VideoMark::toggle
+                                                                                               : VideoMark::none;
+}
+
+const char* picture_missing(const PassPicture& picture, bool still, bool bar, const std::set<std::string>& flags) {
+  if (picture.player_video) return nullptr;
+  if (!picture.rect) return "no video in a player's box and no box of a picture's size around the pointer";
+  if (still) return "the picture shows a still image (a cover, a slide or a photo), and no video lies in its box";
+  if (picture.frame && !bar && !flags.count("bar") && !flags.count("fullscreen") && !flags.count("video-button") &&
+      !flags.count("player-region"))
+    return "a box of a picture's size with no bar across it and no control only a video has, and no video in it";
+  return nullptr;
+}
+
 bool hit_flags_present(const std::set<std::string>& flags) {
   std::vector<std::string> needed;
   {
