@@ -629,22 +629,30 @@ std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::stri
   return miss("no player-sized video in a box around the element");
 }
 
-// The live still_on_pass_picture on the recorded tree.
-bool replay_still_on_picture(const ReplayTree& tree, const ElementRect& picture) {
+// The live inspect_pass_picture on the recorded tree.
+PictureContents replay_picture_contents(const ReplayTree& tree, const ElementRect& picture) {
+  PictureContents out;
+  const LayoutSettings settings = read_layout_settings();
   for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
     const ReplayNode& node = lookup_node(tree, tree.chain[level]);
     const std::optional<ElementRect> box = live_rect_of(node);
     if (!box || outside_of(picture, *box)) continue;
-    for (const std::string& id : collect_subtree_ids(tree, node.id, kFindAllWalkLimit)) {
-      const ReplayNode& image = lookup_node(tree, id);
-      const std::optional<ElementRect> r = live_rect_of(image);
-      if (equals_ascii_nocase(image.control_type_name, "image") && !image.name.empty() && r &&
-          still_on_picture(*r, picture))
-        return true;
+    std::size_t looked = 0;
+    for (const std::string& id : unique_ids(collect_subtree_ids(tree, node.id, kFindAllWalkLimit))) {
+      const ReplayNode& found = lookup_node(tree, id);
+      const bool typed = id == node.id || std::any_of(std::begin(kPictureContentTypes), std::end(kPictureContentTypes),
+                                                      [&](const char* t) { return found.control_type_name == t; });
+      if (!typed) continue;
+      if (id != node.id && ++looked > kPictureContentsLimit) break;
+      const PictureContents one = picture_contents_of(found.control_type_name, found.name,
+                                                      live_rect_of(found).value_or(ElementRect{}), picture, settings);
+      out.still = out.still || one.still;
+      out.bar = out.bar || one.bar;
+      if (out.still) break;
     }
-    return false;
+    return out;
   }
-  return false;
+  return out;
 }
 
 ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
@@ -754,13 +762,10 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   ReplayResult result = decide_sample(tree, title, process);
   const PassPicture& picture = result.record.picture;
   if (!result.hit) return result;
-  const bool still = !picture.player_video && picture.rect && replay_still_on_picture(tree, *picture.rect);
-  const auto across = [&](const std::optional<std::string>& slider) {
-    const std::optional<ElementRect> r = slider ? live_rect_of(lookup_node(tree, *slider)) : std::nullopt;
-    return r && picture.rect && bar_along_an_edge(*r, *picture.rect, read_layout_settings());
-  };
-  const bool bar = across(result.record.matched_seek_slider) || across(result.record.detected_loose_seek_slider);
-  if (const char* missing = picture_missing(picture, still, bar, result.record.score_flags)) {
+  const PictureContents contents = !picture.player_video && picture.rect
+                                       ? replay_picture_contents(tree, *picture.rect)
+                                       : PictureContents{};
+  if (const char* missing = picture_missing(picture, contents.still, contents.bar, result.record.score_flags)) {
     result.record.block_rule = kNoPictureRule;
     result.record.block_detail = missing;
     result.record.blocked = true;

@@ -50,6 +50,17 @@ UiaElement marked_video(const UiaElement& found) {
   return {};
 }
 
+// The types a still or a bar can have.
+std::optional<UiaCondition> contents_condition() {
+  const platform::Ref<platform::UiaClient> client = uia_automation();
+  std::vector<UiaCondition> any;
+  for (const char* type : kPictureContentTypes)
+    any.push_back(UiaCondition::property(prop::kControlType, control_type_id_from_name(type)));
+  UiaCondition condition = UiaCondition::combine(Kind::any_of, std::move(any));
+  if (!client || !platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  return condition;
+}
+
 bool is_document(const UiaElement& element) { return node_properties(element).control_type_name == "document"; }
 
 }  // namespace
@@ -99,20 +110,29 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
   return miss("no player-sized video in a box around the element");
 }
 
-bool still_on_pass_picture(const UiaElement& element, const ElementRect& picture) {
-  const auto still = [&](const UiaElement& image) {
-    const NodeProperties p = node_properties(image);
-    return p.control_type_name == "image" && !p.name.empty() && still_on_picture(cached_element_rect(image), picture);
+PictureContents inspect_pass_picture(const UiaElement& element, const ElementRect& picture) {
+  PictureContents out;
+  const LayoutSettings settings = read_layout_settings();
+  const auto look = [&](const UiaElement& at) {
+    const NodeProperties p = node_properties(at);
+    const ElementRect r = cached_element_rect(at);
+    const PictureContents one = picture_contents_of(p.control_type_name, p.name, r, picture, settings);
+    out.still = out.still || one.still;
+    out.bar = out.bar || one.bar;
   };
   UiaElement at = element;
   for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
     const ElementRect box = cached_element_rect(at);
     if (!box.ok || outside_of(picture, box)) continue;
-    if (still(at)) return true;
-    const std::vector<UiaElement> images = find_all_by_control_type(at, "image").value_or(std::vector<UiaElement>{});
-    return std::any_of(images.begin(), images.end(), still);
+    look(at);
+    std::optional<UiaCondition> condition = contents_condition();
+    const std::vector<UiaElement> found =
+        condition ? find_all(at, *condition, TreeScope::descendants).value_or(std::vector<UiaElement>{})
+                  : std::vector<UiaElement>{};
+    for (std::size_t i = 0; i < found.size() && i < kPictureContentsLimit && !out.still; ++i) look(found[i]);
+    return out;
   }
-  return false;
+  return out;
 }
 
 }  // namespace kv

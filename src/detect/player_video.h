@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/uia_types.h"
+#include "rules/score.h"
 
 namespace kv {
 
@@ -33,10 +34,14 @@ inline constexpr int kPlayerVideoSearches = 3;
 // At most this many elements of one FindAll are looked at.
 inline constexpr std::size_t kPlayerVideoCandidates = 24;
 
-// Whether a named image as large as a cover or a slide lies on the picture
-// (Firefox's video element holds an unnamed one of its own size): below
-// the first of the element and its ancestors whose box holds the picture, or
-// that level itself (one FindAll).
-bool still_on_pass_picture(const UiaElement& element, const ElementRect& picture);
+// What lies on the pass's picture, below the first of the element and its
+// ancestors whose box holds the picture (that level itself included), read
+// with one FindAll: a named image as large as a cover or a slide (a still;
+// Firefox's video element holds an unnamed one of its own size), and a bar
+// across an edge of the picture (a slider, a progress bar, a plain box or a
+// canvas: the seek bar or the control bar).
+PictureContents inspect_pass_picture(const UiaElement& element, const ElementRect& picture);
+// At most this many elements of that FindAll are looked at.
+inline constexpr std::size_t kPictureContentsLimit = 400;
 
 }  // namespace kv

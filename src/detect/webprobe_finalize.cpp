@@ -126,14 +126,10 @@ std::vector<ChainBox> picture_chain(const DetectContext& ctx, platform::Point32 
 // pointer is on the player.
 enum class PictureCheck { refused, passed, on_player };
 PictureCheck check_picture(DetectContext& ctx) {
-  const bool still =
-      !ctx.picture.player_video && ctx.picture.rect && still_on_pass_picture(ctx.mouse_element, *ctx.picture.rect);
-  const auto across = [&](const UiaElement& slider) {
-    const ElementRect r = slider ? cached_element_rect(slider) : ElementRect{};
-    return ctx.picture.rect && bar_along_an_edge(r, *ctx.picture.rect, read_layout_settings());
-  };
-  const bool bar = across(ctx.seek_slider) || across(ctx.loose_slider);
-  if (const char* missing = picture_missing(ctx.picture, still, bar, ctx.score_flags)) {
+  const PictureContents contents = !ctx.picture.player_video && ctx.picture.rect
+                                       ? inspect_pass_picture(ctx.mouse_element, *ctx.picture.rect)
+                                       : PictureContents{};
+  if (const char* missing = picture_missing(ctx.picture, contents.still, contents.bar, ctx.score_flags)) {
     ctx.blocked = true;
     ctx.block_rule = kNoPictureRule;
     ctx.block_level = 0;

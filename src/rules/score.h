@@ -189,12 +189,23 @@ VideoMark video_mark(std::string_view type, std::string_view localized, std::str
 // The toggle's id as Firefox's own provider gives it.
 inline constexpr std::string_view kVideoToggleId = "pictureinpicturetoggle";
 
+// What one element says of the picture it lies on: a still (a named image,
+// as large as a cover or a slide) or a bar across one of its edges (a slider,
+// a progress bar, a plain box or an unnamed image: a canvas).
+struct PictureContents {
+  bool still = false;
+  bool bar = false;
+};
+PictureContents picture_contents_of(std::string_view type, std::string_view name, const ElementRect& rect,
+                                    const ElementRect& picture, const LayoutSettings& settings);
+inline constexpr const char* kPictureContentTypes[] = {"image", "slider", "progressbar", "group", "pane", "custom"};
+
 // Why a hit has no picture, or null when it has one: a video in the player's
 // box around the pointer, or else a picture (admitted, or a box of a
-// picture's size and shape with a bar across it, the flag "bar", or with a
-// control only a video has: full screen, captions, picture-in-picture, a
-// region named as a video player) that shows no still (`still`: an image on
-// it as large as a cover or a slide). A
+// picture's size and shape with a bar across it, `bar` or the flag "bar", or
+// with a big play layer over it or a control only a video has: full screen,
+// captions, picture-in-picture, a region named as a video player) that shows
+// no still (`still`: a named image on it as large as a cover or a slide). A
 // slider with a clock, skip buttons and a play toggle is a sound player's as
 // much as a video's: without a picture they decide nothing.
 // `bar`: the pass's seek slider lies across the picture's edge.
