@@ -619,7 +619,7 @@ std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::stri
         const bool under = !outside_of(*own, *r);
         if (!best || (under && outside_of(*own, best->video)) ||
             (under == !outside_of(*own, best->video) && area(*r) > area(best->video)))
-          best = PlayerVideo{*r, *box, *holder};
+          best = PlayerVideo{*r, *box, *holder, {}, node.id, static_cast<std::int32_t>(level)};
       }
       if (best) return best;
       if (held_elsewhere) return miss("the nearest box that holds a video holds more than its player");
@@ -670,7 +670,8 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
     record.picture = pass_picture(picture_among(chain));
   }
   std::string why;
-  if (const std::optional<PlayerVideo> video = replay_player_video(tree, &why)) {
+  const std::optional<PlayerVideo> video = replay_player_video(tree, &why);
+  if (video) {
     if (!record.picture.rect || record.picture.frame) record.picture = {video->video, false, video->key};
     record.picture.player_video = true;
     record.score_flags.insert("video");
@@ -715,6 +716,16 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
     {
       auto state = acquire_gate_lock();
       enabled = config_get_bool(*state, {"GateScore", "Enabled"}, true);
+    }
+    if (enabled && video) {
+      // The live player-box stage: one FindAll in the player's box.
+      ReplayRecord probe = record;
+      const FindAllScore scored =
+          scored_findall(tree, probe, video->holder_id, !replay_switch_set("KV_REPLAY_SKIP_FINDALL"), title, process);
+      if (scored.found) {
+        if (auto refused = spatial_refusal(tree, probe, scored.hit)) return spatial_denial(probe, std::move(*refused));
+        return result_of(probe, "player-box: the gate refused the pointer in a player's box", true);
+      }
     }
     if (enabled)
       return result_of(record,

@@ -100,7 +100,7 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
         };
         const bool under = !outside_of(own, r);
         if (!best || (under && outside_of(own, best->video)) || (under == !outside_of(own, best->video) && area(r) > area(best->video)))
-          best = PlayerVideo{r, box, runtime_id_key(video)};
+          best = PlayerVideo{r, box, runtime_id_key(video), at, {}, level};
       }
       if (best) return best;
       if (held_elsewhere) return miss("the nearest box that holds a video holds more than its player");

@@ -89,7 +89,8 @@ inline constexpr const char* kOffPlayerRule = "PointerOffPlayer";
 bool box_holds_picture(const ElementRect& box, const ElementRect& picture, const LayoutSettings& settings);
 
 // Whether the element lies on the picture or in a strip of controls along
-// its edges: the box around both is the picture with at most such strips.
+// its edges: it meets the picture, and the box around both is the picture
+// with at most such strips.
 // Firefox's tree has no box of the player's own (it leaves out plain
 // wrappers), so the player's box is measured around the two.
 bool beside_picture(const ElementRect& element, const ElementRect& picture, const LayoutSettings& settings);
