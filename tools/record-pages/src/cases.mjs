@@ -857,6 +857,37 @@ more(N, 'splide-slideshow', [
   ['splide-slideshow-next', { selector: '.splide__arrow--next' }],
 ]);
 
+// Shapes a player takes, two players of each: an upright picture with its
+// controls down a rail beside it (site-rail-player, site-reel-cards-player),
+// cards over the picture (suggestions on a pause, an end screen:
+// site-reel-cards-player, site-endscreen-player), a play button drawn as an
+// image (site-rail-player, site-sprite-player), a bar drawn on a canvas
+// (site-endscreen-player, site-sprite-player).
+more(V, 'site-rail-player-watch', [
+  ['site-rail-player-picture', { selector: '.%rl-box video', fy: 0.4 }],
+  ['site-rail-player-play-image', { selector: '.%rl-toggle' }],
+  ['site-rail-player-seekbar', { selector: '.%rl-bar', fy: 0.4 }],
+  ['site-rail-player-time', { selector: '.%rl-clock', fx: 0.3 }],
+]);
+more(V, 'site-reel-cards-player-watch', [
+  ['site-reel-cards-player-picture', { selector: '.%rc-box video', fy: 0.8 }],
+  ['site-reel-cards-player-card', { selector: '.%rc-card:nth-child(1)', fx: 0.6 }],
+  ['site-reel-cards-player-card-title', { selector: '.%rc-card:nth-child(2) .%rc-card-title', fx: 0.3 }],
+  ['site-reel-cards-player-play', { selector: '.%rc-toggle' }],
+]);
+more(V, 'site-endscreen-player-watch', [
+  ['site-endscreen-player-card', { selector: '.%es-card:nth-child(1)', fx: 0.6 }],
+  ['site-endscreen-player-card-length', { selector: '.%es-card:nth-child(4) .%es-card-length' }],
+  ['site-endscreen-player-canvas-bar', { selector: '.%es-bar', fx: 0.3 }],
+  ['site-endscreen-player-picture', { selector: '.%es-box video', fx: 0.5, fy: 0.9, dy: -70 }],
+]);
+more(V, 'site-sprite-player-watch', [
+  ['site-sprite-player-picture', { selector: '.%sp-box video', fy: 0.4 }],
+  ['site-sprite-player-play-image', { selector: '.%sp-toggle' }],
+  ['site-sprite-player-canvas-bar', { selector: '.%sp-bar', fx: 0.6 }],
+  ['site-sprite-player-time', { selector: '.%sp-clock' }],
+]);
+
 // The page-level names in each selector become the page's words of this run.
 export const CASES = cases.map((c) => ({
   ...c,

@@ -3368,3 +3368,167 @@ define('splide-slideshow', (n) => ({
     script: `<script src="${NM}/@splidejs/splide/dist/js/splide.min.js"></script><script>
       new Splide('.${n('rooms')}', { type: 'loop', autoplay: true, interval: 6000, width: 960, height: 540 }).mount();</script>` }),
 }));
+
+// ---- Shapes a player takes: an upright picture with a rail of controls
+// down its side, cards over the picture (suggestions on a pause, an end
+// screen), a play button drawn as an image, a bar drawn on a canvas ----
+
+const PLAY_SVG = `data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 5v14l11-7z" fill="#fff"/></svg>')}`;
+const PAUSE_SVG = `data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 5h4v14H6zm8 0h4v14h-4z" fill="#fff"/></svg>')}`;
+
+// The script every shape player shares: `q(k)` finds a part by data-k; the
+// play image or button flips its name and picture; the bar (a range input or
+// a canvas) follows playback and seeks on a press; the clock shows time and
+// length; `cards` shows the cards while `cardsWhen(video)` holds.
+const SHAPE_JS = (root, { play, pause, cardsWhen = '() => false' }) => `<script>(() => {
+  ${CLOCK_JS}
+  const root = document.querySelector('${root}'), video = root.querySelector('video');
+  const q = (k) => root.querySelector('[data-k="' + k + '"]');
+  const toggle = q('toggle'), bar = q('bar'), cards = q('cards');
+  const length = () => video.duration || 0;
+  const draw = () => {
+    if (bar && bar.localName === 'input') { bar.max = length(); bar.value = video.currentTime; }
+    if (bar && bar.localName === 'canvas') {
+      const g = bar.getContext('2d'), w = bar.width, h = bar.height;
+      g.clearRect(0, 0, w, h); g.fillStyle = '#fff5'; g.fillRect(0, h / 2 - 3, w, 6);
+      g.fillStyle = '#e33'; g.fillRect(0, h / 2 - 3, length() ? w * video.currentTime / length() : 0, 6);
+    }
+    if (q('clock')) q('clock').textContent = clock(video.currentTime) + ' / ' + clock(length());
+    if (cards) cards.hidden = !(${cardsWhen})(video);
+  };
+  for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'play', 'pause']) video.addEventListener(e, draw);
+  if (bar && bar.localName === 'input') bar.addEventListener('input', () => { video.currentTime = Number(bar.value); });
+  if (bar && bar.localName === 'canvas') bar.addEventListener('mousedown', (e) => {
+    const r = bar.getBoundingClientRect();
+    video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+  });
+  const flip = () => (video.paused ? video.play() : video.pause());
+  toggle.addEventListener('click', flip);
+  toggle.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); flip(); } });
+  const name = () => {
+    toggle.setAttribute(toggle.localName === 'img' ? 'alt' : 'aria-label', video.paused ? '${play}' : '${pause}');
+    if (toggle.localName === 'img') toggle.src = video.paused ? '${PLAY_SVG}' : '${PAUSE_SVG}';
+  };
+  video.addEventListener('play', name); video.addEventListener('pause', name);
+  q('back')?.addEventListener('click', () => { video.currentTime = Math.max(0, video.currentTime - 10); });
+  q('ahead')?.addEventListener('click', () => { video.currentTime = Math.min(length(), video.currentTime + 10); });
+  q('sound')?.addEventListener('click', () => { video.muted = !video.muted; });
+})();</script>`;
+const shapeCards = (n, c, titles) => `<div class="${c('cards')}" data-k="cards" hidden>${titles.map(([t, d], i) =>
+  `<a class="${c('card')}" href="/watch/${700 + i}"><img src="${POSTER}" alt="" width="160" height="90"><span class="${c('card-title')}">${t}</span><span class="${c('card-length')}">${d}</span></a>`).join('')}</div>`;
+
+// A Hindi site's upright clip (405 by 720) with a rail beside the picture,
+// outside it: the play button drawn as an image, back and ahead 10 s, the
+// sound, a vertical range for the position and the clock.
+function siteRailPlayer(n) {
+  const c = (x) => n(`rl-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; display:flex; width:470px; height:720px; background:#000; }
+      .${c('box')} video { width:405px; height:720px; object-fit:cover; display:block; }
+      .${c('rail')} { width:65px; display:flex; flex-direction:column; align-items:center; gap:14px; padding:14px 0; background:#111; color:#fff; font:11px sans-serif; }
+      .${c('rail')} button { width:44px; height:44px; border:0; border-radius:50%; background:#333; color:#fff; cursor:pointer; }
+      .${c('rail')} img { width:44px; height:44px; cursor:pointer; }
+      .${c('rail')} input { writing-mode:vertical-lr; direction:rtl; width:20px; flex:1; margin:0; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('rail')}"><img class="${c('toggle')}" data-k="toggle" src="${PLAY_SVG}" alt="चलाएँ" tabindex="0">
+        <button type="button" data-k="back" aria-label="10 सेकंड पीछे">«</button><button type="button" data-k="ahead" aria-label="10 सेकंड आगे">»</button>
+        <button type="button" data-k="sound" aria-label="आवाज़">♪</button>
+        <input type="range" class="${c('bar')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="स्थिति">
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span></div></div>`,
+    script: SHAPE_JS(`.${c('box')}`, { play: 'चलाएँ', pause: 'रोकें' }),
+  };
+}
+PLAYERS['site-rail-player'] = siteRailPlayer;
+
+// An upright clip (Portuguese) with its controls down the right edge over the
+// picture, a thin bar along its bottom, and on a pause two suggested videos
+// as cards over the picture.
+function siteReelCardsPlayer(n) {
+  const c = (x) => n(`rc-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:405px; height:720px; background:#000; border-radius:10px; overflow:hidden; }
+      .${c('box')} video { width:100%; height:100%; object-fit:cover; display:block; }
+      .${c('side')} { position:absolute; right:8px; bottom:60px; display:flex; flex-direction:column; gap:12px; }
+      .${c('side')} button { width:46px; height:46px; border:0; border-radius:50%; background:#0008; color:#fff; cursor:pointer; }
+      .${c('line')} { position:absolute; left:0; right:0; bottom:0; height:6px; margin:0; }
+      .${c('cards')} { position:absolute; left:20px; right:70px; top:180px; display:flex; flex-direction:column; gap:12px; }
+      .${c('card')} { display:flex; gap:8px; align-items:center; padding:6px; background:#000b; color:#fff; text-decoration:none; font:13px sans-serif; border-radius:8px; }
+      .${c('clock')} { position:absolute; left:10px; top:10px; color:#fff; font:12px sans-serif; background:#0007; padding:1px 6px; border-radius:8px; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span>
+      ${shapeCards(n, c, [['Receita de pão em 5 minutos', '4:12'], ['Feira de sábado no Porto', '7:40']])}
+      <div class="${c('side')}"><button type="button" class="${c('toggle')}" data-k="toggle" aria-label="Reproduzir">▶</button>
+        <button type="button" data-k="sound" aria-label="Som">♪</button></div>
+      <input type="range" class="${c('line')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="Progresso"></div>`,
+    script: `${SHAPE_JS(`.${c('box')}`, { play: 'Reproduzir', pause: 'Pausar', cardsWhen: '(v) => v.paused && v.currentTime > 0' })}<script>
+      (() => { const v = document.querySelector('.${c('box')} video'); let once = false;
+        v.addEventListener('timeupdate', () => { if (!once && v.currentTime > 1.5) { once = true; v.pause(); } }); })();</script>`,
+  };
+}
+PLAYERS['site-reel-cards-player'] = siteReelCardsPlayer;
+
+// A German site's player (960 by 540): its bar drawn on a canvas inside three
+// wrappers, and in the last 20 seconds an end screen of four suggested videos
+// as cards over the picture (the page starts near the end).
+function siteEndscreenPlayer(n) {
+  const c = (x) => n(`es-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('box')} video { width:100%; height:100%; display:block; }
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:54px; display:flex; align-items:center; gap:10px; padding:0 12px;
+        background:linear-gradient(#0000,#000c); color:#fff; font:14px sans-serif; }
+      .${c('bottom')} button { background:none; border:0; color:#fff; font:18px sans-serif; cursor:pointer; }
+      .${c('w1')} { flex:1; } .${c('w2')}, .${c('w3')} { height:24px; }
+      .${c('bar')} { display:block; width:100%; height:24px; cursor:pointer; }
+      .${c('cards')} { position:absolute; left:60px; right:60px; top:80px; display:grid; grid-template-columns:1fr 1fr; gap:20px; }
+      .${c('card')} { display:flex; gap:10px; align-items:center; padding:8px; background:#000c; color:#fff; text-decoration:none; font:14px sans-serif; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" muted playsinline preload="auto"></video>
+      ${shapeCards(n, c, [['Brot backen wie früher', '12:30'], ['Der Hafen bei Nacht', '8:02'], ['Fahrradtour an der Elbe', '21:15'], ['Wie Schleusen funktionieren', '9:44']])}
+      <div class="${c('bottom')}"><button type="button" data-k="toggle" aria-label="Abspielen">▶</button>
+        <div class="${c('w1')}"><div class="${c('w2')}"><div class="${c('w3')}"><canvas class="${c('bar')}" data-k="bar" width="760" height="24"></canvas></div></div></div>
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span><button type="button" data-k="sound" aria-label="Ton">♪</button></div></div>`,
+    script: `${SHAPE_JS(`.${c('box')}`, { play: 'Abspielen', pause: 'Pause', cardsWhen: '(v) => v.duration && v.currentTime > v.duration - 20' })}<script>
+      (() => { const v = document.querySelector('.${c('box')} video');
+        v.addEventListener('loadedmetadata', () => { if (!location.hash.includes('start')) v.currentTime = v.duration - 16; }, { once: true }); })();</script>`,
+  };
+}
+PLAYERS['site-endscreen-player'] = siteEndscreenPlayer;
+
+// An Italian site's player (960 by 540): the play button an image in the
+// control bar, the bar drawn on a canvas, the clock and the sound.
+function siteSpritePlayer(n) {
+  const c = (x) => n(`sp-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('box')} video { width:100%; height:100%; display:block; }
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:50px; display:flex; align-items:center; gap:12px; padding:0 12px;
+        background:#000a; color:#fff; font:14px sans-serif; }
+      .${c('bottom')} img { width:32px; height:32px; cursor:pointer; }
+      .${c('bottom')} button { background:none; border:0; color:#fff; font:18px sans-serif; cursor:pointer; }
+      .${c('track')} { flex:1; } .${c('bar')} { display:block; width:100%; height:20px; cursor:pointer; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('bottom')}"><img class="${c('toggle')}" data-k="toggle" src="${PLAY_SVG}" alt="Riproduci" tabindex="0">
+        <div class="${c('track')}"><canvas class="${c('bar')}" data-k="bar" width="700" height="20"></canvas></div>
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span><button type="button" data-k="sound" aria-label="Audio">♪</button></div></div>`,
+    script: SHAPE_JS(`.${c('box')}`, { play: 'Riproduci', pause: 'Pausa' }),
+  };
+}
+PLAYERS['site-sprite-player'] = siteSpritePlayer;
+
+Object.assign(WATCH_TITLES, {
+  'site-rail-player': ['आज का मौसम', 'Samachar Live'],
+  'site-reel-cards-player': ['Pastel de nata em casa', 'Cozinha Rápida'],
+  'site-endscreen-player': ['Die Elbe von oben', 'Flusskanal'],
+  'site-sprite-player': ['Come si fa la pasta fresca', 'Cucina Oggi'],
+});
+for (const lib of ['site-rail-player', 'site-reel-cards-player', 'site-endscreen-player', 'site-sprite-player']) {
+  define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 141), library: 'site', html: watch(lib, n, { play: true }) }));
+}
