@@ -670,7 +670,7 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
     record.picture = pass_picture(picture_among(chain));
   }
   std::string why;
-  const std::optional<PlayerVideo> video = replay_player_video(tree, &why);
+  const std::optional<PlayerVideo> video = hit_needs_picture() ? replay_player_video(tree, &why) : std::nullopt;
   if (video) {
     if (!record.picture.rect || record.picture.frame) record.picture = {video->video, false, video->key};
     record.picture.player_video = true;
@@ -773,14 +773,15 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   ReplayResult result = decide_sample(tree, title, process);
   const PassPicture& picture = result.record.picture;
   if (!result.hit) return result;
-  const PictureContents contents = !picture.player_video && picture.rect
-                                       ? replay_picture_contents(tree, *picture.rect)
-                                       : PictureContents{};
-  if (const char* missing = picture_missing(picture, contents.still, contents.bar, result.record.score_flags)) {
-    result.record.block_rule = kNoPictureRule;
-    result.record.block_detail = missing;
-    result.record.blocked = true;
-    return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + missing, false);
+  if (hit_needs_picture()) {
+    const PictureContents contents =
+        !picture.player_video && picture.rect ? replay_picture_contents(tree, *picture.rect) : PictureContents{};
+    if (const char* missing = picture_missing(picture, contents.still, contents.bar, result.record.score_flags)) {
+      result.record.block_rule = kNoPictureRule;
+      result.record.block_detail = missing;
+      result.record.blocked = true;
+      return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + missing, false);
+    }
   }
   if (!picture.rect) return result;
   const PictureVerdict verdict =

@@ -83,7 +83,8 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
       if (searches == kPlayerVideoSearches) return miss("the search spent its calls");
       if (!condition && !(condition = video_condition())) return miss("no condition for a video can be made");
       ++searches;
-      const std::vector<UiaElement> found = find_all(at, *condition, TreeScope::subtree).value_or(std::vector<UiaElement>{});
+      const std::vector<UiaElement> found =
+          find_all(at, *condition, TreeScope::subtree).value_or(std::vector<UiaElement>{});
       std::optional<PlayerVideo> best;
       bool held_elsewhere = false;
       for (std::size_t i = 0; i < found.size() && i < kPlayerVideoCandidates; ++i) {
@@ -99,7 +100,8 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
           return (static_cast<std::int64_t>(x.right) - x.left) * (static_cast<std::int64_t>(x.bottom) - x.top);
         };
         const bool under = !outside_of(own, r);
-        if (!best || (under && outside_of(own, best->video)) || (under == !outside_of(own, best->video) && area(r) > area(best->video)))
+        if (!best || (under && outside_of(own, best->video)) ||
+            (under == !outside_of(own, best->video) && area(r) > area(best->video)))
           best = PlayerVideo{r, box, runtime_id_key(video), at, {}, level};
       }
       if (best) return best;

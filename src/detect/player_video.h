@@ -17,8 +17,8 @@ namespace kv {
 struct PlayerVideo {
   ElementRect video;
   ElementRect box;
-  std::string key;     // the video element's runtime id (the replay: its node)
-  UiaElement holder;   // the level whose box holds the video (the replay keeps `holder_id`)
+  std::string key;    // the video element's runtime id (the replay: its node)
+  UiaElement holder;  // the level whose box holds the video (the replay keeps `holder_id`)
   std::string holder_id;
   std::int32_t level = 0;
 };

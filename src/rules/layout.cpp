@@ -262,9 +262,11 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (!picture) return false;
   if (layout == TokenLayout::centre) return centred_on(*rect, *picture);
   if (layout == TokenLayout::centre_icon) return icon_centred_on(*rect, *picture);
-  if (layout == TokenLayout::picture_box) return fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings);
+  if (layout == TokenLayout::picture_box)
+    return fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings);
   // A player's box may hold a rail of controls beside an upright picture too.
-  if (layout == TokenLayout::player_box) return box_holds_picture(*rect, *picture, settings) && player_box_shaped(*rect);
+  if (layout == TokenLayout::player_box)
+    return box_holds_picture(*rect, *picture, settings) && player_box_shaped(*rect);
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
   if (layout == TokenLayout::edge_bar) return bar_along_an_edge(*rect, *picture, settings);

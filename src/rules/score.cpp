@@ -509,8 +509,7 @@ VideoMark video_mark(std::string_view type, std::string_view localized, std::str
     return VideoMark::video;
   if (type != "button" && type != "group") return VideoMark::none;
   if (text::unicode_lower(id) == kVideoToggleId) return VideoMark::toggle;
-  return keyword_list_matches(name, "VideoElementToggle") ? VideoMark::toggle
-                                                                                               : VideoMark::none;
+  return keyword_list_matches(name, "VideoElementToggle") ? VideoMark::toggle : VideoMark::none;
 }
 
 PictureContents picture_contents_of(std::string_view type, std::string_view name, const ElementRect& rect,
@@ -530,10 +529,16 @@ const char* picture_missing(const PassPicture& picture, bool still, bool bar, co
   if (picture.player_video) return nullptr;
   if (!picture.rect) return "no video in a player's box and no box of a picture's size around the pointer";
   if (still) return "the picture shows a still image (a cover, a slide or a photo), and no video lies in its box";
-  if (picture.frame && !bar && !std::any_of(std::begin(kFrameEvidence), std::end(kFrameEvidence),
-                                            [&](const char* flag) { return flags.count(flag) > 0; }))
+  if (picture.frame && !bar &&
+      !std::any_of(std::begin(kFrameEvidence), std::end(kFrameEvidence),
+                   [&](const char* flag) { return flags.count(flag) > 0; }))
     return "a box of a picture's size with no bar across it and no control only a video has, and no video in it";
   return nullptr;
+}
+
+bool hit_needs_picture() {
+  auto state = STATE.lock();
+  return config_get_bool(*state, {"VideoScore", "HitNeedsPicture"}, false);
 }
 
 bool hit_flags_present(const std::set<std::string>& flags) {

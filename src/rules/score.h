@@ -210,6 +210,9 @@ inline constexpr const char* kPictureContentTypes[] = {"image", "slider", "progr
 // much as a video's: without a picture they decide nothing.
 // `bar`: the pass's seek slider lies across the picture's edge.
 const char* picture_missing(const PassPicture& picture, bool still, bool bar, const std::set<std::string>& flags);
+// VideoScore.HitNeedsPicture (default false): whether the pass looks for the
+// player's video and a hit needs a picture (picture_missing).
+bool hit_needs_picture();
 // The block rule a hit refused for want of a picture is named by.
 inline constexpr const char* kNoPictureRule = "NoPicture";
 

@@ -60,6 +60,19 @@ TEST(SampleVariants, ControlsLoseTheirRolesAndKeepTheirTexts) {
   EXPECT_EQ(s["levels"][1]["node"]["type"], "group");
 }
 
+// Leaving one scoring element out takes it, and its subtree, from every list
+// off the pointer's chain; a node of the chain stays.
+TEST(SampleVariants, OneElementLeftOutOffThePointersChain) {
+  const Json s = without_element(tiny_sample(), "button|like|reel-like|");
+  EXPECT_TRUE(s["levels"][0]["children"].empty());
+  EXPECT_EQ(s["descendants"], tiny_sample()["descendants"]);
+  const Json caption = without_element(tiny_sample(), "text||reelish reel_caption|reel_caption");
+  EXPECT_TRUE(caption["descendants"].empty()) << "with the play button below it";
+  const std::string slider = element_key(tiny_sample()["levels"][0]["node"]);
+  EXPECT_EQ(slider, "slider|progress bar|vjs-progress-holder vjs-slider|vjs-player_seek");
+  EXPECT_EQ(without_element(tiny_sample(), slider), tiny_sample()) << "the pointer's own element stays";
+}
+
 // A site's buttons take icon glyphs; the browser's own toggle in its video
 // element keeps a name, the one the browser gives it in that language.
 TEST(SampleVariants, TranslatedNamesLeaveTheBrowsersToggleWords) {
@@ -205,6 +218,10 @@ struct Variant {
   std::function<Json(const Json&, const std::vector<std::string>& library, const RecordedMarkup::Case&,
                      const std::string& key)>
       apply;
+  // Instead of one sample, one per scoring element off the pointer's chain
+  // that the live pass counted as recorded, each without that element
+  // (sampled); the case holds only when every one of them gives its verdict.
+  bool leave_one_out = false;
 };
 
 const ListedClassWords& listed_class_words() {
@@ -228,7 +245,12 @@ const Variant kVariants[] = {
      [](const Json& s, const auto&, const auto&, const auto&) {
        return without_listed_class_words(s, listed_class_words());
      }},
+    {"(g) each scoring element off the pointer's chain left out in turn (sampled)",
+     [](const Json& s, const auto&, const auto&, const auto&) { return s; }, true},
 };
+// How many of a case's scoring elements the leave-one-out variant leaves out,
+// spread over their keys' order: its cost stays a few passes a case.
+constexpr std::size_t kLeftOutPerCase = 3;
 constexpr std::size_t kVariantCount = std::size(kVariants);
 constexpr double kMargin = 2;
 
@@ -256,16 +278,16 @@ struct FormMarks {
 const FormMarks kForms[] = {
     {"Chromium",
      Form::chromium,
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}}},
+     {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
+     {{0.98, 0.01}, {0.965, 0.01}, {0.965, 0.01}, {0.98, 0.01}, {0.975, 0.01}, {0.95, 0.01}, {0.885, 0.01, 1}}},
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97, 0.02, 4}, {0.95}}},
+     {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
+     {{0.99, 0.01}, {0.99, 0.01}, {0.99, 0.01}, {0.99, 0.01}, {0.99, 0.01}, {0.99, 0.01}, {0.885, 0.01, 1}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
-     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}}},
+     {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
+     {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.975, 0.01}, {0.98, 0.01}, {0.865, 0.01, 1}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -301,6 +323,16 @@ class Generality : public DetectTest {
     tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
     const bool hit = active();
     return {hit, STATE.lock()->last_web_probe_context.video_score};
+  }
+  // The elements the live pass counted on the sample by their texts (their
+  // keys, as element_key writes them), in the order of their keys.
+  std::vector<std::string> counted_elements(const Json& sample) {
+    live_pass(sample);
+    std::vector<std::string> keys;
+    const DetectContext context = STATE.lock()->last_web_probe_context;
+    for (const auto& [key, counted] : context.counted_elements)
+      if (counted && std::count(key.begin(), key.end(), '|') == 3) keys.push_back(key);
+    return keys;
   }
   std::pair<bool, double> replay_pass(const Json& sample, const std::string& below_case_folder,
                                       const AppState* rules = nullptr) {
@@ -399,17 +431,35 @@ TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
       const auto library = markup.libraries.find(entry->second.library);
       const std::vector<std::string> prefixes =
           library == markup.libraries.end() ? std::vector<std::string>{} : library->second;
-      const Json sample = variant.apply(c.sample, prefixes, entry->second, c.key);
       const std::string below_case_folder = c.key.substr(c.key.find("cases/") + 6);
-      const auto known = as_recorded.find(c.key);
-      const bool unchanged = known != as_recorded.end() && sample == c.sample;
-      const Outcome live_says = unchanged
-                                    ? known->second.first
-                                    : judged(c.video, [&](const AppState* rules) { return live_pass(sample, rules); });
-      const Outcome replay_says = unchanged ? known->second.second : judged(c.video, [&](const AppState* rules) {
-        return replay_pass(sample, below_case_folder, rules);
-      });
-      if (sample == c.sample) as_recorded.emplace(c.key, std::pair{live_says, replay_says});
+      const auto both = [&](const Json& sample) {
+        const auto known = as_recorded.find(c.key);
+        if (known != as_recorded.end() && sample == c.sample) return known->second;
+        const Outcome live = judged(c.video, [&](const AppState* rules) { return live_pass(sample, rules); });
+        const Outcome replay =
+            judged(c.video, [&](const AppState* rules) { return replay_pass(sample, below_case_folder, rules); });
+        if (sample == c.sample) as_recorded.emplace(c.key, std::pair{live, replay});
+        return std::pair{live, replay};
+      };
+      auto [live_says, replay_says] = both(variant.apply(c.sample, prefixes, entry->second, c.key));
+      if (variant.leave_one_out) {
+        // The worst of the samples each without one element: a video must
+        // stay found, anything else missed, in every one.
+        const std::vector<std::string> keys = counted_elements(c.sample);
+        const auto worse = [&](Outcome& kept, const Outcome& now) {
+          if (now.hit != c.video && kept.hit == c.video)
+            kept = now;
+          else if (now.hit == kept.hit && (c.video ? now.score < kept.score : now.score > kept.score))
+            kept = now;
+          kept.margin = kept.margin && now.margin;
+        };
+        const std::size_t step = std::max<std::size_t>(1, (keys.size() + kLeftOutPerCase - 1) / kLeftOutPerCase);
+        for (std::size_t i = 0; i < keys.size(); i += step) {
+          const auto [live, replay] = both(without_element(c.sample, keys[i]));
+          worse(live_says, live);
+          worse(replay_says, replay);
+        }
+      }
       const std::string name = file_name(c.key);
       auto& [live_verdicts, replay_verdicts] = verdicts[(c.video ? "video " : "other ") + c.key];
       live_verdicts += live_says.hit ? "H" : "-";

@@ -140,9 +140,14 @@ TEST_F(PagesTest, VerdictsThatOneTokenDecides) {
       {"a picture, a plain play element and a slider: 10", Json::array({picture(""), play, quality}), true},
       // Its class says it is a preview: no picture, 4.
       {"the picture a preview", Json::array({picture("preview"), play, quality}), false},
-      // A player that shows only the time left.
+      // A player that shows only the time left: with nothing across the
+      // picture's bottom, a play element and a clock are a sound player's too.
       {"a remaining time in the bottom band",
-       Json::array({play, quality, box_child("text", {{"name", "-0:42"}}, 1300, 780, 50, 20)}), true},
+       Json::array({play, quality, box_child("text", {{"name", "-0:42"}}, 1300, 780, 50, 20)}), false},
+      {"the same with a bar across the bottom",
+       Json::array({play, quality, box_child("text", {{"name", "-0:42"}}, 1300, 780, 50, 20),
+                    box_child("group", {}, 100, 800, 1280, 8)}),
+       true},
       {"a play button in the middle", Json::array({centred_play("icon play")}), true},
       {"the same on a card", Json::array({centred_play("icon play card")}), false},
   };
