@@ -702,7 +702,8 @@ TEST_F(ScoringTest, AHitNeedsAPicture) {
   KV_NEEDS_REGEX();  // the toggle's names are a keyword list
   apply_doc(Json::parse(R"({"Keywords": {"VideoElementToggle": ["pop out this video"]}})"));
   const ElementRect picture{true, 0, 0, 960, 540};
-  const PassPicture video{picture, false, "", false, true}, admitted{picture}, frame{picture, true}, none{};
+  const PassPicture video{picture, false, "", false, true}, admitted{picture, false, "", false, false},
+      frame{picture, true, "", false, false}, none{std::nullopt, false, "", false, false};
   struct Row {
     const char* what;
     PassPicture picture;
