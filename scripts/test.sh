@@ -83,14 +83,11 @@ phase "Linux sanitizer build (tests and the seek check's driver)"
 build linux-debug
 # The seek check's driver runs optimized: the sanitizer build spends fifteen
 # times as long on each page. Of the release build only the driver and the
-# benchmarks are needed.
+# benchmarks are needed. Clang compiles it (the preset), so that the code stays
+# standard C++ that GCC, MinGW and Clang all take, at no extra build.
 phase "Seek check driver and benchmarks (release)"
 bounded 600 cmake --preset linux-release -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
 bounded 1200 cmake --build --preset linux-release --target kelvorant_seek_check kelvorant_bench -j "$jobs"
-# Clang compiles the program once, so that the code stays standard C++ that
-# both compilers take; nothing of this build runs.
-phase "Clang compile check"
-build linux-clang
 # The Windows tests' regex engine: Wine has no icu.dll, so one is built once from
 # Debian's ICU source (about two minutes on two cores) and put into the Wine
 # prefix only (scripts/wine-icu.sh).
