@@ -631,12 +631,9 @@ std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::stri
 
 // The live inspect_pass_picture on the recorded tree.
 PictureContents replay_picture_contents(const ReplayTree& tree, const ElementRect& picture) {
-  PictureContents out;
   const LayoutSettings settings = read_layout_settings();
-  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
-    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
-    const std::optional<ElementRect> box = live_rect_of(node);
-    if (!box || outside_of(picture, *box)) continue;
+  const auto look_below = [&](const ReplayNode& node) {
+    PictureContents out;
     std::size_t looked = 0;
     for (const std::string& id : unique_ids(collect_subtree_ids(tree, node.id, kFindAllWalkLimit))) {
       const ReplayNode& found = lookup_node(tree, id);
@@ -648,11 +645,37 @@ PictureContents replay_picture_contents(const ReplayTree& tree, const ElementRec
                                                       live_rect_of(found).value_or(ElementRect{}), picture, settings);
       out.still = out.still || one.still;
       out.bar = out.bar || one.bar;
+      out.covered = out.covered || one.covered;
       if (out.still) break;
     }
     return out;
+  };
+  const ReplayNode *first = nullptr, *player = nullptr;
+  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    const std::optional<ElementRect> box = live_rect_of(node);
+    const bool holds = box && !outside_of(picture, *box);
+    if (first && (!holds || !box_holds_picture(*box, picture, settings))) break;
+    if (holds) (first ? player : first) = &node;
   }
+  if (!first) return {};
+  PictureContents out = look_below(*first);
+  if (player && !out.still && !out.bar) out.bar = look_below(*player).bar;
   return out;
+}
+
+// The live bare_player_box on the recorded tree.
+std::optional<PlayerVideo> replay_bare_player_box(const ReplayTree& tree, const PassPicture& picture) {
+  if (!picture.frame || !picture.rect) return std::nullopt;
+  const PictureContents contents = replay_picture_contents(tree, *picture.rect);
+  if (contents.covered || !contents.bar) return std::nullopt;
+  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    const std::optional<ElementRect> box = live_rect_of(node);
+    if (box && !outside_of(*picture.rect, *box))
+      return PlayerVideo{*picture.rect, *box, {}, {}, node.id, static_cast<std::int32_t>(level)};
+  }
+  return std::nullopt;
 }
 
 ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
@@ -717,11 +740,13 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
       auto state = acquire_gate_lock();
       enabled = config_get_bool(*state, {"GateScore", "Enabled"}, true);
     }
-    if (enabled && video) {
+    const std::optional<PlayerVideo> box =
+        !enabled || video || !hit_needs_picture() ? video : replay_bare_player_box(tree, record.picture);
+    if (enabled && box) {
       // The live player-box stage: one FindAll in the player's box.
       ReplayRecord probe = record;
       const FindAllScore scored =
-          scored_findall(tree, probe, video->holder_id, !replay_switch_set("KV_REPLAY_SKIP_FINDALL"), title, process);
+          scored_findall(tree, probe, box->holder_id, !replay_switch_set("KV_REPLAY_SKIP_FINDALL"), title, process);
       if (scored.found) {
         if (auto refused = spatial_refusal(tree, probe, scored.hit)) return spatial_denial(probe, std::move(*refused));
         return result_of(probe, "player-box: the gate refused the pointer in a player's box", true);
@@ -776,7 +801,7 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
   if (hit_needs_picture()) {
     const PictureContents contents =
         !picture.player_video && picture.rect ? replay_picture_contents(tree, *picture.rect) : PictureContents{};
-    if (const char* missing = picture_missing(picture, contents.still, contents.bar, result.record.score_flags)) {
+    if (const char* missing = picture_missing(picture, contents, result.record.score_flags)) {
       result.record.block_rule = kNoPictureRule;
       result.record.block_detail = missing;
       result.record.blocked = true;

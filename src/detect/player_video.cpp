@@ -113,28 +113,55 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
 }
 
 PictureContents inspect_pass_picture(const UiaElement& element, const ElementRect& picture) {
-  PictureContents out;
   const LayoutSettings settings = read_layout_settings();
-  const auto look = [&](const UiaElement& at) {
-    const NodeProperties p = node_properties(at);
-    const ElementRect r = cached_element_rect(at);
-    const PictureContents one = picture_contents_of(p.control_type_name, p.name, r, picture, settings);
-    out.still = out.still || one.still;
-    out.bar = out.bar || one.bar;
-  };
-  UiaElement at = element;
-  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
-    const ElementRect box = cached_element_rect(at);
-    if (!box.ok || outside_of(picture, box)) continue;
+  const std::optional<UiaCondition> condition = contents_condition();
+  // What a level and what one FindAll finds below it say of the picture.
+  const auto look_below = [&](const UiaElement& at) {
+    PictureContents out;
+    const auto look = [&](const UiaElement& one) {
+      const NodeProperties p = node_properties(one);
+      const PictureContents says =
+          picture_contents_of(p.control_type_name, p.name, cached_element_rect(one), picture, settings);
+      out.still = out.still || says.still;
+      out.bar = out.bar || says.bar;
+      out.covered = out.covered || says.covered;
+    };
     look(at);
-    std::optional<UiaCondition> condition = contents_condition();
     const std::vector<UiaElement> found =
         condition ? find_all(at, *condition, TreeScope::descendants).value_or(std::vector<UiaElement>{})
                   : std::vector<UiaElement>{};
     for (std::size_t i = 0; i < found.size() && i < kPictureContentsLimit && !out.still; ++i) look(found[i]);
     return out;
+  };
+  // The first level whose box holds the picture, and the player's box: the
+  // outermost level above it that holds no more than the picture and its
+  // strips of controls.
+  UiaElement first, player;
+  UiaElement at = element;
+  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+    const ElementRect box = cached_element_rect(at);
+    const bool holds = box.ok && !outside_of(picture, box);
+    if (first && (!holds || !box_holds_picture(box, picture, settings))) break;
+    if (holds) (first ? player : first) = at;
   }
+  if (!first) return {};
+  PictureContents out = look_below(first);
+  // A poster's box may be the picture's own, its bar a sibling of it: the
+  // player's box is searched for the bar only (a poster is a still there).
+  if (player && !out.still && !out.bar) out.bar = look_below(player).bar;
   return out;
+}
+
+std::optional<PlayerVideo> bare_player_box(const UiaElement& element, const PassPicture& picture) {
+  if (!picture.frame || !picture.rect) return std::nullopt;
+  const PictureContents contents = inspect_pass_picture(element, *picture.rect);
+  if (contents.covered || !contents.bar) return std::nullopt;
+  UiaElement at = element;
+  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+    const ElementRect box = cached_element_rect(at);
+    if (box.ok && !outside_of(*picture.rect, box)) return PlayerVideo{*picture.rect, box, {}, at, {}, level};
+  }
+  return std::nullopt;
 }
 
 }  // namespace kv

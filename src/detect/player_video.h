@@ -47,4 +47,10 @@ PictureContents inspect_pass_picture(const UiaElement& element, const ElementRec
 // At most this many elements of that FindAll are looked at.
 inline constexpr std::size_t kPictureContentsLimit = 400;
 
+// The player's box around a pass's frame that shows no image as large as a
+// still and has a bar across it: a video the tree leaves out, as the player's
+// box search would give it (an end screen's cards over it, say). Empty when
+// the frame is an admitted picture or shows an image.
+std::optional<PlayerVideo> bare_player_box(const UiaElement& element, const PassPicture& picture);
+
 }  // namespace kv

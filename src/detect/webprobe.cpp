@@ -294,7 +294,11 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
       auto state = acquire_gate_lock();
       enabled = config_get_bool(*state, {"GateScore", "Enabled"}, true);
     }
-    if (enabled) return video ? run_player_box_stage(ctx, in, *video) : WebCheckResult{};
+    if (enabled) {
+      const std::optional<PlayerVideo> box =
+          video || !hit_needs_picture() ? video : bare_player_box(in.element, ctx.picture);
+      return box ? run_player_box_stage(ctx, in, *box) : WebCheckResult{};
+    }
   }
   if (ctx.gate_hit) {
     const UiaElement& named = ctx.gate_hit_element ? ctx.gate_hit_element : in.element;

@@ -130,7 +130,7 @@ PictureCheck check_picture(DetectContext& ctx) {
     const PictureContents contents = !ctx.picture.player_video && ctx.picture.rect
                                          ? inspect_pass_picture(ctx.mouse_element, *ctx.picture.rect)
                                          : PictureContents{};
-    if (const char* missing = picture_missing(ctx.picture, contents.still, contents.bar, ctx.score_flags)) {
+    if (const char* missing = picture_missing(ctx.picture, contents, ctx.score_flags)) {
       ctx.blocked = true;
       ctx.block_rule = kNoPictureRule;
       ctx.block_level = 0;

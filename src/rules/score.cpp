@@ -517,7 +517,8 @@ PictureContents picture_contents_of(std::string_view type, std::string_view name
   PictureContents out;
   if (!rect.ok) return out;
   const bool image = type == "image";
-  out.still = image && !name.empty() && still_on_picture(rect, picture);
+  out.covered = image && still_on_picture(rect, picture);
+  out.still = out.covered && !name.empty();
   out.bar = (!image || name.empty()) &&
             std::find(std::begin(kPictureContentTypes), std::end(kPictureContentTypes), type) !=
                 std::end(kPictureContentTypes) &&
@@ -525,11 +526,13 @@ PictureContents picture_contents_of(std::string_view type, std::string_view name
   return out;
 }
 
-const char* picture_missing(const PassPicture& picture, bool still, bool bar, const std::set<std::string>& flags) {
+const char* picture_missing(const PassPicture& picture, const PictureContents& contents,
+                            const std::set<std::string>& flags) {
   if (picture.player_video) return nullptr;
   if (!picture.rect) return "no video in a player's box and no box of a picture's size around the pointer";
-  if (still) return "the picture shows a still image (a cover, a slide or a photo), and no video lies in its box";
-  if (picture.frame && !bar &&
+  if (contents.still)
+    return "the picture shows a still image (a cover, a slide or a photo), and no video lies in its box";
+  if (picture.frame && !contents.bar && contents.covered &&
       !std::any_of(std::begin(kFrameEvidence), std::end(kFrameEvidence),
                    [&](const char* flag) { return flags.count(flag) > 0; }))
     return "a box of a picture's size with no bar across it and no control only a video has, and no video in it";

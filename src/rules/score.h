@@ -195,6 +195,7 @@ inline constexpr std::string_view kVideoToggleId = "pictureinpicturetoggle";
 struct PictureContents {
   bool still = false;
   bool bar = false;
+  bool covered = false;  // an image as large as a still lies on it, named or not
 };
 PictureContents picture_contents_of(std::string_view type, std::string_view name, const ElementRect& rect,
                                     const ElementRect& picture, const LayoutSettings& settings);
@@ -209,7 +210,8 @@ inline constexpr const char* kPictureContentTypes[] = {"image", "slider", "progr
 // slider with a clock, skip buttons and a play toggle is a sound player's as
 // much as a video's: without a picture they decide nothing.
 // `bar`: the pass's seek slider lies across the picture's edge.
-const char* picture_missing(const PassPicture& picture, bool still, bool bar, const std::set<std::string>& flags);
+const char* picture_missing(const PassPicture& picture, const PictureContents& contents,
+                            const std::set<std::string>& flags);
 // VideoScore.HitNeedsPicture (default false): whether the pass looks for the
 // player's video and a hit needs a picture (picture_missing).
 bool hit_needs_picture();

@@ -859,6 +859,70 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   }
 }
 
+// Input that floods or starves the search: a verdict in bounded calls, no hit
+// without a picture, and a reason for every miss, live and in the replay.
+TEST_F(Generality, FloodedOrBoxlessPagesGetAVerdictInBoundedCalls) {
+  KV_NEEDS_REGEX();
+  auto named = [](const char* name, Json extra = Json::object()) {
+    extra["name"] = name;
+    return extra;
+  };
+  // A sound player's strip: play, back 15 seconds, a seek slider reading its position, a clock.
+  const auto audio_player = [&](int l, int t, int w, Json extra = Json::array()) {
+    const int unit = w / 20;
+    Json controls = {el("button", l + 2, t + 4, 2 * unit, 32, named("play")),
+                     el("button", l + 3 * unit, t + 4, 2 * unit, 32, named("back 15 seconds")),
+                     el("slider", l + 6 * unit, t + 14, 10 * unit, 12, named("seek", {{"value", "0:23 of 41:30"}})),
+                     el("text", l + 16 * unit, t + 12, 4 * unit, 16, named("0:23 / 41:30"))};
+    for (Json& node : extra) controls.push_back(std::move(node));
+    return el("group", l, t, w, 40, {{"localized", "region"}, {"name", "audio player"}}, std::move(controls));
+  };
+  const auto video_player = [&](int l, int t, Json videos) {
+    videos.push_back(el("group", l, t + 490, 960, 50, Json::object(),
+                        {el("button", l + 10, t + 500, 30, 30, named("play")),
+                         el("slider", l + 50, t + 508, 700, 12, named("seek", {{"value", "0:05 of 3:20"}})),
+                         el("text", l + 760, t + 505, 100, 20, named("0:05 / 3:20"))}));
+    return el("group", l, t, 960, 540, Json::object(), std::move(videos));
+  };
+  const Json video = el("group", 24, 160, 960, 540, {{"localized", "video"}});
+  // The video on the left, a grid of a hundred sound players on the right.
+  Json players = Json::array({video_player(24, 160, {video})});
+  for (int i = 0; i < 100; ++i) players.push_back(audio_player(1000 + 180 * (i % 5), 160 + 42 * (i / 5), 176));
+  const Json column = el("group", 24, 160, 1880, 880, {{"localized", "main"}}, players);
+  const Json tiny_video =
+      el("group", 24, 160, 1000, 900, {{"localized", "main"}},
+         {audio_player(24, 200, 640, Json::array({el("group", 650, 230, 1, 1, {{"localized", "video"}})}))});
+  const Json two_videos =
+      el("group", 24, 160, 1000, 900, {{"localized", "main"}},
+         {video_player(24, 160, {video, el("group", 664, 180, 300, 169, {{"localized", "video"}})})});
+  Json boxless = page_sample(column, 500, 400);
+  edit_every_node(boxless, [](Json& node) { node.erase("rect"); });
+  struct Row {
+    const char* what;
+    Json sample;
+    bool video;
+  };
+  const Row rows[] = {
+      {"a hundred sound players beside one video, on the fiftieth's slider", page_sample(column, 1800, 558), false},
+      {"the same page, on the video's seek bar", page_sample(column, 300, 674), true},
+      {"a video of one pixel inside a sound player, on its slider", page_sample(tiny_video, 400, 220), false},
+      {"a player's box holding two videos, on its seek bar", page_sample(two_videos, 300, 674), true},
+      {"the video page with no box anywhere", boxless, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fresh();
+    platform::MemoryDesktop& desktop = start(row.sample);
+    desktop.reset_counters();
+    tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
+    EXPECT_LT(desktop.uia_calls(), 1000u);
+    EXPECT_EQ(active(), row.video) << verdict();
+    if (!active()) EXPECT_FALSE(verdict().reason.empty()) << verdict();
+    const auto [hit, score] = replay_pass(row.sample, "made/page.json");
+    EXPECT_EQ(hit, row.video) << "the replay, score " << score;
+  }
+}
+
 // A mini-player docked in the page's corner, recorded with its buttons named
 // by icon glyphs: the pointer on its seek slider, which only its class calls
 // one, while the box its classes call the video stays where the player stood

@@ -710,6 +710,7 @@ TEST_F(ScoringTest, AHitNeedsAPicture) {
     bool still, bar;
     std::set<std::string> flags;
     bool has;
+    bool covered = true;
   };
   const Row rows[] = {
       {"a video in the player's box, over a still", video, true, false, {}, true},
@@ -730,7 +731,7 @@ TEST_F(ScoringTest, AHitNeedsAPicture) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(picture_missing(row.picture, row.still, row.bar, row.flags) == nullptr, row.has);
+    EXPECT_EQ(picture_missing(row.picture, {row.still, row.bar, row.covered}, row.flags) == nullptr, row.has);
   }
 
   EXPECT_EQ(video_mark("group", "video", "", ""), VideoMark::video);
