@@ -721,11 +721,18 @@ TEST_F(ScoringTest, AHitNeedsAPicture) {
       {"a bare box with a bar scored across it", frame, false, false, {"bar"}, true},
       {"a bare box with a play layer over it", frame, false, false, {"picture"}, true},
       {"a bare box with full screen", frame, false, false, {"fullscreen"}, true},
-      {"a bare box with a slider, a clock and a pause only",
+      {"a box under an unnamed image with a slider, a clock and a pause only",
        frame,
        false,
        false,
        {"seek-slider", "player-frame", "play-pause", "seek-backward"},
+       false},
+      {"a box that shows no image, a slider, a clock and a pause: a picture the tree leaves out",
+       frame,
+       false,
+       false,
+       {"seek-slider", "player-frame", "play-pause", "seek-backward"},
+       true,
        false},
       {"a podcast card: its cover is a still", frame, true, true, {"bar"}, false},
   };
@@ -748,22 +755,27 @@ TEST_F(ScoringTest, AHitNeedsAPicture) {
     const char* type;
     const char* name;
     ElementRect rect;
-    bool still, bar;
+    bool still, bar, covered;
   };
   const Part parts[] = {
-      {"a named cover", "image", "slow travel cover art", {true, 30, 30, 230, 230}, true, false},
-      {"Firefox's unnamed frame of its video", "image", "", picture, false, false},
-      {"a canvas bar across the bottom", "image", "", {true, 80, 500, 880, 520}, false, true},
-      {"a slider across the bottom", "slider", "seek", {true, 0, 510, 960, 530}, false, true},
-      {"a control strip across the bottom", "group", "", {true, 0, 480, 960, 540}, false, true},
-      {"a button is neither", "button", "play", {true, 0, 480, 960, 540}, false, false},
-      {"an unreadable box", "slider", "seek", {false, 0, 510, 960, 530}, false, false},
+      {"a named cover", "image", "slow travel cover art", {true, 30, 30, 230, 230}, true, false, true},
+      {"Firefox's unnamed frame of its video", "image", "", picture, false, false, true},
+      {"an unnamed image a third of the picture's height", "image", "", {true, 0, 0, 180, 180}, false, false, true},
+      {"an unnamed image just under a third", "image", "", {true, 0, 0, 179, 179}, false, false, false},
+      {"a figure's image wider than the box", "image", "screenshots", {true, -40, 0, 1000, 540}, false, false, true},
+      {"an image beside the box", "image", "cover", {true, 970, 0, 1500, 540}, false, false, false},
+      {"a canvas bar across the bottom", "image", "", {true, 80, 500, 880, 520}, false, true, false},
+      {"a slider across the bottom", "slider", "seek", {true, 0, 510, 960, 530}, false, true, false},
+      {"a control strip across the bottom", "group", "", {true, 0, 480, 960, 540}, false, true, false},
+      {"a button is neither", "button", "play", {true, 0, 480, 960, 540}, false, false, false},
+      {"an unreadable box", "slider", "seek", {false, 0, 510, 960, 530}, false, false, false},
   };
   for (const Part& row : parts) {
     SCOPED_TRACE(row.what);
     const PictureContents contents = picture_contents_of(row.type, row.name, row.rect, picture, settings);
     EXPECT_EQ(contents.still, row.still);
     EXPECT_EQ(contents.bar, row.bar);
+    EXPECT_EQ(contents.covered, row.covered);
   }
 }
 
