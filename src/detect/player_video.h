@@ -40,9 +40,11 @@ inline constexpr std::size_t kPlayerVideoCandidates = 24;
 // What lies on the pass's picture, below the first of the element and its
 // ancestors whose box holds the picture (that level itself included), read
 // with one FindAll: a named image as large as a cover or a slide (a still;
-// Firefox's video element holds an unnamed one of its own size), and a bar
-// across an edge of the picture (a slider, a progress bar, a plain box or a
-// canvas: the seek bar or the control bar).
+// Firefox's video element holds an unnamed one of its own size), any image
+// that large (`covered`), and a bar across an edge of the picture (a slider, a
+// progress bar, a plain box or a canvas: the seek bar or the control bar).
+// Without a still or a bar there, one more FindAll looks for the bar in the
+// player's box (the outermost level above that is the picture with its strips).
 PictureContents inspect_pass_picture(const UiaElement& element, const ElementRect& picture);
 // At most this many elements of that FindAll are looked at.
 inline constexpr std::size_t kPictureContentsLimit = 400;
