@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "detect/oneshot.h"
+#include "detect/player_video.h"
 #include "detect/spatial.h"
 #include "detect/webprobe_rules.h"
 #include "platform/system.h"
@@ -575,6 +576,108 @@ bool replay_gate_chain(const ReplayTree& tree, ReplayRecord& record, std::string
 
 namespace {
 
+// ---- the player's video and a still on the picture ------------------------------------------
+
+// The live find_player_video on the recorded tree: the pointer's levels, each
+// with what the sample holds below it (a level's own node first, in the order
+// a FindAll lists them).
+std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::string* why) {
+  const auto miss = [&](const char* reason) -> std::optional<PlayerVideo> {
+    *why = reason;
+    return std::nullopt;
+  };
+  const std::optional<ElementRect> own = live_rect_of(lookup_node(tree, tree.chain[0]));
+  if (!own) return miss("the element has no box");
+  const LayoutSettings settings = read_layout_settings();
+  int searches = 0;
+  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    const std::optional<ElementRect> box = live_rect_of(node);
+    if (box && picture_sized(*box, settings) && !outside_of(*own, *box)) {
+      if (searches == kPlayerVideoSearches) return miss("the search spent its calls");
+      ++searches;
+      std::optional<PlayerVideo> best;
+      bool held_elsewhere = false;
+      std::size_t looked = 0;
+      for (const std::string& id : unique_ids(collect_subtree_ids(tree, node.id, kFindAllWalkLimit))) {
+        if (looked == kPlayerVideoCandidates) break;
+        const ReplayNode& found = lookup_node(tree, id);
+        const VideoMark mark =
+            video_mark(found.control_type_name, found.localized_type, found.automation_id, found.name);
+        if (mark == VideoMark::none) continue;
+        ++looked;
+        const std::string* holder = mark == VideoMark::toggle ? recorded_parent(tree, found) : &found.id;
+        const std::optional<ElementRect> r = holder ? live_rect_of(lookup_node(tree, *holder)) : std::nullopt;
+        if (!r || !picture_sized(*r, settings) || outside_of(*r, *box)) continue;
+        if (!box_holds_picture(*box, *r, settings) && !beside_picture(*own, *r, settings)) {
+          held_elsewhere = true;
+          continue;
+        }
+        const auto area = [](const ElementRect& x) {
+          return (static_cast<std::int64_t>(x.right) - x.left) * (static_cast<std::int64_t>(x.bottom) - x.top);
+        };
+        const bool under = !outside_of(*own, *r);
+        if (!best || (under && outside_of(*own, best->video)) ||
+            (under == !outside_of(*own, best->video) && area(*r) > area(best->video)))
+          best = PlayerVideo{*r, *box, *holder, {}, node.id, static_cast<std::int32_t>(level)};
+      }
+      if (best) return best;
+      if (held_elsewhere) return miss("the nearest box that holds a video holds more than its player");
+    }
+    if (equals_ascii_nocase(node.control_type_name, "document")) break;
+  }
+  return miss("no player-sized video in a box around the element");
+}
+
+// The live inspect_pass_picture on the recorded tree.
+PictureContents replay_picture_contents(const ReplayTree& tree, const ElementRect& picture) {
+  const LayoutSettings settings = read_layout_settings();
+  const auto look_below = [&](const ReplayNode& node) {
+    PictureContents out;
+    std::size_t looked = 0;
+    for (const std::string& id : unique_ids(collect_subtree_ids(tree, node.id, kFindAllWalkLimit))) {
+      const ReplayNode& found = lookup_node(tree, id);
+      const bool typed = id == node.id || std::any_of(std::begin(kPictureContentTypes), std::end(kPictureContentTypes),
+                                                      [&](const char* t) { return found.control_type_name == t; });
+      if (!typed) continue;
+      if (id != node.id && ++looked > kPictureContentsLimit) break;
+      const PictureContents one = picture_contents_of(found.control_type_name, found.name,
+                                                      live_rect_of(found).value_or(ElementRect{}), picture, settings);
+      out.still = out.still || one.still;
+      out.bar = out.bar || one.bar;
+      out.covered = out.covered || one.covered;
+      if (out.still) break;
+    }
+    return out;
+  };
+  const ReplayNode *first = nullptr, *player = nullptr;
+  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    const std::optional<ElementRect> box = live_rect_of(node);
+    const bool holds = box && !outside_of(picture, *box);
+    if (first && (!holds || !box_holds_picture(*box, picture, settings))) break;
+    if (holds) (first ? player : first) = &node;
+  }
+  if (!first) return {};
+  PictureContents out = look_below(*first);
+  if (player && !out.still && !out.bar) out.bar = look_below(*player).bar;
+  return out;
+}
+
+// The live bare_player_box on the recorded tree.
+std::optional<PlayerVideo> replay_bare_player_box(const ReplayTree& tree, const PassPicture& picture) {
+  if (!picture.frame || !picture.rect) return std::nullopt;
+  const PictureContents contents = replay_picture_contents(tree, *picture.rect);
+  if (contents.covered || !contents.bar) return std::nullopt;
+  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
+    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+    const std::optional<ElementRect> box = live_rect_of(node);
+    if (box && !outside_of(*picture.rect, *box))
+      return PlayerVideo{*picture.rect, *box, {}, {}, node.id, static_cast<std::int32_t>(level)};
+  }
+  return std::nullopt;
+}
+
 ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
   ReplayRecord record;
   if (tree.chain.empty() || tree.chain[0].empty()) return result_of(record, "no-p0", false);
@@ -588,6 +691,13 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
                        live_rect_of(node)});
     }
     record.picture = pass_picture(picture_among(chain));
+  }
+  std::string why;
+  const std::optional<PlayerVideo> video = hit_needs_picture() ? replay_player_video(tree, &why) : std::nullopt;
+  if (video) {
+    if (!record.picture.rect || record.picture.frame) record.picture = {video->video, false, video->key};
+    record.picture.player_video = true;
+    record.score_flags.insert("video");
   }
 
   // A slider under the pointer whose own texts say seek, across the bottom of
@@ -629,6 +739,18 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
     {
       auto state = acquire_gate_lock();
       enabled = config_get_bool(*state, {"GateScore", "Enabled"}, true);
+    }
+    const std::optional<PlayerVideo> box =
+        !enabled || video || !hit_needs_picture() ? video : replay_bare_player_box(tree, record.picture);
+    if (enabled && box) {
+      // The live player-box stage: one FindAll in the player's box.
+      ReplayRecord probe = record;
+      const FindAllScore scored =
+          scored_findall(tree, probe, box->holder_id, !replay_switch_set("KV_REPLAY_SKIP_FINDALL"), title, process);
+      if (scored.found) {
+        if (auto refused = spatial_refusal(tree, probe, scored.hit)) return spatial_denial(probe, std::move(*refused));
+        return result_of(probe, "player-box: the gate refused the pointer in a player's box", true);
+      }
     }
     if (enabled)
       return result_of(record,
@@ -675,7 +797,18 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
 ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std::string_view process) {
   ReplayResult result = decide_sample(tree, title, process);
   const PassPicture& picture = result.record.picture;
-  if (!result.hit || !picture.rect) return result;
+  if (!result.hit) return result;
+  if (hit_needs_picture()) {
+    const PictureContents contents =
+        !picture.player_video && picture.rect ? replay_picture_contents(tree, *picture.rect) : PictureContents{};
+    if (const char* missing = picture_missing(picture, contents, result.record.score_flags)) {
+      result.record.block_rule = kNoPictureRule;
+      result.record.block_detail = missing;
+      result.record.blocked = true;
+      return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + missing, false);
+    }
+  }
+  if (!picture.rect) return result;
   const PictureVerdict verdict =
       judge_picture(pointer_chain(tree), *picture.rect, tree.cursor_x, tree.cursor_y, read_layout_settings());
   if (!verdict.rule) return result;

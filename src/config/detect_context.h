@@ -42,7 +42,8 @@ struct PassPicture {
   std::optional<ElementRect> rect;
   bool frame = false;
   std::string element;
-  bool docked = false;  // the frame is a mini-player docked in the viewport's corner
+  bool docked = false;        // the frame is a mini-player docked in the viewport's corner
+  bool player_video = false;  // a player-sized video lies in the player's box around the pointer
 };
 
 struct GateFields {

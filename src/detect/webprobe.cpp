@@ -9,6 +9,7 @@
 #include "config/debug.h"
 #include "config/state.h"
 #include "detect/oneshot.h"
+#include "detect/player_video.h"
 #include "detect/routing.h"
 #include "detect/webprobe_rules.h"
 #include "detect/webprobe_stages.h"
@@ -246,8 +247,25 @@ std::optional<WebCheckResult> run_self_probe(DetectContext& ctx, const ProbeInpu
   return WebCheckResult{finalize_video_hit(ctx, in.element, kind, std::nullopt, kind, false)};
 }
 
+// A pointer the gate refuses (a card of an end screen over the picture, a
+// bar drawn on a canvas) in the box of a player whose video the search
+// found: what one FindAll finds in that box scores, the video and the box
+// included, until the threshold, as around a seek slider under the pointer.
+WebCheckResult run_player_box_stage(DetectContext& ctx, const ProbeInput& in, const PlayerVideo& video) {
+  const std::string name = level_name(video.level);
+  if (!in.settings.find_all || !oneshot_findall_phase(ctx, video.holder, name, video.level, video.level, std::nullopt,
+                                                      platform::clock().tick_ms(), in.title, in.process)
+                                    .hit)
+    return {};
+  ctx.stage = "player-box";
+  ctx.hit_origin = "current";
+  const UiaElement& node = ctx.scored_element ? ctx.scored_element : video.holder;
+  return {finalize_video_hit(ctx, node, "player-box", std::nullopt, "player-box", false)};
+}
+
 // Gate, gate bonus, site minimum scores, control profile and the video-score gate.
-std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInput& in) {
+std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInput& in,
+                                             const std::optional<PlayerVideo>& video) {
   perf_stage("stage=pre_gate|tid=" + tid_text());
   const GateResult gate = gate_check(ctx, in.element, in.title, in.process);
   if (DEBUG_LOGGING) {
@@ -276,7 +294,11 @@ std::optional<WebCheckResult> run_gate_stage(DetectContext& ctx, const ProbeInpu
       auto state = acquire_gate_lock();
       enabled = config_get_bool(*state, {"GateScore", "Enabled"}, true);
     }
-    if (enabled) return WebCheckResult{};
+    if (enabled) {
+      const std::optional<PlayerVideo> box =
+          video || !hit_needs_picture() ? video : bare_player_box(in.element, ctx.picture);
+      return box ? run_player_box_stage(ctx, in, *box) : WebCheckResult{};
+    }
   }
   if (ctx.gate_hit) {
     const UiaElement& named = ctx.gate_hit_element ? ctx.gate_hit_element : in.element;
@@ -341,9 +363,18 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
   perf_stage("stage=post_cfg|tid=" + tid_text());
   const ProbeInput in{element, title, process, settings};
   ctx.picture = pass_picture(picture_under_pointer(element, in));
+  std::string why;
+  const std::optional<PlayerVideo> video = hit_needs_picture() ? find_player_video(element, &why) : std::nullopt;
+  if (video) {
+    if (!ctx.picture.rect || ctx.picture.frame) ctx.picture = {video->video, false, video->key};
+    ctx.picture.player_video = true;
+    ctx.score_flags.insert("video");
+  } else if (DEBUG_LOGGING) {
+    ckflow("ckflow|player_video|none|why=" + why);
+  }
 
   if (auto result = run_self_probe(ctx, in)) return *result;
-  if (auto result = run_gate_stage(ctx, in)) return *result;
+  if (auto result = run_gate_stage(ctx, in, video)) return *result;
   if (auto result = run_oneshot_stage(ctx, in)) return *result;
   if (ctx.blocked) return {};
   if (settings.probe_child)

@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "config/debug.h"
 #include "config/state.h"
+#include "detect/player_video.h"
 #include "detect/spatial.h"
 #include "detect/sliders.h"
 #include "detect/webprobe.h"
@@ -125,6 +126,19 @@ std::vector<ChainBox> picture_chain(const DetectContext& ctx, platform::Point32 
 // pointer is on the player.
 enum class PictureCheck { refused, passed, on_player };
 PictureCheck check_picture(DetectContext& ctx) {
+  if (hit_needs_picture()) {
+    const PictureContents contents = !ctx.picture.player_video && ctx.picture.rect
+                                         ? inspect_pass_picture(ctx.mouse_element, *ctx.picture.rect)
+                                         : PictureContents{};
+    if (const char* missing = picture_missing(ctx.picture, contents, ctx.score_flags)) {
+      ctx.blocked = true;
+      ctx.block_rule = kNoPictureRule;
+      ctx.block_level = 0;
+      ctx.block_detail = missing;
+      if (DEBUG_LOGGING) debug_log("kelvorant_ckflow.log", std::string("ckflow|hit_refused|NoPicture|") + missing);
+      return PictureCheck::refused;
+    }
+  }
   if (!ctx.picture.rect) return PictureCheck::passed;
   const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
   const PictureVerdict verdict =

@@ -78,9 +78,15 @@ bool player_shaped(const ElementRect& rect) {
 }
 
 namespace {
-// A player's box around its video is landscape, from 4:3 to a little past 16:9.
-// Hero bands run wider than that, and an upright box is a story or a short.
+// A player's box around its video is shaped as a video, from 4:3 to a little
+// past 16:9, landscape or upright (a short's 9:16). Hero bands run wider.
 bool player_box_shaped(const ElementRect& rect) {
+  const double w = static_cast<double>(width_of(rect)), h = static_cast<double>(height_of(rect));
+  return h > 0 && w > 0 && ((w >= 1.25 * h && w <= 1.9 * h) || (h >= 1.25 * w && h <= 1.9 * w));
+}
+
+// A mini-player docked in a corner is landscape.
+bool landscape_player_box(const ElementRect& rect) {
   const double w = static_cast<double>(width_of(rect)), h = static_cast<double>(height_of(rect));
   return h > 0 && w >= 1.25 * h && w <= 1.9 * h;
 }
@@ -128,12 +134,38 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
     const ChainBox& branch = *(holder - 1);
     if (branch.rect && outside_of(*branch.rect, box)) return std::nullopt;
   }
+  return box_holds_picture(box, picture, settings) && holds_point(box, x, y);
+}
+
+bool box_holds_picture(const ElementRect& box, const ElementRect& picture, const LayoutSettings& settings) {
   const auto strips_fit = [&](std::int64_t outer, std::int64_t inner) {
     constexpr std::int64_t kSlack = 4;
     return static_cast<double>(outer - inner) <= settings.bar_max_height * static_cast<double>(inner) + kSlack;
   };
-  return strips_fit(height_of(box), height_of(picture)) && strips_fit(width_of(box), width_of(picture)) &&
-         holds_point(box, x, y);
+  return box.ok && picture.ok && !outside_of(picture, box) && strips_fit(height_of(box), height_of(picture)) &&
+         strips_fit(width_of(box), width_of(picture));
+}
+
+bool beside_picture(const ElementRect& element, const ElementRect& picture, const LayoutSettings& settings) {
+  constexpr std::int64_t kSlack = 4;
+  // It meets the picture: a strip of controls touches it, a column beside the player does not.
+  if (!element.ok || !picture.ok || std::int64_t{element.left} > std::int64_t{picture.right} + kSlack ||
+      std::int64_t{element.right} < std::int64_t{picture.left} - kSlack ||
+      std::int64_t{element.top} > std::int64_t{picture.bottom} + kSlack ||
+      std::int64_t{element.bottom} < std::int64_t{picture.top} - kSlack)
+    return false;
+  ElementRect both = picture;
+  both.left = std::min(both.left, element.left);
+  both.top = std::min(both.top, element.top);
+  both.right = std::max(both.right, element.right);
+  both.bottom = std::max(both.bottom, element.bottom);
+  return box_holds_picture(both, picture, settings);
+}
+
+bool still_on_picture(const ElementRect& image, const ElementRect& picture) {
+  const std::int64_t side = std::min(width_of(picture), height_of(picture));
+  if (!image.ok || !picture.ok || side <= 0 || outside_of(image, picture)) return false;
+  return 3 * std::min(width_of(image), height_of(image)) >= side;
 }
 
 PictureVerdict judge_picture(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
@@ -152,7 +184,7 @@ PictureVerdict judge_picture(const std::vector<ChainBox>& chain, const ElementRe
 
 bool docked_player_shaped(const ElementRect& rect) {
   // The smallest mini-players sites dock are 320 by 180; smaller is a thumbnail's.
-  return rect.ok && width_of(rect) >= 320 && height_of(rect) >= 180 && player_box_shaped(rect);
+  return rect.ok && width_of(rect) >= 320 && height_of(rect) >= 180 && landscape_player_box(rect);
 }
 
 bool outside_of(const ElementRect& box, const ElementRect& holder) {
@@ -230,9 +262,11 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (!picture) return false;
   if (layout == TokenLayout::centre) return centred_on(*rect, *picture);
   if (layout == TokenLayout::centre_icon) return icon_centred_on(*rect, *picture);
-  if (layout == TokenLayout::picture_box || layout == TokenLayout::player_box)
-    return (fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings)) &&
-           (layout == TokenLayout::picture_box || player_box_shaped(*rect));
+  if (layout == TokenLayout::picture_box)
+    return fills(*picture, *rect) || holds_controls_strip(*rect, *picture, settings);
+  // A player's box may hold a rail of controls beside an upright picture too.
+  if (layout == TokenLayout::player_box)
+    return box_holds_picture(*rect, *picture, settings) && player_box_shaped(*rect);
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
   if (layout == TokenLayout::edge_bar) return bar_along_an_edge(*rect, *picture, settings);

@@ -83,6 +83,24 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
 // The block rule a hit refused by pointer_on_player is named by.
 inline constexpr const char* kOffPlayerRule = "PointerOffPlayer";
 
+// Whether the box holds the picture with at most a strip of controls along
+// its edges (a bar's share of the picture's height, or of its width for a
+// rail beside it): a player's own box, not a column that holds its headline too.
+bool box_holds_picture(const ElementRect& box, const ElementRect& picture, const LayoutSettings& settings);
+
+// Whether the element lies on the picture or in a strip of controls along
+// its edges: it meets the picture, and the box around both is the picture
+// with at most such strips.
+// Firefox's tree has no box of the player's own (it leaves out plain
+// wrappers), so the player's box is measured around the two.
+bool beside_picture(const ElementRect& element, const ElementRect& picture, const LayoutSettings& settings);
+
+// Whether an image lying on the picture shows a still: both its sides a
+// third of the picture's shorter side or more (a cover, a slide, a photo). A
+// control's icon, a big play button, a channel's avatar, a card's thumbnail
+// or a bar drawn on a canvas is smaller one way.
+bool still_on_picture(const ElementRect& image, const ElementRect& picture);
+
 // What a hit's picture says of the hit, for the live pass and the replay
 // alike: refused (`rule` and `detail` set) when the picture plays inside a
 // link (a card's preview) or the pointer is off the player; else whether the

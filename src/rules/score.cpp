@@ -498,6 +498,59 @@ PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels) {
   return search.result();
 }
 
+namespace {
+// What a box of a picture's size shows besides a bar that a sound player
+// does not: a bar scored across it, a big play layer over the picture, full
+// screen, captions or picture-in-picture, a region named as a video player.
+constexpr const char* kFrameEvidence[] = {"bar", "picture", "fullscreen", "video-button", "player-region"};
+}  // namespace
+
+VideoMark video_mark(std::string_view type, std::string_view localized, std::string_view id, std::string_view name) {
+  if ((type == "group" || type == "pane" || type == "custom") && text::unicode_lower(localized) == "video")
+    return VideoMark::video;
+  if (type != "button" && type != "group") return VideoMark::none;
+  if (text::unicode_lower(id) == kVideoToggleId) return VideoMark::toggle;
+  return keyword_list_matches(name, "VideoElementToggle") ? VideoMark::toggle : VideoMark::none;
+}
+
+PictureContents picture_contents_of(std::string_view type, std::string_view name, const ElementRect& rect,
+                                    const ElementRect& picture, const LayoutSettings& settings) {
+  PictureContents out;
+  if (!rect.ok) return out;
+  const bool image = type == "image";
+  out.still = image && !name.empty() && still_on_picture(rect, picture);
+  // What of the image lies on the picture: one wider than a figure's box covers it too.
+  ElementRect on = rect;
+  on.left = std::max(on.left, picture.left);
+  on.top = std::max(on.top, picture.top);
+  on.right = std::min(on.right, picture.right);
+  on.bottom = std::min(on.bottom, picture.bottom);
+  out.covered = image && on.left < on.right && on.top < on.bottom && still_on_picture(on, picture);
+  out.bar = (!image || name.empty()) &&
+            std::find(std::begin(kPictureContentTypes), std::end(kPictureContentTypes), type) !=
+                std::end(kPictureContentTypes) &&
+            (bar_along_an_edge(rect, picture, settings) || track_along_an_edge(rect, picture, settings));
+  return out;
+}
+
+const char* picture_missing(const PassPicture& picture, const PictureContents& contents,
+                            const std::set<std::string>& flags) {
+  if (picture.player_video) return nullptr;
+  if (!picture.rect) return "no video in a player's box and no box of a picture's size around the pointer";
+  if (contents.still)
+    return "the picture shows a still image (a cover, a slide or a photo), and no video lies in its box";
+  if (picture.frame && !contents.bar && contents.covered &&
+      !std::any_of(std::begin(kFrameEvidence), std::end(kFrameEvidence),
+                   [&](const char* flag) { return flags.count(flag) > 0; }))
+    return "a box of a picture's size with no bar across it and no control only a video has, and no video in it";
+  return nullptr;
+}
+
+bool hit_needs_picture() {
+  auto state = STATE.lock();
+  return config_get_bool(*state, {"VideoScore", "HitNeedsPicture"}, false);
+}
+
 bool hit_flags_present(const std::set<std::string>& flags) {
   std::vector<std::string> needed;
   {

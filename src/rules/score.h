@@ -184,6 +184,44 @@ PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
 inline PassPicture pass_picture(const PictureUnderPointer& found) {
   return {found.rect, found.frame, {}, found.docked};
 }
+// What marks an element as a video: Chromium's video element (a group of
+// the localized type "video"), or a control a browser draws inside a video
+// element only (Firefox's picture-in-picture toggle: its id, or its name in
+// Keywords.VideoElementToggle), whose holder is the video.
+enum class VideoMark { none, video, toggle };
+VideoMark video_mark(std::string_view type, std::string_view localized, std::string_view id, std::string_view name);
+// The toggle's id as Firefox's own provider gives it.
+inline constexpr std::string_view kVideoToggleId = "pictureinpicturetoggle";
+
+// What one element says of the picture it lies on: a still (a named image,
+// as large as a cover or a slide) or a bar across one of its edges (a slider,
+// a progress bar, a plain box or an unnamed image: a canvas).
+struct PictureContents {
+  bool still = false;
+  bool bar = false;
+  bool covered = false;  // an image as large as a still lies on it, named or not
+};
+PictureContents picture_contents_of(std::string_view type, std::string_view name, const ElementRect& rect,
+                                    const ElementRect& picture, const LayoutSettings& settings);
+inline constexpr const char* kPictureContentTypes[] = {"image", "slider", "progressbar", "group", "pane", "custom"};
+
+// Why a hit has no picture, or null when it has one: a video in the player's
+// box around the pointer, or else a picture (admitted, or a box of a
+// picture's size and shape with a bar across it, `bar` or the flag "bar", or
+// with a big play layer over it or a control only a video has: full screen,
+// captions, picture-in-picture, a region named as a video player) that shows
+// no still (`still`: a named image on it as large as a cover or a slide). A
+// slider with a clock, skip buttons and a play toggle is a sound player's as
+// much as a video's: without a picture they decide nothing.
+// `bar`: the pass's seek slider lies across the picture's edge.
+const char* picture_missing(const PassPicture& picture, const PictureContents& contents,
+                            const std::set<std::string>& flags);
+// VideoScore.HitNeedsPicture (default false): whether the pass looks for the
+// player's video and a hit needs a picture (picture_missing).
+bool hit_needs_picture();
+// The block rule a hit refused for want of a picture is named by.
+inline constexpr const char* kNoPictureRule = "NoPicture";
+
 // Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):
 // the evidence that makes a player a video's and not a sound's or a page's.
 bool hit_flags_present(const std::set<std::string>& flags);

@@ -60,6 +60,19 @@ TEST(SampleVariants, ControlsLoseTheirRolesAndKeepTheirTexts) {
   EXPECT_EQ(s["levels"][1]["node"]["type"], "group");
 }
 
+// Leaving one scoring element out takes it, and its subtree, from every list
+// off the pointer's chain; a node of the chain stays.
+TEST(SampleVariants, OneElementLeftOutOffThePointersChain) {
+  const Json s = without_element(tiny_sample(), "button|like|reel-like|");
+  EXPECT_TRUE(s["levels"][0]["children"].empty());
+  EXPECT_EQ(s["descendants"], tiny_sample()["descendants"]);
+  const Json caption = without_element(tiny_sample(), "text||reelish reel_caption|reel_caption");
+  EXPECT_TRUE(caption["descendants"].empty()) << "with the play button below it";
+  const std::string slider = element_key(tiny_sample()["levels"][0]["node"]);
+  EXPECT_EQ(slider, "slider|progress bar|vjs-progress-holder vjs-slider|vjs-player_seek");
+  EXPECT_EQ(without_element(tiny_sample(), slider), tiny_sample()) << "the pointer's own element stays";
+}
+
 // A site's buttons take icon glyphs; the browser's own toggle in its video
 // element keeps a name, the one the browser gives it in that language.
 TEST(SampleVariants, TranslatedNamesLeaveTheBrowsersToggleWords) {
@@ -205,6 +218,10 @@ struct Variant {
   std::function<Json(const Json&, const std::vector<std::string>& library, const RecordedMarkup::Case&,
                      const std::string& key)>
       apply;
+  // Instead of one sample, one per scoring element off the pointer's chain
+  // that the live pass counted as recorded, each without that element
+  // (sampled); the case holds only when every one of them gives its verdict.
+  bool leave_one_out = false;
 };
 
 const ListedClassWords& listed_class_words() {
@@ -228,7 +245,12 @@ const Variant kVariants[] = {
      [](const Json& s, const auto&, const auto&, const auto&) {
        return without_listed_class_words(s, listed_class_words());
      }},
+    {"(g) each scoring element off the pointer's chain left out in turn (sampled)",
+     [](const Json& s, const auto&, const auto&, const auto&) { return s; }, true},
 };
+// How many of a case's scoring elements the leave-one-out variant leaves out,
+// spread over their keys' order: its cost stays a few passes a case.
+constexpr std::size_t kLeftOutPerCase = 3;
 constexpr std::size_t kVariantCount = std::size(kVariants);
 constexpr double kMargin = 2;
 
@@ -256,16 +278,16 @@ struct FormMarks {
 const FormMarks kForms[] = {
     {"Chromium",
      Form::chromium,
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}}},
+     {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
+     {{0.98, 0.01}, {0.97, 0.01}, {0.97, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.96, 0.01}, {0.89, 0.01, 1}}},
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97}, {0.95}},
-     {{0.97}, {0.97}, {0.97}, {0.97}, {0.97, 0.02, 4}, {0.95}}},
+     {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
+     {{0.99, 0.01}, {0.99, 0.01}, {0.99, 0.01}, {0.99, 0.01}, {0.99, 0.01}, {0.99, 0.01}, {0.885, 0.01, 1}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
-     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}},
-     {{0.85}, {0.85}, {0.85}, {0.85}, {0.85}, {0.85}}},
+     {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
+     {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.88, 0.01, 2}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -301,6 +323,16 @@ class Generality : public DetectTest {
     tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
     const bool hit = active();
     return {hit, STATE.lock()->last_web_probe_context.video_score};
+  }
+  // The elements the live pass counted on the sample by their texts (their
+  // keys, as element_key writes them), in the order of their keys.
+  std::vector<std::string> counted_elements(const Json& sample) {
+    live_pass(sample);
+    std::vector<std::string> keys;
+    const DetectContext context = STATE.lock()->last_web_probe_context;
+    for (const auto& [key, counted] : context.counted_elements)
+      if (counted && std::count(key.begin(), key.end(), '|') == 3) keys.push_back(key);
+    return keys;
   }
   std::pair<bool, double> replay_pass(const Json& sample, const std::string& below_case_folder,
                                       const AppState* rules = nullptr) {
@@ -399,17 +431,35 @@ TEST_P(RecordedForms, KeepTheirMarksInEveryVariant) {
       const auto library = markup.libraries.find(entry->second.library);
       const std::vector<std::string> prefixes =
           library == markup.libraries.end() ? std::vector<std::string>{} : library->second;
-      const Json sample = variant.apply(c.sample, prefixes, entry->second, c.key);
       const std::string below_case_folder = c.key.substr(c.key.find("cases/") + 6);
-      const auto known = as_recorded.find(c.key);
-      const bool unchanged = known != as_recorded.end() && sample == c.sample;
-      const Outcome live_says = unchanged
-                                    ? known->second.first
-                                    : judged(c.video, [&](const AppState* rules) { return live_pass(sample, rules); });
-      const Outcome replay_says = unchanged ? known->second.second : judged(c.video, [&](const AppState* rules) {
-        return replay_pass(sample, below_case_folder, rules);
-      });
-      if (sample == c.sample) as_recorded.emplace(c.key, std::pair{live_says, replay_says});
+      const auto both = [&](const Json& sample) {
+        const auto known = as_recorded.find(c.key);
+        if (known != as_recorded.end() && sample == c.sample) return known->second;
+        const Outcome live = judged(c.video, [&](const AppState* rules) { return live_pass(sample, rules); });
+        const Outcome replay =
+            judged(c.video, [&](const AppState* rules) { return replay_pass(sample, below_case_folder, rules); });
+        if (sample == c.sample) as_recorded.emplace(c.key, std::pair{live, replay});
+        return std::pair{live, replay};
+      };
+      auto [live_says, replay_says] = both(variant.apply(c.sample, prefixes, entry->second, c.key));
+      if (variant.leave_one_out) {
+        // The worst of the samples each without one element: a video must
+        // stay found, anything else missed, in every one.
+        const std::vector<std::string> keys = counted_elements(c.sample);
+        const auto worse = [&](Outcome& kept, const Outcome& now) {
+          if (now.hit != c.video && kept.hit == c.video)
+            kept = now;
+          else if (now.hit == kept.hit && (c.video ? now.score < kept.score : now.score > kept.score))
+            kept = now;
+          kept.margin = kept.margin && now.margin;
+        };
+        const std::size_t step = std::max<std::size_t>(1, (keys.size() + kLeftOutPerCase - 1) / kLeftOutPerCase);
+        for (std::size_t i = 0; i < keys.size(); i += step) {
+          const auto [live, replay] = both(without_element(c.sample, keys[i]));
+          worse(live_says, live);
+          worse(replay_says, replay);
+        }
+      }
       const std::string name = file_name(c.key);
       auto& [live_verdicts, replay_verdicts] = verdicts[(c.video ? "video " : "other ") + c.key];
       live_verdicts += live_says.hit ? "H" : "-";
@@ -806,6 +856,70 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       EXPECT_EQ(says.hit, row.video) << "score " << says.score;
       EXPECT_TRUE(says.margin) << "score " << says.score;
     }
+  }
+}
+
+// Input that floods or starves the search: a verdict in bounded calls, no hit
+// without a picture, and a reason for every miss, live and in the replay.
+TEST_F(Generality, FloodedOrBoxlessPagesGetAVerdictInBoundedCalls) {
+  KV_NEEDS_REGEX();
+  auto named = [](const char* name, Json extra = Json::object()) {
+    extra["name"] = name;
+    return extra;
+  };
+  // A sound player's strip: play, back 15 seconds, a seek slider reading its position, a clock.
+  const auto audio_player = [&](int l, int t, int w, Json extra = Json::array()) {
+    const int unit = w / 20;
+    Json controls = {el("button", l + 2, t + 4, 2 * unit, 32, named("play")),
+                     el("button", l + 3 * unit, t + 4, 2 * unit, 32, named("back 15 seconds")),
+                     el("slider", l + 6 * unit, t + 14, 10 * unit, 12, named("seek", {{"value", "0:23 of 41:30"}})),
+                     el("text", l + 16 * unit, t + 12, 4 * unit, 16, named("0:23 / 41:30"))};
+    for (Json& node : extra) controls.push_back(std::move(node));
+    return el("group", l, t, w, 40, {{"localized", "region"}, {"name", "audio player"}}, std::move(controls));
+  };
+  const auto video_player = [&](int l, int t, Json videos) {
+    videos.push_back(el("group", l, t + 490, 960, 50, Json::object(),
+                        {el("button", l + 10, t + 500, 30, 30, named("play")),
+                         el("slider", l + 50, t + 508, 700, 12, named("seek", {{"value", "0:05 of 3:20"}})),
+                         el("text", l + 760, t + 505, 100, 20, named("0:05 / 3:20"))}));
+    return el("group", l, t, 960, 540, Json::object(), std::move(videos));
+  };
+  const Json video = el("group", 24, 160, 960, 540, {{"localized", "video"}});
+  // The video on the left, a grid of a hundred sound players on the right.
+  Json players = Json::array({video_player(24, 160, {video})});
+  for (int i = 0; i < 100; ++i) players.push_back(audio_player(1000 + 180 * (i % 5), 160 + 42 * (i / 5), 176));
+  const Json column = el("group", 24, 160, 1880, 880, {{"localized", "main"}}, players);
+  const Json tiny_video =
+      el("group", 24, 160, 1000, 900, {{"localized", "main"}},
+         {audio_player(24, 200, 640, Json::array({el("group", 650, 230, 1, 1, {{"localized", "video"}})}))});
+  const Json two_videos =
+      el("group", 24, 160, 1000, 900, {{"localized", "main"}},
+         {video_player(24, 160, {video, el("group", 664, 180, 300, 169, {{"localized", "video"}})})});
+  Json boxless = page_sample(column, 500, 400);
+  edit_every_node(boxless, [](Json& node) { node.erase("rect"); });
+  struct Row {
+    const char* what;
+    Json sample;
+    bool video;
+  };
+  const Row rows[] = {
+      {"a hundred sound players beside one video, on the fiftieth's slider", page_sample(column, 1800, 558), false},
+      {"the same page, on the video's seek bar", page_sample(column, 300, 674), true},
+      {"a video of one pixel inside a sound player, on its slider", page_sample(tiny_video, 400, 220), false},
+      {"a player's box holding two videos, on its seek bar", page_sample(two_videos, 300, 674), true},
+      {"the video page with no box anywhere", boxless, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fresh();
+    platform::MemoryDesktop& desktop = start(row.sample);
+    desktop.reset_counters();
+    tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
+    EXPECT_LT(desktop.uia_calls(), 1000u);
+    EXPECT_EQ(active(), row.video) << verdict();
+    if (!active()) EXPECT_FALSE(verdict().reason.empty()) << verdict();
+    const auto [hit, score] = replay_pass(row.sample, "made/page.json");
+    EXPECT_EQ(hit, row.video) << "the replay, score " << score;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <set>
 
 #include "base/text.h"
 #include "capture/sample_writer.h"
@@ -363,6 +364,34 @@ Json with_library_renamed(Json sample, const std::vector<std::string>& prefixes)
     edit_text(node, "class", rename);
     edit_text(node, "id", rename);
   });
+  return sample;
+}
+
+std::string element_key(const Json& node) {
+  const auto text = [&](const char* field) {
+    const Json* v = node.is_object() && node.contains(field) ? &node[field] : nullptr;
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+  };
+  return text("type") + "|" + text("name") + "|" + text("class") + "|" + text("id");
+}
+
+Json without_element(Json sample, const std::string& key) {
+  std::set<std::string> chain;
+  for (const Json& level : sample["levels"])
+    if (level.contains("node")) chain.insert(element_key(level["node"]));
+  const auto prune = [&](Json& list) {
+    if (!list.is_array()) return;
+    Json kept = Json::array();
+    for (Json& node : list)
+      if (element_key(node) != key || chain.count(key)) kept.push_back(std::move(node));
+    list = std::move(kept);
+  };
+  for_each_node(sample, [&](Json& node) {
+    if (node.is_object() && node.contains("children")) prune(node["children"]);
+  });
+  for (Json& level : sample["levels"])
+    if (level.contains("children")) prune(level["children"]);
+  if (sample.contains("descendants")) prune(sample["descendants"]);
   return sample;
 }
 

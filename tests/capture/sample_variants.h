@@ -68,6 +68,13 @@ class ListedClassWords {
 // panes, windows and the page's document keep theirs.
 Json without_listed_class_words(Json sample, const ListedClassWords& listed);
 
+// The key the live pass counts a scored element by: "type|name|class|id".
+std::string element_key(const Json& node);
+// The sample without every element off the pointer's chain whose key is
+// `key` (with its subtree): one piece of evidence a page might not carry.
+// Nodes of the chain itself stay, wherever they are listed.
+Json without_element(Json sample, const std::string& key);
+
 // A Firefox record (samples/firefox/): the tree around the pointer as
 // Firefox's own UI Automation provider exposes it, every element of its raw
 // view, each marked with whether that provider puts it in the control view

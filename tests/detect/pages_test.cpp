@@ -140,9 +140,20 @@ TEST_F(PagesTest, VerdictsThatOneTokenDecides) {
       {"a picture, a plain play element and a slider: 10", Json::array({picture(""), play, quality}), true},
       // Its class says it is a preview: no picture, 4.
       {"the picture a preview", Json::array({picture("preview"), play, quality}), false},
-      // A player that shows only the time left.
+      // A player that shows only the time left: its box shows no image, so
+      // its picture is one the tree leaves out.
       {"a remaining time in the bottom band",
        Json::array({play, quality, box_child("text", {{"name", "-0:42"}}, 1300, 780, 50, 20)}), true},
+      // Over an image as large as the box (a canvas, a cover) with nothing
+      // across its bottom, a play element and a clock are a sound player's too.
+      {"the same over an unnamed image",
+       Json::array({box_child("image", {}, 100, 100, 1280, 720), play, quality,
+                    box_child("text", {{"name", "-0:42"}}, 1300, 780, 50, 20)}),
+       false},
+      {"the same with a bar across the bottom",
+       Json::array({play, quality, box_child("text", {{"name", "-0:42"}}, 1300, 780, 50, 20),
+                    box_child("group", {}, 100, 800, 1280, 8)}),
+       true},
       {"a play button in the middle", Json::array({centred_play("icon play")}), true},
       {"the same on a card", Json::array({centred_play("icon play card")}), false},
   };

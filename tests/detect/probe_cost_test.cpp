@@ -43,6 +43,7 @@ TEST_F(ProbeCostTest, TheRegionBlockFetchesOnlyTheLevelsItExamines) {
   set_config("WebProbe", "EnableOneShotFindFirst", false);
   set_config("WebProbe", "EnableOneShotFindAll", false);
   set_config("WebProbe", "EnableAncestorDetect", false);
+  set_config("VideoScore", "HitNeedsPicture", false);  // the search for the player's video climbs too
   for (const int levels : {1, 4}) {
     SCOPED_TRACE(levels);
     set_config("GateScore", "FallbackParentLevels", levels);

@@ -274,8 +274,10 @@ TEST(Layout, TokensAskForTheirPlace) {
       << "an unreadable picture";
   // A player's box is also shaped like one: a page-wide band around its background video is not.
   const ElementRect band = box(0, 0, 1001, 400);
-  EXPECT_TRUE(layout_admits(TokenLayout::player_box, box(0, 0, 1000, 600), kPicture, kSettings)) << "with its strip";
-  EXPECT_FALSE(layout_admits(TokenLayout::player_box, box(0, 0, 1000, 601), kPicture, kSettings));
+  EXPECT_TRUE(layout_admits(TokenLayout::player_box, box(0, 0, 1000, 604), kPicture, kSettings)) << "with its strip";
+  EXPECT_FALSE(layout_admits(TokenLayout::player_box, box(0, 0, 1000, 605), kPicture, kSettings));
+  EXPECT_TRUE(layout_admits(TokenLayout::player_box, box(0, 0, 470, 720), box(0, 0, 405, 720), kSettings))
+      << "a rail beside an upright picture";
   EXPECT_TRUE(layout_admits(TokenLayout::picture_box, band, band, kSettings));
   EXPECT_FALSE(layout_admits(TokenLayout::player_box, band, band, kSettings)) << "a band";
   struct Shape {
@@ -283,10 +285,11 @@ TEST(Layout, TokensAskForTheirPlace) {
     bool admitted;
   };
   const Shape shapes[] = {
-      {box(0, 0, 950, 500), true},                                 // 1.9, a little past 16:9
-      {box(0, 0, 951, 500), false},                                // a hero band
-      {box(0, 0, 625, 500), true},                                 // 1.25, about 4:3
-      {box(0, 0, 624, 500), false}, {box(0, 0, 500, 800), false},  // upright: a story or a short
+      {box(0, 0, 950, 500), true},                                // 1.9, a little past 16:9
+      {box(0, 0, 951, 500), false},                               // a hero band
+      {box(0, 0, 625, 500), true},                                // 1.25, about 4:3
+      {box(0, 0, 624, 500), false}, {box(0, 0, 500, 950), true},  // upright, a short's 9:16 and a little past
+      {box(0, 0, 500, 951), false},
   };
   for (const Shape& row : shapes)
     EXPECT_EQ(layout_admits(TokenLayout::player_box, row.box, row.box, kSettings), row.admitted)
@@ -331,6 +334,51 @@ TEST(Layout, SmallThingsInsideTheBottomOrTopBand) {
   EXPECT_FALSE(inside_bottom_band(ElementRect{false, 120, 460, 170, 480}, kPicture, kSettings)) << "unreadable";
   EXPECT_TRUE(layout_admits(TokenLayout::in_edge_band, box(20, 10, 60, 50), kPicture, kSettings));
   EXPECT_FALSE(layout_admits(TokenLayout::in_edge_band, box(20, 10, 60, 50), std::nullopt, kSettings)) << "no picture";
+}
+
+// A player's box: the picture and strips of controls along its edges, at most
+// a fifth of its size (and 4 pixels) each way; an element meeting the picture
+// within such strips lies on the player; a still is as large as a cover.
+TEST(Layout, APlayersBoxAndWhatLiesOnItsPicture) {
+  struct BoxRow {
+    const char* what;
+    ElementRect outer;
+    bool holds;
+  };
+  const BoxRow boxes[] = {
+      {"the picture itself", kPicture, true},
+      {"a strip under it, exactly a fifth of its height and 4 pixels", box(0, 0, 1000, 604), true},
+      {"a pixel more", box(0, 0, 1000, 605), false},
+      {"a rail beside it, a fifth of its width", box(0, 0, 1204, 500), true},
+      {"a column with a headline", box(0, 0, 1000, 900), false},
+      {"cut off at the right", box(0, 0, 990, 500), false},
+  };
+  for (const BoxRow& row : boxes) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(box_holds_picture(row.outer, kPicture, kSettings), row.holds);
+  }
+  struct BesideRow {
+    const char* what;
+    ElementRect element;
+    bool beside;
+  };
+  const BesideRow elements[] = {
+      {"on the picture", box(100, 100, 200, 150), true},
+      {"a rail flush with its right edge", box(1000, 0, 1065, 500), true},
+      {"4 pixels off its edge", box(1004, 0, 1069, 500), true},
+      {"5 pixels off: a column beside the player", box(1005, 0, 1070, 500), false},
+      {"touching it but reaching too far", box(1000, 0, 1300, 500), false},
+      {"a bar under it", box(0, 500, 1000, 540), true},
+  };
+  for (const BesideRow& row : elements) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(beside_picture(row.element, kPicture, kSettings), row.beside);
+  }
+  // The picture's shorter side is 500: a still has both sides at least a third of it.
+  EXPECT_TRUE(still_on_picture(box(10, 10, 177, 177), kPicture)) << "167 by 167: a cover";
+  EXPECT_FALSE(still_on_picture(box(10, 10, 176, 176), kPicture)) << "166: an icon";
+  EXPECT_FALSE(still_on_picture(box(0, 470, 1000, 494), kPicture)) << "a canvas bar is thin";
+  EXPECT_FALSE(still_on_picture(box(900, 10, 1100, 300), kPicture)) << "off the picture";
 }
 
 TEST(Layout, TheFirstPlayerSizedAncestorDecidesTheSlider) {

@@ -690,3 +690,94 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A hit needs a picture: a video in the player's box, or a picture that shows
+// no still and is admitted, or a box of a picture's size with a bar across it
+// or a play layer or a control only a video has. What marks a video, and what
+// one element says of the picture it lies on.
+TEST_F(ScoringTest, AHitNeedsAPicture) {
+  KV_NEEDS_REGEX();  // the toggle's names are a keyword list
+  apply_doc(Json::parse(R"({"Keywords": {"VideoElementToggle": ["pop out this video"]}})"));
+  const ElementRect picture{true, 0, 0, 960, 540};
+  const PassPicture video{picture, false, "", false, true}, admitted{picture, false, "", false, false},
+      frame{picture, true, "", false, false}, none{std::nullopt, false, "", false, false};
+  struct Row {
+    const char* what;
+    PassPicture picture;
+    bool still, bar;
+    std::set<std::string> flags;
+    bool has;
+    bool covered = true;
+  };
+  const Row rows[] = {
+      {"a video in the player's box, over a still", video, true, false, {}, true},
+      {"no picture at all", none, false, true, {"bar"}, false},
+      {"an admitted picture", admitted, false, false, {}, true},
+      {"an admitted picture showing a still", admitted, true, false, {}, false},
+      {"a bare box with a bar found across it", frame, false, true, {}, true},
+      {"a bare box with a bar scored across it", frame, false, false, {"bar"}, true},
+      {"a bare box with a play layer over it", frame, false, false, {"picture"}, true},
+      {"a bare box with full screen", frame, false, false, {"fullscreen"}, true},
+      {"a box under an unnamed image with a slider, a clock and a pause only",
+       frame,
+       false,
+       false,
+       {"seek-slider", "player-frame", "play-pause", "seek-backward"},
+       false},
+      {"a box that shows no image, a slider, a clock and a pause: a picture the tree leaves out",
+       frame,
+       false,
+       false,
+       {"seek-slider", "player-frame", "play-pause", "seek-backward"},
+       true,
+       false},
+      {"a podcast card: its cover is a still", frame, true, true, {"bar"}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(picture_missing(row.picture, {row.still, row.bar, row.covered}, row.flags) == nullptr, row.has);
+  }
+
+  EXPECT_EQ(video_mark("group", "video", "", ""), VideoMark::video);
+  EXPECT_EQ(video_mark("group", "Video", "", ""), VideoMark::video);
+  EXPECT_EQ(video_mark("button", "video", "", ""), VideoMark::none) << "a button is no video element";
+  EXPECT_EQ(video_mark("button", "button", "pictureInPictureToggle", ""), VideoMark::toggle);
+  EXPECT_EQ(video_mark("group", "", "", "pop out this video more screens are more fun."), VideoMark::toggle);
+  EXPECT_EQ(video_mark("text", "", "", "pop out this video"), VideoMark::none) << "the toggle's own text";
+  EXPECT_EQ(video_mark("group", "audio", "", ""), VideoMark::none);
+
+  const LayoutSettings settings;
+  struct Part {
+    const char* what;
+    const char* type;
+    const char* name;
+    ElementRect rect;
+    bool still, bar, covered;
+  };
+  const Part parts[] = {
+      {"a named cover", "image", "slow travel cover art", {true, 30, 30, 230, 230}, true, false, true},
+      {"Firefox's unnamed frame of its video", "image", "", picture, false, false, true},
+      {"an unnamed image a third of the picture's height", "image", "", {true, 0, 0, 180, 180}, false, false, true},
+      {"an unnamed image just under a third", "image", "", {true, 0, 0, 179, 179}, false, false, false},
+      {"a figure's image wider than the box", "image", "screenshots", {true, -40, 0, 1000, 540}, false, false, true},
+      {"an image beside the box", "image", "cover", {true, 970, 0, 1500, 540}, false, false, false},
+      {"a canvas bar across the bottom", "image", "", {true, 80, 500, 880, 520}, false, true, false},
+      {"a slider across the bottom", "slider", "seek", {true, 0, 510, 960, 530}, false, true, false},
+      {"a control strip across the bottom", "group", "", {true, 0, 480, 960, 540}, false, true, false},
+      {"a button is neither", "button", "play", {true, 0, 480, 960, 540}, false, false, false},
+      {"an unreadable box", "slider", "seek", {false, 0, 510, 960, 530}, false, false, false},
+  };
+  for (const Part& row : parts) {
+    SCOPED_TRACE(row.what);
+    const PictureContents contents = picture_contents_of(row.type, row.name, row.rect, picture, settings);
+    EXPECT_EQ(contents.still, row.still);
+    EXPECT_EQ(contents.bar, row.bar);
+    EXPECT_EQ(contents.covered, row.covered);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -788,6 +788,106 @@ more(N, 'animation-timeline', [
   ['animation-timeline-picture', { selector: '.%engine', fx: 0.25, fy: 0.4 }],
 ]);
 
+// Sound players and look-alikes as large as a player: a bar across a box of
+// a video's size and shape, a clock, skip buttons, a play toggle; no video.
+more(N, 'podcast-card', [
+  ['podcast-card-seekbar', { selector: '.%seek', fx: 0.4 }],
+  ['podcast-card-play', { selector: '.%toggle' }],
+  ['podcast-card-back', { selector: '.%back' }],
+  ['podcast-card-clock', { selector: '.%elapsed' }],
+  ['podcast-card-cover', { selector: '.%cover', fy: 0.4 }],
+  ['podcast-card-chapter', { selector: '.%chapter', fx: 0.3 }],
+  ['podcast-card-backdrop', { selector: '.%card', fx: 0.8, fy: 0.35 }],
+]);
+more(N, 'wavesurfer-podcast', [
+  ['wavesurfer-podcast-waveform', { selector: '.%wave', fx: 0.4, fy: 0.5 }],
+  ['wavesurfer-podcast-play', { selector: '.%toggle' }],
+  ['wavesurfer-podcast-clock', { selector: '.%clock', fx: 0.3 }],
+  ['wavesurfer-podcast-cover', { selector: '.%cover', fy: 0.4 }],
+]);
+more(N, 'audiobook-player', [
+  ['audiobook-player-position', { selector: '.%position', fx: 0.4 }],
+  ['audiobook-player-play', { selector: '[data-k=toggle]' }],
+  ['audiobook-player-skip', { selector: '[data-k=back]' }],
+  ['audiobook-player-cover', { selector: '.%cover', fy: 0.4 }],
+]);
+more(N, 'lecture-audio', [
+  ['lecture-audio-seekbar', { selector: '.%seek', fx: 0.4 }],
+  ['lecture-audio-play', { selector: '[data-k=toggle]' }],
+  ['lecture-audio-clock', { selector: '[data-k=now]' }],
+  ['lecture-audio-slide', { selector: '.%slide', fy: 0.4 }],
+]);
+more(N, 'radio-live-picture', [
+  ['radio-live-picture-play', { selector: '[data-k=toggle]' }],
+  ['radio-live-picture-badge', { selector: '.%badge' }],
+  ['radio-live-picture-volume', { selector: '.%volume', fx: 0.5 }],
+  ['radio-live-picture-picture', { selector: '.%scene img', fy: 0.4 }],
+]);
+more(N, 'amplitude-music', [
+  ['amplitude-music-slider', { selector: '.amplitude-song-slider', fx: 0.4 }],
+  ['amplitude-music-play', { selector: '.amplitude-play-pause' }],
+  ['amplitude-music-time', { selector: '.amplitude-current-time' }],
+  ['amplitude-music-cover', { selector: '.%cover', fy: 0.4 }],
+]);
+more(N, 'chat-voice-message', [
+  ['chat-voice-message-bar', { selector: '.%wave', fx: 0.4 }],
+  ['chat-voice-message-play', { selector: '.%bubble [data-k=toggle]' }],
+]);
+more(N, 'channel-thumbnails', [
+  ['channel-thumbnails-badge', { selector: '.%feature .%badge' }],
+  ['channel-thumbnails-feature', { selector: '.%feature', fx: 0.3, fy: 0.4 }],
+  ['channel-thumbnails-icon', { selector: '.%feature .%icon' }],
+  ['channel-thumbnails-watched', { selector: '.%feature .%seen', fx: 0.2 }],
+  ['channel-thumbnails-small-badge', { selector: '.%row a:nth-child(2) .%badge' }],
+]);
+more(N, 'app-review-figures', [
+  ['app-review-figures-screenshot', { selector: '.%shot:nth-of-type(1) img', fy: 0.4 }],
+  ['app-review-figures-screenshot-bottom', { selector: '.%shot:nth-of-type(1) img', fx: 0.5, fy: 0.95 }],
+  ['app-review-figures-caption', { selector: '.%shot:nth-of-type(1) figcaption', fx: 0.3 }],
+]);
+more(N, 'lottie-animation', [
+  ['lottie-animation-seeker', { selector: 'lottie-player', fx: 0.5, fy: 1, dy: -16 }],
+  ['lottie-animation-play', { selector: 'lottie-player', fx: 0, fy: 1, dx: 18, dy: -16 }],
+  ['lottie-animation-picture', { selector: 'lottie-player', fy: 0.4 }],
+]);
+more(N, 'splide-slideshow', [
+  ['splide-slideshow-progress', { selector: '.splide__progress', fx: 0.4 }],
+  ['splide-slideshow-toggle', { selector: '.splide__toggle' }],
+  ['splide-slideshow-slide', { selector: '.splide__slide.is-active img', fy: 0.4 }],
+  ['splide-slideshow-next', { selector: '.splide__arrow--next' }],
+]);
+
+// Shapes a player takes, two players of each: an upright picture with its
+// controls down a rail beside it (site-rail-player, site-reel-cards-player),
+// cards over the picture (suggestions on a pause, an end screen:
+// site-reel-cards-player, site-endscreen-player), a play button drawn as an
+// image (site-rail-player, site-sprite-player), a bar drawn on a canvas
+// (site-endscreen-player, site-sprite-player).
+more(V, 'site-rail-player-watch', [
+  ['site-rail-player-picture', { selector: '.%rl-box video', fy: 0.4 }],
+  ['site-rail-player-play-image', { selector: '.%rl-toggle' }],
+  ['site-rail-player-seekbar', { selector: '.%rl-bar', fy: 0.4 }],
+  ['site-rail-player-time', { selector: '.%rl-clock', fx: 0.3 }],
+]);
+more(V, 'site-reel-cards-player-watch', [
+  ['site-reel-cards-player-picture', { selector: '.%rc-box video', fy: 0.8 }],
+  ['site-reel-cards-player-card', { selector: '.%rc-card:nth-child(1)', fx: 0.6 }],
+  ['site-reel-cards-player-card-title', { selector: '.%rc-card:nth-child(2) .%rc-card-title', fx: 0.3 }],
+  ['site-reel-cards-player-play', { selector: '.%rc-toggle' }],
+]);
+more(V, 'site-endscreen-player-watch', [
+  ['site-endscreen-player-card', { selector: '.%es-card:nth-child(1)', fx: 0.6 }],
+  ['site-endscreen-player-card-length', { selector: '.%es-card:nth-child(4) .%es-card-length' }],
+  ['site-endscreen-player-canvas-bar', { selector: '.%es-bar', fx: 0.3 }],
+  ['site-endscreen-player-picture', { selector: '.%es-box video', fx: 0.5, fy: 0.9, dy: -70 }],
+]);
+more(V, 'site-sprite-player-watch', [
+  ['site-sprite-player-picture', { selector: '.%sp-box video', fy: 0.4 }],
+  ['site-sprite-player-play-image', { selector: '.%sp-toggle' }],
+  ['site-sprite-player-canvas-bar', { selector: '.%sp-bar', fx: 0.6 }],
+  ['site-sprite-player-time', { selector: '.%sp-clock' }],
+]);
+
 // The page-level names in each selector become the page's words of this run.
 export const CASES = cases.map((c) => ({
   ...c,

@@ -55,6 +55,12 @@ export const LIBRARY_MARKUP = {
     'right-side', 'fixed-width', 'over-playback-bar', 'container', 'top-left', 'top-middle', 'top-right', 'center-left',
     'center-middle', 'center-right', 'bottom-left', 'bottom-middle', 'bottom-right'],
   'reactjs-media': ['video-module_', 'audio-module_'],
+  // Sound players and look-alikes: a waveform player, a music player bound by
+  // class words, an animation player and a slideshow.
+  wavesurfer: ['wavesurfer', 'scroll', 'wrapper', 'canvases', 'progress', 'cursor'],
+  amplitude: ['amplitude-'],
+  lottie: ['lottie-', 'main', 'animation', 'toolbar', 'seeker', 'active', 'btn-spacing-', 'error'],
+  splide: ['splide', 'is-'],
 };
 
 // The made-up words in a sample's classes and ids, among `words` (all words

@@ -3052,3 +3052,483 @@ for (const [name, p] of Object.entries(PAGES)) {
       'clock shows the time left and the player takes no keys: nothing readable shows where the bar is or the time';
   }
 }
+
+// ---- Sound players and look-alikes as large as a player ----
+// Each holds a bar across a box of a player's size and shape, a clock, skip
+// buttons or a play toggle, as a video's player does, and no video: podcast,
+// waveform, audiobook, lecture, radio and music players, a chat's voice
+// message, thumbnails with their length, captioned screenshots, an animation
+// player and a slideshow with a progress bar.
+
+// A player of the page's own for an <audio>: a clock, a range with the
+// position as value text, play and skip buttons, in the words given.
+const AUDIO_JS = (root, { play, pause, back = 15, ahead = 30, of = 'of' }) => `<script>(() => {
+  ${CLOCK_JS}
+  const root = document.querySelector('${root}'), audio = root.querySelector('audio');
+  const q = (k) => root.querySelector('[data-k="' + k + '"]');
+  const draw = () => {
+    const length = audio.duration || 0;
+    if (q('seek')) {
+      q('seek').max = length; q('seek').value = audio.currentTime;
+      q('seek').setAttribute('aria-valuetext', clock(audio.currentTime) + ' ${of} ' + clock(length));
+    }
+    if (q('now')) q('now').textContent = clock(audio.currentTime);
+    if (q('all')) q('all').textContent = clock(length);
+  };
+  for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) audio.addEventListener(e, draw);
+  q('seek')?.addEventListener('input', () => { audio.currentTime = Number(q('seek').value); });
+  const toggle = q('toggle');
+  toggle?.addEventListener('click', () => (audio.paused ? audio.play() : audio.pause()));
+  audio.addEventListener('play', () => toggle?.setAttribute('aria-label', '${pause}'));
+  audio.addEventListener('pause', () => toggle?.setAttribute('aria-label', '${play}'));
+  q('back')?.addEventListener('click', () => { audio.currentTime = Math.max(0, audio.currentTime - ${back}); });
+  q('ahead')?.addEventListener('click', () => { audio.currentTime = Math.min(audio.duration || 0, audio.currentTime + ${ahead}); });
+})();</script>`;
+
+// A podcast episode's card in a video's shape (880 by 495): the episode's
+// art blurred behind it, the square cover, the title, chapter buttons, and
+// across the bottom a range reading "0:23 of 0:30", the clock and the time
+// left, back 15 and forward 30 seconds, pause and the speed.
+define('podcast-card', (n) => ({
+  url: 'https://wavecast.example/slow-travel/episodes/43', library: 'site',
+  html: page(n, { title: 'Ep. 43: Sleeper cabins - Slow Travel', head: `<style>
+      .${n('card')} { position:relative; width:880px; height:495px; border-radius:14px; overflow:hidden; color:#fff; background:#1c2733; }
+      .${n('backdrop')} { position:absolute; inset:0; width:100%; height:100%; object-fit:cover; filter:blur(24px) brightness(.5); }
+      .${n('top')} { position:absolute; left:32px; top:32px; right:32px; display:flex; gap:28px; }
+      .${n('chapters')} { list-style:none; margin:12px 0 0; padding:0; }
+      .${n('chapters')} button { background:none; border:0; color:#dde; font:14px sans-serif; padding:3px 0; cursor:pointer; }
+      .${n('bar')} { position:absolute; left:0; right:0; bottom:0; height:92px; padding:8px 24px; background:#0006; }
+      .${n('bar')} input { width:100%; margin:0; }
+      .${n('row')} { display:flex; align-items:center; gap:14px; font:14px sans-serif; }
+      .${n('row')} button { background:none; border:0; color:#fff; font:18px sans-serif; cursor:pointer; }
+    </style>`,
+    body: `${siteHeader(n, 'Wavecast')}<main id="${n('content')}" style="padding:20px 24px;width:1000px">
+      <h1 class="${n('show-title')}">Slow Travel</h1>
+      <div class="${n('card')}" data-player>
+        <img class="${n('backdrop')}" src="${POSTER}" alt="">
+        <audio src="${SONG}" loop preload="auto"></audio>
+        <div class="${n('top')}"><img class="${n('cover')}" src="${POSTER}" alt="Slow Travel cover art" width="220" height="220">
+          <div><h2 class="${n('episode')}" style="margin:0">Ep. 43: Sleeper cabins</h2><p style="margin:4px 0">Slow Travel · 12 March · 48 min</p>
+          <ol class="${n('chapters')}">${['0:00 Welcome', '6:12 Booking a cabin', '19:40 The night train to Split', '33:05 Listener mail']
+    .map((t) => `<li><button type="button" class="${n('chapter')}">${t}</button></li>`).join('')}</ol></div></div>
+        <div class="${n('bar')}"><input type="range" data-k="seek" class="${n('seek')}" min="0" max="30" step="1" value="0" aria-label="Seek">
+          <div class="${n('row')}"><span data-k="now" class="${n('elapsed')}">0:00</span>
+            <button type="button" data-k="back" class="${n('back')}" aria-label="Back 15 seconds">↺</button>
+            <button type="button" data-k="toggle" class="${n('toggle')}" aria-label="Play">▶</button>
+            <button type="button" data-k="ahead" class="${n('ahead')}" aria-label="Forward 30 seconds">↻</button>
+            <span style="flex:1"></span><button type="button" class="${n('speed')}" aria-label="Playback speed">1×</button>
+            <span data-k="all" class="${n('length')}">0:00</span></div></div></div>
+      ${episodeNotes(n)}</main>`,
+    script: AUDIO_JS(`.${n('card')}`, { play: 'Play', pause: 'Pause' }) }),
+}));
+
+// wavesurfer.js: an episode's waveform across the bottom of a card of a
+// video's shape, the cover beside the title, play and the clock.
+define('wavesurfer-podcast', (n) => ({
+  url: 'https://wavecast.example/harbour-hours/episodes/7', library: 'wavesurfer',
+  html: page(n, { title: 'Harbour Hours #7 - Wavecast', head: `<style>
+      .${n('card')} { position:relative; width:800px; height:450px; padding:28px; border-radius:12px; background:#20303f; color:#fff; }
+      .${n('wave')} { position:absolute; left:28px; right:28px; bottom:64px; }
+      .${n('row')} { position:absolute; left:28px; right:28px; bottom:16px; display:flex; gap:16px; align-items:center; font:14px sans-serif; }
+      .${n('row')} button { width:40px; height:40px; border-radius:50%; border:0; cursor:pointer; }
+    </style>`,
+    body: `${siteHeader(n, 'Wavecast')}<main id="${n('content')}" style="padding:20px 24px;width:1000px">
+      <h1>Harbour Hours</h1>
+      <div class="${n('card')}" data-player><audio src="${SONG}" loop preload="auto"></audio>
+        <div style="display:flex;gap:24px"><img class="${n('cover')}" src="${POSTER}" alt="Harbour Hours" width="180" height="180">
+          <div><h2 style="margin:0">#7: Lighthouse keepers</h2><p>With Anke Vos · 30 min</p></div></div>
+        <div class="${n('wave')}"></div>
+        <div class="${n('row')}"><button type="button" class="${n('toggle')}" aria-label="Play">▶</button>
+          <span class="${n('clock')}">0:00 / 0:30</span></div></div>
+      ${episodeNotes(n)}</main>`,
+    script: `<script src="${NM}/wavesurfer.js/dist/wavesurfer.min.js"></script><script>(() => {
+      ${CLOCK_JS}
+      const card = document.querySelector('.${n('card')}'), audio = card.querySelector('audio');
+      const peaks = [Array.from({ length: 600 }, (_, i) => Math.sin(i / 7) * Math.sin(i / 53) * 0.9)];
+      const ws = WaveSurfer.create({ container: card.querySelector('.${n('wave')}'), height: 96, waveColor: '#8aa',
+        progressColor: '#fc6', media: audio, peaks, duration: 30, barWidth: 2, barGap: 1 });
+      const toggle = card.querySelector('.${n('toggle')}');
+      toggle.addEventListener('click', () => ws.playPause());
+      audio.addEventListener('play', () => toggle.setAttribute('aria-label', 'Pause'));
+      audio.addEventListener('pause', () => toggle.setAttribute('aria-label', 'Play'));
+      audio.addEventListener('timeupdate', () => {
+        card.querySelector('.${n('clock')}').textContent = clock(audio.currentTime) + ' / ' + clock(audio.duration);
+      });
+    })();</script>` }),
+}));
+
+// An audiobook shop's player (German), as wide as a player and as tall: the
+// square cover on the left, the chapter, skip 30 s either way, a range of the
+// position with its value text, the speed and a sleep timer.
+define('audiobook-player', (n) => ({
+  url: 'https://hoerbuchladen.example/titel/die-faehre/hoeren', library: 'site',
+  html: page(n, { title: 'Die Fähre – Hörprobe - Hörbuchladen', head: `<style>
+      .${n('box')} { position:relative; display:flex; gap:32px; width:960px; height:540px; padding:40px; background:#f4efe6; border-radius:10px; }
+      .${n('side')} { flex:1; display:flex; flex-direction:column; gap:14px; }
+      .${n('knobs')} { display:flex; gap:18px; align-items:center; }
+      .${n('knobs')} button { height:48px; min-width:48px; border-radius:24px; border:1px solid #888; background:#fff; cursor:pointer; }
+    </style>`,
+    body: `${siteHeader(n, 'Hörbuchladen')}<main id="${n('content')}" style="padding:20px 24px;width:1100px">
+      <h1>Die Fähre</h1><p>Gelesen von Jana Roth · 7 Std. 12 Min.</p>
+      <section class="${n('box')}" aria-label="Hörprobe" data-player><audio src="${SONG}" loop preload="auto"></audio>
+        <img class="${n('cover')}" src="${POSTER}" alt="Cover: Die Fähre" width="420" height="420">
+        <div class="${n('side')}"><h2 style="margin:0">Kapitel 3: Nebel über dem Sund</h2>
+          <label>Kapitel <select class="${n('chapter')}"><option>Kapitel 1</option><option>Kapitel 2</option><option selected>Kapitel 3</option></select></label>
+          <input type="range" data-k="seek" class="${n('position')}" min="0" max="30" value="0" aria-label="Position">
+          <div style="display:flex;justify-content:space-between"><span data-k="now">0:00</span><span data-k="all">0:00</span></div>
+          <div class="${n('knobs')}"><button type="button" data-k="back" aria-label="30 Sekunden zurück">−30</button>
+            <button type="button" data-k="toggle" aria-label="Abspielen">▶</button>
+            <button type="button" data-k="ahead" aria-label="30 Sekunden vor">+30</button></div>
+          <div class="${n('knobs')}"><button type="button" aria-label="Geschwindigkeit">1,0×</button>
+            <button type="button" aria-label="Einschlaftimer">☾</button></div></div></section>
+      <p class="${n('blurb')}">Eine Fährfrau, ein Sturm und ein Brief, der dreißig Jahre zu spät kommt.</p></main>`,
+    script: AUDIO_JS(`.${n('box')}`, { play: 'Abspielen', pause: 'Pausieren', back: 30, of: 'von' }) }),
+}));
+
+// A university's recorded lecture with sound only (Spanish): the slide shown
+// is a picture of a video's size and shape, and the lecture's bar lies over
+// its bottom edge as a video's does: play, back and ahead, a range reading
+// "0:23 de 0:30", the clock with its length and the sound.
+define('lecture-audio', (n) => ({
+  url: 'https://campus.example/cursos/hidrologia/clase-3', library: 'site',
+  html: page(n, { title: 'Clase 3: El ciclo del agua - Campus', head: `<style>
+      .${n('stage')} { position:relative; width:960px; height:540px; background:#fff; }
+      .${n('slide')} { display:block; width:960px; height:540px; }
+      .${n('bar')} { position:absolute; left:0; right:0; bottom:0; height:52px; display:flex; align-items:center; gap:12px; padding:0 14px;
+        background:#000a; color:#fff; font:14px sans-serif; }
+      .${n('bar')} button { background:none; border:0; color:#fff; font:18px sans-serif; cursor:pointer; }
+    </style>`,
+    body: `${siteHeader(n, 'Campus')}<main id="${n('content')}" style="padding:20px 24px;width:1000px">
+      <h1>Clase 3: El ciclo del agua</h1>
+      <div class="${n('stage')}" data-player><audio src="${SONG}" loop preload="auto"></audio>
+        <img class="${n('slide')}" src="${POSTER}" alt="Diapositiva 4: evaporación y condensación">
+        <div class="${n('bar')}"><button type="button" data-k="toggle" aria-label="Reproducir">▶</button>
+          <button type="button" data-k="back" aria-label="Retroceder 15 segundos">⟲</button>
+          <button type="button" data-k="ahead" aria-label="Avanzar 15 segundos">⟳</button>
+          <input type="range" data-k="seek" class="${n('seek')}" min="0" max="30" value="0" style="flex:1" aria-label="Barra de progreso">
+          <span><span data-k="now">0:00</span> / <span data-k="all">0:00</span></span>
+          <button type="button" class="${n('sound')}" aria-label="Silenciar">🔊</button></div></div>
+      <p class="${n('summary')}">Solo audio: las diapositivas cambian con la clase.</p></main>`,
+    script: AUDIO_JS(`.${n('stage')}`, { play: 'Reproducir', pause: 'Pausa', ahead: 15, of: 'de' }) }),
+}));
+
+// A radio station streaming live (French): the show's picture as large as a
+// video, a bar over its bottom with pause, "EN DIRECT", the show's hours and
+// the sound; nothing to seek.
+define('radio-live-picture', (n) => ({
+  url: 'https://radiocote.example/direct', library: 'site',
+  html: page(n, { title: 'Écouter en direct - Radio Côte', head: `<style>
+      .${n('scene')} { position:relative; width:960px; height:540px; background:#123; }
+      .${n('scene')} img { display:block; width:960px; height:540px; }
+      .${n('strip')} { position:absolute; left:0; right:0; bottom:0; height:56px; display:flex; align-items:center; gap:16px; padding:0 16px;
+        background:#000b; color:#fff; font:14px sans-serif; }
+      .${n('strip')} button { background:none; border:0; color:#fff; font:20px sans-serif; cursor:pointer; }
+      .${n('badge')} { background:#d00; padding:1px 6px; border-radius:3px; font-weight:bold; }
+    </style>`,
+    body: `${siteHeader(n, 'Radio Côte')}<main id="${n('content')}" style="padding:20px 24px;width:1000px">
+      <h1>Radio Côte 101.7</h1>
+      <div class="${n('scene')}" data-player><audio src="${SONG}" loop preload="auto"></audio>
+        <img src="${POSTER}" alt="La matinale avec Claire Morel">
+        <div class="${n('strip')}"><button type="button" data-k="toggle" aria-label="Lecture">▶</button>
+          <span class="${n('badge')}">EN DIRECT</span><span class="${n('show')}">La matinale · 06:00 – 09:00</span>
+          <span style="flex:1"></span><button type="button" class="${n('mute')}" aria-label="Couper le son">🔊</button>
+          <input type="range" class="${n('volume')}" aria-label="Volume" min="0" max="100" value="80" style="width:140px"></div></div>
+      <h2>Programme</h2><p class="${n('schedule')}">09:00 Le journal · 09:30 Côte et culture · 11:00 La musique du jour</p></main>`,
+    script: AUDIO_JS(`.${n('scene')}`, { play: 'Lecture', pause: 'Pause' }) }),
+}));
+
+// AmplitudeJS: a music player of the site's own markup, bound by the
+// library's class words; the album's square cover, prev, play and next, the
+// song's range, the clock and its length.
+define('amplitude-music', (n) => ({
+  url: 'https://tidepool.example/album/harbour-lights', library: 'amplitude',
+  html: page(n, { title: 'Harbour Lights - Tidepool', head: `<style>
+      .${n('deck')} { display:flex; gap:36px; width:960px; height:520px; padding:40px; background:#111; color:#eee; border-radius:10px; }
+      .${n('deck')} button { width:52px; height:52px; border-radius:50%; border:0; cursor:pointer; }
+      .${n('controls')} { display:flex; gap:14px; align-items:center; margin-top:24px; }
+    </style>`,
+    body: `${siteHeader(n, 'Tidepool')}<main id="${n('content')}" style="padding:20px 24px;width:1100px">
+      <div class="${n('deck')}" data-player><img data-amplitude-song-info="cover_art_url" class="${n('cover')}" width="440" height="440" alt="Album cover">
+        <div style="flex:1"><h1 data-amplitude-song-info="name" style="margin:0">Low tide</h1><p data-amplitude-song-info="artist">The Moorings</p>
+          <input type="range" class="amplitude-song-slider" step=".1" aria-label="Song position" style="width:100%">
+          <p><span class="amplitude-current-time">0:00</span> / <span class="amplitude-duration-time">0:30</span></p>
+          <div class="${n('controls')}"><button type="button" class="amplitude-prev" aria-label="Previous track">⏮</button>
+            <button type="button" class="amplitude-play-pause" aria-label="Play">▶</button>
+            <button type="button" class="amplitude-next" aria-label="Next track">⏭</button>
+            <button type="button" class="amplitude-shuffle" aria-label="Shuffle">⇄</button>
+            <button type="button" class="amplitude-repeat" aria-label="Repeat">↻</button></div></div></div>
+      <ol class="${n('tracks')}">${['Lanterns', 'Low tide', 'The ferry home'].map((t) => `<li>${t}</li>`).join('')}</ol></main>`,
+    script: `<script src="${NM}/amplitudejs/dist/amplitude.min.js"></script><script>
+      Amplitude.init({ songs: [{ name: 'Low tide', artist: 'The Moorings', album: 'Harbour Lights', url: '${SONG}', cover_art_url: '${POSTER}' },
+        { name: 'Salt', artist: 'The Moorings', album: 'Harbour Lights', url: '${SONG}', cover_art_url: '${POSTER}' }],
+        volume: 0, callbacks: { initialized: () => Amplitude.play() } });
+      const pp = document.querySelector('.amplitude-play-pause');
+      setInterval(() => pp.setAttribute('aria-label', Amplitude.getPlayerState() === 'playing' ? 'Pause' : 'Play'), 250);
+    </script>` }),
+}));
+
+// A chat thread (Dutch) with voice messages: play, a range of the message's
+// position and its length in each bubble.
+define('chat-voice-message', (n) => ({
+  url: 'https://praatpaal.example/chat/ilse', library: 'site',
+  html: page(n, { title: 'Ilse - Praatpaal', head: `<style>
+      .${n('thread')} { width:720px; display:flex; flex-direction:column; gap:14px; padding:24px; background:#e9edf1; }
+      .${n('bubble')} { display:flex; gap:10px; align-items:center; width:380px; padding:10px 14px; border-radius:16px; background:#fff; }
+      .${n('bubble')} button { width:36px; height:36px; border-radius:50%; border:0; background:#2a7; color:#fff; cursor:pointer; }
+      .${n('bubble')} input { flex:1; }
+    </style>`,
+    body: `${siteHeader(n, 'Praatpaal')}<main id="${n('content')}" style="padding:20px 24px;width:1000px"><h1>Ilse</h1>
+      <div class="${n('thread')}" role="log" aria-label="Berichten">
+        <p class="${n('text')}" style="margin:0">Zie je morgen bij de haven?</p>
+        <div class="${n('bubble')}" data-player><audio src="${SONG}" preload="auto"></audio>
+          <button type="button" data-k="toggle" aria-label="Spraakbericht afspelen">▶</button>
+          <input type="range" data-k="seek" class="${n('wave')}" min="0" max="30" value="0" aria-label="Spraakbericht">
+          <span data-k="all" class="${n('length')}">0:00</span></div>
+        <p class="${n('text')}" style="margin:0">Ja! Om tien uur.</p></div></main>`,
+    script: AUDIO_JS(`.${n('bubble')}`, { play: 'Spraakbericht afspelen', pause: 'Pauzeren', of: 'van' }) }),
+}));
+
+// A channel's front page: a featured thumbnail as large as a player, with
+// its length, the part watched as a line across its bottom and a play icon in
+// its middle, and a row of smaller ones; every thumbnail is a link to its page.
+define('channel-thumbnails', (n) => ({
+  url: 'https://clipbay.example/c/harbourlight', library: 'none',
+  html: page(n, { title: 'Harbourlight - Clipbay', head: `<style>
+      .${n('feature')} { position:relative; display:block; width:960px; height:540px; }
+      .${n('feature')} img { display:block; width:960px; height:540px; }
+      .${n('badge')} { position:absolute; right:10px; bottom:14px; background:#000c; color:#fff; font:13px sans-serif; padding:1px 6px; border-radius:3px; }
+      .${n('seen')} { position:absolute; left:0; right:0; bottom:0; height:5px; background:#fff6; }
+      .${n('seen')} div { width:40%; height:100%; background:#e22; }
+      .${n('icon')} { position:absolute; left:50%; top:50%; width:88px; height:62px; margin:-31px 0 0 -44px; border-radius:14px; background:#e22c; }
+      .${n('row')} { display:flex; gap:16px; margin-top:20px; }
+      .${n('row')} a { position:relative; display:block; width:300px; height:169px; }
+    </style>`,
+    body: `${siteHeader(n, 'Clipbay')}<main id="${n('content')}" style="padding:20px 24px;width:1000px"><h1>Harbourlight</h1>
+      <a class="${n('feature')}" href="/watch/2218"><img src="${POSTER}" alt="">
+        <span class="${n('icon')}" aria-hidden="true"></span><span class="${n('badge')}">22:18</span>
+        <div class="${n('seen')}"><div></div></div></a>
+      <h2 class="${n('feature-title')}"><a href="/watch/2218">A night on the harbour ferry</a></h2>
+      <div class="${n('row')}">${[['8:04', 'Tide tables explained'], ['15:47', 'Lighthouse at dawn'], ['3:12', 'Gulls']].map(([d, t], i) =>
+    `<a href="/watch/${300 + i}" aria-label="${t}">${IMG('', 300, 169)}<span class="${n('badge')}">${d}</span></a>`).join('')}</div></main>` }),
+}));
+
+// A review of a video app with screenshots in figures named by their
+// captions: the player's screenshot with its clock in the caption.
+define('app-review-figures', (n) => ({
+  url: 'https://techpaper.example/reviews/clipbox-4', library: 'none',
+  html: page(n, { title: 'Clipbox 4 review - Techpaper', head: `<style>
+      .${n('shot')} { margin:24px 0; width:960px; }
+      .${n('shot')} img { display:block; width:960px; height:540px; }
+      .${n('shot')} figcaption { font:14px sans-serif; color:#555; padding-top:6px; }
+    </style>`,
+    body: `${siteHeader(n, 'Techpaper')}<main id="${n('content')}" style="padding:20px 24px;width:1000px">
+      <h1>Clipbox 4 review: a faster media player</h1>
+      <p class="${n('lede')}">The new version starts in half the time and finally remembers where you stopped.</p>
+      <figure class="${n('shot')}">${IMG('Screenshot of Clipbox 4', 960, 540)}
+        <figcaption>The media player at 12:04 / 45:00, with play, the seek bar and full screen along the bottom.</figcaption></figure>
+      <p class="${n('body-text')}">Seeking is quick, and the new bar shows chapters.</p>
+      <figure class="${n('shot')}">${IMG('Screenshot of the settings', 960, 540)}
+        <figcaption>Playback settings: speed, quality and the seek step.</figcaption></figure></main>` }),
+}));
+
+// An animation with the lottie-player web component's controls: play,
+// stop, a seek range, the frame and loop.
+const LOTTIE = JSON.stringify({ v: '5.7.4', fr: 30, ip: 0, op: 300, w: 960, h: 540, nm: 'ferry', ddd: 0, assets: [],
+  layers: [{ ddd: 0, ind: 1, ty: 4, nm: 'boat', sr: 1, ip: 0, op: 300, st: 0, bm: 0, ao: 0,
+    ks: { o: { a: 0, k: 100 }, r: { a: 0, k: 0 }, a: { a: 0, k: [0, 0, 0] }, s: { a: 0, k: [100, 100, 100] },
+      p: { a: 1, k: [{ t: 0, s: [120, 300, 0], i: { x: [0.5], y: [0.5] }, o: { x: [0.5], y: [0.5] } }, { t: 300, s: [840, 300, 0] }] } },
+    shapes: [{ ty: 'rc', nm: 'hull', p: { a: 0, k: [0, 0] }, s: { a: 0, k: [180, 60] }, r: { a: 0, k: 12 } },
+      { ty: 'fl', nm: 'paint', c: { a: 0, k: [0.85, 0.3, 0.2, 1] }, o: { a: 0, k: 100 } }] }] });
+define('lottie-animation', (n) => ({
+  url: 'https://motionlab.example/work/ferry-loop', library: 'lottie',
+  html: page(n, { title: 'Ferry loop - Motionlab', body: `${siteHeader(n, 'Motionlab')}<main id="${n('content')}" style="padding:20px 24px;width:1000px">
+      <h1>Ferry loop</h1>
+      <lottie-player class="${n('anim')}" data-player controls loop autoplay background="#cfe3f0"
+        style="width:960px;height:540px" src='${LOTTIE}'></lottie-player>
+      <p class="${n('credits')}">Animation for the harbour festival, 10 seconds, loops.</p></main>`,
+    script: `<script src="${NM}/@lottiefiles/lottie-player/dist/lottie-player.js"></script>` }),
+}));
+
+// Splide: a slideshow of photos as large as a player, playing by itself,
+// its progress bar across the bottom, arrows, dots and a pause toggle.
+define('splide-slideshow', (n) => ({
+  url: 'https://fjordhotel.example/rooms', library: 'splide',
+  html: page(n, { title: 'Rooms - Fjord Hotel', head: `<link rel="stylesheet" href="${NM}/@splidejs/splide/dist/css/splide.min.css"><style>
+      .splide__slide img { display:block; width:960px; height:540px; }
+      .splide__progress__bar { height:5px; background:#fc0; }
+      .splide__toggle { position:absolute; left:12px; bottom:16px; z-index:2; }
+    </style>`,
+    body: `${siteHeader(n, 'Fjord Hotel')}<main id="${n('content')}" style="padding:20px 24px;width:1000px"><h1>Our rooms</h1>
+      <section class="splide ${n('rooms')}" aria-label="Photos of the rooms" data-player style="width:960px">
+        <div class="splide__track"><ul class="splide__list">${['Double room with a fjord view', 'Suite with a balcony', 'Breakfast room', 'Sauna']
+    .map((t) => `<li class="splide__slide">${IMG(t, 960, 540)}</li>`).join('')}</ul></div>
+        <div class="splide__progress"><div class="splide__progress__bar"></div></div>
+        <button class="splide__toggle" type="button"><span class="splide__toggle__play">▶</span><span class="splide__toggle__pause">❚❚</span></button>
+      </section><p class="${n('rooms-text')}">Every room looks over the water.</p></main>`,
+    script: `<script src="${NM}/@splidejs/splide/dist/js/splide.min.js"></script><script>
+      new Splide('.${n('rooms')}', { type: 'loop', autoplay: true, interval: 6000, width: 960, height: 540 }).mount();</script>` }),
+}));
+
+// ---- Shapes a player takes: an upright picture with a rail of controls
+// down its side, cards over the picture (suggestions on a pause, an end
+// screen), a play button drawn as an image, a bar drawn on a canvas ----
+
+const PLAY_SVG = `data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 5v14l11-7z" fill="#fff"/></svg>')}`;
+const PAUSE_SVG = `data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 5h4v14H6zm8 0h4v14h-4z" fill="#fff"/></svg>')}`;
+
+// The script every shape player shares: `q(k)` finds a part by data-k; the
+// play image or button flips its name and picture; the bar (a range input or
+// a canvas) follows playback and seeks on a press; the clock shows time and
+// length; `cards` shows the cards while `cardsWhen(video)` holds.
+const SHAPE_JS = (root, { play, pause, cardsWhen = '() => false' }) => `<script>(() => {
+  ${CLOCK_JS}
+  const root = document.querySelector('${root}'), video = root.querySelector('video');
+  const q = (k) => root.querySelector('[data-k="' + k + '"]');
+  const toggle = q('toggle'), bar = q('bar'), cards = q('cards');
+  const length = () => video.duration || 0;
+  const draw = () => {
+    if (bar && bar.localName === 'input') { bar.max = length(); bar.value = video.currentTime; }
+    if (bar && bar.localName === 'canvas') {
+      const g = bar.getContext('2d'), w = bar.width, h = bar.height;
+      g.clearRect(0, 0, w, h); g.fillStyle = '#fff5'; g.fillRect(0, h / 2 - 3, w, 6);
+      g.fillStyle = '#e33'; g.fillRect(0, h / 2 - 3, length() ? w * video.currentTime / length() : 0, 6);
+    }
+    if (q('clock')) q('clock').textContent = clock(video.currentTime) + ' / ' + clock(length());
+    if (cards) cards.hidden = !(${cardsWhen})(video);
+  };
+  for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'play', 'pause']) video.addEventListener(e, draw);
+  if (bar && bar.localName === 'input') bar.addEventListener('input', () => { video.currentTime = Number(bar.value); });
+  if (bar && bar.localName === 'canvas') bar.addEventListener('mousedown', (e) => {
+    const r = bar.getBoundingClientRect();
+    video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+  });
+  const flip = () => (video.paused ? video.play() : video.pause());
+  toggle.addEventListener('click', flip);
+  toggle.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); flip(); } });
+  const name = () => {
+    toggle.setAttribute(toggle.localName === 'img' ? 'alt' : 'aria-label', video.paused ? '${play}' : '${pause}');
+    if (toggle.localName === 'img') toggle.src = video.paused ? '${PLAY_SVG}' : '${PAUSE_SVG}';
+  };
+  video.addEventListener('play', name); video.addEventListener('pause', name);
+  q('back')?.addEventListener('click', () => { video.currentTime = Math.max(0, video.currentTime - 10); });
+  q('ahead')?.addEventListener('click', () => { video.currentTime = Math.min(length(), video.currentTime + 10); });
+  q('sound')?.addEventListener('click', () => { video.muted = !video.muted; });
+})();</script>`;
+const shapeCards = (n, c, titles) => `<div class="${c('cards')}" data-k="cards" hidden>${titles.map(([t, d], i) =>
+  `<a class="${c('card')}" href="/watch/${700 + i}"><img src="${POSTER}" alt="" width="160" height="90"><span class="${c('card-title')}">${t}</span><span class="${c('card-length')}">${d}</span></a>`).join('')}</div>`;
+
+// A Hindi site's upright clip (405 by 720) with a rail beside the picture,
+// outside it: the play button drawn as an image, back and ahead 10 s, the
+// sound, a vertical range for the position and the clock.
+function siteRailPlayer(n) {
+  const c = (x) => n(`rl-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; display:flex; width:470px; height:720px; background:#000; }
+      .${c('box')} video { width:405px; height:720px; object-fit:cover; display:block; }
+      .${c('rail')} { width:65px; display:flex; flex-direction:column; align-items:center; gap:14px; padding:14px 0; background:#111; color:#fff; font:11px sans-serif; }
+      .${c('rail')} button { width:44px; height:44px; border:0; border-radius:50%; background:#333; color:#fff; cursor:pointer; }
+      .${c('rail')} img { width:44px; height:44px; cursor:pointer; }
+      .${c('rail')} input { writing-mode:vertical-lr; direction:rtl; width:20px; flex:1; margin:0; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('rail')}"><img class="${c('toggle')}" data-k="toggle" src="${PLAY_SVG}" alt="चलाएँ" tabindex="0">
+        <button type="button" data-k="back" aria-label="10 सेकंड पीछे">«</button><button type="button" data-k="ahead" aria-label="10 सेकंड आगे">»</button>
+        <button type="button" data-k="sound" aria-label="आवाज़">♪</button>
+        <input type="range" class="${c('bar')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="स्थिति">
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span></div></div>`,
+    script: SHAPE_JS(`.${c('box')}`, { play: 'चलाएँ', pause: 'रोकें' }),
+  };
+}
+PLAYERS['site-rail-player'] = siteRailPlayer;
+
+// An upright clip (Portuguese) with its controls down the right edge over the
+// picture, a thin bar along its bottom, and on a pause two suggested videos
+// as cards over the picture.
+function siteReelCardsPlayer(n) {
+  const c = (x) => n(`rc-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:405px; height:720px; background:#000; border-radius:10px; overflow:hidden; }
+      .${c('box')} video { width:100%; height:100%; object-fit:cover; display:block; }
+      .${c('side')} { position:absolute; right:8px; bottom:60px; display:flex; flex-direction:column; gap:12px; }
+      .${c('side')} button { width:46px; height:46px; border:0; border-radius:50%; background:#0008; color:#fff; cursor:pointer; }
+      .${c('line')} { position:absolute; left:0; right:0; bottom:0; height:6px; margin:0; }
+      .${c('cards')} { position:absolute; left:20px; right:70px; top:180px; display:flex; flex-direction:column; gap:12px; }
+      .${c('card')} { display:flex; gap:8px; align-items:center; padding:6px; background:#000b; color:#fff; text-decoration:none; font:13px sans-serif; border-radius:8px; }
+      .${c('clock')} { position:absolute; left:10px; top:10px; color:#fff; font:12px sans-serif; background:#0007; padding:1px 6px; border-radius:8px; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span>
+      ${shapeCards(n, c, [['Receita de pão em 5 minutos', '4:12'], ['Feira de sábado no Porto', '7:40']])}
+      <div class="${c('side')}"><button type="button" class="${c('toggle')}" data-k="toggle" aria-label="Reproduzir">▶</button>
+        <button type="button" data-k="sound" aria-label="Som">♪</button></div>
+      <input type="range" class="${c('line')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="Progresso"></div>`,
+    script: `${SHAPE_JS(`.${c('box')}`, { play: 'Reproduzir', pause: 'Pausar', cardsWhen: '(v) => v.paused && v.currentTime > 0' })}<script>
+      (() => { const v = document.querySelector('.${c('box')} video'); let once = false;
+        v.addEventListener('timeupdate', () => { if (!once && v.currentTime > 1.5) { once = true; v.pause(); } }); })();</script>`,
+  };
+}
+PLAYERS['site-reel-cards-player'] = siteReelCardsPlayer;
+
+// A German site's player (960 by 540): its bar drawn on a canvas inside three
+// wrappers, and in the last 20 seconds an end screen of four suggested videos
+// as cards over the picture (the page starts near the end).
+function siteEndscreenPlayer(n) {
+  const c = (x) => n(`es-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('box')} video { width:100%; height:100%; display:block; }
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:54px; display:flex; align-items:center; gap:10px; padding:0 12px;
+        background:linear-gradient(#0000,#000c); color:#fff; font:14px sans-serif; }
+      .${c('bottom')} button { background:none; border:0; color:#fff; font:18px sans-serif; cursor:pointer; }
+      .${c('w1')} { flex:1; } .${c('w2')}, .${c('w3')} { height:24px; }
+      .${c('bar')} { display:block; width:100%; height:24px; cursor:pointer; }
+      .${c('cards')} { position:absolute; left:60px; right:60px; top:80px; display:grid; grid-template-columns:1fr 1fr; gap:20px; }
+      .${c('card')} { display:flex; gap:10px; align-items:center; padding:8px; background:#000c; color:#fff; text-decoration:none; font:14px sans-serif; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" muted playsinline preload="auto"></video>
+      ${shapeCards(n, c, [['Brot backen wie früher', '12:30'], ['Der Hafen bei Nacht', '8:02'], ['Fahrradtour an der Elbe', '21:15'], ['Wie Schleusen funktionieren', '9:44']])}
+      <div class="${c('bottom')}"><button type="button" data-k="toggle" aria-label="Abspielen">▶</button>
+        <div class="${c('w1')}"><div class="${c('w2')}"><div class="${c('w3')}"><canvas class="${c('bar')}" data-k="bar" width="760" height="24"></canvas></div></div></div>
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span><button type="button" data-k="sound" aria-label="Ton">♪</button></div></div>`,
+    script: `${SHAPE_JS(`.${c('box')}`, { play: 'Abspielen', pause: 'Pause', cardsWhen: '(v) => v.duration && v.currentTime > v.duration - 20' })}<script>
+      (() => { const v = document.querySelector('.${c('box')} video');
+        v.addEventListener('loadedmetadata', () => { if (!location.hash.includes('start')) v.currentTime = v.duration - 16; }, { once: true }); })();</script>`,
+  };
+}
+PLAYERS['site-endscreen-player'] = siteEndscreenPlayer;
+
+// An Italian site's player (960 by 540): the play button an image in the
+// control bar, the bar drawn on a canvas, the clock and the sound.
+function siteSpritePlayer(n) {
+  const c = (x) => n(`sp-${x}`);
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('box')} video { width:100%; height:100%; display:block; }
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:50px; display:flex; align-items:center; gap:12px; padding:0 12px;
+        background:#000a; color:#fff; font:14px sans-serif; }
+      .${c('bottom')} img { width:32px; height:32px; cursor:pointer; }
+      .${c('bottom')} button { background:none; border:0; color:#fff; font:18px sans-serif; cursor:pointer; }
+      .${c('track')} { flex:1; } .${c('bar')} { display:block; width:100%; height:20px; cursor:pointer; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('bottom')}"><img class="${c('toggle')}" data-k="toggle" src="${PLAY_SVG}" alt="Riproduci" tabindex="0">
+        <div class="${c('track')}"><canvas class="${c('bar')}" data-k="bar" width="700" height="20"></canvas></div>
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span><button type="button" data-k="sound" aria-label="Audio">♪</button></div></div>`,
+    script: SHAPE_JS(`.${c('box')}`, { play: 'Riproduci', pause: 'Pausa' }),
+  };
+}
+PLAYERS['site-sprite-player'] = siteSpritePlayer;
+
+Object.assign(WATCH_TITLES, {
+  'site-rail-player': ['आज का मौसम', 'Samachar Live'],
+  'site-reel-cards-player': ['Pastel de nata em casa', 'Cozinha Rápida'],
+  'site-endscreen-player': ['Die Elbe von oben', 'Flusskanal'],
+  'site-sprite-player': ['Come si fa la pasta fresca', 'Cucina Oggi'],
+});
+for (const lib of ['site-rail-player', 'site-reel-cards-player', 'site-endscreen-player', 'site-sprite-player']) {
+  define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 141), library: 'site', html: watch(lib, n, { play: true }) }));
+}

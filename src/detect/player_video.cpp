@@ -1,0 +1,167 @@
+#include "detect/player_video.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "config/config.h"
+#include "config/state.h"
+#include "rules/layout.h"
+#include "rules/score.h"
+#include "uia/uia.h"
+
+namespace kv {
+
+namespace {
+
+namespace prop = platform::prop;
+using Kind = UiaCondition::Kind;
+
+// What a FindAll for a video asks for: Chromium's video element, Firefox's
+// toggle by its id or by any of its names. Each result is judged again by video_mark.
+std::optional<UiaCondition> video_condition() {
+  std::vector<std::string> toggle_names;
+  {
+    auto state = STATE.lock();
+    toggle_names = config_get_string_list(*state, {"Keywords", "VideoElementToggle"});
+  }
+  const platform::Ref<platform::UiaClient> client = uia_automation();
+  std::vector<UiaCondition> any;
+  if (auto c = string_property_condition(client, prop::kLocalizedControlType, "video", false)) any.push_back(*c);
+  if (auto c = string_property_condition(client, prop::kAutomationId, kVideoToggleId, false)) any.push_back(*c);
+  for (const std::string& name : toggle_names)
+    if (auto c = string_property_condition(client, prop::kName, name, true)) any.push_back(*c);
+  if (any.empty()) return std::nullopt;
+  UiaCondition condition = UiaCondition::combine(Kind::any_of, std::move(any));
+  if (!client || !platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  return condition;
+}
+
+// The video element a search result marks: itself, or the toggle's holder.
+UiaElement marked_video(const UiaElement& found) {
+  const NodeProperties p = node_properties(found);
+  switch (video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name)) {
+    case VideoMark::video:
+      return found;
+    case VideoMark::toggle:
+      return parent(found);
+    case VideoMark::none:
+      break;
+  }
+  return {};
+}
+
+// The types a still or a bar can have.
+std::optional<UiaCondition> contents_condition() {
+  const platform::Ref<platform::UiaClient> client = uia_automation();
+  std::vector<UiaCondition> any;
+  for (const char* type : kPictureContentTypes)
+    any.push_back(UiaCondition::property(prop::kControlType, control_type_id_from_name(type)));
+  UiaCondition condition = UiaCondition::combine(Kind::any_of, std::move(any));
+  if (!client || !platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  return condition;
+}
+
+bool is_document(const UiaElement& element) { return node_properties(element).control_type_name == "document"; }
+
+}  // namespace
+
+std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::string* why) {
+  const auto miss = [&](const char* reason) -> std::optional<PlayerVideo> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  const ElementRect own = cached_element_rect(element);
+  if (!own.ok) return miss("the element has no box");
+  const LayoutSettings settings = read_layout_settings();
+  std::optional<UiaCondition> condition;
+  int searches = 0;
+  UiaElement at = element;
+  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+    const ElementRect box = cached_element_rect(at);
+    const bool last = is_document(at);
+    if (box.ok && picture_sized(box, settings) && !outside_of(own, box)) {
+      if (searches == kPlayerVideoSearches) return miss("the search spent its calls");
+      if (!condition && !(condition = video_condition())) return miss("no condition for a video can be made");
+      ++searches;
+      const std::vector<UiaElement> found =
+          find_all(at, *condition, TreeScope::subtree).value_or(std::vector<UiaElement>{});
+      std::optional<PlayerVideo> best;
+      bool held_elsewhere = false;
+      for (std::size_t i = 0; i < found.size() && i < kPlayerVideoCandidates; ++i) {
+        const UiaElement video = marked_video(found[i]);
+        const ElementRect r = video ? cached_element_rect(video) : ElementRect{};
+        if (!r.ok || !picture_sized(r, settings) || outside_of(r, box)) continue;
+        if (!box_holds_picture(box, r, settings) && !beside_picture(own, r, settings)) {
+          held_elsewhere = true;
+          continue;
+        }
+        // Of two videos in one box, the one under the element, else the larger.
+        const auto area = [](const ElementRect& x) {
+          return (static_cast<std::int64_t>(x.right) - x.left) * (static_cast<std::int64_t>(x.bottom) - x.top);
+        };
+        const bool under = !outside_of(own, r);
+        if (!best || (under && outside_of(own, best->video)) ||
+            (under == !outside_of(own, best->video) && area(r) > area(best->video)))
+          best = PlayerVideo{r, box, runtime_id_key(video), at, {}, level};
+      }
+      if (best) return best;
+      if (held_elsewhere) return miss("the nearest box that holds a video holds more than its player");
+    }
+    if (last) break;
+  }
+  return miss("no player-sized video in a box around the element");
+}
+
+PictureContents inspect_pass_picture(const UiaElement& element, const ElementRect& picture) {
+  const LayoutSettings settings = read_layout_settings();
+  const std::optional<UiaCondition> condition = contents_condition();
+  // What a level and what one FindAll finds below it say of the picture.
+  const auto look_below = [&](const UiaElement& at) {
+    PictureContents out;
+    const auto look = [&](const UiaElement& one) {
+      const NodeProperties p = node_properties(one);
+      const PictureContents says =
+          picture_contents_of(p.control_type_name, p.name, cached_element_rect(one), picture, settings);
+      out.still = out.still || says.still;
+      out.bar = out.bar || says.bar;
+      out.covered = out.covered || says.covered;
+    };
+    look(at);
+    const std::vector<UiaElement> found =
+        condition ? find_all(at, *condition, TreeScope::descendants).value_or(std::vector<UiaElement>{})
+                  : std::vector<UiaElement>{};
+    for (std::size_t i = 0; i < found.size() && i < kPictureContentsLimit && !out.still; ++i) look(found[i]);
+    return out;
+  };
+  // The first level whose box holds the picture, and the player's box: the
+  // outermost level above it that holds no more than the picture and its
+  // strips of controls.
+  UiaElement first, player;
+  UiaElement at = element;
+  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+    const ElementRect box = cached_element_rect(at);
+    const bool holds = box.ok && !outside_of(picture, box);
+    if (first && (!holds || !box_holds_picture(box, picture, settings))) break;
+    if (holds) (first ? player : first) = at;
+  }
+  if (!first) return {};
+  PictureContents out = look_below(first);
+  // A poster's box may be the picture's own, its bar a sibling of it: the
+  // player's box is searched for the bar only (a poster is a still there).
+  if (player && !out.still && !out.bar) out.bar = look_below(player).bar;
+  return out;
+}
+
+std::optional<PlayerVideo> bare_player_box(const UiaElement& element, const PassPicture& picture) {
+  if (!picture.frame || !picture.rect) return std::nullopt;
+  const PictureContents contents = inspect_pass_picture(element, *picture.rect);
+  if (contents.covered || !contents.bar) return std::nullopt;
+  UiaElement at = element;
+  for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
+    const ElementRect box = cached_element_rect(at);
+    if (box.ok && !outside_of(*picture.rect, box)) return PlayerVideo{*picture.rect, box, {}, at, {}, level};
+  }
+  return std::nullopt;
+}
+
+}  // namespace kv
