@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ pkg-config git openssl
+  cmake ninja-build ccache g++ clang pkg-config git openssl
   nlohmann-json3-dev libicu-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev googletest libbenchmark-dev libboost1.81-dev
   g++-mingw-w64-x86-64-posix dpkg-dev icu-devtools

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/compiled_regex.h"
@@ -59,6 +60,8 @@ struct MatchTermList {
 using MatchTermGroups = std::vector<std::vector<MatchTerm>>;
 
 struct MatchPattern {
+  explicit MatchPattern(Regex compiled) : regex(std::move(compiled)) {}
+
   Regex regex;
   // The same pattern matched with case, for a text of lower-case ASCII only:
   // there it finds what the case-insensitive pattern finds, without folding

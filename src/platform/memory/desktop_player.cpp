@@ -98,10 +98,14 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
   if (const Json& b = member(j, "buttons"); b.is_object())
     for (auto it = b.begin(); it != b.end(); ++it) m.buttons[it.key()] = json_number_or(b, it.key().c_str(), 0);
   for (const Json& d : array_at(j, "shows")) {
-    MemDisplay display{text_at(d, "rid"), MemDisplay::Kind::range, ""};
-    if (d.contains("value")) display = {display.rid, MemDisplay::Kind::value, text_at(d, "value")};
-    if (d.contains("name")) display = {display.rid, MemDisplay::Kind::name, text_at(d, "name")};
-    if (d.contains("played_in")) display = {display.rid, MemDisplay::Kind::played, text_at(d, "played_in")};
+    MemDisplay display;
+    display.rid = text_at(d, "rid");
+    for (const auto& [key, kind] : {std::pair{"value", MemDisplay::Kind::value}, std::pair{"name", MemDisplay::Kind::name},
+                                    std::pair{"played_in", MemDisplay::Kind::played}}) {
+      if (!d.contains(key)) continue;
+      display.kind = kind;
+      display.format = text_at(d, key);
+    }
     display.late_ms = static_cast<std::uint32_t>(u64_at(d, "late_ms"));
     display.whole = json_is_true(d, "whole");
     display.redraw_ms = static_cast<std::uint32_t>(u64_at(d, "redraw_ms"));

@@ -3,14 +3,19 @@
 #include "platform/crypto.h"
 
 namespace kv::platform {
-namespace {
+// Named, not anonymous: Sha256::Impl holds one, and a unity batch compiles
+// this file inside another, where a member of an anonymous type would be.
+namespace openssl {
 struct CipherCtxDeleter {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 struct MdCtxDeleter {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
-}  // namespace
+}  // namespace openssl
+
+using openssl::CipherCtxDeleter;
+using openssl::MdCtxDeleter;
 
 std::optional<Bytes> aes256_cbc_decrypt_raw(std::span<const std::uint8_t> data, std::span<const std::uint8_t, 32> key,
                                             std::span<const std::uint8_t, 16> iv) {

@@ -5,7 +5,9 @@
 #include "platform/crypto.h"
 
 namespace kv::platform {
-namespace {
+// Named, not anonymous: Sha256::Impl holds these, and a unity batch compiles
+// this file inside another, where a member of an anonymous type would be.
+namespace bcrypt {
 
 struct AlgHandle {
   BCRYPT_ALG_HANDLE handle = nullptr;
@@ -33,7 +35,11 @@ struct HashHandle {
   }
 };
 
-}  // namespace
+}  // namespace bcrypt
+
+using bcrypt::AlgHandle;
+using bcrypt::HashHandle;
+using bcrypt::KeyHandle;
 
 std::optional<Bytes> aes256_cbc_decrypt_raw(std::span<const std::uint8_t> data, std::span<const std::uint8_t, 32> key,
                                             std::span<const std::uint8_t, 16> iv) {

@@ -1193,9 +1193,13 @@ let results;
 let retriesPassed = 0;
 try {
   results = await runCases(cases, jobs);
-  const failed = cases.filter((c) => !passed(results.get(c.file) ?? []));
+  // Harm, input sent where nothing may be and errors count on the run that
+  // made them, as a user meets them: only a case that merely did not seek
+  // (a fade or a load that outran a wait) runs once more.
+  const onlyDidNotSeek = (c) => (results.get(c.file) ?? []).every((r) => passed([r]) || r.result === 'does not seek');
+  const failed = cases.filter((c) => !passed(results.get(c.file) ?? []) && onlyDidNotSeek(c));
   if (failed.length) {
-    console.error(`\nrunning the ${failed.length} failed case(s) once more, each on a freshly opened page`);
+    console.error(`\nrunning the ${failed.length} case(s) that did not seek once more, each on a freshly opened page`);
     const again = await runCases(failed, jobs);
     for (const c of failed) {
       const rows = again.get(c.file) ?? [];
