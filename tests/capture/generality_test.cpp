@@ -719,10 +719,9 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // wrapper above the video: the levels read above the picture reach it.
   Json deep_length = el("text", 890, 460, 33, 16, named("5:19"));
   for (int i = 0; i < 9; ++i) deep_length = el("group", 880, 455, 45, 26, Json::object(), {deep_length});
-  const Json deep_preview_card =
-      el("hyperlink", 488, 235, 441, 250, named("5:19"),
-         {el("group", 488, 235, 441, 250, Json::object(),
-             {el("group", 488, 235, 441, 250, {{"localized", "video"}}, {deep_length})})});
+  const Json deep_preview_card = el("hyperlink", 488, 235, 441, 250, named("5:19"),
+                                    {el("group", 488, 235, 441, 250, Json::object(),
+                                        {el("group", 488, 235, 441, 250, {{"localized", "video"}}, {deep_length})})});
   // A video smaller than a player's picture, in a box of its own: a preview.
   const Json firefox_small = el("group", 488, 242, 400, 225, Json::object(), {firefox_video(488, 242, 400, 225)});
   // A background video alone in its own band across the page.
