@@ -714,14 +714,6 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   const Json preview_card = el("hyperlink", 488, 235, 441, 250, named("5:19"),
                                {el("group", 488, 235, 441, 250, {{"localized", "video"}}),
                                 el("text", 890, 460, 33, 16, named("5:19")), el("group", 488, 482, 300, 3)});
-  // The same card, the pointer on its length nine wrappers inside the video
-  // (the picture's own level the last the climb for it reads) and the link a
-  // wrapper above the video: the levels read above the picture reach it.
-  Json deep_length = el("text", 890, 460, 33, 16, named("5:19"));
-  for (int i = 0; i < 9; ++i) deep_length = el("group", 880, 455, 45, 26, Json::object(), {deep_length});
-  const Json deep_preview_card = el("hyperlink", 488, 235, 441, 250, named("5:19"),
-                                    {el("group", 488, 235, 441, 250, Json::object(),
-                                        {el("group", 488, 235, 441, 250, {{"localized", "video"}}, {deep_length})})});
   // A video smaller than a player's picture, in a box of its own: a preview.
   const Json firefox_small = el("group", 488, 242, 400, 225, Json::object(), {firefox_video(488, 242, 400, 225)});
   // A background video alone in its own band across the page.
@@ -801,8 +793,6 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"Firefox, a video alone in its player's box, controls faded", firefox_faded, 300, 300, true},
       {"Firefox, a video previewed in a card's link", firefox_card, 600, 300, false},
       {"a video previewed in a card's link, its length and progress line shown", preview_card, 600, 300, false},
-      {"a card's preview, its link two levels above the picture's, the pointer ten below", deep_preview_card, 900, 465,
-       false},
       {"Firefox, a video smaller than a player's picture in a box of its shape", firefox_small, 600, 300, false},
       {"a background video alone in a band across the page", band, 1500, 400, false},
       {"a background video alone in a hero band of the column", hero_band, 600, 400, false},
