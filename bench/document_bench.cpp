@@ -1,10 +1,13 @@
 // Detection under rules documents that a download could carry: the built-in
 // rules with hostile additions (tokens that each name the one before twice,
-// patterns that backtrack, a pattern of 1 MB), as a pass over a large page
-// with the pointer on the picture, as the replay of a recorded sample, and as
-// one evaluation of the last token of a chain.
+// patterns that backtrack, a pattern of 1 MB, 125 patterns that backtrack on
+// the picture's name of 5,000 bytes), as a pass over a large page with the
+// pointer on the picture, as the replay of a recorded sample, and as one
+// evaluation of the last token of a chain.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "bench_desktop.h"
@@ -22,7 +25,7 @@ namespace {
 
 using kv::Json;
 
-enum DocumentKind { kBuiltIn, kChainOf2000, kChainOf20, kBacktracking, kLongPattern };
+enum DocumentKind { kBuiltIn, kChainOf2000, kChainOf20, kBacktracking, kLongPattern, kBacktrackingOnLongTexts };
 constexpr int kChain2000 = 2000;
 constexpr int kChain20 = 20;
 
@@ -48,12 +51,19 @@ Json hostile_document(int kind) {
       chain(kChain20);
       break;
     case kBacktracking:
-      for (int i = 0; i < 8; ++i) {
+    case kBacktrackingOnLongTexts: {
+      const bool long_texts = kind == kBacktrackingOnLongTexts;
+      for (int i = 0; i < (long_texts ? 125 : 8); ++i) {
         const std::string key = "Bomb" + std::to_string(i);
-        doc["Regex"][key] = "^(\\w+\\s?)*$" + std::string(static_cast<std::size_t>(i), 'x');
-        tokens[key] = {{"match", {{"field", "full"}, {"op", "regex"}, {"regexKey", key}}}, {"score", 1}};
+        // On long texts each differs by its anchors, which name no word that
+        // rules a text out before a search.
+        doc["Regex"][key] = "^(\\w+\\s?)*" + std::string(static_cast<std::size_t>(long_texts ? i + 1 : 1), '$') +
+                            std::string(static_cast<std::size_t>(long_texts ? 0 : i), 'x');
+        tokens[key] = {{"match", {{"field", long_texts ? "name" : "full"}, {"op", "regex"}, {"regexKey", key}}},
+                       {"score", 1}};
       }
       break;
+    }
     case kLongPattern: {
       std::string pattern = "(?i)(";
       for (int i = 0; pattern.size() < 1'000'000; ++i) pattern += (i ? "|word" : "word") + std::to_string(i);
@@ -73,20 +83,57 @@ void apply_hostile(int kind) {
   kv::apply_config(*state);
 }
 
-// Argument: the DocumentKind.
+// The page the pass runs over: the large page, its picture named by 5,000
+// bytes of which the first 30 take a backtracking pattern to its time limit.
+kv::Json page_for(int kind) {
+  kv::Json page = kv::test::large_page(1000);
+  if (kind == kBacktrackingOnLongTexts) {
+    kv::Json& document = page["tree"]["children"][0]["children"][0]["children"][0];
+    document["children"][1]["children"][0]["name"] = std::string(30, 'b') + "!" + std::string(4969, 'c');
+  }
+  return page;
+}
+
+// The manual clock's tick, with the system's monotonic clock: the rules'
+// budget measures the time of real searches.
+class SearchTimingClock final : public kv::platform::Clock {
+ public:
+  explicit SearchTimingClock(kv::platform::Clock& tick) : tick_(tick) {}
+  std::uint32_t tick_ms() override { return tick_.tick_ms(); }
+  std::uint64_t monotonic_us() override { return kv::platform::system_clock().monotonic_us(); }
+  std::int64_t system_time_us() override { return tick_.system_time_us(); }
+  void sleep_ms(std::uint32_t ms) override { tick_.sleep_ms(ms); }
+
+ private:
+  kv::platform::Clock& tick_;
+};
+
+// Argument: the DocumentKind. The pointer moves between two points of the
+// picture, so every pass probes; `worst_ms` is the slowest pass, `cut` the
+// passes whose rules ran out of their budget.
 void BM_PassUnderDocument(benchmark::State& state) {
-  kv::bench::BenchDesktop page(kv::test::large_page(1000));
+  kv::bench::BenchDesktop page(page_for(static_cast<int>(state.range(0))));
+  SearchTimingClock clock(page.clock);
+  kv::platform::ScopedClock clock_scope(clock);
   apply_hostile(static_cast<int>(state.range(0)));
   const kv::platform::Point32 picture{kv::test::kLargePagePictureX, kv::test::kLargePagePictureY};
   int step = 0;
+  double worst_ms = 0;
+  int cut = 0;  // passes whose rules ran out of their budget
   for (auto _ : state) {
     page.desktop->set_cursor({picture.x + (++step % 2) * 8, picture.y});
     page.clock.advance_ms(100);
+    const auto start = std::chrono::steady_clock::now();
     kv::detect_tick();
+    cut += kv::STATE.lock()->detect_result.reason == "match-budget-spent";
+    worst_ms =
+        std::max(worst_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["video"] = kv::STATE.lock()->video.active;
+  state.counters["worst_ms"] = worst_ms;
+  state.counters["cut"] = cut;
 }
-BENCHMARK(BM_PassUnderDocument)->DenseRange(kBuiltIn, kLongPattern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassUnderDocument)->DenseRange(kBuiltIn, kBacktrackingOnLongTexts)->Unit(benchmark::kMillisecond);
 
 // The replay of a recorded sample under the same documents.
 void BM_ReplayUnderDocument(benchmark::State& state) {

@@ -291,14 +291,26 @@ bool Regex::is_match(std::string_view s) const {
   });
 }
 
-std::optional<Regex::Groups> Regex::captures(std::string_view s, bool* timed_out) const {
+std::optional<Regex::Groups> Regex::captures(std::string_view s, bool* timed_out,
+                                             std::optional<std::size_t> within) const {
   if (timed_out) *timed_out = false;
   if (lacks_required(*impl_, s)) return std::nullopt;
   const std::u16string wide = text::utf8_to_utf16(s);
   return with_matcher(*impl_, wide, [&](icu::URegularExpression* m) -> std::optional<Groups> {
     const auto* api = impl_->api;
     icu::UErrorCode status = icu::U_ZERO_ERROR;
-    const bool found = api->regex_find(m, 0, &status);
+    bool found = false;
+    if (within && *within < wide.size()) {
+      // A surrogate pair is not split.
+      std::size_t limit = *within;
+      if (limit > 0 && (wide[limit - 1] & 0xFC00) == 0xD800) --limit;
+      api->regex_use_transparent_bounds(m, 1, &status);
+      api->regex_use_anchoring_bounds(m, 0, &status);
+      api->regex_set_region(m, 0, static_cast<std::int32_t>(limit), &status);
+      found = !icu::failed(status) && api->regex_find_next(m, &status);
+    } else {
+      found = api->regex_find(m, 0, &status);
+    }
     if (timed_out) *timed_out = status == icu::U_REGEX_TIME_OUT;
     if (!found || icu::failed(status)) return std::nullopt;
     const std::int32_t count = api->regex_group_count(m, &status);

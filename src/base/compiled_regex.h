@@ -23,8 +23,11 @@ class Regex {
 
   // Groups of the first match (index 0 is the whole match; a group that did
   // not take part is absent), or none. `timed_out`, when given, tells whether
-  // the search ran out of time.
-  std::optional<Groups> captures(std::string_view text, bool* timed_out = nullptr) const;
+  // the search ran out of time. With `within`, only a match that lies in the
+  // first `within` UTF-16 units of the text is looked for; anchors and
+  // lookarounds still see the whole text, so a match cut short there is none.
+  std::optional<Groups> captures(std::string_view text, bool* timed_out = nullptr,
+                                 std::optional<std::size_t> within = std::nullopt) const;
 
   // Every non-overlapping match, whole.
   std::vector<std::string> find_all(std::string_view text) const;

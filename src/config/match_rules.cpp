@@ -133,6 +133,15 @@ std::shared_ptr<const MatchPattern> loose_pattern(const std::string& full) {
   return pattern;
 }
 
+std::uint64_t leaf_cost(const MatchLeaf& leaf) {
+  std::uint64_t operands = 1 + leaf.patterns.size();
+  if (leaf.list) operands += leaf.list->terms.size();
+  if (leaf.items) operands += leaf.items->size();
+  if (leaf.groups)
+    for (const std::vector<MatchTerm>& group : *leaf.groups) operands += group.size();
+  return std::max<std::uint64_t>(1, leaf.fields.size()) * operands;
+}
+
 class Compiler {
  public:
   // `patterns` is the program's table while the program is built, else none.
@@ -166,8 +175,11 @@ class Compiler {
       r.shape = value.contains("op") ? MatchRule::Shape::op : MatchRule::Shape::other;
       r.leaf_label = leaf_label(value);
     }
-    if (const std::string* op = json_text_member(value, "op"))
-      r.leaf = std::make_unique<const MatchLeaf>(leaf(value, *op));
+    if (const std::string* op = json_text_member(value, "op")) {
+      MatchLeaf compiled = leaf(value, *op);
+      compiled.cost = leaf_cost(compiled);
+      r.leaf = std::make_unique<const MatchLeaf>(std::move(compiled));
+    }
     r.pure = pure(r);
     return r;
   }
@@ -395,17 +407,8 @@ class RuleCost {
  private:
   static constexpr std::uint64_t kCap = std::uint64_t{1} << 60;
   static std::uint64_t add(std::uint64_t a, std::uint64_t b) { return std::min(kCap, a + b); }
-  static std::uint64_t times(std::uint64_t a, std::uint64_t b) { return b != 0 && a > kCap / b ? kCap : a * b; }
 
-  static std::uint64_t leaf(const MatchLeaf* leaf) {
-    if (!leaf) return 1;
-    std::uint64_t operands = 1 + leaf->patterns.size();
-    if (leaf->list) operands += leaf->list->terms.size();
-    if (leaf->items) operands += leaf->items->size();
-    if (leaf->groups)
-      for (const std::vector<MatchTerm>& group : *leaf->groups) operands += group.size();
-    return times(std::max<std::uint64_t>(1, leaf->fields.size()), operands);
-  }
+  static std::uint64_t leaf(const MatchLeaf* leaf) { return leaf ? leaf->cost : 1; }
 
   std::uint64_t condition(const MatchRule& condition, int depth) {
     switch (condition.shape) {

@@ -70,9 +70,10 @@ struct MatchPattern {
   // Whether it matches an empty text (with an empty match): many elements
   // leave a field empty, and the answer never changes.
   bool matches_empty = false;
-  // Set once a search ran out of time on a short text (kMaxShortPatternText):
-  // a pattern that backtracks without end there would spend its time limit
-  // on every element of every pass, so it never hits again.
+  // Set once a search ran out of time: it reads at most kMaxPatternText of a
+  // text, where a sound pattern never does, so it backtracks without end and
+  // would spend its time limit on every element of every pass. It never hits
+  // again.
   mutable std::atomic<bool> off{false};
 };
 
@@ -83,10 +84,11 @@ struct MatchPattern {
 // bytes, 40 in all.
 inline constexpr std::size_t kMaxPatternBytes = 4096;
 inline constexpr std::size_t kMaxDocumentPatterns = 128;
-// A text no longer than this never takes a sound pattern to its time limit:
-// a time-out on one turns the pattern off. Longer texts (a text field's
-// value) only lose that match.
-inline constexpr std::size_t kMaxShortPatternText = 4096;
+// A pattern looks for its match in the first this many characters (UTF-16
+// units) of a text: a text field's value of a megabyte takes even a sound
+// pattern past its time limit, and a page must not be able to turn patterns
+// off. No longer, a sound pattern never runs out of time.
+inline constexpr std::size_t kMaxPatternText = 4096;
 
 struct MatchLeaf {
   struct Field {
@@ -104,6 +106,8 @@ struct MatchLeaf {
   std::shared_ptr<const MatchTermGroups> groups;  // containsAny groups, or the pairs
   std::string list_name;                          // the pairs' keywordsKey, the regex's regexKey
   std::vector<std::shared_ptr<const MatchPattern>> patterns;
+  // What evaluating it costs (see match_rule_cost): its fields times its operands.
+  std::uint64_t cost = 1;
 };
 
 struct MatchRule;

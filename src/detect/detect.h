@@ -18,6 +18,8 @@
 
 namespace kv {
 
+class MatchBudget;
+
 // One detection pass on the calling thread, then the publication of its
 // verdict. A call that finds another pass running returns at once.
 void detect_tick();
@@ -50,6 +52,12 @@ void set_current_video(WindowHandle root, std::int32_t x, std::int32_t y, bool i
 // The video is active, its root differs from root and the player-session
 // rules join the two windows. Takes STATE itself.
 bool is_same_session_as_current_video(WindowHandle root);
+
+// Ends a detection whose rules ran out of their budget (a MatchBudget made for
+// it): one error line, and a miss whatever it found (the video, the current
+// video context and the browser miss it holds dropped), since the rules it did
+// not evaluate might have refused it. Takes STATE itself.
+void end_detection_past_match_budget(const MatchBudget& budget);
 
 // Deactivates the video without a log line; keeps the current video context,
 // the status text and the detect result. The caller holds STATE.

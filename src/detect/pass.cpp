@@ -25,6 +25,7 @@
 #include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "rules/match.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
@@ -527,7 +528,11 @@ void detect_tick() {
   using steady = std::chrono::steady_clock;
   const auto start = steady::now();
   if (perf) perf_log("detect.enter", 0, "");
-  is_video_under_mouse();
+  {
+    MatchBudget rules;
+    is_video_under_mouse();
+    if (rules.spent()) end_detection_past_match_budget(rules);
+  }
   publish_hook_flags();
   const auto elapsed = steady::now() - start;
   if (DEBUG_LOGGING) {

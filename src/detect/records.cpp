@@ -9,6 +9,7 @@
 #include "detect/oneshot.h"
 #include "detect/session.h"
 #include "platform/clock.h"
+#include "rules/match.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
@@ -101,6 +102,16 @@ void reset_detection_state(AppState& state, bool release) {
   reset_detect_context(state.last_web_probe_context, release);
   if (!release) (void)state.detect_result.element.detach();
   state.detect_result.element.reset();
+}
+
+void end_detection_past_match_budget(const MatchBudget& budget) {
+  detect_internal::forget_resting_miss(true);
+  auto state = STATE.lock();
+  const DetectResult last = state->detect_result;
+  app_log("RulesBudgetSpent|" + budget.summary() + "|hwnd=" + std::to_string(static_cast<std::int64_t>(last.window)) +
+              "|result=miss",
+          "ERROR");
+  finalize_detect_result(*state, "match-budget", "miss", "match-budget-spent", last.element, last.window);
 }
 
 std::string_view no_mouse_element_label() { return "NO-MOUSE-EL"; }

@@ -1,4 +1,4 @@
-// The dozen ICU C functions the text helpers use, as a table of entry points.
+// The ICU C functions the text helpers use, as a table of entry points.
 // Linux links ICU; Windows resolves the system's icu.dll at run time, and the
 // table is absent where that library is missing.
 #pragma once
@@ -37,6 +37,12 @@ struct Api {
   void (*regex_set_text)(URegularExpression* re, const UChar* text, std::int32_t length, UErrorCode* status);
   void (*regex_set_time_limit)(URegularExpression* re, std::int32_t limit, UErrorCode* status);
   UBool (*regex_find)(URegularExpression* re, std::int32_t start, UErrorCode* status);
+  // A search within a part of the text: the region, the next match in it, and
+  // whether anchors and lookarounds see the text around it.
+  void (*regex_set_region)(URegularExpression* re, std::int32_t start, std::int32_t limit, UErrorCode* status);
+  UBool (*regex_find_next)(URegularExpression* re, UErrorCode* status);
+  void (*regex_use_transparent_bounds)(URegularExpression* re, UBool use, UErrorCode* status);
+  void (*regex_use_anchoring_bounds)(URegularExpression* re, UBool use, UErrorCode* status);
   std::int32_t (*regex_group_count)(URegularExpression* re, UErrorCode* status);
   std::int32_t (*regex_start)(URegularExpression* re, std::int32_t group, UErrorCode* status);
   std::int32_t (*regex_end)(URegularExpression* re, std::int32_t group, UErrorCode* status);

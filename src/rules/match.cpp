@@ -13,11 +13,30 @@
 #include "config/detect_context.h"
 #include "config/state.h"
 #include "config/tokens.h"
+#include "platform/clock.h"
 #include "rules/match_json.h"
 #include "uia/uia.h"
 
 namespace kv {
 namespace {
+
+thread_local MatchBudget* t_budget = nullptr;
+
+// Whether the pass budget, if any, has room for the steps; takes them.
+bool pass_takes(std::uint64_t steps) { return !t_budget || t_budget->take(steps); }
+bool pass_spent() { return t_budget && t_budget->spent(); }
+
+// An evaluation from the top, timed against the pass budget.
+struct Evaluation {
+  Evaluation() {
+    if (t_budget) t_budget->begin();
+  }
+  ~Evaluation() {
+    if (t_budget) t_budget->end();
+  }
+  Evaluation(const Evaluation&) = delete;
+  Evaluation& operator=(const Evaluation&) = delete;
+};
 
 using Shape = MatchRule::Shape;
 
@@ -263,7 +282,7 @@ FieldHit op_patterns(const MatchLeaf& leaf, const Field& field, MatchInput& inpu
 // The first field that hits gives the detail (see leaf_detail for `written`).
 // The patterns see a text with its case; every other operator its lower-cased form.
 std::optional<LeafHit> eval_leaf(const MatchLeaf* leaf, MatchInput& input, UsedTerms& used, std::string& written) {
-  if (!leaf || leaf->op == MatchOp::never) return std::nullopt;
+  if (!leaf || leaf->op == MatchOp::never || !pass_takes(leaf->cost)) return std::nullopt;
   const bool keep_case = leaf->op == MatchOp::regex || leaf->op == MatchOp::regex_any;
   for (const Field& field : leaf->fields) {
     const std::string& text = keep_case ? input.text(field.text) : input.lowered(field.text);
@@ -310,10 +329,11 @@ struct EvalRun {
   // Token names this evaluation has met: each costs a step when first met.
   std::vector<std::string_view> met;
 
+  // A step of this evaluation and of the pass.
   bool take_step() {
     if (steps_left <= 0) return false;
     --steps_left;
-    return true;
+    return pass_takes(1);
   }
   bool has_met(std::string_view name) const { return std::find(met.begin(), met.end(), name) != met.end(); }
   UsedTerms used_terms(UsedTermSet* used, std::string_view scope) const {
@@ -457,6 +477,8 @@ GroupOutcome eval_conditions(const MatchRule& group, UsedTermSet* used, std::str
   for (const MatchRule& condition : group.conditions) {
     if (all && !flag && !failure_detail && (condition.pure || !used)) continue;
     run.take_step();
+    // What is left would not count: the whole evaluation misses.
+    if (pass_spent()) break;
     ConditionResult& result = results.add(condition);
     switch (condition.shape) {
       case Shape::not_object:
@@ -543,7 +565,66 @@ GroupOutcome eval_group_at(const MatchRule& group, UsedTermSet* used, std::strin
 
 SharedMatchProgram current_program() { return STATE.lock()->match_program; }
 
+// A token list evaluated from the top: a miss where the pass budget ran out.
+TokenRefsOutcome eval_token_refs_whole(const MatchProgram& program, const MatchRule& rule, const NodeTexts& texts,
+                                       UsedTermSet* used) {
+  if (pass_spent()) return {};
+  const Evaluation timed;
+  MatchInput input(texts);
+  EvalRun run{program, input};
+  TokenRefsOutcome outcome = eval_token_refs_at(rule, used, 0, run);
+  if (pass_spent()) return {};
+  return outcome;
+}
+
 }  // namespace
+
+MatchBudget::MatchBudget(std::uint64_t steps, std::uint64_t ms)
+    : max_steps_(steps), max_us_(ms * 1000), outer_(t_budget) {
+  t_budget = this;
+}
+
+MatchBudget::~MatchBudget() {
+  t_budget = outer_;
+  if (!outer_) return;
+  outer_->take(steps_);
+  outer_->add_time(us_);
+}
+
+void MatchBudget::begin() {
+  if (depth_++ == 0) since_ = platform::clock().monotonic_us();
+}
+
+void MatchBudget::end() {
+  if (--depth_ == 0) add_time(platform::clock().monotonic_us() - since_);
+}
+
+bool MatchBudget::take(std::uint64_t steps) {
+  // A clock read costs as much as a few hundred small steps.
+  constexpr std::uint32_t kTakesPerTimeRead = 256;
+  if (spent_) return false;
+  if (steps > max_steps_ - steps_) {
+    spent_ = true;
+    return false;
+  }
+  steps_ += steps;
+  if (++takes_ % kTakesPerTimeRead == 0) read_time();
+  return !spent_;
+}
+
+void MatchBudget::read_time() {
+  if (depth_ > 0 && us_ + (platform::clock().monotonic_us() - since_) >= max_us_) spent_ = true;
+}
+
+void MatchBudget::add_time(std::uint64_t us) {
+  us_ += us;
+  if (us_ >= max_us_) spent_ = true;
+}
+
+std::string MatchBudget::summary() const {
+  return "steps=" + std::to_string(steps_) + "|max-steps=" + std::to_string(max_steps_) +
+         "|ms=" + std::to_string(us_ / 1000) + "|max-ms=" + std::to_string(max_us_ / 1000);
+}
 
 MatchInput::MatchInput(const NodeTexts& texts) {
   static const std::string kEmpty;
@@ -587,12 +668,16 @@ std::optional<std::size_t> MatchInput::first_match(const std::shared_ptr<const M
     if (subject.empty()) {
       if (pattern->matches_empty) found.emplace();
     } else if (!pattern->off && !(is_ascii(subject) && pattern->regex.rules_out_ascii(lowered(field)))) {
+      // A search the pass has no room for is not made, nor remembered.
+      if (pass_spent()) return std::nullopt;
       const Regex& regex =
           pattern->for_lower_ascii && is_lower_ascii(subject) ? *pattern->for_lower_ascii : pattern->regex;
       bool timed_out = false;
-      if (auto groups = regex.captures(subject, &timed_out); groups && !groups->empty() && (*groups)[0])
+      if (auto groups = regex.captures(subject, &timed_out, kMaxPatternText);
+          groups && !groups->empty() && (*groups)[0])
         found = std::move(*(*groups)[0]);
-      if (timed_out && subject.size() <= kMaxShortPatternText && !pattern->off.exchange(true))
+      if (t_budget) t_budget->read_time();
+      if (timed_out && !pattern->off.exchange(true))
         app_log("RulesDocument|pattern-turned-off|pattern=" + log_field(pattern->regex.pattern().substr(0, 60)) +
                     "|text-bytes=" + std::to_string(subject.size()),
                 "ERROR");
@@ -640,17 +725,21 @@ NodeTexts element_texts(const UiaElement& element, std::string_view title, std::
 
 GroupOutcome eval_condition_group(const MatchRuleRef& group, MatchInput& input, UsedTermSet* used,
                                   std::string_view scope) {
-  if (!group) return {};
+  if (!group || pass_spent()) return {};
+  const Evaluation timed;
   EvalRun run{*group.program, input};
-  return eval_group_at(*group.rule, used, scope, 0, run, true);
+  GroupOutcome outcome = eval_group_at(*group.rule, used, scope, 0, run, true);
+  if (pass_spent()) return {};
+  return outcome;
 }
 
 std::optional<std::string> match_rule_hit(const MatchRuleRef& rule, MatchInput& input, UsedTermSet* used,
                                           std::string_view scope) {
-  if (!rule) return std::nullopt;
+  if (!rule || pass_spent()) return std::nullopt;
+  const Evaluation timed;
   EvalRun run{*rule.program, input};
   GroupOutcome outcome = eval_group_at(*rule.rule, used, scope, 0, run, false);
-  if (!outcome.passed) return std::nullopt;
+  if (!outcome.passed || pass_spent()) return std::nullopt;
   return std::move(outcome.detail);
 }
 
@@ -673,9 +762,7 @@ TokenRefsOutcome eval_token_refs(const Json& group, const NodeTexts& texts, Used
   rule.mode = lower(mode ? *mode : std::string("all"));
   rule.combine = match_mode(rule.mode);
   rule.tokens = token_refs(*program, *tokens);
-  MatchInput input(texts);
-  EvalRun run{*program, input};
-  return eval_token_refs_at(rule, used, 0, run);
+  return eval_token_refs_whole(*program, rule, texts, used);
 }
 
 TokenRefsOutcome eval_token(std::string_view token_name, const NodeTexts& texts, UsedTermSet* used) {
@@ -685,21 +772,20 @@ TokenRefsOutcome eval_token(std::string_view token_name, const NodeTexts& texts,
   rule.mode = "any";
   rule.combine = MatchRule::Mode::any;
   rule.tokens.emplace(1, token_ref(*program, token_name));
-  MatchInput input(texts);
-  EvalRun run{*program, input};
-  return eval_token_refs_at(rule, used, 0, run);
+  return eval_token_refs_whole(*program, rule, texts, used);
 }
 
 std::optional<std::string> eval_leaf_condition(const Json& leaf, const NodeTexts& texts, UsedTermSet* used,
                                                std::string_view scope) {
   const SharedMatchProgram program = current_program();
   const MatchRule rule = compile_match_rule(*program, leaf);
+  const Evaluation timed;
   MatchInput input(texts);
   UsedTerms terms(used, scope, input.key_buffer());
   std::string written;
-  if (std::optional<LeafHit> hit = eval_leaf(rule.leaf.get(), input, terms, written))
-    return leaf_detail(*hit, std::move(written), input);
-  return std::nullopt;
+  std::optional<LeafHit> hit = eval_leaf(rule.leaf.get(), input, terms, written);
+  if (!hit || pass_spent()) return std::nullopt;
+  return leaf_detail(*hit, std::move(written), input);
 }
 
 bool keyword_list_matches(std::string_view text_in, std::string_view list_name) {

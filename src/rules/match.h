@@ -95,6 +95,63 @@ class MatchInput {
   std::uint16_t unchanged_ = 0;  // a bit per field whose text is its own lower-cased form
 };
 
+// What the rules may spend on one pass over a page, across every element and
+// rule it evaluates: steps of the evaluator (a condition, a reference, a
+// leaf's fields times its operands, as the document's cost counts them) and
+// time spent evaluating. The document's cost bound holds the rules of one
+// element; this holds a pass, however many elements it meets, however much a
+// step costs (a label of a reference that names thousands) and however a
+// pattern backtracks (the engine's time limit bounds one search, not their
+// number). The time is read from the clock seam every few hundred steps and
+// after each search, so a pass ends at most a search past it.
+//
+// Threads: in force on the thread that makes it until it is destroyed; one
+// made meanwhile stands in for it and then counts what it spent toward it.
+// Checking it costs a load. Once spent, every evaluation on that thread
+// misses without looking, and the one under way misses as a whole: no hit is
+// made of half an evaluation. What the unfinished work means is the owner's
+// to decide.
+class MatchBudget {
+ public:
+  // The built-in rules take at most 15,000 steps on the recorded pages,
+  // 200,000 on a page of 2,000 sliders named for seeking, and a few
+  // milliseconds on a page of thousands of elements.
+  static constexpr std::uint64_t kPassSteps = 500000;
+  static constexpr std::uint64_t kPassMs = 50;
+
+  explicit MatchBudget(std::uint64_t steps = kPassSteps, std::uint64_t ms = kPassMs);
+  ~MatchBudget();
+  MatchBudget(const MatchBudget&) = delete;
+  MatchBudget& operator=(const MatchBudget&) = delete;
+
+  bool spent() const { return spent_; }
+  std::uint64_t steps() const { return steps_; }
+  // What was spent and what may be, as fields of a log line.
+  std::string summary() const;
+
+  // The evaluator's. An evaluation from the top begins and ends (the time
+  // between counts; one nested in it counts once); steps are taken, false
+  // once the budget is spent (steps that would spend it are not taken); the
+  // time is read now, as after a search.
+  void begin();
+  void end();
+  bool take(std::uint64_t steps);
+  void read_time();
+
+ private:
+  void add_time(std::uint64_t us);
+
+  const std::uint64_t max_steps_;
+  const std::uint64_t max_us_;
+  std::uint64_t steps_ = 0;
+  std::uint64_t us_ = 0;     // of the evaluations that ended
+  std::uint64_t since_ = 0;  // when the evaluation under way began
+  int depth_ = 0;
+  std::uint32_t takes_ = 0;
+  bool spent_ = false;
+  MatchBudget* const outer_;
+};
+
 // Rule objects given as JSON are compiled against the applied document's
 // tables first (see config/match_rules.h); the tables' own rules come compiled.
 GroupOutcome eval_condition_group(const Json& group, const NodeTexts& texts, UsedTermSet* used, std::string_view scope);

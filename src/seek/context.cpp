@@ -16,6 +16,7 @@
 #include "detect/spatial.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "rules/match.h"
 #include "seek/dispatch.h"
 #include "seek/engine.h"
 #include "seek/target_check.h"
@@ -163,7 +164,15 @@ DetectContext fresh_detection(WindowHandle window) {
   // safe-send check holds the pointer against.
   std::optional<DetectContext> last_probe;
   if (route == "browser") last_probe = STATE.lock()->last_web_probe_context;
-  CategoryRetryResult retry = retry_detect_cached_category(p.x, p.y, under, root, route);
+  CategoryRetryResult retry;
+  {
+    MatchBudget rules;
+    retry = retry_detect_cached_category(p.x, p.y, under, root, route);
+    if (rules.spent()) {
+      end_detection_past_match_budget(rules);
+      retry.hit = false;
+    }
+  }
   if (!retry.hit) {
     DetectContext kept;
     {

@@ -433,6 +433,14 @@ bool batch_sent_input();
 bool batch_at_poster();
 // The UI Automation calls of the batch so far (0 without one).
 std::uint64_t batch_calls();
+// The calls one notch may make: a few searches bounded by their walks'
+// budgets over a page of thousands of elements. A page that costs more
+// (elements read again and again on every poll) gets no more input.
+inline constexpr std::uint64_t kNotchCallBudget = 8000;
+// Whether the batch's calls leave room for one more walk of the player's
+// tree (kWalkNodeBudget elements at most, a few calls each): a step that
+// walks, or looks again after a wait, is taken only then.
+bool batch_has_room_for_a_walk();
 // Input the batch sent before has moved the player meanwhile (a press then
 // has nothing left to do).
 bool batch_moved_meanwhile();

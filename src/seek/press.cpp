@@ -154,6 +154,12 @@ bool batch_at_poster() { return t_batch && t_batch->at_poster_; }
 
 std::uint64_t batch_calls() { return t_batch ? platform::uia_backend_asked() - t_batch->asked_at_ : 0; }
 
+bool batch_has_room_for_a_walk() {
+  // A walk reads an element's children, texts and rectangle in three or four calls.
+  constexpr std::uint64_t kWalkCalls = 4 * kWalkNodeBudget;
+  return batch_calls() + kWalkCalls <= kNotchCallBudget;
+}
+
 bool batch_moved_meanwhile() {
   if (!t_batch || !t_batch->moved_meanwhile_) return false;
   // Seen once, the batch sends nothing more.
@@ -269,6 +275,8 @@ std::optional<Point32> standing_point(const PressAim& aim, WindowHandle video_wi
 }  // namespace
 
 void wake_controls_until(WindowHandle video_window, const ElementRect& on, const std::function<bool()>& found) {
+  // A look may walk the player.
+  if (!batch_has_room_for_a_walk()) return;
   // Woken already by this batch, and waited for: one more look.
   if (!press_is_first_of_batch()) {
     found();
@@ -281,7 +289,8 @@ void wake_controls_until(WindowHandle video_window, const ElementRect& on, const
   auto& clock = platform::clock();
   const std::uint32_t start = clock.tick_ms();
   const std::uint32_t wait_max = std::min(kWaitMaxMs, batch_ms_left());
-  while (!found() && platform::ticks_since(clock.tick_ms(), start) + kPollMs <= wait_max) clock.sleep_ms(kPollMs);
+  while (!found() && batch_has_room_for_a_walk() && platform::ticks_since(clock.tick_ms(), start) + kPollMs <= wait_max)
+    clock.sleep_ms(kPollMs);
 }
 
 HeldBack::HeldBack() : outer_(t_held_back) { t_held_back = this; }

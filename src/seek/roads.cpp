@@ -53,11 +53,6 @@ constexpr std::uint32_t kNoRoadRetryMs = 30000;
 // none is still that road's: a player may seek asynchronously, or redraw its
 // clock late.
 constexpr std::uint32_t kLateMoveMs = 3000;
-// The UI Automation calls one notch may make before a road: a few searches
-// bounded by their walks' budgets over a page of thousands of elements. A
-// page that costs more (elements read again and again on every poll) gets no
-// more input.
-constexpr std::uint64_t kNotchCallBudget = 8000;
 // Of the step a notch asks for: keys that move the player less are a hair's
 // move, and the bar gets the step.
 constexpr double kKeyStepShare = 0.1;
@@ -426,6 +421,9 @@ class WebBatch {
   // spent, the user's pointer is where it was, and the video is still the
   // one under it.
   bool may_go_on();
+  // The same before a road that walks the player's tree (the engine's search
+  // for its slider, the plain bar's): the notch's calls leave room for it.
+  bool may_walk();
   // The detection's seek slider is another thing's (a photo's, a price's, a
   // setting's): nothing on this picture is a video's.
   bool slider_is_foreign() const;
@@ -673,7 +671,7 @@ bool WebBatch::moved_late() {
 // slider's value disagrees with the clock, the step starts from the clock.
 bool WebBatch::bar() {
   if (moved_late()) return true;
-  if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference || !may_go_on()) return false;
+  if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference || !may_walk()) return false;
   trace_stage("at=bar_click");
   return pressed(SeekRoad::bar, [&] {
     const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
@@ -688,7 +686,7 @@ bool WebBatch::plain_bar(std::int64_t steps) {
   if (moved_late()) return true;
   const DetectContext& c = seek_.context;
   const UiaElement& from = c.mouse_element ? c.mouse_element : c.video_hit_node;
-  if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !may_go_on()) return false;
+  if (bar_clicked_ || !open(SeekRoad::plain_bar) || !from || !may_walk()) return false;
   trace_stage("at=plain_bar_click");
   return pressed(SeekRoad::plain_bar, [&] { return run_plain_bar(from, direction_, steps, key_, window_); });
 }
@@ -737,6 +735,15 @@ bool WebBatch::may_go_on() {
   // Time has passed since the check before the first road that sent input.
   if (!unmoved_.empty() && !target_is_safe(direction_, window_, seek_)) {
     stop_ = "target-changed";
+    return false;
+  }
+  return true;
+}
+
+bool WebBatch::may_walk() {
+  if (!may_go_on()) return false;
+  if (!batch_has_room_for_a_walk()) {
+    stop_ = "call-budget";
     return false;
   }
   return true;
@@ -929,7 +936,7 @@ bool WebBatch::run() {
   scan_hit_texts(direction_, seek_);
 
   if (road.reddit && open(SeekRoad::reddit)) {
-    if (!may_go_on()) return give_back(stop_);
+    if (!may_walk()) return give_back(stop_);
     const Gauge before = before_road();
     const StageOutcome reddit = run_reddit_action(direction_, window_, key_, seek_, road.keys.container);
     if (reddit == StageOutcome::refused) return give_back("video-window-not-in-front");

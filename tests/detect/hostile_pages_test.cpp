@@ -7,6 +7,9 @@
 #include "config/debug.h"
 #include "detect/detect_fixture.h"
 #include "detect/webprobe_fixture.h"
+#include "platform/memory/manual_clock.h"
+#include "support/large_page.h"
+#include "support/processor_clock.h"
 
 namespace kv::test {
 namespace {
@@ -274,6 +277,57 @@ TEST_F(HostilePassTest, RuleDetailsQuotingThePageCannotForgeTheMissLines) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("2020-01-01", 0), 0u) << line.substr(0, 80);
+  }
+}
+
+// Patterns that backtrack without end on the picture's name:
+// each search takes the engine's time limit, and the pass that meets them
+// ends as a miss at the first check past its rules' time (one error line),
+// though the player under the pointer is the built-in rules' hit. Each
+// pattern that ran out of time is turned off (one line each), so the passes
+// after them find the player again.
+TEST_F(HostilePassTest, BacktrackingPatternsEndThePassAsAMissUntilTurnedOff) {
+  KV_NEEDS_REGEX();
+  constexpr int kBombs = 8;
+  Json page = large_page(1000);
+  Json& document = page["tree"]["children"][0]["children"][0]["children"][0];
+  document["children"][1]["children"][0]["name"] = std::string(30, 'b') + "!" + std::string(169, 'c');
+  for (const int bombs : {0, kBombs}) {
+    SCOPED_TRACE(bombs);
+    start(page);
+    {
+      auto state = STATE.lock();
+      *state = AppState{};
+      state->config = Json::parse(load_rules_json());
+      state->config["Debug"]["LogLevel"] = "error";
+      for (int i = 0; i < bombs; ++i) {
+        // Each differs by its anchors, which name no word that rules a text out.
+        const std::string key = "Bomb" + std::to_string(i);
+        state->config["Regex"][key] = "^(\\w+\\s?)*" + std::string(static_cast<std::size_t>(i + 1), '$');
+        state->config["MatchTokens"][key] = {{"score", 1},
+                                             {"match", {{"field", "name"}, {"op", "regex"}, {"regexKey", key}}}};
+      }
+      apply_config(*state);
+    }
+    detect_reset_for_tests();
+    enable_logs();
+    ProcessorTimeClock timing(clock_);
+    const platform::ScopedClock timed(timing);
+    const std::size_t before = log("error.log").size();
+    int misses = 0;
+    for (int pass = 0; pass <= kBombs && !active(); ++pass) {
+      tick_at(kLargePagePictureX + pass % 2 * 8, kLargePagePictureY);
+      if (!active()) {
+        ++misses;
+        EXPECT_EQ(verdict(), (Verdict{"match-budget", "miss", "match-budget-spent"}));
+      }
+      later(100);
+    }
+    EXPECT_TRUE(active());
+    const std::string logged = log("error.log").substr(before);
+    EXPECT_EQ(count_of(logged, "ERROR - RulesDocument|pattern-turned-off|"), static_cast<std::size_t>(bombs)) << logged;
+    EXPECT_EQ(count_of(logged, "ERROR - RulesBudgetSpent|steps="), static_cast<std::size_t>(misses)) << logged;
+    EXPECT_EQ(misses > 0, bombs > 0);
   }
 }
 

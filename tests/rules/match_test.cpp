@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "config/detect_context.h"
 #include "rules/score_test_fixture.h"
@@ -449,6 +450,32 @@ TEST_F(MatchTest, ChainsOfReferencesStayWithinTheDocumentCost) {
   }
 }
 
+// A rule of references counts its tokens' levels as the evaluator reads
+// them: a token's group nested to the evaluator's last level costs its leaf,
+// one level deeper costs nothing, as it never hits.
+TEST_F(MatchTest, TheDocumentCostCountsTheLevelsTheEvaluatorReads) {
+  const Json leaf = Json::parse(R"({"op":"equals","field":"type","value":"button"})");
+  Json tokens = Json::object();
+  for (const int levels : {15, 16}) {
+    Json rule = leaf;
+    for (int i = 0; i < levels; ++i) rule = Json{{"conditions", Json::array({rule})}};
+    tokens["Deep" + std::to_string(levels)] = {{"match", rule}};
+  }
+  apply_doc(Json{{"MatchTokens", tokens}});
+  const SharedMatchProgram program = STATE.lock()->match_program;
+  struct Row {
+    int levels;
+    bool passed;
+    std::uint64_t cost;  // two for the reference, one a level, one the leaf
+  };
+  for (const Row& row : {Row{15, true, 2 + 15 + 1}, Row{16, false, 2 + 15}}) {
+    SCOPED_TRACE(row.levels);
+    const Json refs = {{"tokens", {"Deep" + std::to_string(row.levels)}}};
+    EXPECT_EQ(eval_condition_group(refs, button_, nullptr, "").passed, row.passed);
+    EXPECT_EQ(match_rule_cost(*program, compile_match_rule(*program, refs)), row.cost);
+  }
+}
+
 // The document's patterns: one longer than kMaxPatternBytes, and those past
 // the first kMaxDocumentPatterns, never hit and are named in the error log.
 TEST_F(MatchTest, PatternsPastTheirBoundsAreLeftOutWithAnErrorLine) {
@@ -486,13 +513,13 @@ TEST_F(MatchTest, PatternsPastTheirBoundsAreLeftOutWithAnErrorLine) {
             1u);
 }
 
-// A pattern that runs out of time on a short text backtracks without end:
-// it never hits again (one error line), so it costs its time limit once,
-// not on every element of every pass. A time-out on a longer text only
-// loses that match.
-TEST_F(MatchTest, APatternOutOfTimeOnAShortTextIsTurnedOff) {
+// A pattern looks for its match in the first kMaxPatternText characters of
+// a text, where a sound pattern never runs out of time: one that does
+// backtracks without end, on any text. It never hits again (one error line),
+// so it costs its time limit once, not on every element of every pass.
+TEST_F(MatchTest, APatternOutOfTimeIsTurnedOffWhateverTheText) {
   KV_NEEDS_REGEX();
-  for (const std::size_t length : {kMaxShortPatternText, kMaxShortPatternText + 1}) {
+  for (const std::size_t length : {std::size_t{41}, kMaxPatternText, std::size_t{5000}, std::size_t{1} << 20}) {
     SCOPED_TRACE(length);
     std::filesystem::remove(path_in_exe_dir("logs/error.log"));
     // Each row applies the document again, which compiles the pattern anew.
@@ -500,20 +527,154 @@ TEST_F(MatchTest, APatternOutOfTimeOnAShortTextIsTurnedOff) {
     apply_doc(Json{{"Debug", {{"LogLevel", "error"}}},
                    {"Regex", {{key, "^(\\w+\\s?)*$"}}},
                    {"MatchTokens", {{key, {{"match", {{"op", "regex"}, {"field", "name"}, {"regexKey", key}}}}}}}});
-    const bool turned_off = length <= kMaxShortPatternText;
     // The run of b's before the '!' takes the pattern to its time limit.
     const std::string text = std::string(30, 'b') + "!" + std::string(length - 31, 'c');
     EXPECT_FALSE(eval_token(key, texts("", "", text, "button"), nullptr).passed);
     EXPECT_EQ(
         count_of(log("error.log"), "ERROR - RulesDocument|pattern-turned-off|pattern=(?i)^(\\w+\\s?)*$|text-bytes=" +
                                        std::to_string(length) + "\n"),
-        turned_off ? 1u : 0u);
+        1u);
     const auto start = thread_cpu_time();
-    EXPECT_EQ(eval_token(key, texts("", "", "bbb", "button"), nullptr).passed, !turned_off);
-    EXPECT_FALSE(eval_token(key, texts("", "", std::string(40, 'b') + "!", "button"), nullptr).passed);
-    if (turned_off) {
-      EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(5));
+    EXPECT_FALSE(eval_token(key, texts("", "", "bbb", "button"), nullptr).passed);
+    EXPECT_FALSE(eval_token(key, texts("", "", text, "button"), nullptr).passed);
+    EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(5));
+  }
+}
+
+// Only a match within the first kMaxPatternText characters counts, and the
+// text past them still tells where it ends and what follows a match: a page's
+// long text neither takes a sound pattern past its time limit (and so turns
+// it off) nor makes it hit where the whole text would not.
+TEST_F(MatchTest, APatternReadsTheFirstCharactersOfALongText) {
+  KV_NEEDS_REGEX();
+  apply_doc(Json{{"Debug", {{"LogLevel", "error"}}},
+                 {"Regex",
+                  {{"Needle", "needle"},
+                   {"NeedleAtEnd", "needle$"},
+                   {"NeedleAlone", "needle(?! tail)"},
+                   {"Words", "^[a-z][a-z '&-]*[a-z]$"}}},
+                 {"MatchTokens",
+                  {{"Needle", {{"match", {{"op", "regex"}, {"field", "value"}, {"regexKey", "Needle"}}}}},
+                   {"NeedleAtEnd", {{"match", {{"op", "regex"}, {"field", "value"}, {"regexKey", "NeedleAtEnd"}}}}},
+                   {"NeedleAlone", {{"match", {{"op", "regex"}, {"field", "value"}, {"regexKey", "NeedleAlone"}}}}},
+                   {"Words", {{"match", {{"op", "regex"}, {"field", "value"}, {"regexKey", "Words"}}}}}}}});
+  // "needle" ending `end` characters into the text, then `tail`.
+  const auto value = [](std::size_t end, const std::string& tail) {
+    return std::string(end - 6, 'x') + "needle" + tail;
+  };
+  struct Row {
+    const char* token;
+    std::string value;
+    bool passed;
+  };
+  // Searched whole, a few megabytes of words take even this pattern past its time limit.
+  std::string words;
+  while (words.size() < (4u << 20)) words += "play video control- ";
+  const Row rows[] = {
+      {"Needle", value(kMaxPatternText, " tail"), true},
+      {"Needle", value(kMaxPatternText + 1, " tail"), false},
+      {"NeedleAtEnd", value(kMaxPatternText, ""), true},
+      {"NeedleAtEnd", value(kMaxPatternText, "x"), false},
+      {"NeedleAlone", value(kMaxPatternText, " tail"), false},
+      {"NeedleAlone", value(kMaxPatternText, " tale"), true},
+      // A two-byte character before it: the characters are counted, not the bytes.
+      {"Needle", "\u00e9" + value(kMaxPatternText - 1, ""), true},
+      {"Words", words, false},
+      {"Words", "play video", true},
+  };
+  std::filesystem::remove(path_in_exe_dir("logs/error.log"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.token) + " on " + std::to_string(row.value.size()) + " bytes");
+    EXPECT_EQ(eval_token(row.token, texts("", "", "", "slider", row.value), nullptr).passed, row.passed);
+  }
+  EXPECT_EQ(count_of(log("error.log"), "pattern-turned-off"), 0u) << log("error.log");
+}
+
+// A pass's budget counts the steps of every evaluation on its thread: the
+// step that would pass it is not taken, and an evaluation that ran out misses
+// as a whole, also where what it skipped would have refused it (a "deny"
+// group's condition); every later one misses without looking.
+TEST_F(MatchTest, ThePassBudgetEndsEvaluationsWithAMiss) {
+  // A token named alone: a step for the name, one for the reference and one
+  // for its leaf. A "deny" group of one leaf: a step for the condition, one
+  // for the leaf.
+  const Json refused = Json::parse(R"({"mode":"deny","conditions":[{"op":"equals","field":"type","value":"button"}]})");
+  const Json allowed = Json::parse(R"({"mode":"deny","conditions":[{"op":"equals","field":"type","value":"slider"}]})");
+  struct Row {
+    const char* what;
+    std::uint64_t steps;
+    bool token, refused, allowed;
+  };
+  const Row rows[] = {
+      {"room for all", 3, true, false, true},
+      {"a step short of the token", 2, false, false, true},
+      {"a step short of the groups' leaves", 1, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    {
+      MatchBudget budget(row.steps);
+      EXPECT_EQ(eval_token("IsButton", button_, nullptr).passed, row.token);
+      EXPECT_EQ(budget.spent(), !row.token);
+      EXPECT_EQ(budget.steps(), row.token ? 3u : row.steps);
     }
+    for (const Json* group : {&refused, &allowed}) {
+      MatchBudget budget(row.steps);
+      EXPECT_EQ(eval_condition_group(*group, button_, nullptr, "").passed,
+                group == &refused ? row.refused : row.allowed);
+      // Spent, nothing hits any more.
+      if (budget.spent()) {
+        EXPECT_FALSE(eval_leaf_condition(Json::parse(R"({"op":"equals","field":"type","value":"button"})"), button_,
+                                         nullptr, ""));
+      }
+    }
+  }
+  // Only on its own thread; and made within another, it stands in for it,
+  // then counts what it spent toward it.
+  MatchBudget outer(3);
+  {
+    MatchBudget inner(0);
+    EXPECT_FALSE(eval_token("IsButton", button_, nullptr).passed);
+    bool elsewhere = false;
+    std::thread([&] { elsewhere = eval_token("IsButton", button_, nullptr).passed; }).join();
+    EXPECT_TRUE(elsewhere);
+  }
+  EXPECT_TRUE(eval_token("IsButton", button_, nullptr).passed);
+  EXPECT_FALSE(eval_token("IsButton", button_, nullptr).passed);
+}
+
+// The time of the evaluations counts too, read as each begins and ends and
+// after each search: the search that reaches the budget's time ends the
+// evaluation under way as a miss; one that ended short of it stands.
+TEST_F(MatchTest, ThePassBudgetCountsTheTimeOfTheEvaluations) {
+  KV_NEEDS_REGEX();
+  // Ten milliseconds pass between any two reads of the clock.
+  class SteppingClock final : public platform::Clock {
+   public:
+    std::uint32_t tick_ms() override { return 1000; }
+    std::uint64_t monotonic_us() override { return us_ += 10'000; }
+    std::int64_t system_time_us() override { return 0; }
+    void sleep_ms(std::uint32_t) override {}
+
+   private:
+    std::uint64_t us_ = 0;
+  } stepping;
+  // Each evaluation: 20 ms from its start to its end, 10 to its search.
+  for (const std::uint64_t ms : {50u, 51u}) {
+    SCOPED_TRACE(ms);
+    const platform::ScopedClock timed(stepping);
+    MatchBudget budget(MatchBudget::kPassSteps, ms);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      // Each text anew: an input remembers what a pattern found in it.
+      const NodeTexts texts = this->texts("", "", "play " + std::to_string(i), "button");
+      const bool hit =
+          eval_leaf_condition(Json::parse(R"({"op":"regex","field":"name","regexKey":"Any"})"), texts, nullptr, "")
+              .has_value();
+      // 40 ms before the third: its search reads 50.
+      EXPECT_EQ(hit, i < 2 || (i == 2 && ms > 50));
+    }
+    EXPECT_TRUE(budget.spent());
   }
 }
 

@@ -6,6 +6,8 @@
 #include "detect/routing.h"
 #include "seek/dispatch.h"
 #include "seek/seek_fixture.h"
+#include "support/needs_regex.h"
+#include "support/processor_clock.h"
 
 namespace kv::test {
 namespace {
@@ -190,6 +192,34 @@ TEST_F(FreshDetectionTest, AnchorIsLookedForTwelveLevelsUp) {
   EXPECT_EQ(key(resolve_seek_context(0x3100).context.video_hit_node), "30");
   start_player(12);
   EXPECT_FALSE(resolve_seek_context(0x3100).context.video_hit_node);
+}
+
+// A fresh detection's rules have a pass's budget of their own: patterns that
+// backtrack without end on the element under the pointer spend it, and the
+// detection is no hit, said once, the video dropped.
+TEST_F(FreshDetectionTest, RulesPastTheirBudgetMakeNoHit) {
+  KV_NEEDS_REGEX();
+  start(browser_page(
+      Json::array({node("group", "11", {{"name", std::string(30, 'b') + "!"}, {"rect", rect(100, 100, 1000, 540)}})})));
+  Json regex = Json::object();
+  Json tokens = Json::object();
+  for (int i = 0; i < 3; ++i) {
+    // Each differs by its anchors; each search takes the engine's time limit.
+    const std::string key = "Bomb" + std::to_string(i);
+    regex[key] = "^(\\w+\\s?)*" + std::string(static_cast<std::size_t>(i + 1), '$');
+    tokens[key] = {{"score", 1}, {"match", {{"field", "name"}, {"op", "regex"}, {"regexKey", key}}}};
+  }
+  apply_rules(Json::object(), {{"Debug", {{"LogLevel", "error"}}},
+                               {"Process", {{"BrowserList", {"chrome.exe"}}}},
+                               {"Regex", regex},
+                               {"MatchTokens", tokens}});
+  set_video();
+  enable_logs();
+  ProcessorTimeClock timing(clock_);
+  const platform::ScopedClock timed(timing);
+  EXPECT_FALSE(resolve_seek_context(kBrowser).context.hit);
+  EXPECT_FALSE(STATE.lock()->video.active);
+  EXPECT_EQ(count_of(log("error.log"), "ERROR - RulesBudgetSpent|steps="), 1u) << log("error.log");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "config/apply.h"
 #include "detect/routing.h"
+#include "platform/uia_backend.h"
 #include "seek/dispatch.h"
+#include "seek/engine.h"
 #include "seek/seek_fixture.h"
 #include "support/player_page.h"
 
@@ -763,7 +765,7 @@ bool moves_input(const std::vector<std::string>& input) {
 // something else where a seek control might be: over a run of notches, each
 // notch either sends input that can move the video and is kept, or sends
 // none and goes back to the wheel with one warning. None both moves the
-// video and scrolls the page.
+// video and scrolls the page, and none makes more calls than its budget.
 TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
   struct Notch {
     const char* direction;
@@ -796,6 +798,7 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
   const Json page_wide = {{"focusable", false}, {"rect", rect(0, 900, 1920, 10)}};
   const std::vector<std::string> slider_keys = std::vector<std::string>{"uia set_focus rid=20"} + arrow(true);
   const std::vector<std::string> slider_keys_back = std::vector<std::string>{"uia set_focus rid=20"} + arrow(false);
+  std::size_t row_logged = 0;  // the error log's size before the row's notches
   const Row rows[] = {
       // The press moves the video at once; its clock shows it a second
       // later. The next notch, before that, goes to the wheel; the one after
@@ -872,16 +875,34 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
        {{"forward", 0, true}, {"backward", 400, false}},
        [&] { EXPECT_NEAR(time(), 100.8, 0.01); }},
       // A list of 10,000 lengths in the player: its clock beside its bar
-      // is read, not the list, and the bar takes the step. The slider search
-      // walks the player within its walks' bounds.
+      // is read, not the list, and the bar takes the step, which the clock
+      // alone shows. The slider search walks the player within its walks'
+      // bounds.
       {"a player of 10,000 time texts",
        {{"focusable", false}},
-       {{"keys", Json::array()}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       {{"keys", Json::array()}, {"shows", Json::array({live_clock})}},
        Json::array({clock, time_list}),
        {{"forward", 0, true}, {"backward", 400, true}},
-       [&] { EXPECT_EQ(time(), 10); },
+       [&] {
+         EXPECT_EQ(time(), 10);
+         EXPECT_EQ(log("error.log").substr(row_logged).find("SeekNothingMoved"), std::string::npos)
+             << log("error.log").substr(row_logged);
+       },
        {{"focusable", false}},
        10000},
+      // Its slider leaves the page as the engine reads it: the notch, whose
+      // searches for another walk the 10,000 texts, takes no road it has no
+      // calls left for, and goes back to the wheel.
+      {"a slider that leaves the page mid-notch in a player of 10,000 time texts",
+       {{"focusable", false}, {"faults", {{"vanish_after_calls", 60}}}},
+       {{"keys", Json::array()}, {"shows", Json::array({live_clock})}},
+       Json::array({clock, time_list}),
+       {{"forward", 0, false}},
+       [&] {
+         EXPECT_NE(log("error.log").substr(row_logged).find("|reason=call-budget"), std::string::npos)
+             << log("error.log").substr(row_logged);
+       },
+       {{"focusable", false}}},
       // Its keys move the video and take the slider out of the page: no key
       // goes anywhere else, and the notch ends.
       {"a slider that leaves the page on a seek",
@@ -900,6 +921,7 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
     SCOPED_TRACE(row.name);
     start_page(row.slider, {}, row.media, row.video, row.nodes);
     enable_logs();
+    row_logged = log("error.log").size();
     for (const Notch& n : row.notches) {
       SCOPED_TRACE(std::string(n.direction) + " after " + std::to_string(n.after_ms));
       clock_.advance_ms(n.after_ms);
@@ -907,7 +929,10 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
       with_slider();
       const std::size_t logged = log("error.log").size();
       desktop_->reset_counters();
+      const std::uint64_t asked = platform::uia_backend_asked();
       EXPECT_EQ(notch(n.direction), n.kept);
+      // Within its calls, counted as the notch counts them.
+      EXPECT_LE(platform::uia_backend_asked() - asked, kNotchCallBudget);
       EXPECT_EQ(moves_input(actions()), n.kept);
       if (row.most_calls) {
         EXPECT_LE(desktop_->uia_calls(), row.most_calls);
@@ -1387,19 +1412,45 @@ TEST_F(WebDispatchTest, ButtonsAreClickedWhenTheBrowserStaysBehind) {
   EXPECT_EQ(time(), 40);
 }
 
-TEST_F(WebDispatchTest, ButtonThatStopsHandsOnlyTheRemainingSteps) {
-  // No point to click: the backward button selects once, then nothing works;
-  // a focus on it would press nothing and is not tried.
-  start_page({},
-             {{"patterns", {{"SelectionItem", {{"selected", false}}}}}, {"faults", {{"current_read_fails", {"rect"}}}}},
-             {{"time", 50}});
-  publish_hit();
-  with_buttons();
-  EXPECT_TRUE(notch("backward", 3));
-  EXPECT_EQ(actions(), (std::vector<std::string>{"uia select rid=21", "uia select rid=21",
-                                                 "uia legacy_default_action rid=21 failed", "uia set_focus rid=11"} +
-                        arrow(false, 2)));
-  EXPECT_EQ(time(), 30);
+// The steps the buttons took are not taken again by the next way; buttons
+// that all went out and moved nothing took none, and the keys send the whole
+// step.
+TEST_F(WebDispatchTest, ButtonsLeaveTheNextWayTheStepsTheyDidNotTake) {
+  struct Row {
+    const char* name;
+    Json button, media;
+    std::vector<std::string> actions;
+    double time;
+  };
+  const Row rows[] = {
+      // No point to click: the backward button selects once, then nothing
+      // works; a focus on it would press nothing and is not tried.
+      {"a button that stops after a press",
+       {{"patterns", {{"SelectionItem", {{"selected", false}}}}}, {"faults", {{"current_read_fails", {"rect"}}}}},
+       {{"time", 50}},
+       std::vector<std::string>{"uia select rid=21", "uia select rid=21", "uia legacy_default_action rid=21 failed",
+                                "uia set_focus rid=11"} +
+           arrow(false, 2),
+       30},
+      // Three clicks the player takes no notice of; its keys move it 5 s each
+      // (a short wait for the clicks' move leaves them the batch's time).
+      {"buttons that go out and move nothing",
+       Json::object(),
+       {{"time", 50}, {"buttons", Json::object()}},
+       click_lines(1009, 679) + click_lines(1009, 679, false) + click_lines(1009, 679, false) +
+           std::vector<std::string>{"uia set_focus rid=11"} + arrow(false, 3),
+       35},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_page({}, row.button, row.media);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}}, {{"Timing", {{"SeekConfirmMs", 30}}}});
+    publish_hit();
+    with_buttons();
+    EXPECT_TRUE(notch("backward", 3));
+    EXPECT_EQ(actions(), row.actions);
+    EXPECT_EQ(time(), row.time);
+  }
 }
 
 // A button without a point to click is pressed through its expand state:
@@ -1638,7 +1689,9 @@ TEST_F(BuiltInRoadsTest, TheStrongHostTakesTheKeysFirst) {
 
 // The Reddit action (its player's class among the strong hosts, its profile
 // from the page's title) runs under the built-in document: one key into the
-// player learns that keys move it.
+// player learns that keys move it, and the notch is kept without a word. Its
+// keys go only into a window in front: where the browser cannot come to the
+// front, nothing is sent and the notch goes back to the wheel.
 TEST_F(BuiltInRoadsTest, TheRedditActionRuns) {
   KV_SEEK_NEEDS_REGEX();
   Json player = node("group", "11", {{"class", "shreddit-player"}, {"rect", rect(100, 100, 1000, 600)}});
@@ -1646,13 +1699,33 @@ TEST_F(BuiltInRoadsTest, TheRedditActionRuns) {
   Json page = browser_page(Json::array({player, time_text}));
   page["media"] = {
       {"duration", 100}, {"time", 10}, {"keys", {"11"}}, {"shows", {{{"rid", "13"}, {"name", "{t} / {d}"}}}}};
-  start(page);
-  apply_builtin();
-  publish_hit({{"controlProfileKey", "reddit-click-seek"}}, "reddit-click-seek");
-  EXPECT_TRUE(notch());
-  EXPECT_EQ(actions(), std::vector<std::string>{"uia set_focus rid=11"} + arrow(true));
-  EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::supported);
-  EXPECT_EQ(time(), 15);
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "behind another window" : "in front");
+    start(page);
+    apply_builtin();
+    enable_logs();
+    publish_hit({{"controlProfileKey", "reddit-click-seek"}}, "reddit-click-seek");
+    if (behind) {
+      desktop_->set_foreground_window(kOtherApp);
+      desktop_->set_foreground_locked(true);
+    }
+    const std::size_t logged = log("error.log").size();
+    EXPECT_EQ(notch(), !behind);
+    const std::string warnings = log("error.log").substr(logged);
+    if (behind) {
+      EXPECT_FALSE(moves_input(actions()));
+      EXPECT_EQ(count_of(warnings, " - WARNING - "), 1u) << warnings;
+      EXPECT_NE(warnings.find("SeekHandedBack|dir=forward|step=1|hwnd=0x1000|reason=video-window-not-in-front"),
+                std::string::npos)
+          << warnings;
+      EXPECT_EQ(time(), 10);
+    } else {
+      EXPECT_EQ(actions(), std::vector<std::string>{"uia set_focus rid=11"} + arrow(true));
+      EXPECT_EQ(STATE.lock()->seek.reddit_arrow_support, RedditArrowSupport::supported);
+      EXPECT_EQ(count_of(warnings, " - WARNING - "), 0u) << warnings;
+      EXPECT_EQ(time(), 15);
+    }
+  }
 }
 
 // The benchmark's page and hit: a notch after the first of a burst takes the

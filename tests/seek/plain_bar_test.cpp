@@ -545,6 +545,17 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
        bar_of(Json::array({node("group", "22", {{"rect", rect(110, 645, 700, 10)}}), played})), -1},
       {"a handle away from the played part's end", left,
        bar_of(Json::array({played, node("group", "23", {{"rect", rect(600, 642, 80, 16)}})})), -1},
+      // A handle's middle within half its width of the played part's end, a
+      // pixel of rounding given; one further off stands beside it.
+      {"a handle's middle 40 px past the played part's end", left,
+       bar_of(Json::array({played, node("group", "23", {{"rect", rect(404, 642, 80, 16)}})})), 0.3},
+      {"a handle's middle 41 px past the played part's end", left,
+       bar_of(Json::array({played, node("group", "23", {{"rect", rect(405, 642, 80, 16)}})})), -1},
+      // A part starting a pixel from the bar's start (rounding) starts there.
+      {"a played part a pixel in from the bar's start", left,
+       bar_of(Json::array({node("group", "21", {{"rect", rect(111, 645, 293, 10)}}), handle})), 293.0 / 980.0, 179738},
+      {"a part two pixels in from the bar's start", left,
+       bar_of(Json::array({node("group", "21", {{"rect", rect(112, 645, 292, 10)}}), handle})), -1},
       // A row of controls: its first button starts at its start, more follow.
       {"a row of buttons and a clock", left,
        bar_of(Json::array({node("group", "21", {{"rect", rect(110, 640, 41, 20)}}),

@@ -48,6 +48,14 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
     Json over = Json::array();
   };
   const Json raised = rect(100, 600, 1000, 10);
+  // The bar's handle `depth` levels inside it, reaching out of its box.
+  const auto handle_inside = [](int depth) {
+    Json at = node("group", "29", {{"rect", rect(590, 645, 20, 20)}});
+    for (int level = 1; level < depth; ++level)
+      at = node("group", std::to_string(40 + level),
+                {{"rect", rect(100, 650, 1000, 10)}, {"children", Json::array({at})}});
+    return Json{{"children", Json::array({at})}};
+  };
   const Row rows[] = {
       {"controls up", Json::object(), false, pressed("600,655"), 270, nullptr},
       // The nudge brings them up 60 ms later, within the wait for them.
@@ -136,6 +144,10 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
        pressed("600,655"),
        270,
        nullptr},
+      // A handle wrapped in layers of the bar's library, as deep as a press
+      // follows the element found up to its target.
+      {"the bar's handle 8 levels inside it", handle_inside(8), false, pressed("600,655"), 270, nullptr},
+      {"a handle 9 levels inside the bar", handle_inside(9), false, nudged(), 390, "other-element-at-point"},
       // Layers painted over the bar within its box, as the browser's hit test
       // finds them: its loaded part and a chapter marker.
       {"the bar's loaded layer over it", Json::object(), false, pressed("600,655"), 270, nullptr, std::nullopt,

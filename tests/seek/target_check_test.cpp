@@ -112,8 +112,9 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
   struct Row {
     const char* name;
     Json slider;
-    Json more;            // further elements of the player
-    const char* refusal;  // none: accepted
+    Json more;                           // further elements of the player
+    const char* refusal;                 // none: accepted
+    Json picture_more = Json::object();  // changes to the picture
   };
   const Json clock = node("text", "30", {{"name", "0:54 / 3:00"}, {"rect", rect(120, 670, 80, 18)}});
   const Json clock_button = node("button", "30", {{"name", "0:54 / 3:00"}, {"rect", rect(120, 670, 80, 18)}});
@@ -147,6 +148,16 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
        Json::array(), nullptr},
       {"narrower", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 650, 250, 10)}}), Json::array(),
        "not-along-the-bottom"},
+      // Exactly a quarter of the picture, a pixel of which lies left of the player's box.
+      {"exactly a quarter as wide",
+       slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(99, 650, 251, 10)}}),
+       Json::array(),
+       nullptr,
+       {{"rect", rect(99, 100, 1001, 540)}}},
+      // As wide as it is high: no upright slider, whose range would have to
+      // run the clock's length, nor a bar along an edge.
+      {"square", slider("", "54", 54, 0, 180.008, {{"rect", rect(590, 600, 30, 30)}}), Json::array(),
+       "not-along-the-bottom"},
       // A strip of controls along the top of the picture.
       {"along the top", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 95, 1000, 10)}}), Json::array(),
        nullptr},
@@ -173,12 +184,15 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
        "volume"},
       {"upright without a clock", slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}}), Json::array(),
        "volume"},
+      {"upright without a range",
+       slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}, {"patterns", Json::object()}}),
+       Json::array({clock}), "volume"},
       {"upright down the middle", slider("", "54", 54, 0, 180.008, {{"rect", rect(590, 120, 12, 500)}}),
        Json::array({clock}), "not-along-the-bottom"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Json children = Json::array({picture(), row.slider});
+    Json children = Json::array({picture(row.picture_more), row.slider});
     for (const Json& m : row.more) children.push_back(m);
     start_page(children);
     const auto video = seek_video_of(find("11"));

@@ -34,6 +34,16 @@ const Api kApi{
     [](URegularExpression* re, std::int32_t start, UErrorCode* status) -> UBool {
       return uregex_find(real(re), start, real(status)) ? 1 : 0;
     },
+    [](URegularExpression* re, std::int32_t start, std::int32_t limit, UErrorCode* status) {
+      uregex_setRegion(real(re), start, limit, real(status));
+    },
+    [](URegularExpression* re, UErrorCode* status) -> UBool { return uregex_findNext(real(re), real(status)) ? 1 : 0; },
+    [](URegularExpression* re, UBool use, UErrorCode* status) {
+      uregex_useTransparentBounds(real(re), use != 0, real(status));
+    },
+    [](URegularExpression* re, UBool use, UErrorCode* status) {
+      uregex_useAnchoringBounds(real(re), use != 0, real(status));
+    },
     [](URegularExpression* re, UErrorCode* status) { return uregex_groupCount(real(re), real(status)); },
     [](URegularExpression* re, std::int32_t group, UErrorCode* status) {
       return uregex_start(real(re), group, real(status));

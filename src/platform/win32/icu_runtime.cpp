@@ -22,7 +22,10 @@ const Api* load() {
       resolve(module, "uregex_clone", table.regex_clone) && resolve(module, "uregex_close", table.regex_close) &&
       resolve(module, "uregex_setText", table.regex_set_text) &&
       resolve(module, "uregex_setTimeLimit", table.regex_set_time_limit) &&
-      resolve(module, "uregex_find", table.regex_find) &&
+      resolve(module, "uregex_find", table.regex_find) && resolve(module, "uregex_setRegion", table.regex_set_region) &&
+      resolve(module, "uregex_findNext", table.regex_find_next) &&
+      resolve(module, "uregex_useTransparentBounds", table.regex_use_transparent_bounds) &&
+      resolve(module, "uregex_useAnchoringBounds", table.regex_use_anchoring_bounds) &&
       resolve(module, "uregex_groupCount", table.regex_group_count) &&
       resolve(module, "uregex_start", table.regex_start) && resolve(module, "uregex_end", table.regex_end);
   // The module stays loaded for the life of the process either way.
