@@ -917,7 +917,9 @@ TEST_F(Generality, FloodedOrBoxlessPagesGetAVerdictInBoundedCalls) {
     tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
     EXPECT_LT(desktop.uia_calls(), 1000u);
     EXPECT_EQ(active(), row.video) << verdict();
-    if (!active()) EXPECT_FALSE(verdict().reason.empty()) << verdict();
+    if (!active()) {
+      EXPECT_FALSE(verdict().reason.empty()) << verdict();
+    }
     const auto [hit, score] = replay_pass(row.sample, "made/page.json");
     EXPECT_EQ(hit, row.video) << "the replay, score " << score;
   }
