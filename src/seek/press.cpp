@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "seek/engine.h"
+#include "seek/target_check.h"
 #include "uia/uia.h"
 #include "uia/winutil.h"
 
@@ -85,12 +86,6 @@ bool is_or_inside(const UiaElement& found, const UiaElement& target) {
 bool within_box(const UiaElement& found, const ElementRect& box) {
   const ElementRect r = element_rect(found);
   return r.ok && box.ok && encloses(box, r);
-}
-
-std::string element_text(const UiaElement& e) {
-  if (!e) return "none";
-  const NodeProperties p = node_properties(e);
-  return log_field(p.control_type_name + ":" + p.class_name + ":" + runtime_id_key(e));
 }
 
 void refuse(std::string_view reason, const UiaElement& target, Point32 at, const UiaElement& found = {}) {

@@ -335,13 +335,13 @@ TargetVerdict check_position_control(const UiaElement& control, const SeekVideo&
   return {};
 }
 
+}  // namespace
+
 std::string element_text(const UiaElement& e) {
   if (!e) return "none";
   const NodeProperties p = node_properties(e);
   return log_field(p.control_type_name + ":" + p.class_name + ":" + runtime_id_key(e));
 }
-
-}  // namespace
 
 std::optional<SeekVideo> seek_video_of(const UiaElement& from) {
   const std::optional<ElementRect> picture = video_box(from);

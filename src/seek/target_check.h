@@ -70,6 +70,9 @@ bool target_accepted(const TargetVerdict& verdict, std::string_view road, const 
 // pointer moves on it; a background video that never had any does not.
 UiaElement player_control_in(const UiaElement& player);
 
+// An element as a refusal's log line names it: its type, class and runtime id.
+std::string element_text(const UiaElement& e);
+
 // The text readings the check makes, exposed for tests.
 // A clock time ("0:54") or a number of a time unit ("54 seconds").
 bool reads_as_time(std::string_view text);
