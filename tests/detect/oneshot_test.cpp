@@ -395,5 +395,110 @@ TEST_F(OneShotTest, SpecialSeekActionCanReachTheThreshold) {
   EXPECT_EQ(ctx.special_seek_action, "progress-click-relative");
 }
 
+// Beside the player (no picture, no seek slider, no FindFirst) with, below the
+// document, an outer group holding an inner group: each a group and its
+// nameless buttons, runtime ids "60" and "61". The search starts at the inner one.
+class FindAllBesidePlayerTest : public OneShotTest {
+ protected:
+  static Json buttons_group(const std::string& rid, int buttons, Json inner = nullptr) {
+    Json children = Json::array();
+    if (!inner.is_null()) children.push_back(std::move(inner));
+    for (int i = 0; i < buttons; ++i) children.push_back({{"type", "button"}, {"rid", rid + "," + std::to_string(i)}});
+    return {{"type", "group"}, {"rid", rid}, {"children", std::move(children)}};
+  }
+  void open(const std::vector<Json>& groups) {
+    Json page = Json::parse(kPlayerPage);
+    Json& document = page["tree"]["children"][0]["children"][0];
+    for (const Json& group : groups) document["children"].push_back(group);
+    start(page);
+    apply_probe_rules();
+    enable_logs();
+    set_config("WebProbe", "EnableOneShotFindFirst", false);
+    set_config("WebProbe", "OneShotParentLevels", 3);
+    set_config("VideoScore", "HitThreshold", 100);
+    forget_page_sections();
+  }
+  // A FindAll from the group `rid` at level p0: its find_all calls.
+  std::uint64_t search_from(const std::string& rid, DetectContext ctx = {}) {
+    if (!ctx.mouse_element) ctx = context_for("caption");
+    std::filesystem::remove(path_in_exe_dir("logs/kelvorant_oneshot.log"));
+    EXPECT_FALSE(run(ctx, rid).hit);
+    return desktop_->uia_calls("find_all");
+  }
+};
+
+// The roots' elements count against one budget: a root holding more than are
+// left ends the search before it is scored, and its parents are not searched.
+// One FindAll per type (sliders, buttons, groups), cut short once over it.
+TEST_F(FindAllBesidePlayerTest, ARootHoldingMoreElementsThanAreLeftEndsTheSearch) {
+  KV_NEEDS_REGEX();
+  enum Around { beside, picture, slider };
+  struct Row {
+    const char* what;
+    int inner_buttons, outer_buttons;
+    Around around;
+    const char* section;  // the root found a page section, or nullptr
+    std::uint64_t find_alls;
+  };
+  static_assert(kBesidePlayerLookBudget == 40);
+  const Row rows[] = {
+      // The inner root holds its buttons and itself; the outer one both groups and all buttons.
+      {"39 in the first root", 38, 0, beside, "p1", 5},
+      {"40 in the first root", 39, 0, beside, "p1", 5},
+      {"41 in the first root", 40, 0, beside, "p0", 3},
+      {"over the budget in buttons: no groups fetched", 41, 0, beside, "p0", 2},
+      {"5, then 35 in the parent: as many as are left", 4, 29, beside, nullptr, 6},
+      {"5, then 36 in the parent", 4, 30, beside, "p1", 6},
+      // Around a picture the document is searched too.
+      {"41 around a picture", 40, 0, picture, nullptr, 9},
+      {"41 around a seek slider", 40, 0, slider, nullptr, 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open({buttons_group("60", row.outer_buttons, buttons_group("61", row.inner_buttons))});
+    DetectContext ctx = context_for("caption");
+    if (row.around == picture) ctx.picture.rect = element_rect(find("surface"));
+    if (row.around == slider) ctx.seek_slider = find("seek");
+    EXPECT_EQ(search_from("61", ctx), row.find_alls);
+    const std::string log = oneshot_log();
+    if (row.section) {
+      EXPECT_NE(log.find(std::string("oneshot.findall.section|root=") + row.section + "|"), std::string::npos) << log;
+      EXPECT_EQ(log.find(std::string("oneshot.findall.score|root=") + row.section + "|"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("oneshot.findall.section"), std::string::npos) << log;
+    }
+  }
+}
+
+// A page section found is known for kPageSectionMemoryMs, the last eight of
+// them: a search reaching a known one ends there without a FindAll.
+TEST_F(FindAllBesidePlayerTest, APageSectionIsKnownForASecondAndTheLastEightAreKept) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    int sections;         // found in turn, 41 elements each
+    std::uint32_t later;  // ms after the last
+    int searched;         // which of them is searched again
+    bool known;
+  };
+  static_assert(kPageSectionMemoryMs == 1000);
+  const Row rows[] = {
+      {"999 ms later", 1, 999, 0, true},
+      {"1000 ms later", 1, 1000, 0, false},
+      {"the first of nine", 9, 0, 0, false},
+      {"the second of nine", 9, 0, 1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<Json> groups;
+    for (int i = 0; i < row.sections; ++i) groups.push_back(buttons_group("7" + std::to_string(i), 40));
+    open(groups);
+    for (int i = 0; i < row.sections; ++i) ASSERT_EQ(search_from("7" + std::to_string(i)), 3u) << i;
+    clock_.advance_ms(row.later);
+    EXPECT_EQ(search_from("7" + std::to_string(row.searched)), row.known ? 0u : 3u);
+    EXPECT_EQ(oneshot_log().find("oneshot.findall.known_section|root=p0") != std::string::npos, row.known);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test
