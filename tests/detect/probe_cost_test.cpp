@@ -411,9 +411,11 @@ TEST_F(RestingMissTest, BesideAPlayerOnALargePageAPassCostsAFewDozenCalls) {
 // its paragraph and the margin into the next column, the page's 400 comments
 // drawn as plain markup draws them (the stretch of the benchmark's first line
 // that meets each kind of element there): every pass misses, a cold one in at
-// most 100 calls and one of a pointer moving 8 px a pass in at most 60. A
-// search that went on from the list of comments to the sections above it
-// scored 400 of their controls at each, over 1,200 calls a pass.
+// most 100 calls and one of a pointer moving 8 px a pass in at most 70 (the
+// search for the player's video around the pointer makes up to three FindAll
+// in the page's columns: 68 at worst, 53 without it). A search that went on
+// from the list of comments to the sections above it scored 400 of their
+// controls at each, over 1,200 calls a pass.
 TEST_F(RestingMissTest, AlongAGridBesideAPlayerAPassStaysWithinItsCallBound) {
   KV_NEEDS_REGEX();
   const std::optional<Json> page = live_page(400, Comments::plain);
@@ -423,7 +425,7 @@ TEST_F(RestingMissTest, AlongAGridBesideAPlayerAPassStaysWithinItsCallBound) {
   measure_grid_line(*desktop_, clock_, grid_points({{400, 925}, {1096, 925}}), forget_detection, figures);
   EXPECT_EQ(figures.video_passes, 0u);
   EXPECT_LE(figures.cold.worst, 100u) << "at " << figures.cold.worst_at.x << "," << figures.cold.worst_at.y;
-  EXPECT_LE(figures.moving.worst, 60u) << "at " << figures.moving.worst_at.x << "," << figures.moving.worst_at.y;
+  EXPECT_LE(figures.moving.worst, 70u) << "at " << figures.moving.worst_at.x << "," << figures.moving.worst_at.y;
 }
 
 }  // namespace
