@@ -537,7 +537,9 @@ TEST_F(MatchTest, APatternOutOfTimeIsTurnedOffWhateverTheText) {
     const auto start = thread_cpu_time();
     EXPECT_FALSE(eval_token(key, texts("", "", "bbb", "button"), nullptr).passed);
     EXPECT_FALSE(eval_token(key, texts("", "", text, "button"), nullptr).passed);
-    EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(5));
+    // A search that runs to the time limit costs tens of milliseconds; the
+    // bound leaves a tick of the thread's time (10 to 16 ms on Windows).
+    EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(20));
   }
 }
 
