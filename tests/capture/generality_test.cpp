@@ -875,9 +875,9 @@ TEST_F(Generality, FloodedOrBoxlessPagesGetAVerdictInBoundedCalls) {
   const auto audio_player = [&](int l, int t, int w, Nodes extra = {}) {
     const int unit = w / 20;
     Nodes controls = {el("button", l + 2, t + 4, 2 * unit, 32, named("play")),
-                     el("button", l + 3 * unit, t + 4, 2 * unit, 32, named("back 15 seconds")),
-                     el("slider", l + 6 * unit, t + 14, 10 * unit, 12, named("seek", {{"value", "0:23 of 41:30"}})),
-                     el("text", l + 16 * unit, t + 12, 4 * unit, 16, named("0:23 / 41:30"))};
+                      el("button", l + 3 * unit, t + 4, 2 * unit, 32, named("back 15 seconds")),
+                      el("slider", l + 6 * unit, t + 14, 10 * unit, 12, named("seek", {{"value", "0:23 of 41:30"}})),
+                      el("text", l + 16 * unit, t + 12, 4 * unit, 16, named("0:23 / 41:30"))};
     for (Json& node : extra) controls.push_back(std::move(node));
     return el("group", l, t, w, 40, {{"localized", "region"}, {"name", "audio player"}}, std::move(controls));
   };
@@ -893,9 +893,8 @@ TEST_F(Generality, FloodedOrBoxlessPagesGetAVerdictInBoundedCalls) {
   Nodes players = {video_player(24, 160, {video})};
   for (int i = 0; i < 100; ++i) players.push_back(audio_player(1000 + 180 * (i % 5), 160 + 42 * (i / 5), 176));
   const Json column = el("group", 24, 160, 1880, 880, {{"localized", "main"}}, players);
-  const Json tiny_video =
-      el("group", 24, 160, 1000, 900, {{"localized", "main"}},
-         {audio_player(24, 200, 640, {el("group", 650, 230, 1, 1, {{"localized", "video"}})})});
+  const Json tiny_video = el("group", 24, 160, 1000, 900, {{"localized", "main"}},
+                             {audio_player(24, 200, 640, {el("group", 650, 230, 1, 1, {{"localized", "video"}})})});
   const Json two_videos =
       el("group", 24, 160, 1000, 900, {{"localized", "main"}},
          {video_player(24, 160, {video, el("group", 664, 180, 300, 169, {{"localized", "video"}})})});
