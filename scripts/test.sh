@@ -86,8 +86,8 @@ build() {
 # from Debian's source of the one the Linux build links. The core is compiled
 # twice, not three times: a third build took a quarter of a cold run.
 phase "Windows build (the program, its tests, the seek check's driver, the benchmarks)"
-build windows -DKELVORANT_BUILD_SEEK_CHECK=ON -DKELVORANT_BUILD_BENCHMARKS=ON \
-  -DKELVORANT_BENCHMARK_SOURCE="$(bounded 600 bash scripts/benchmark-source.sh)"
+benchmark_source="$(bounded 600 bash scripts/benchmark-source.sh)"
+build windows -DKELVORANT_BUILD_SEEK_CHECK=ON -DKELVORANT_BUILD_BENCHMARKS=ON -DKELVORANT_BENCHMARK_SOURCE="$benchmark_source"
 # Clang compiles it (the preset), so that the code stays standard C++ that
 # GCC, MinGW and Clang all take, at no extra build.
 phase "Linux sanitizer build (tests)"
