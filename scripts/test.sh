@@ -80,17 +80,18 @@ build() {
     return "$status"
   }
 }
-phase "Windows build"
-build windows
-phase "Linux sanitizer build (tests and the seek check's driver)"
+# Everything that runs optimized comes from the Windows build, under Wine: the
+# program's tests, the seek check's driver (the sanitizer build spends fifteen
+# times as long on each page) and the benchmarks, whose library MinGW compiles
+# from Debian's source of the one the Linux build links. The core is compiled
+# twice, not three times: a third build took a quarter of a cold run.
+phase "Windows build (the program, its tests, the seek check's driver, the benchmarks)"
+benchmark_source="$(bounded 600 bash scripts/benchmark-source.sh)"
+build windows -DKELVORANT_BUILD_SEEK_CHECK=ON -DKELVORANT_BUILD_BENCHMARKS=ON -DKELVORANT_BENCHMARK_SOURCE="$benchmark_source"
+# Clang compiles it (the preset), so that the code stays standard C++ that
+# GCC, MinGW and Clang all take, at no extra build.
+phase "Linux sanitizer build (tests)"
 build linux-debug
-# The seek check's driver runs optimized: the sanitizer build spends fifteen
-# times as long on each page. Of the release build only the driver and the
-# benchmarks are needed. Clang compiles it (the preset), so that the code stays
-# standard C++ that GCC, MinGW and Clang all take, at no extra build.
-phase "Seek check driver and benchmarks (release)"
-bounded 600 cmake --preset linux-release -DKELVORANT_BUILD_SEEK_CHECK=ON >/dev/null
-bounded 1200 cmake --build --preset linux-release --target kelvorant_seek_check kelvorant_bench -j "$jobs"
 # The Windows tests' regex engine: Wine has no icu.dll, so one is built once from
 # Debian's ICU source (about two minutes on two cores) and put into the Wine
 # prefix only (scripts/wine-icu.sh).
@@ -116,7 +117,9 @@ fi
 # (`ctest -L corpus` runs them on Linux). Each test shard is bounded by the
 # processor time it got (tests/CMakeLists.txt), not by the time it waited.
 phase "Tests"
-KV_JOBS="$jobs" KV_SEEK_CHECK_BUILD="$root/build/linux-release" KV_SEEK_CHECK_TIMEOUT="$(left)" \
+export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
+wine="$(scripts/wine-path.sh)"
+KV_JOBS="$jobs" KV_SEEK_CHECK_BUILD="$root/build/windows" KV_SEEK_CHECK_TIMEOUT="$(left)" \
   bash tools/record-pages/seek-check.sh >"$seek_log" 2>&1 &
 seek_pid=$!
 background+=("$seek_pid")
@@ -126,8 +129,6 @@ nice -n 19 timeout -k 30 "$(left)" ctest --preset linux-debug -LE corpus -j "$jo
 ctest_pid=$!
 background+=("$ctest_pid")
 
-export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
-wine="$(scripts/wine-path.sh)"
 echo "== Windows tests under Wine =="
 windows=0
 # The Windows tests run from their own folder so that relative fixture paths hold.
@@ -139,7 +140,7 @@ bounded 60 "$wine" build/windows/src/Kelvorant.exe --embedded-version >/dev/null
 # hangs or cannot run its subject fails the run.
 echo "== Benchmarks, once each =="
 bench=0
-bench_log="$(bounded 300 build/linux-release/bench/kelvorant_bench --benchmark_min_time=0.001 2>&1)" || bench=$?
+bench_log="$(bounded 300 "$wine" build/windows/bench/kelvorant_bench.exe --benchmark_min_time=0.001 2>&1)" || bench=$?
 if ((bench)) || grep -q "ERROR OCCURRED" <<<"$bench_log"; then
   echo "$bench_log"
   echo "The benchmarks failed (exit $bench, or a benchmark reported an error); their output is above." >&2

@@ -30,39 +30,11 @@ cache="${XDG_CACHE_HOME:-$HOME/.cache}/kelvorant/icu-dll"
 key="$version-$( (cat "${BASH_SOURCE[0]}"; printf '%s\n' "${names[@]}") | sha256sum | cut -c1-16)"
 dll="$cache/$key/icu.dll"
 
-# Source lines for the archives that serve the installed ICU (from the
-# machine's package lists), so that the source is of the same version.
-archives() {
-  apt-cache policy libicu-dev | awk -v v="$version" '
-    $1 == "***" { mine = ($2 == v); next }
-    NF == 2 && $2 !~ /\// { mine = ($1 == v); next }
-    mine && $2 ~ /:\/\// { split($3, s, "/"); print "deb-src", $2, s[1], s[2] }' | sort -u
-}
-
 build() {
   local work="$1"
-  # A private sources list and apt state: the machine's own apt configuration
-  # is left as it is (it need carry no source lines), and so are its lists.
-  local apt="$work/apt"
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$work/src"
-  archives >"$apt/sources.list"
-  if [[ ! -s $apt/sources.list ]]; then
-    # The machine's package lists may be missing (an image that dropped them).
-    timeout 600 apt-get update -qq
-    archives >"$apt/sources.list"
-  fi
-  [[ -s $apt/sources.list ]] || { echo "wine-icu: no archive serves icu $version" >&2; return 1; }
-  local apt_options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
-    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Acquire::Languages=none
-    -o APT::Sandbox::User=root) # the private folders are not the apt user's to read
-  timeout 600 apt-get -qq "${apt_options[@]}" update
-  (cd "$work/src" && timeout 600 apt-get -qq "${apt_options[@]}" source --download-only "icu=$version")
-  # Unpacked with Debian's patches applied, the security fixes among them. Its
-  # complaint that no keyring checks the signature is kept back: apt has
-  # checked the files against the archive's signed index.
-  timeout 300 dpkg-source -x "$work/src/icu_${version#*:}.dsc" "$work/icu" >"$work/unpack.log" 2>&1 ||
-    { cat "$work/unpack.log" >&2; return 1; }
-  local source="$work/icu/source"
+  # Debian's patches applied, the security fixes among them.
+  bash "$root/scripts/debian-source.sh" libicu-dev icu "$work"
+  local source="$work/tree/source"
 
   # Data the pattern engine loads at run time: the break rules of \X and of
   # Unicode word boundaries, character names for \N{...}, and the properties

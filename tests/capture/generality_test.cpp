@@ -636,7 +636,11 @@ TEST_F(Generality, TreesThatSayLessGetAVerdictInBoundedCalls) {
 
 // ---- hand-made pages --------------------------------------------------------------------
 
-Json el(const char* type, int l, int t, int w, int h, Json texts = Json::object(), Json children = Json::array()) {
+// Children are a vector, never a Json: a braced list of one node would copy
+// that node (Clang) where it makes an array of it (GCC).
+using Nodes = std::vector<Json>;
+
+Json el(const char* type, int l, int t, int w, int h, Json texts = Json::object(), Nodes children = {}) {
   Json n = {{"type", type},
             {"localized", type},
             {"class", ""},
@@ -776,7 +780,7 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // column: smaller than a player's picture, its seek slider named in another
   // language across its bottom, a play toggle named by an icon, a clock with
   // its length. A slideshow docked there has a slider of slides and a pause.
-  auto docked = [&](Json controls) {
+  auto docked = [&](Nodes controls) {
     return el("group", 24, -893, 1001, 2098, {{"localized", "article"}},
               {el("text", 24, -893, 1001, 50, named("flood defences hold")),
                el("group", 1496, 791, 401, 226, Json::object(), std::move(controls))});
@@ -792,7 +796,7 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   // slider reading its media position across the picture's bottom, and beside
   // it a play button or a slider of the sound.
   const auto wordless = [&](bool glyph, bool volume, const char* position = "00:04 of 03:00") {
-    Json controls = {el("slider", 71, 671, 611, 20, named("シークバー", {{"value", position}}))};
+    Nodes controls = {el("slider", 71, 671, 611, 20, named("シークバー", {{"value", position}}))};
     if (glyph) controls.push_back(el("button", 34, 664, 33, 33, named("\uf74d")));
     if (volume) controls.push_back(el("slider", 776, 671, 91, 20, named("音量", {{"value", "0.0%"}})));
     return el("group", 24, 160, 960, 540, Json::object(),
@@ -868,16 +872,16 @@ TEST_F(Generality, FloodedOrBoxlessPagesGetAVerdictInBoundedCalls) {
     return extra;
   };
   // A sound player's strip: play, back 15 seconds, a seek slider reading its position, a clock.
-  const auto audio_player = [&](int l, int t, int w, Json extra = Json::array()) {
+  const auto audio_player = [&](int l, int t, int w, Nodes extra = {}) {
     const int unit = w / 20;
-    Json controls = {el("button", l + 2, t + 4, 2 * unit, 32, named("play")),
-                     el("button", l + 3 * unit, t + 4, 2 * unit, 32, named("back 15 seconds")),
-                     el("slider", l + 6 * unit, t + 14, 10 * unit, 12, named("seek", {{"value", "0:23 of 41:30"}})),
-                     el("text", l + 16 * unit, t + 12, 4 * unit, 16, named("0:23 / 41:30"))};
+    Nodes controls = {el("button", l + 2, t + 4, 2 * unit, 32, named("play")),
+                      el("button", l + 3 * unit, t + 4, 2 * unit, 32, named("back 15 seconds")),
+                      el("slider", l + 6 * unit, t + 14, 10 * unit, 12, named("seek", {{"value", "0:23 of 41:30"}})),
+                      el("text", l + 16 * unit, t + 12, 4 * unit, 16, named("0:23 / 41:30"))};
     for (Json& node : extra) controls.push_back(std::move(node));
     return el("group", l, t, w, 40, {{"localized", "region"}, {"name", "audio player"}}, std::move(controls));
   };
-  const auto video_player = [&](int l, int t, Json videos) {
+  const auto video_player = [&](int l, int t, Nodes videos) {
     videos.push_back(el("group", l, t + 490, 960, 50, Json::object(),
                         {el("button", l + 10, t + 500, 30, 30, named("play")),
                          el("slider", l + 50, t + 508, 700, 12, named("seek", {{"value", "0:05 of 3:20"}})),
@@ -886,12 +890,11 @@ TEST_F(Generality, FloodedOrBoxlessPagesGetAVerdictInBoundedCalls) {
   };
   const Json video = el("group", 24, 160, 960, 540, {{"localized", "video"}});
   // The video on the left, a grid of a hundred sound players on the right.
-  Json players = Json::array({video_player(24, 160, {video})});
+  Nodes players = {video_player(24, 160, {video})};
   for (int i = 0; i < 100; ++i) players.push_back(audio_player(1000 + 180 * (i % 5), 160 + 42 * (i / 5), 176));
   const Json column = el("group", 24, 160, 1880, 880, {{"localized", "main"}}, players);
-  const Json tiny_video =
-      el("group", 24, 160, 1000, 900, {{"localized", "main"}},
-         {audio_player(24, 200, 640, Json::array({el("group", 650, 230, 1, 1, {{"localized", "video"}})}))});
+  const Json tiny_video = el("group", 24, 160, 1000, 900, {{"localized", "main"}},
+                             {audio_player(24, 200, 640, {el("group", 650, 230, 1, 1, {{"localized", "video"}})})});
   const Json two_videos =
       el("group", 24, 160, 1000, 900, {{"localized", "main"}},
          {video_player(24, 160, {video, el("group", 664, 180, 300, 169, {{"localized", "video"}})})});

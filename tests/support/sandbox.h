@@ -50,7 +50,7 @@ class UnreadableFile {
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
+  [[maybe_unused]] void* handle_ = nullptr;  // the held file, on Windows
 };
 
 // Makes a named pipe at `path` that nobody writes to, so that opening it for

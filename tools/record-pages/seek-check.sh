@@ -5,7 +5,8 @@
 # each player; prints the table of results. Fails when a notch does not seek
 # or sends input where none may go.
 #   bash tools/record-pages/seek-check.sh [name-filter...]
-# KV_SEEK_CHECK_BUILD names the build folder (default build/linux-release);
+# KV_SEEK_CHECK_BUILD names the build folder (default build/linux-release; a
+# Windows build's driver runs under Wine);
 # KV_SEEK_CHECK_TIMEOUT bounds the whole check in seconds (default 2700: on a
 # two-core machine with empty caches a passing run took 26 minutes).
 set -euo pipefail
@@ -29,8 +30,8 @@ cd "$here"
 source ./setup.sh
 
 # The driver reuses the objects of a build folder: the release build of
-# scripts/run.sh by default (made with its preset when missing), the test build
-# (whose preset builds the driver already) in scripts/test.sh.
+# scripts/run.sh by default (made with its preset when missing), the Windows
+# build in scripts/test.sh.
 if [[ ! -f $build/CMakeCache.txt && $build == "$repo/build/linux-release" ]]; then
   (cd "$repo" && cmake --preset linux-release >/dev/null)
 fi
@@ -39,4 +40,15 @@ if ! grep -q '^KELVORANT_BUILD_SEEK_CHECK:BOOL=ON' "$build/CMakeCache.txt"; then
 fi
 cmake --build "$build" --target kelvorant_seek_check -j "${KV_JOBS:-3}" >/dev/null
 
-node src/seek-check.mjs "$build/tools/seek-check/kelvorant_seek_check" "$@"
+driver="$build/tools/seek-check/kelvorant_seek_check"
+if [[ -f $driver.exe ]]; then
+  # A Windows build's driver (scripts/test.sh) runs under Wine, in the prefix
+  # of the Windows tests; the check starts it as a program of its own.
+  export WINEPREFIX="${WINEPREFIX:-$repo/build/wineprefix}" WINEDEBUG="${WINEDEBUG:--all}"
+  wrapper="$(mktemp -d)"
+  trap 'rm -rf "$wrapper"' EXIT
+  printf '#!/bin/sh\nexec %q %q "$@"\n' "$("$repo/scripts/wine-path.sh")" "$driver.exe" >"$wrapper/driver"
+  chmod +x "$wrapper/driver"
+  driver="$wrapper/driver"
+fi
+node src/seek-check.mjs "$driver" "$@"

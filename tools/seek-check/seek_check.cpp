@@ -32,11 +32,15 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "config/apply.h"
 #include "config/state.h"
@@ -185,9 +189,11 @@ constexpr int kMostReadsPerNotch = 40;
 kv::Result<kv::Json> drive(const kv::Json& rules, const std::string& desktop_path,
                            std::optional<kv::platform::Point32> notch_at, bool live = false, bool arrived = false) {
   using namespace kv;
+  // Drivers run side by side: each process names its folders with a number of its own.
+  static const unsigned process = std::random_device{}();
   static int runs = 0;
   const auto home = std::filesystem::temp_directory_path() /
-                    ("kv-seek-check-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+                    ("kv-seek-check-" + std::to_string(process) + "-" + std::to_string(++runs));
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home / "bin");
   struct RemoveHome {
@@ -369,6 +375,10 @@ std::optional<kv::platform::Point32> parse_point(const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace kv;
+#ifdef _WIN32
+  // Lines end in "\n" alone, as the check's reader splits them, also under Wine.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   const std::string usage =
       "usage: kelvorant_seek_check <desktop.json> [rules.json] [--notch-at x,y] | --serve [rules.json]";
   std::vector<std::string> files;
