@@ -4,7 +4,8 @@
 # checks that nothing is sent on the recorded non-video pages and just outside
 # each player; prints the table of results. Fails when a notch does not seek
 # or sends input where none may go.
-#   bash tools/record-pages/seek-check.sh [name-filter...]
+#   bash tools/record-pages/seek-check.sh [--firefox] [name-filter...]
+# --firefox runs it in headless Firefox instead (README.md, "The seek check in Firefox").
 # KV_SEEK_CHECK_BUILD names the build folder (default build/linux-release);
 # KV_SEEK_CHECK_TIMEOUT bounds the whole check in seconds (default 2700: on a
 # two-core machine with empty caches a passing run took 26 minutes).
@@ -39,4 +40,8 @@ if ! grep -q '^KELVORANT_BUILD_SEEK_CHECK:BOOL=ON' "$build/CMakeCache.txt"; then
 fi
 cmake --build "$build" --target kelvorant_seek_check -j "${KV_JOBS:-3}" >/dev/null
 
-node src/seek-check.mjs "$build/tools/seek-check/kelvorant_seek_check" "$@"
+filters=()
+for arg in "$@"; do
+  if [[ $arg == --firefox ]]; then export KV_SEEK_CHECK_BROWSER=firefox; else filters+=("$arg"); fi
+done
+node src/seek-check.mjs "$build/tools/seek-check/kelvorant_seek_check" "${filters[@]}"

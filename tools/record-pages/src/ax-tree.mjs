@@ -527,7 +527,7 @@ const MOST_SHOWN = 80;
 // A text that may be a clock, a part of one or a share: digits and a clock's
 // signs only ("0:54", "00", "1:04 / 3:00", "-0:42", "45%"), or a time with its
 // words ("0:54 of 3:00").
-const CLOCK_LIKE = /^[-\d\s:./%]*\d[-\d\s:./%]*$|\d:\d\d/;
+export const CLOCK_LIKE = /^[-\d\s:./%]*\d[-\d\s:./%]*$|\d:\d\d/;
 export function shownReader(client, desktop) {
   const picked = new Map();
   const visit = (node) => {
