@@ -163,7 +163,7 @@ export async function readAt(client, page, index, point) {
     node.facts = f;
     node.backend = f.uid;
     node.localized = LOCALIZED[node.ctltype] ?? 'custom';
-    if (node !== root && f.uid !== -1) node.rid = `42,${hwnd},4,${f.uid}`;
+    if (node !== root && f.uid !== -1) node.rid = `42,${hwnd},4,${f.uid | 0}`;
   }
   const framed = frame(root, hwnd);
   Object.assign(framed, { windowName: root.name, process: 'firefox.exe' });
