@@ -162,14 +162,13 @@ export async function openFirefoxPage(ff, url, page, { playFor = 3000 } = {}) {
 // which Firefox routes to the page and to a frame of another site in a
 // process of its own (WebDriver's pointer actions reach the latter's
 // listeners only on its own document, and players there never wake).
-// `message`: MOVE, BUTTON_DOWN or BUTTON_UP (of the left button).
-export async function moveTo(ff, x, y, message = 'MOVE') {
+export async function moveTo(ff, x, y) {
   await inChrome(ff, `const box = gBrowser.selectedBrowser.getBoundingClientRect();
     const scale = window.devicePixelRatio;
     const utils = window.windowUtils;
     utils.sendNativeMouseEvent(Math.round((window.mozInnerScreenX + box.left + arguments[0]) * scale),
-      Math.round((window.mozInnerScreenY + box.top + arguments[1]) * scale), utils['NATIVE_MOUSE_MESSAGE_' + arguments[2]],
-      0, 0, document.documentElement, null);`, [Math.round(x), Math.round(y), message]);
+      Math.round((window.mozInnerScreenY + box.top + arguments[1]) * scale), utils.NATIVE_MOUSE_MESSAGE_MOVE, 0, 0,
+      document.documentElement, null);`, [Math.round(x), Math.round(y)]);
 }
 
 async function pointFor(ff, at) {

@@ -45,8 +45,8 @@ function tabOf(ff) {
       evaluate: async ({ expression }) => ({ result: { value: await evaluate(ff, expression) } }),
     },
     Input: {
-      dispatchMouseEvent: ({ type, x, y }) => moveTo(ff, x, y,
-        { mousePressed: 'BUTTON_DOWN', mouseReleased: 'BUTTON_UP' }[type] ?? 'MOVE'),
+      // The check moves the pointer only.
+      dispatchMouseEvent: ({ x, y }) => moveTo(ff, x, y),
     },
   };
   return tab;
@@ -398,11 +398,11 @@ const keyOf = (vk) => KEYS[vk] ?? ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && 
 const NO_PAGE_EFFECT = /^(foreground|getobject|hide) /;
 const POSTED_MOUSE = { 0x200: 'MOVE', 0x201: 'BUTTON_DOWN', 0x202: 'BUTTON_UP' };
 
-// Sends a native mouse event at a screen point of Firefox's window.
-const NATIVE_MOUSE = `const [x, y, message] = arguments;
+// Moves the pointer to a screen point of Firefox's window by a native event.
+const NATIVE_MOVE = `const [x, y] = arguments;
 const utils = window.windowUtils;
 const scale = window.devicePixelRatio;
-utils.sendNativeMouseEvent(Math.round(x * scale), Math.round(y * scale), utils['NATIVE_MOUSE_MESSAGE_' + message], 0, 0,
+utils.sendNativeMouseEvent(Math.round(x * scale), Math.round(y * scale), utils.NATIVE_MOUSE_MESSAGE_MOVE, 0, 0,
   document.documentElement, null);`;
 
 // As replay.mjs's notchReplayer, in Firefox: `play(lines)` plays the next
@@ -415,7 +415,20 @@ export function notchReplayer(client, dom, { windowHwnd, offset }) {
   const dy = offset?.dy ?? 0;
   const notReplayable = [];
   const act = (rid, action, value) => (dom[rid] === undefined ? false : inChrome(ff, ACT, [dom[rid], action, value]));
-  const mouse = (x, y, message) => inChrome(ff, NATIVE_MOUSE, [x - dx, y - dy, message]);
+  // Moves are native events on the window, which wake players in frames of
+  // another site too; presses go through WebDriver's pointer actions, which
+  // Firefox turns into the events of a real press (headless Firefox drops a
+  // native button event), at the pointer's last point.
+  const mouse = async (x, y, message) => {
+    if (message === 'MOVE') return inChrome(ff, NATIVE_MOVE, [x - dx, y - dy]);
+    await context(ff, 'content');
+    const at = { x: Math.round(x - dx - CONTENT.l), y: Math.round(y - dy - CONTENT.t) };
+    if (at.x < 0 || at.y < 0 || at.x >= CONTENT.w || at.y >= CONTENT.h) return false;
+    await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'pointer', id: 'kv-mouse',
+      parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x: at.x, y: at.y },
+        { type: message === 'BUTTON_DOWN' ? 'pointerDown' : 'pointerUp', button: 0 }] }] });
+    return true;
+  };
   const key = async (type, value) => {
     await context(ff, 'content');
     await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'key', id: 'kv-keys',
@@ -438,13 +451,14 @@ export function notchReplayer(client, dom, { windowHwnd, offset }) {
       } else if ((m = line.match(/^cursor (-?\d+),(-?\d+)$/))) {
         await mouse(Number(m[1]), Number(m[2]), 'MOVE');
       } else if ((m = line.match(/^mouse left_(down|up) at=(-?\d+),(-?\d+)/))) {
-        await mouse(Number(m[2]), Number(m[3]), m[1] === 'down' ? 'BUTTON_DOWN' : 'BUTTON_UP');
+        if (!(await mouse(Number(m[2]), Number(m[3]), m[1] === 'down' ? 'BUTTON_DOWN' : 'BUTTON_UP'))) notReplayable.push(line);
       } else if ((m = line.match(/^post hwnd=0x([0-9a-f]+) msg=0x([0-9a-f]+) wparam=\d+ lparam=(-?\d+)$/))) {
         // Firefox draws its own title bar: the window's client area is all of it.
         const message = POSTED_MOUSE[parseInt(m[2], 16)];
         if (parseInt(m[1], 16) !== windowHwnd || !message) { notReplayable.push(line); continue; }
         const lparam = Number(m[3]);
-        await mouse(WINDOW.l + dx + ((lparam << 16) >> 16), WINDOW.t + dy + (lparam >> 16), message);
+        const at = [WINDOW.l + dx + ((lparam << 16) >> 16), WINDOW.t + dy + (lparam >> 16)];
+        if (!(await mouse(...at, message))) notReplayable.push(line);
       } else if ((m = line.match(/^uia range_set_value rid=(\S+) arg=(.*?)( failed)?$/))) {
         if (!m[3] && !(await act(m[1], 'range', m[2].replace(/^"|"$/g, '')))) notReplayable.push(line);
       } else if ((m = line.match(/^uia (toggle|legacy_default_action|invoke|expand|collapse|select) rid=(\S+)( failed)?$/))) {
