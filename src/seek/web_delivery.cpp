@@ -2,7 +2,6 @@
 // check that the target is still the video under the pointer, and the
 // delivery by the player's buttons, the WhatsApp slider click or arrow keys.
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 #include "base/text.h"
@@ -26,9 +25,6 @@ using platform::PatternAction;
 using platform::PatternRead;
 
 constexpr double kWhatsAppStepRatio = 0.03;
-// How far a video element's box may lie from the picture's: rounding of
-// fractional layout on either side.
-constexpr std::int64_t kPictureSlackPx = 2;
 
 bool matches_list(const UiaElement& e, std::string_view list) {
   return keyword_list_matches(text::unicode_lower(node_match_text(e)), list);
@@ -46,14 +42,18 @@ bool takes_seek_keys(const UiaElement& e) {
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes) && is_keyboard_focusable(e);
 }
 
-// The picture alone: as large as the video, with none of the player's
-// controls inside (a slider, a clock, play, volume or full screen).
-bool is_bare_picture(const UiaElement& e, const ElementRect& video) {
-  const ElementRect r = element_rect(e);
-  auto near = [](std::int32_t a, std::int32_t b) { return std::abs(std::int64_t{a} - b) <= kPictureSlackPx; };
-  const bool picture_sized = r.ok && video.ok && near(r.left, video.left) && near(r.top, video.top) &&
-                             near(r.right, video.right) && near(r.bottom, video.bottom);
-  return picture_sized && !player_control_in(e);
+// Firefox's video element without its own controls: known by the
+// picture-in-picture toggle Firefox draws in it, holding none of the
+// player's controls. Firefox lets it take the focus, but nothing in it
+// answers the keys, as in Chromium, where it cannot take the focus.
+bool is_bare_firefox_video(const UiaElement& e) {
+  const auto children = find_all(e, UiaCondition::truth(), TreeScope::children);
+  const bool toggle =
+      children && std::any_of(children->begin(), children->end(), [](const UiaElement& child) {
+        const NodeProperties p = node_properties(child);
+        return video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name) == VideoMark::toggle;
+      });
+  return toggle && !player_control_in(e);
 }
 
 // Cut by the edge of the player's box: controls slid partly out of sight
@@ -178,17 +178,15 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   };
   // The player's own container: one that frames the video, not a page region
   // (a main column, a dialog, a carousel) that would scroll or change slide.
-  // Not the picture alone, holding none of the player's controls: a video
-  // element without its browser's own controls answers no keys, though
-  // Firefox lets it take the focus.
   auto player_takes_keys = [&](const UiaElement& e) {
     return takes_seek_keys(e) &&
            (same_element(e, c.video_hit_node) || (video && frames_video(element_rect(e), *video))) &&
-           !(video && is_bare_picture(e, *video));
+           !is_bare_firefox_video(e);
   };
   // A player that says it is one by its class or id takes them first.
   if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong") && player_takes_keys(c.video_hit_node)) {
-    if (accepted_for_keys(c.video_hit_node)) targets.container = c.video_hit_node;
+    if (accepted_for_keys(c.video_hit_node))
+      targets.container = c.video_hit_node;
     return targets;
   }
   std::uint64_t levels = 0;
@@ -210,7 +208,8 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   if (c.video_hit_node) strong.push_back(c.video_hit_node);
   const auto found = std::find_if(strong.begin(), strong.end(),
                                   [&](const UiaElement& e) { return !excluded(e) && player_takes_keys(e); });
-  if (found != strong.end() && accepted_for_keys(*found)) targets.container = *found;
+  if (found != strong.end() && accepted_for_keys(*found))
+    targets.container = *found;
   return targets;
 }
 
