@@ -35,8 +35,21 @@ export const desktopFile = (item) => path.join(toolDir, 'out', 'desktops-firefox
 // navigation bar in its 1920×1040 window (checked as each browser starts).
 export const CONTENT = { l: 0, t: 86, w: 1920, h: 954 };
 
-// Evaluated as a script's completion value: an expression, or statements.
-const evaluate = (ff, expression) => inPage(ff, `eval(${JSON.stringify(expression)})`);
+// An expression's value, or statements run for their effect (a page's
+// content security policy may forbid eval).
+const isExpression = (text) => {
+  try {
+    new Function(`return (${text});`);  // parsed only
+    return true;
+  } catch {
+    return false;
+  }
+};
+async function evaluate(ff, expression) {
+  if (isExpression(expression)) return inPage(ff, expression);
+  await context(ff, 'content');
+  return (await ff.client.send('WebDriver:ExecuteScript', { script: expression, args: [] })).value;
+}
 
 function tabOf(ff) {
   const tab = {
@@ -83,7 +96,12 @@ export async function runPages(cases, each, { jobs = 1, pageFailed } = {}) {
           ff ??= await startFirefox();
           const client = tabOf(ff);
           client.url = `http://127.0.0.1:${port}/pages/${name}.html`;
-          const reopen = () => openFirefoxPage(ff, client.url, page, { playFor: 0 });
+          // From the top-level document: a frame switched into stays the context.
+          const reopen = async () => {
+            await context(ff, 'content');
+            await ff.client.send('WebDriver:SwitchToFrame', {});
+            await openFirefoxPage(ff, client.url, page, { playFor: 0 });
+          };
           await reopen();
           for (const item of items) await each(client, item, page, { reopen });
         } catch (error) {
@@ -369,12 +387,17 @@ const OTHER_SITE_FRAMES = `[...document.querySelectorAll('iframe')].map((f, i) =
   try { return f.contentDocument ? -1 : i; } catch { return i; }
 }).filter((i) => i >= 0)`;
 
+// In a frame of another site, in a sandbox of its own name: what a script
+// keeps on the frame's elements (the video's seek counter) is there for the
+// next script, as in the page's own default sandbox.
 async function inFrame(ff, index, expression) {
+  await context(ff, 'content');
   await ff.client.send('WebDriver:SwitchToFrame', { id: index });
   try {
-    return await inPage(ff, expression);
+    return (await ff.client.send('WebDriver:ExecuteScript', { script: `return (${expression});`, args: [],
+      sandbox: 'kv-frame' })).value;
   } finally {
-    await ff.client.send('WebDriver:SwitchToParentFrame');
+    await ff.client.send('WebDriver:SwitchToFrame', {});
   }
 }
 
