@@ -3,16 +3,16 @@
 // over Marionette (firefox.mjs), the desktop the driver decides on is read
 // from Firefox's own accessibility tree as its UI Automation provider exposes
 // it (gecko-tree.mjs, gecko-map.mjs), and the driver's input reaches the page
-// as a user's would: native mouse events on the window, keys through
-// WebDriver's key actions (Firefox's widget event path, to the focused
-// element), focus and value writes as Firefox's provider carries them out
-// (uiaRawElmProvider.cpp: SetFocus is TakeFocus, RangeValue's SetValue is
+// as a user's would: native mouse moves on the window, presses and keys
+// through WebDriver's actions (Firefox's widget event path; keys to the
+// focused element), focus and value writes as Firefox's provider carries
+// them out (uiaRawElmProvider.cpp: SetFocus is TakeFocus, RangeValue's SetValue is
 // SetCurValue, Toggle and Invoke are the first action).
 //
 // A tab here is an object with the two DevTools calls the check makes on any
 // page, answered by Marionette: `Runtime.evaluate({ expression })` (the page's
-// top document) and `Input.dispatchMouseEvent({ type, x, y })` (a native
-// mouse event at a point of the viewport).
+// top document) and `Input.dispatchMouseEvent({ x, y })` (a native move of
+// the pointer to a point of the viewport).
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -162,9 +162,10 @@ function patternsOf(facts, node) {
 
 // Reads the page with the pointer at `point` (in the viewport), as
 // browser.mjs's readAt: { point, hwnd, tree: { pointed }, framed, cursor }.
-// Each element's runtime id carries the accessible's unique id, as Firefox's
-// (GetRuntimeId: the child id it derives from it), so that two reads of a page
-// name the same accessible alike; the accessibles stay at hand in the browser.
+// Each element's runtime id carries the accessible's unique id (its low 32
+// bits, as the provider's child id in GetRuntimeId), so that two reads of a
+// page name the same accessible alike; the accessibles stay at hand in the
+// browser.
 export async function readAt(client, page, index, point) {
   const read = await readFirefoxTree(client.ff, point, { keep: true });
   const hwnd = 0x20000 + index * 0x40;
