@@ -19,7 +19,7 @@ import { fileURLToPath } from 'node:url';
 import { PAGES } from './pages.mjs';
 import { WINDOW } from './frame.mjs';
 import { buildDesktop as buildChromiumDesktop } from './desktop.mjs';
-import { CLOCK_LIKE } from './ax-tree.mjs';
+import { shownNodes } from './ax-tree.mjs';
 import { elements, frame, placeOf, pointedOf } from './firefox-record.mjs';
 import { closeFirefox, context, inChrome, inEveryDocument, inPage, launchFirefox, moveTo, openFirefoxPage,
   readFirefoxTree } from './firefox.mjs';
@@ -303,20 +303,8 @@ export function liveHitTest(client, desktop, page) {
 // As ax-tree.mjs's shownReader: what the elements the program may read a
 // position or a state from show now, read from their accessibles as
 // Firefox's provider reads them.
-const MOST_SHOWN = 80;
 export function shownReader(client, desktop) {
-  const picked = new Map();
-  const visit = (node) => {
-    const p = node.patterns ?? {};
-    const clock = node.type !== 'hyperlink' &&
-      (CLOCK_LIKE.test(node.name ?? '') || (p.Value && CLOCK_LIKE.test(node.value ?? '')));
-    if (desktop.dom[node.rid] !== undefined && (p.RangeValue || p.Toggle || clock)) picked.set(node.rid, node);
-    for (const child of node.children ?? []) visit(child);
-  };
-  desktop.levels.forEach((level, depth) => {
-    visit({ ...level.node, children: depth === 0 ? desktop.descendants : level.children });
-  });
-  const nodes = [...picked.values()].slice(0, MOST_SHOWN);
+  const nodes = shownNodes(desktop);
   return async () => {
     const facts = await inChrome(client.ff, SHOWN, [nodes.map((n) => desktop.dom[n.rid])]);
     const now = {};
