@@ -416,7 +416,8 @@ UiaElement player_control_in(const UiaElement& player) {
     const NodeProperties p = node_properties(e);
     if (p.control_type_name == "slider") return true;
     if (p.control_type_name == "text") return !clock_times(p.name).empty();
-    if (p.localized_type == "video") return false;
+    // The video element, or a control the browser draws in every one (Firefox's picture-in-picture toggle).
+    if (video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name) != VideoMark::none) return false;
     const std::string words = p.name + " " + p.class_name;
     return is_play_pause_control(e) || has_listed_word(words, "VideoControlFullscreen") ||
            has_listed_word(words, "VideoControlVolume");

@@ -42,6 +42,20 @@ bool takes_seek_keys(const UiaElement& e) {
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes) && is_keyboard_focusable(e);
 }
 
+// Firefox's video element without its own controls: known by the
+// picture-in-picture toggle Firefox draws in it, holding none of the
+// player's controls. Firefox lets it take the focus, but nothing in it
+// answers the keys, as in Chromium, where it cannot take the focus.
+bool is_bare_firefox_video(const UiaElement& e) {
+  const auto children = find_all(e, UiaCondition::truth(), TreeScope::children);
+  const bool toggle =
+      children && std::any_of(children->begin(), children->end(), [](const UiaElement& child) {
+        const NodeProperties p = node_properties(child);
+        return video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name) == VideoMark::toggle;
+      });
+  return toggle && !player_control_in(e);
+}
+
 // Cut by the edge of the player's box: controls slid partly out of sight
 // while they are faded. The player clips them, and the focus would scroll it
 // to bring the element into view.
@@ -166,7 +180,8 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   // (a main column, a dialog, a carousel) that would scroll or change slide.
   auto player_takes_keys = [&](const UiaElement& e) {
     return takes_seek_keys(e) &&
-           (same_element(e, c.video_hit_node) || (video && frames_video(element_rect(e), *video)));
+           (same_element(e, c.video_hit_node) || (video && frames_video(element_rect(e), *video))) &&
+           !is_bare_firefox_video(e);
   };
   // A player that says it is one by its class or id takes them first.
   if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong") && player_takes_keys(c.video_hit_node)) {

@@ -400,6 +400,66 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
   }
 }
 
+// Firefox's video element takes the focus with or without its own controls
+// (known by the picture-in-picture toggle Firefox draws in it); without them
+// nothing answers the keys there, as in Chromium, where such a video cannot
+// take the focus: the keys go to a player around it that takes the focus, or
+// nowhere, and the notch goes back to the wheel with nothing sent.
+TEST_F(WebDispatchTest, FirefoxVideoWithoutItsControlsTakesNoKeys) {
+  struct Row {
+    const char* name;
+    bool own_slider;    // Firefox's "Position" slider in the video: its own controls are on
+    bool toggle;        // the picture-in-picture toggle in the video
+    bool player_focus;  // the player around the video takes the focus
+    std::vector<std::string> actions;
+  };
+  const Row rows[] = {
+      {"a bare video, nothing around it", false, true, false, {}},
+      {"a bare video in a player that takes the focus", false, true, true, {"uia set_focus rid=11"}},
+      {"with its own controls", true, true, false, {"uia set_focus rid=12"}},
+      // No toggle (a short clip): nothing tells it from a player's own picture.
+      {"a video without the toggle", false, false, false, {"uia set_focus rid=12"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json inside = Json::array();
+    if (row.toggle)
+      inside.push_back(
+          node("button", "13",
+               {{"id", "pictureInPictureToggle"}, {"name", "Pop out this video"}, {"rect", rect(900, 300, 60, 40)}}));
+    if (row.own_slider)
+      inside.push_back(node("slider", "14",
+                            {{"name", "Position"},
+                             {"rect", rect(150, 600, 800, 30)},
+                             {"focusable", false},
+                             {"patterns", {{"RangeValue", {{"value", 10}, {"min", 0}, {"max", 100}}}}}}));
+    Json video = node("group", "12", {{"rect", rect(100, 100, 1000, 540)}, {"children", inside}});
+    Json player = node("group", "11",
+                       {{"class", "stage"},
+                        {"rect", rect(100, 100, 1000, 600)},
+                        {"focusable", row.player_focus},
+                        {"children", Json::array({video})}});
+    Json page = browser_page(Json::array({player}));
+    page["media"] = {{"duration", 100}, {"time", 10}, {"keys", {"*"}}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    publish_hit();
+    enable_logs();
+    {
+      auto state = STATE.lock();
+      state->current_video_context.mouse_element = find("12");
+      state->current_video_context.video_hit_node = find("12");
+    }
+    const bool keys = !row.actions.empty();
+    EXPECT_EQ(notch(), keys);
+    EXPECT_EQ(actions(), keys ? row.actions + arrow(true) : std::vector<std::string>{});
+    EXPECT_EQ(time(), keys ? 15 : 10);
+    if (!keys) {
+      EXPECT_NE(log("error.log").find("SeekKeysNoTarget|dir=forward"), std::string::npos) << log("error.log");
+    }
+  }
+}
+
 // A volume slider is never the seek target, named or not: a short one beside
 // a button, or one standing upright, takes neither the keys nor the clicks.
 TEST_F(WebDispatchTest, VolumeSlidersAreNeverTheSeekTarget) {

@@ -4,7 +4,8 @@
 # checks that nothing is sent on the recorded non-video pages and just outside
 # each player; prints the table of results. Fails when a notch does not seek
 # or sends input where none may go.
-#   bash tools/record-pages/seek-check.sh [name-filter...]
+#   bash tools/record-pages/seek-check.sh [--firefox] [name-filter...]
+# --firefox runs it in headless Firefox instead (README.md, "The seek check in Firefox").
 # KV_SEEK_CHECK_BUILD names the build folder (default build/linux-release; a
 # Windows build's driver runs under Wine);
 # KV_SEEK_CHECK_TIMEOUT bounds the whole check in seconds (default 2700: on a
@@ -51,4 +52,8 @@ if [[ -f $driver.exe ]]; then
   chmod +x "$wrapper/driver"
   driver="$wrapper/driver"
 fi
-node src/seek-check.mjs "$driver" "$@"
+filters=()
+for arg in "$@"; do
+  if [[ $arg == --firefox ]]; then export KV_SEEK_CHECK_BROWSER=firefox; else filters+=("$arg"); fi
+done
+node src/seek-check.mjs "$driver" "${filters[@]}"

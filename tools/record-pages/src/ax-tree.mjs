@@ -528,7 +528,9 @@ const MOST_SHOWN = 80;
 // signs only ("0:54", "00", "1:04 / 3:00", "-0:42", "45%"), or a time with its
 // words ("0:54 of 3:00").
 const CLOCK_LIKE = /^[-\d\s:./%]*\d[-\d\s:./%]*$|\d:\d\d/;
-export function shownReader(client, desktop) {
+// The elements of `desktop` the program may read a position or a state from,
+// the first MOST_SHOWN.
+export function shownNodes(desktop) {
   const picked = new Map();
   const visit = (node) => {
     const p = node.patterns ?? {};
@@ -541,7 +543,10 @@ export function shownReader(client, desktop) {
   desktop.levels.forEach((level, depth) => {
     visit({ ...level.node, children: depth === 0 ? desktop.descendants : level.children });
   });
-  const nodes = [...picked.values()].slice(0, MOST_SHOWN);
+  return [...picked.values()].slice(0, MOST_SHOWN);
+}
+export function shownReader(client, desktop) {
+  const nodes = shownNodes(desktop);
   let sessions = null;
   const text = async (session, objectId) => (await session.send('Runtime.callFunctionOn', { objectId, returnByValue: true,
     functionDeclaration: 'function () { return this.isConnected ? this.textContent : null; }' })).result.value ?? null;

@@ -31,7 +31,7 @@ const FIREFOX_PLACES = {
   'native-controlbar': { ...NATIVE_BAR, fx: 0, dx: 44 },
   'native-iframe-seekbar': { ...NATIVE_BAR, fx: 0.35 },
 };
-const placeOf = (item) => {
+export const placeOf = (item) => {
   const place = FIREFOX_PLACES[path.basename(item.file, '.json')];
   return place ? { ...item.at, ...place } : item.at;
 };
@@ -46,7 +46,7 @@ TYPE_OF[CT.datagrid] = 'datatable';
 // address reads them. A pruned accessible keeps no children (neither UIA nor
 // MSAA sees them); `byUid` maps each read accessible that stands in the tree
 // to its element.
-function elements(read, { hwnd, pageUrl, loopback }) {
+export function elements(read, { hwnd, pageUrl, loopback }) {
   const site = new URL(pageUrl);
   const siteText = (text) => String(text ?? '').split(loopback.page).join(pageUrl)
     .split(`${loopback.origin}/pages/`).join(`${site.origin}/`).split(`${loopback.origin}/`).join(`${site.origin}/`);
@@ -96,7 +96,7 @@ function elements(read, { hwnd, pageUrl, loopback }) {
 // window (MozillaWindowClass, firefox.exe) is its root accessible, whose
 // children are the tab strip, the navigation bar with the address field, and
 // the tab panels that hold the page.
-function frame(root, hwnd) {
+export function frame(root, hwnd) {
   const desktop = { type: 'pane', ctltype: CT.pane, cls: '#32769', id: '', name: 'Desktop 1', value: '',
     focusable: false, rid: '42,65552', rect: SCREEN, control: true, children: [], parent: null };
   Object.assign(root, { type: 'window', ctltype: CT.window, cls: 'MozillaWindowClass', rid: `42,${hwnd}`,
@@ -189,19 +189,23 @@ function subtree(node) {
 // a new recording of a page reads as lines changed.
 export const recordText = (record) => JSON.stringify(record).replace(/([[,])\{"type"/g, '$1\n{"type"');
 
+// The accessible under the pointer; inside a pruned one, the pruned one;
+// the page's document where the hit test found none in the page.
+export function pointedOf(read, { root, byUid, parentOf }) {
+  let uid = read.hit;
+  while (uid >= 0 && !byUid.has(uid)) uid = parentOf.get(uid) ?? -1;
+  const pointed = byUid.get(uid);
+  if (pointed && pointed !== root) return pointed;
+  const documents = [...byUid.values()].filter((n) => n.role === 'document' && n.rect.t > 0);
+  return documents[0] ?? root;
+}
+
 export function buildRecord(read, { index, page, pageUrl, loopback }) {
   const hwnd = 0x20000 + index * 0x40;
   const { root, byUid, parentOf } = elements(read, { hwnd, pageUrl, loopback });
   const title = root.name;
   const framed = frame(root, hwnd);
-  // The accessible under the pointer; inside a pruned one, the pruned one.
-  let uid = read.hit;
-  while (uid >= 0 && !byUid.has(uid)) uid = parentOf.get(uid) ?? -1;
-  let pointed = byUid.get(uid);
-  if (!pointed || pointed === root) {
-    const documents = [...byUid.values()].filter((n) => n.role === 'document' && n.rect.t > 0);
-    pointed = documents[0] ?? root;
-  }
+  const pointed = pointedOf(read, { root, byUid, parentOf });
   let cursor = read.cursor;
   if (page.screen) {
     moveWindow(framed, page.screen);

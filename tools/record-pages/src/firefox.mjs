@@ -85,7 +85,7 @@ export async function closeFirefox(ff) {
   fs.rmSync(ff.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
 }
 
-async function context(ff, which) {
+export async function context(ff, which) {
   if (ff.context === which) return;
   await ff.client.send('Marionette:SetContext', { value: which });
   ff.context = which;
@@ -123,7 +123,7 @@ const OTHER_SITE_FRAMES = `[...document.querySelectorAll('iframe')].map((f, i) =
 }).filter((i) => i >= 0)`;
 
 // Evaluates `expression` in the page and in each frame of another site.
-async function inEveryDocument(ff, expression) {
+export async function inEveryDocument(ff, expression) {
   const looks = [await inPage(ff, expression)];
   for (const index of await inPage(ff, OTHER_SITE_FRAMES)) {
     await ff.client.send('WebDriver:SwitchToFrame', { id: index });
@@ -162,7 +162,7 @@ export async function openFirefoxPage(ff, url, page, { playFor = 3000 } = {}) {
 // which Firefox routes to the page and to a frame of another site in a
 // process of its own (WebDriver's pointer actions reach the latter's
 // listeners only on its own document, and players there never wake).
-async function moveTo(ff, x, y) {
+export async function moveTo(ff, x, y) {
   await inChrome(ff, `const box = gBrowser.selectedBrowser.getBoundingClientRect();
     const scale = window.devicePixelRatio;
     const utils = window.windowUtils;
@@ -201,7 +201,8 @@ export async function restFirefoxPointer(ff, at) {
 
 // The accessibility tree with the pointer at `point` (in the viewport), once
 // the parent process's copy of the page's tree caught up with the page.
-export async function readFirefoxTree(ff, point) {
+// `keep`: the accessibles stay at hand for what acts on them next (READ_TREE).
+export async function readFirefoxTree(ff, point, { keep = false } = {}) {
   for (let waited = 0; waited < 5000 && !(await inChrome(ff, TREE_READY)); waited += 100) await sleep(100);
   const origin = await inChrome(ff, `const box = gBrowser.selectedBrowser.getBoundingClientRect();
     return { x: Math.round(window.mozInnerScreenX + box.left), y: Math.round(window.mozInnerScreenY + box.top) };`);
@@ -222,7 +223,7 @@ export async function readFirefoxTree(ff, point) {
   // the pointer: read again then (at most twice).
   let read = null;
   for (let tries = 0; tries < 3; ++tries) {
-    read = await inChrome(ff, READ_TREE, at);
+    read = await inChrome(ff, READ_TREE, [...at, keep]);
     if (!read) throw new Error('the browser window has no accessibility tree');
     if (!settledBefore || settledHit({ role: read.hitRole })) break;
     await sleep(150);

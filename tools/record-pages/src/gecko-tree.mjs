@@ -10,10 +10,17 @@
 // pointer.
 
 // Runs in the chrome of the browser window; arguments: the pointer's screen
-// point. Gives { root, hit, hitRole, content: {x, y} }: `hit` is the `u` of
-// the accessible under the pointer (-1 when there is none), `hitRole` its role.
+// point, and whether to keep the accessibles read (the seek check acts on
+// them and reads them again: `kvKept`, by their unique id, and `kvPlace`, each
+// one's parent and index there). Gives { root, hit, hitRole, content: {x, y} }:
+// `hit` is the `u` of the accessible under the pointer (-1 when there is
+// none), `hitRole` its role.
 export const READ_TREE = `
-const [px, py] = arguments;
+const [px, py, keep] = arguments;
+if (keep) {
+  window.kvKept ??= new Map();
+  window.kvPlace ??= new Map();
+}
 const svc = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
 const S = Ci.nsIAccessibleStates;
 const root = svc.getAccessibleFor(document);
@@ -40,7 +47,15 @@ const walk = (a, depth) => {
   let attrs = null;
   try { attrs = a.attributes; } catch {}
   let numeric = false;
-  try { numeric = !Number.isNaN(a.QueryInterface(Ci.nsIAccessibleValue).currentValue); } catch {}
+  let range = null;
+  try {
+    const v = a.QueryInterface(Ci.nsIAccessibleValue);
+    numeric = !Number.isNaN(v.currentValue);
+    if (numeric) range = { value: v.currentValue, min: v.minimumValue, max: v.maximumValue };
+  } catch {}
+  let uid = -1;
+  try { uid = a.uniqueID; } catch {}
+  if (keep && uid !== -1) window.kvKept.set(uid, a);
   let isDoc = false;
   try { a.QueryInterface(Ci.nsIAccessibleDocument); isDoc = true; } catch {}
   const node = {
@@ -51,8 +66,19 @@ const walk = (a, depth) => {
     box: [x.value, y.value, w.value, h.value], actions: a.actionCount, numeric, isDoc,
     focusable: Boolean(state.value & S.STATE_FOCUSABLE), invisible: Boolean(state.value & S.STATE_INVISIBLE),
     editable: Boolean(extra.value & S.EXT_STATE_EDITABLE), kids: [],
+    uid, range, checkable: Boolean(state.value & S.STATE_CHECKABLE),
+    on: Boolean(state.value & (S.STATE_CHECKED | S.STATE_PRESSED)),
+    expandable: Boolean(extra.value & S.EXT_STATE_EXPANDABLE || state.value & S.STATE_HASPOPUP),
+    expanded: Boolean(state.value & S.STATE_EXPANDED), selectable: Boolean(state.value & S.STATE_SELECTABLE),
+    selected: Boolean(state.value & S.STATE_SELECTED), readonly: Boolean(state.value & S.STATE_READONLY),
   };
-  if (depth < 200) for (let c = a.firstChild; c; c = c.nextSibling) node.kids.push(walk(c, depth + 1));
+  if (depth < 200) {
+    for (let c = a.firstChild; c; c = c.nextSibling) {
+      const kid = walk(c, depth + 1);
+      if (keep && kid.uid !== -1) window.kvPlace.set(kid.uid, [uid, node.kids.length]);
+      node.kids.push(kid);
+    }
+  }
   return node;
 };
 const tree = walk(root, 0);

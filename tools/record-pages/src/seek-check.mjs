@@ -23,12 +23,13 @@ import readline from 'node:readline';
 import { CASES } from './cases.mjs';
 import { PAGES, PLAYERS } from './pages.mjs';
 import { PENDING_DIR } from './manifest.mjs';
-import { CAPTURE_PID, CONTENT, moveWindow } from './frame.mjs';
-import { addWakingElements, buildDesktop } from './desktop.mjs';
-import { hitTestAt, outOfProcessFrames, shownReader } from './ax-tree.mjs';
-import { OTHER_SITE_FRAME, PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, readAt, readCase, resumePage, runPages, desktopFile,
-  settled, sleep, withTimeout } from './browser.mjs';
-import { notchReplayer, replayNotch } from './replay.mjs';
+import { CAPTURE_PID, moveWindow } from './frame.mjs';
+import { addWakingElements } from './desktop.mjs';
+import { hitTestAt, outOfProcessFrames } from './ax-tree.mjs';
+import { OTHER_SITE_FRAME, PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, resumePage, settled, sleep,
+  withTimeout } from './browser.mjs';
+import { BROWSER_NAME, CONTENT, FIREFOX, buildDesktop, desktopFile, firefox, notchReplayer, readAt, readCase,
+  replayNotch, runPages, shownReader } from './seek-browser.mjs';
 
 const [driverFile, ...only] = process.argv.slice(2);
 if (!driverFile || !fs.existsSync(driverFile)) {
@@ -156,6 +157,7 @@ const DEEP = `function deep(root) {
 // in an out-of-process frame of another site (a session of its own). Gives
 // `call(fn, ...args)`, which runs `fn` on the video in its renderer.
 async function findVideo(client, point) {
+  if (FIREFOX) return firefox.findVideo(client, point);
   const { result } = await client.Runtime.evaluate({
     expression: `(() => {
       ${DEEP}
@@ -378,6 +380,8 @@ const STACK_STYLES = ['position', 'z-index'];
 // lies over the picture by its z-index), not merely the later sibling.
 // `snapshot`: the page's DOM snapshot with those styles when taken already.
 async function stackOrder(client, desktop, snapshot = null) {
+  // Firefox's desktop keeps the tree's order: its live runs ask Firefox's own hit test.
+  if (FIREFOX) return;
   const { documents, strings } = snapshot ?? (await client.DOMSnapshot.captureSnapshot({ computedStyles: STACK_STYLES }));
   const byBackend = new Map();
   for (const d of documents) {
@@ -481,6 +485,7 @@ const PAGE_STATE = `(() => {
 
 // The page's state, and that of each frame of another site (named `frame <n>`).
 async function pageState(client) {
+  if (FIREFOX) return firefox.pageState(client, PAGE_STATE);
   const look = async (send) => (await send('Runtime.evaluate', { expression: PAGE_STATE, returnByValue: true })).result.value;
   const state = await look((method, params) => client.send(method, params));
   const other = (await client.Runtime.evaluate({ expression: OTHER_SITE_FRAME, returnByValue: true })).result.value;
@@ -533,7 +538,9 @@ async function replayQuiet(client, notch, desktop, framed, page) {
 // file> <run>", the run being shown, faded, non-video, outside or "outside,
 // stale verdict", to the reason): their rows are shown as they come out, and
 // do not fail the check.
-const KNOWN = JSON.parse(fs.readFileSync(new URL('../seek-known-faults.json', import.meta.url), 'utf8'));
+// Firefox's run takes Chromium's list and its own (seek-known-faults-firefox.json).
+const knownIn = (file) => JSON.parse(fs.readFileSync(new URL(`../${file}`, import.meta.url), 'utf8'));
+const KNOWN = { ...knownIn('seek-known-faults.json'), ...(FIREFOX ? knownIn('seek-known-faults-firefox.json') : {}) };
 const knownFault = (r) => KNOWN[`${r.file} ${r.run}`];
 
 // The rows of a run where nothing may be sent: both notches handed back
@@ -565,6 +572,8 @@ async function quietRows(base, driven, where, replay) {
 // with a frame of another site (read through sessions of its own): that is
 // read anew each time.
 async function fingerprint(client) {
+  // Firefox's page is read anew each time.
+  if (FIREFOX) return null;
   if ((await client.Runtime.evaluate({ expression: OTHER_SITE_FRAME, returnByValue: true })).result.value) return null;
   const { frameTree } = await client.Page.getFrameTree();
   const frames = [];
@@ -817,6 +826,7 @@ function foldOutside(rows) {
 // browser finds at the screen point, or the nearest one above it (through
 // shadow hosts); null where the point is off the page or maps to nothing.
 function liveHitTest(client, desktop, page) {
+  if (FIREFOX) return firefox.liveHitTest(client, desktop, page);
   const ridOf = new Map(Object.entries(desktop.dom).map(([rid, backend]) =>
     [`${desktop.dom_frames[rid] ?? 'page'}:${backend}`, rid]));
   return async ([x, y]) => {
@@ -1249,7 +1259,7 @@ const quiet = (kinds) => {
 const elapsed = (Date.now() - started) / 1000;
 const statedCount = video.filter((r) => r.result === 'refused' && r.detail.startsWith('for a stated reason')).length;
 const runCount = new Set(rows.map((r) => `${r.file} ${r.run}`)).size;
-console.log(`\nVideo: ${video.length} rows on ${cases.filter(isVideo).length} cases: ${count(video, 'seeks')} seek, ` +
+console.log(`\n${BROWSER_NAME}. Video: ${video.length} rows on ${cases.filter(isVideo).length} cases: ${count(video, 'seeks')} seek, ` +
   `${count(video, 'refused') - statedCount} refused where nothing seeks or at the end, ` +
   `${statedCount} refused for a stated reason where the page seeks, ${count(video, 'does not seek')} do not, ` +
   `${count(video, 'harm')} harm, ${count(video, 'sent')} sent where nothing seeks, ` +
