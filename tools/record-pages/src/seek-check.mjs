@@ -943,10 +943,11 @@ async function checkRun(client, item, page, first, faded, paused = false) {
     // Where playback stood as the desktop's clock was read: with the controls
     // up when the clock came back with them, else as they had faded.
     let clockAt = null;
-    if (woken && playing) {
+    if (woken) {
       const added = addWakingElements(desktop, buildDesktop({ framed: woken.framed, pointed: woken.tree.pointed,
         cursor, pid: CAPTURE_PID, url: page.url }), desktop.levels[0].node.rid);
-      clockAt = added.some((n) => /^\d+$|\d:\d\d/.test(String(n.name ?? '').trim())) ? shownAt : fadedAt;
+      // Paused, it stands where it was held: nothing to put back.
+      if (playing) clockAt = added.some((n) => /^\d+$|\d:\d\d/.test(String(n.name ?? '').trim())) ? shownAt : fadedAt;
     }
     await timed('read', () => stackOrder(client, desktop));
     const file = desktopFile(item).replace(/\.json$/, paused ? '.faded-paused.json' : faded ? '.faded.json' : '.json');
