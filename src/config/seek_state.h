@@ -82,6 +82,9 @@ struct RoadMemory {
   // With `none`: seeking's reading of the player before the last road that
   // sent input, for the next batch to see whether it moved after all.
   std::any late;
+  // The player's road flipped its play toggle (a press that starts a paused
+  // player): its later batches read the toggles before the road as well.
+  bool flips_play = false;
 };
 // Keyed by the player's window and runtime id.
 using RoadMemories = std::unordered_map<std::string, RoadMemory>;

@@ -241,7 +241,12 @@ bool WebBatch::run() {
         at ? at->ratio <= 0
            : clock_at_zero || (video_ && at_start.container && shows_centred_play(at_start.container, *video_));
     if (on_poster_) input_.at_poster();
-    if (on_poster_ && at_start.container) note_toggles(at_start.container);
+    // A press may set a paused player playing, before its first play or on
+    // every seek: its toggles are read first, so that it is paused again.
+    if (at_start.container) note_toggles(at_start.container);
+  } else if (flips_play_) {
+    // Its remembered road started or stopped it before: again on this notch.
+    if (const Gauge at_start = player_gauge(); at_start.container) note_toggles(at_start.container);
   }
 
   if (open(SeekRoad::engine)) {

@@ -293,11 +293,17 @@ bool pointer_on_player_of(const UiaElement& target, const ElementRect& picture) 
   return player && rect_holds(element_rect(player), *p);
 }
 
-// The words of the element's texts and of its holders' classes and names.
+// A video element is a video whatever words its page gives it (a carousel
+// classes its slide's video as the slide's): the element, not its words, decides.
+bool is_video_element(const NodeProperties& p) { return p.localized_type == "video"; }
+
+// The words of the element's texts and of its holders' classes and names,
+// but for a holder that is the video itself.
 std::vector<std::string> texts_with_holders(std::vector<std::string> texts, const NodeProperties& own,
                                             const std::vector<Holder>& holders) {
   texts.push_back(own.class_name);
   for (const Holder& h : holders) {
+    if (is_video_element(h.properties)) continue;
     texts.push_back(h.properties.class_name);
     texts.push_back(h.properties.name);
   }
@@ -385,6 +391,7 @@ TargetVerdict check_key_target(const UiaElement& target, const SeekVideo& video)
   if (!target) return refuse("no-target");
   if (!frames_video(element_rect(target), video.picture)) return refuse("does-not-hold-the-video");
   const NodeProperties p = node_properties(target);
+  if (is_video_element(p)) return {};
   if (auto why = foreign_reason({}, {p.name, p.class_name})) return refuse(*why, true);
   return {};
 }

@@ -151,6 +151,7 @@ void WebBatch::recall() {
     if (it != state->seek.roads.end()) memory = it->second;
   }
   if (!memory) return;
+  flips_play_ = memory->flips_play;
   if (memory->road != SeekRoad::none) {
     known_ = memory->road;
     return;
@@ -192,13 +193,13 @@ void WebBatch::remember(SeekRoad road, std::uint16_t moved_nothing, bool untried
     roads.erase(std::min_element(roads.begin(), roads.end(),
                                  [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; }));
   }
-  roads[player_] = RoadMemory{road, now, std::move(title), moved_nothing, untried, std::move(late)};
+  roads[player_] = RoadMemory{road, now, std::move(title), moved_nothing, untried, std::move(late), flips_play_};
 }
 
 void WebBatch::forget() const { STATE.lock()->seek.roads.erase(player_); }
 
 // Whether the road's input moved the player; either way a play toggle that
-// input flipped on a poster is put back (keep_toggles).
+// input flipped is put back (keep_toggles).
 bool WebBatch::moved_by(SeekRoad road, const Gauge& before) {
   const bool moved = confirmed(road, before);
   keep_toggles();
@@ -284,6 +285,12 @@ void WebBatch::keep_toggles() {
       },
       kPlayStateMs);
   if (!flipped) return;
+  // Remembered with the road, which the batch may have noted already.
+  flips_play_ = true;
+  if (!player_.empty()) {
+    auto state = STATE.lock();
+    if (const auto it = state->seek.roads.find(player_); it != state->seek.roads.end()) it->second.flips_play = true;
+  }
   // One toggle only: a player's others that show the same state follow it.
   const bool undone =
       pattern_action(flipped->first, platform::PatternAction::toggle) &&

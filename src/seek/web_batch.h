@@ -89,10 +89,12 @@ class WebBatch {
   // time by the deadline, shared with the key road still to come.
   std::uint32_t wait_for(SeekRoad road) const;
   // Some players start on any seek before their first play, a press on their
-  // bar included. A poster's toggles (play, mute, captions: pressed or not)
-  // are read before the roads, and after a road sent its input the first
-  // that flipped is toggled back: the notch leaves the video paused where it
-  // moved it, whatever language names its play toggle.
+  // bar included, and some on every seek. The player's toggles (play, mute,
+  // captions: pressed or not) are read before the roads, and after a road
+  // sent its input the first that flipped is toggled back: the notch leaves
+  // the video paused where it moved it (or playing, where a press paused
+  // it), whatever language names its play toggle. Only what the input
+  // flipped is toggled.
   void note_toggles(const UiaElement& player);
   void keep_toggles();
   // A road noted as having moved nothing may have moved it late.
@@ -165,8 +167,9 @@ class WebBatch {
   std::optional<Gauge> where_;        // the player gauge's slider and texts, without a reading
   std::optional<ElementRect> video_;  // the video's rectangle, found with where_
   std::string stop_;                  // why the batch stopped before a road
-  std::vector<std::pair<UiaElement, platform::PropValue>> toggles_;  // a poster's, with their states
-  bool no_other_road_ = false;                                       // the profile allows no road but its engine
+  std::vector<std::pair<UiaElement, platform::PropValue>> toggles_;  // the player's, with their states
+  bool flips_play_ = false;     // a road of this player's flipped its play toggle (RoadMemory::flips_play)
+  bool no_other_road_ = false;  // the profile allows no road but its engine
   HeldBack held_back_;
 };
 

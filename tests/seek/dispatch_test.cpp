@@ -1275,6 +1275,45 @@ TEST_F(WebDispatchTest, PosterGetsNoKeysNorButtons) {
   }
 }
 
+// Some players start a paused video on every seek from their bar, not only
+// before the first play: the toggle the press flipped is toggled back, on
+// the notch that found the road and on the later ones that take it at its
+// word. A press that flips nothing is left alone, and so is a toggle the
+// press does not flip (the player's sound).
+TEST_F(WebDispatchTest, APressThatStartsAPausedPlayerPausesItAgain) {
+  const Json toggle = {{"Toggle", {{"state", 0}}}};
+  const Json play =
+      node("button", "30", {{"name", "Playback"}, {"rect", rect(110, 670, 30, 20)}, {"patterns", toggle}});
+  const Json sound = node("button", "31", {{"name", "Sound"}, {"rect", rect(150, 670, 30, 20)}, {"patterns", toggle}});
+  const Json paused = {{"paused", true}, {"plays", {"30"}}};
+  struct Row {
+    const char* name;
+    Json media;
+    Json nodes;
+    std::vector<std::string> again;  // after each press
+  };
+  const Row rows[] = {
+      {"a press that starts it", {{"plays_on_seek", true}}, Json::array({sound, play}), {"uia toggle rid=30"}},
+      {"a press that leaves it paused", Json::object(), Json::array({sound, play}), {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json media = paused;
+    media.update(row.media);
+    start_page({}, {}, media, Json::object(), row.nodes);
+    apply_rules({{"Defaults", {{"ClickMode", ""}, {"SeekCacheTtlMs", 1000}}}});
+    publish_hit({{"specialSeekAction", "progress-click-relative"}}, "html5");
+    EXPECT_TRUE(notch());
+    EXPECT_EQ(actions(), bar_click(230) + row.again);
+    EXPECT_NEAR(time(), 13, 0.01);
+    EXPECT_TRUE(desktop_->media_paused());
+    clock_.advance_ms(50);
+    EXPECT_TRUE(notch("backward"));
+    EXPECT_EQ(actions(), bar_click(200) + row.again);
+    EXPECT_TRUE(desktop_->media_paused());
+  }
+}
+
 // A paused player with its play button in the middle, whose slider reads
 // ahead of its clock: no press steps from either, but the clock shows it is
 // past its start, so it is no poster and its keys seek it.

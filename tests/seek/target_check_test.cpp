@@ -202,6 +202,35 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
   }
 }
 
+// A video element is a video whatever its page classes it as: the browser's
+// own controls inside a carousel slide's video (its class the slide's) pass,
+// and so does the video as a key target; a box of the slide with the same
+// class around the picture does not.
+TEST_F(TargetCheckTest, AVideoElementIsAVideoWhateverItsClassSays) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* name;
+    Json picture_more;
+    const char* refusal;  // none: accepted
+  };
+  const Row rows[] = {
+      {"a slide's video", {{"localized", "video"}, {"class", "slide__video"}}, nullptr},
+      {"a slide's box", {{"class", "slide__video"}}, "named-slide__video"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json more = row.picture_more;
+    more["children"] = Json::array(
+        {slider("video time scrubber", "elapsed time: 0:54", 54, 0, 180.008, {{"rect", rect(110, 600, 980, 10)}})});
+    start_page(Json::array({picture(more)}));
+    const auto video = seek_video_of(find("11"));
+    ASSERT_TRUE(video);
+    const std::string refusal = row.refusal ? row.refusal : "";
+    EXPECT_EQ(check_seek_slider(find("20"), *video).refusal, refusal);
+    EXPECT_EQ(check_key_target(find("11"), *video).refusal, refusal);
+  }
+}
+
 // Whatever detection says, no input reaches a control that is not the
 // video's: nothing is sent (no focus, no pointer, no window brought
 // forward), and one warning says why.

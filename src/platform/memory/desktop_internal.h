@@ -124,6 +124,7 @@ struct MemMedia {
   // and their action flips it.
   std::vector<std::string> plays;
   bool starts_on_seek = false;  // before the first play, a seek on the bar starts playback
+  bool plays_on_seek = false;   // every seek on the bar starts a paused video, as some players do
   // The bar takes the length from the player's first time report, which
   // only a seek brings before the first play: its first press seeks to 0.
   bool bar_knows_length = true;

@@ -91,6 +91,7 @@ void MemoryDesktop::Impl::load_media(const Json& doc) {
   for (const Json& k : array_at(j, "vanish_on_seek"))
     if (k.is_string()) m.vanish_on_seek.push_back(k.get<std::string>());
   m.starts_on_seek = json_is_true(j, "starts_on_seek");
+  m.plays_on_seek = json_is_true(j, "plays_on_seek");
   m.bar_knows_length = !json_is_true(j, "bar_learns_length");
   m.rate = std::max(0.0, json_number_or(j, "rate", 0));
   m.seek_late_ms = static_cast<std::uint32_t>(u64_at(j, "seek_late_ms"));
@@ -174,7 +175,8 @@ void MemoryDesktop::Impl::media_press(Point32 p) {
       const double width = static_cast<double>(r->right) - r->left + 1;
       media_input_seek((static_cast<double>(p.x) - r->left) / width * (media->bar_knows_length ? media->duration : 0));
       media->bar_knows_length = true;
-      if (!media->started && media->starts_on_seek) media->started = true, media_set_paused(false);
+      if ((!media->started && media->starts_on_seek) || media->plays_on_seek)
+        media->started = true, media_set_paused(false);
     }
   } else if (within(at, media->picture)) {
     media_set_paused(!media->paused);

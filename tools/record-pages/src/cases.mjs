@@ -389,6 +389,11 @@ Object.assign(PLACES, {
     controlbar: { selector: '.%cr-row', fx: 0.6 },
     poster: { selector: '.%cr-shell video', fx: 0.25, fy: 0.3 },
   },
+  // A carousel's current slide that is a video with the browser's own controls.
+  'site-slide-video-player': { ...PLACES.native, picture: { selector: 'video', fx: 0.3, fy: 0.4 },
+    poster: { selector: 'video', fx: 0.3, fy: 0.3 } },
+  'site-carousel-video-player': { ...PLACES.native, picture: { selector: 'video', fx: 0.3, fy: 0.4 },
+    poster: { selector: 'video', fx: 0.3, fy: 0.3 } },
   // Clear of the carousel's arrows at the slide's sides.
   'site-carousel-player': {
     picture: { selector: '.%cs-caja video', fx: 0.3, fy: 0.4 },
@@ -637,7 +642,8 @@ for (const [lib, idle] of [['site-lag-player', 5000], ['site-shadow-player', 500
 
 // The last round's players with their controls faded.
 for (const lib of ['sopplayer', 'videojs7-react', 'vlitejs', 'jplayer', 'site-veil-player', 'site-upright-player',
-  'site-side-player', 'site-top-player', 'site-course-player', 'site-carousel-player']) {
+  'site-side-player', 'site-top-player', 'site-course-player', 'site-carousel-player', 'site-slide-video-player',
+  'site-carousel-video-player']) {
   add(`${V}${lib}-picture-controls-hidden.json`, `${lib}-watch`, { ...PLACES[lib].picture, idle: 5000 });
 }
 

@@ -1887,6 +1887,49 @@ NO_SEEK_BEFORE_PLAY['videojs7-react'] = 'no seek bar and no seek keys before the
 LIBRARY_OF['videojs7-react'] = 'videojs';
 LIBRARY_OF['site-carousel-player'] = 'swiper';
 
+// Carousels whose current slide is a `<video controls>` (the browser's own
+// controls) classed by the slide it fills: the class words "slide" and
+// "carousel" stay, they are what the page says of its video.
+function slideVideoPlayer(videoClass, { lang, label, photos, swiper }) {
+  return (n) => {
+    const c = (x) => n(`sv-${x}`);
+    const photo = (alt) => swiper ? `<div class="swiper-slide"><img src="${POSTER}" alt="${alt}" width="960" height="540"></div>`
+      : `<div class="${c('slide')}" role="group" aria-roledescription="slide" hidden><img src="${POSTER}" alt="${alt}" width="960" height="540"></div>`;
+    const video = `<video class="${videoClass}" controls src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>`;
+    const slides = swiper
+      ? `${photo(photos[0])}<div class="swiper-slide">${video}</div>${photo(photos[1])}${photo(photos[2])}`
+      : `${photo(photos[0])}<div class="${c('slide')}" role="group" aria-roledescription="slide" aria-label="${label(2, 4)}">${video}</div>` +
+        `${photo(photos[1])}${photo(photos[2])}`;
+    return {
+      head: `${swiper ? `<link rel="stylesheet" href="${NM}/swiper/swiper-bundle.min.css">` : ''}<style>
+        .${c('carousel')} { position:relative; width:960px; height:540px; overflow:hidden; background:#000; }
+        .${c('carousel')} video, .${c('carousel')} img { display:block; width:960px; height:540px; object-fit:cover; }
+        .${c('arrow')} { position:absolute; top:246px; width:40px; height:48px; border:0; background:#0008; color:#fff; font:20px sans-serif; }
+        .${c('prev')} { left:0; } .${c('next')} { right:0; }
+      </style>`,
+      player: swiper
+        ? `<div class="swiper ${c('carousel')}" lang="${lang}"><div class="swiper-wrapper">${slides}</div>` +
+          '<div class="swiper-button-prev"></div><div class="swiper-button-next"></div><div class="swiper-pagination"></div></div>'
+        : `<section class="${c('carousel')}" lang="${lang}" aria-roledescription="carousel">${slides}` +
+          `<button type="button" class="${c('arrow')} ${c('prev')}" aria-label="‹">‹</button>` +
+          `<button type="button" class="${c('arrow')} ${c('next')}" aria-label="›">›</button></section>`,
+      script: swiper ? `<script src="${NM}/swiper/swiper-bundle.min.js"></script><script>
+        new Swiper('.${c('carousel')}', { initialSlide: 1, allowTouchMove: false, a11y: { enabled: true },
+          navigation: { nextEl: '.swiper-button-next', prevEl: '.swiper-button-prev' }, pagination: { el: '.swiper-pagination', clickable: true } });
+      </script>` : '',
+    };
+  };
+}
+PLAYERS['site-slide-video-player'] = slideVideoPlayer('slide__video', { lang: 'es', swiper: true,
+  photos: ['Terraza con vistas al mar', 'Suite junior', 'Spa y piscina climatizada'] });
+PLAYERS['site-carousel-video-player'] = slideVideoPlayer('carousel__media', { lang: 'nl', swiper: false,
+  label: (i, of) => `${i} van ${of}`, photos: ['Woonkamer met erker', 'Keuken met kookeiland', 'Tuin op het zuiden'] });
+Object.assign(WATCH_TITLES, {
+  'site-slide-video-player': ['Hotel Bahía Azul: recorrido', 'Escapadas Sur'],
+  'site-carousel-video-player': ['Herenhuis aan de gracht te koop', 'Huizenzoeker'],
+});
+LIBRARY_OF['site-slide-video-player'] = 'swiper';
+
 // ---- Four more libraries ---------------------------------------------------
 // Playable (Wix's player: its own bundle), Fluid Player (loaded from its ES
 // sources), paella-core (a lecture player, its configuration and video

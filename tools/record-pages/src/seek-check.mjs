@@ -849,11 +849,15 @@ function liveHitTest(client, desktop, page) {
 // One run of a case: the page read at the pointer, the driver's notches over
 // it, each replayed on the page. `faded`: the video plays on and the pointer
 // rests until the player's controls fade (players hide them only while
-// playing); otherwise it is paused with its controls up. Gives the rows, and
-// for a run with the controls shown what the outside runs start from.
-async function checkRun(client, item, page, first, faded) {
+// playing); otherwise it is paused with its controls up. `paused`: a faded
+// run on the video paused where it was held, the pointer resting until the
+// controls fade (some players hide them at rest while paused too): a notch
+// that starts it is harm, as in the shown run. Gives the rows, and for a run
+// with the controls shown what the outside runs start from.
+async function checkRun(client, item, page, first, faded, paused = false) {
   const { library, place } = label(item.file);
-  const run = faded ? 'faded' : 'shown';
+  const run = runName(faded, paused);
+  const playing = faded && !paused;
   const rows = [];
   let shown = null;
   const row = (direction, road, result, detail) => rows.push({ library, place, run, direction, road, result, detail,
@@ -864,7 +868,7 @@ async function checkRun(client, item, page, first, faded) {
     // playback stands from the tree, as it would at the moment of the notch.
     const video = await findVideo(client, await pointFor(client, item.at));
     const start = page.play === false ? 0 : 0.3;
-    await timed('hold', () => video.call(HOLD, faded, start));
+    await timed('hold', () => video.call(HOLD, playing, start));
     const heldAt = await video.call(TIME);
     let fadedOut = true;
     let woken = null;
@@ -934,7 +938,8 @@ async function checkRun(client, item, page, first, faded) {
       layoutMoved ||= moved(readBox, await playerBox());
     };
     if (!fadedOut) {
-      row('both', '-', 'not run', 'the controls do not fade while the pointer rests on the playing video');
+      row('both', '-', 'not run', paused ? 'the controls stay up while the pointer rests on the paused video: its ' +
+        'shown run is its paused instance' : 'the controls do not fade while the pointer rests on the playing video');
       return { rows };
     }
     // A window on another monitor: the page's rectangles and the cursor move with it.
@@ -951,13 +956,14 @@ async function checkRun(client, item, page, first, faded) {
     if (woken) {
       const added = addWakingElements(desktop, buildDesktop({ framed: woken.framed, pointed: woken.tree.pointed,
         cursor, pid: CAPTURE_PID, url: page.url }), desktop.levels[0].node.rid);
-      clockAt = added.some((n) => /^\d+$|\d:\d\d/.test(String(n.name ?? '').trim())) ? shownAt : fadedAt;
+      // Paused, it stands where it was held: nothing to put back.
+      if (playing) clockAt = added.some((n) => /^\d+$|\d:\d\d/.test(String(n.name ?? '').trim())) ? shownAt : fadedAt;
     }
     await timed('read', () => stackOrder(client, desktop));
-    const file = desktopFile(item).replace(/\.json$/, faded ? '.faded.json' : '.json');
+    const file = desktopFile(item).replace(/\.json$/, paused ? '.faded-paused.json' : faded ? '.faded.json' : '.json');
     writeDesktop(file, desktop);
     // Paused (the controls shown), some players can only seek by starting playback.
-    const noSeek = page.noSeek ?? (faded ? undefined : page.noSeekPaused);
+    const noSeek = page.noSeek ?? (playing ? undefined : page.noSeekPaused);
     // The page can seek, but nothing the program may read or use shows it how
     // (`noRoad`): the notch must come back having changed nothing, with the
     // program's reason in its log.
@@ -1062,7 +1068,7 @@ async function checkRun(client, item, page, first, faded) {
         else if (noSeek) row(notch.direction, road, 'refused', `as it should: ${noSeek} (${sent}; it changed nothing)`);
         else if (stated(notch)) row(notch.direction, road, 'refused', `${refusedFor(notch)} (${sent}; it changed nothing)`);
         else row(notch.direction, road, 'does not seek', `${sent}; it changed nothing${logged(notch)}`);
-        if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
+        if (changes.length) await timed('hold', () => video.call(HOLD, playing, start));
         return;
       }
       const problems = [];
@@ -1076,7 +1082,7 @@ async function checkRun(client, item, page, first, faded) {
         : noSeek ? 'sent' : problems.length ? 'does not seek' : 'seeks';
       row(notch.direction, road, result, problems.length ? problems.join(', ') + logged(notch) : `moved ${moved.toFixed(2)} s`);
       // The next notch starts as this one did.
-      if (changes.length) await timed('hold', () => video.call(HOLD, faded, start));
+      if (changes.length) await timed('hold', () => video.call(HOLD, playing, start));
     };
     const driven = await timed('driver', () => drive(file, null, async (message) => {
       if (message.ready !== undefined) {
@@ -1107,6 +1113,7 @@ async function checkRun(client, item, page, first, faded) {
 // controls faded, and a case recorded with the pointer resting (`idle`) only
 // so; then, for the page's case that the outside runs start from
 // (`outside`), the pointer just outside the player.
+const runName = (faded, paused) => (paused ? 'faded, paused' : faded ? 'faded' : 'shown');
 const fadedToo = (item) => /-picture\.json$/.test(item.file) && PAGES[item.page].play !== false;
 async function checkCase(client, item, page, tab) {
   const rows = [];
@@ -1116,14 +1123,14 @@ async function checkCase(client, item, page, tab) {
     return fresh;
   };
   // A run whose page moved its player while or after it was read is made once more.
-  const runOf = async (fresh, faded) => {
-    let run = await checkRun(client, item, page, fresh, faded);
+  const runOf = async (fresh, faded, paused = false) => {
+    let run = await checkRun(client, item, page, fresh, faded, paused);
     if (run.layoutMoved) {
-      console.log(`${item.file} ${faded ? 'faded' : 'shown'}: the page moved its player while or after its read; run once more`);
-      run = await checkRun(client, item, page, false, faded);
+      console.log(`${item.file} ${runName(faded, paused)}: the page moved its player while or after its read; run once more`);
+      run = await checkRun(client, item, page, false, faded, paused);
     }
     if (!run.layoutMoved) return run;
-    return { rows: [{ ...label(item.file), run: faded ? 'faded' : 'shown', direction: 'both', road: '-',
+    return { rows: [{ ...label(item.file), run: runName(faded, paused), direction: 'both', road: '-',
       result: 'not run', detail: 'the page moved its player while or after its read, twice', file: item.file }],
     shown: null };
   };
@@ -1134,6 +1141,8 @@ async function checkCase(client, item, page, tab) {
     shown = run.shown;
   }
   if (item.at.idle || fadedToo(item)) rows.push(...(await runOf(first() && item.at.idle, true)).rows);
+  // The picture paused as well: a notch there must leave it paused.
+  if (fadedToo(item)) rows.push(...(await runOf(false, true, true)).rows);
   if (item.outside && shown) {
     rows.push(...(await checkOutside(client, item, page, shown)));
   } else if (item.outside) {
@@ -1191,7 +1200,7 @@ for (const c of ready.filter((c) => isVideo(c) && !c.at.idle)) {
 const chosen = ready.filter((c) => only.length === 0 || only.some((o) => c.file.includes(o)))
   .map((c) => (outsideOf.get(c.page) === c ? { ...c, outside: true } : c));
 // The pages with the most to do first, so that the tabs end together.
-const cost = (p) => chosen.filter((c) => c.page === p).reduce((sum, c) => sum + (isVideo(c) ? (fadedToo(c) ? 6 : 2) : 1), 0);
+const cost = (p) => chosen.filter((c) => c.page === p).reduce((sum, c) => sum + (isVideo(c) ? (fadedToo(c) ? 8 : 2) : 1), 0);
 const cases = [...new Set(chosen.map((c) => c.page))].sort((a, b) => cost(b) - cost(a))
   .flatMap((p) => [...chosen.filter((c) => c.page === p && !isVideo(c)), ...chosen.filter((c) => c.page === p && isVideo(c))]);
 // At least four tabs: a tab waits on its page most of the time (fades,
@@ -1244,7 +1253,7 @@ function printTable(cols, list) {
 }
 printTable(['library', 'place', 'run', 'direction', 'road', 'result', 'detail'], rows);
 
-const video = rows.filter((r) => ['shown', 'faded', '-'].includes(r.run));
+const video = rows.filter((r) => ['shown', 'faded', 'faded, paused', '-'].includes(r.run));
 const count = (list, what) => list.filter((r) => r.result === what).length;
 // Runs where nothing may be sent, each passed or not.
 const quiet = (kinds) => {
@@ -1265,6 +1274,15 @@ console.log(`\n${BROWSER_NAME}. Video: ${video.length} rows on ${cases.filter(is
   `${count(video, 'harm')} harm, ${count(video, 'sent')} sent where nothing seeks, ` +
   `${count(video, 'not replayable')} not replayable, ${count(video, 'error')} errors, ` +
   `${count(video, 'not run')} faded runs not run.`);
+// The notches judged on a paused video (the shown runs of a playing page and
+// the faded runs on a paused one), and those that set it playing.
+const pausedRows = video.filter((r) => r.run === 'faded, paused' || (r.run === 'shown' &&
+  PAGES[cases.find((c) => c.file === r.file)?.page]?.play !== false));
+console.log(`Paused: ${pausedRows.filter((r) => r.result !== 'not run').length} rows judged on a paused video ` +
+  `(${video.filter((r) => r.run === 'faded, paused' && r.result !== 'not run').length} of them faded), ` +
+  `${pausedRows.filter((r) => /started playing/.test(r.detail)).length} started it; ` +
+  `${video.filter((r) => r.run === 'faded, paused' && r.result === 'not run').length} paused faded runs not run ` +
+  '(the controls stay up on a paused video).');
 // The points outside players, each passed or not (a folded row stands for its points).
 const outsidePoints = (run) => {
   const byPoint = new Map();
