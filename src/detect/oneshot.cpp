@@ -109,9 +109,7 @@ std::optional<UiaCondition> level_condition(oneshot_detail::ConditionMaker& make
 
 namespace oneshot_detail {
 
-bool ConditionMaker::makeable(const UiaCondition& condition) {
-  return client_ && platform::uia_backend().can_create_condition(*client_, condition);
-}
+bool ConditionMaker::makeable(const UiaCondition& condition) { return can_make_condition(client_, condition); }
 
 std::string describe(const UiaElement& element) {
   const NodeProperties p = node_properties(element);

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "config/state.h"
 #include "detect/oneshot.h"
 #include "detect/oneshot_internal.h"
+#include "detect/recent.h"
 #include "detect/sliders.h"
 #include "detect/webprobe_rules.h"
 #include "platform/clock.h"
@@ -57,37 +57,13 @@ const UiaElement& scored_or(const DetectContext& context, const UiaElement& elem
   return context.scored_element ? context.scored_element : element;
 }
 
-// The page sections found lately beside a player: runtime id and when.
-struct PageSections {
-  std::mutex lock;
-  std::vector<std::pair<std::string, std::uint32_t>> found;
-};
+// The page sections found lately beside a player, by runtime id.
 // A pointer moving over a page meets a few: its comments, a column or two.
 constexpr std::size_t kPageSectionsKept = 8;
 
-PageSections& page_sections() {
-  static PageSections sections;
+RecentByKey<bool>& page_sections() {
+  static RecentByKey<bool> sections(kPageSectionMemoryMs, kPageSectionsKept);
   return sections;
-}
-
-bool is_known_page_section(const std::string& key, std::uint32_t now) {
-  if (key.empty()) return false;
-  PageSections& sections = page_sections();
-  std::lock_guard guard(sections.lock);
-  return std::any_of(sections.found.begin(), sections.found.end(), [&](const auto& section) {
-    return section.first == key && platform::ticks_since(now, section.second) < kPageSectionMemoryMs;
-  });
-}
-
-void remember_page_section(const std::string& key, std::uint32_t now) {
-  if (key.empty()) return;
-  PageSections& sections = page_sections();
-  std::lock_guard guard(sections.lock);
-  std::erase_if(sections.found, [&](const auto& section) {
-    return section.first == key || platform::ticks_since(now, section.second) >= kPageSectionMemoryMs;
-  });
-  if (sections.found.size() >= kPageSectionsKept) sections.found.erase(sections.found.begin());
-  sections.found.emplace_back(key, now);
 }
 
 // The page's document: above it lie the browser's own controls, below it
@@ -186,7 +162,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
     const auto page_section = [&] { return beside_player && found_count > beside_left; };
     const std::string key = beside_player ? runtime_id_key(root.element) : std::string();
     const std::uint32_t now = platform::clock().tick_ms();
-    if (is_known_page_section(key, now)) {
+    if (page_sections().find(key, now)) {
       if (DEBUG_LOGGING) oneshot_log("oneshot.findall.known_section|root=" + log_field(root.name));
       break;
     }
@@ -210,7 +186,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
       continue;
     }
     if (page_section()) {
-      remember_page_section(key, now);
+      page_sections().keep(key, now, true);
       if (DEBUG_LOGGING)
         oneshot_log("oneshot.findall.section|root=" + log_field(root.name) + "|found=" + found_text +
                     "|left=" + std::to_string(beside_left));
@@ -267,10 +243,6 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
   return result;
 }
 
-void forget_page_sections() {
-  PageSections& sections = page_sections();
-  std::lock_guard guard(sections.lock);
-  sections.found.clear();
-}
+void forget_page_sections() { page_sections().clear(); }
 
 }  // namespace kv

@@ -20,6 +20,7 @@
 #include "detect/log_text.h"
 #include "detect/oneshot.h"
 #include "detect/player.h"
+#include "detect/player_video.h"
 #include "detect/routing.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -565,6 +566,7 @@ void detect_reset_for_tests() {
   LAST_SYSTEM_DPI.store(0);
   reset_quick_player_cache();
   forget_page_sections();
+  forget_player_videos();
   detect_internal::reset_window_rect_cache();
   keep_resting_miss(std::nullopt);
 }

@@ -5,6 +5,8 @@
 
 #include "config/config.h"
 #include "config/state.h"
+#include "detect/recent.h"
+#include "platform/clock.h"
 #include "rules/layout.h"
 #include "rules/score.h"
 #include "uia/uia.h"
@@ -32,7 +34,7 @@ std::optional<UiaCondition> video_condition() {
     if (auto c = string_property_condition(client, prop::kName, name, true)) any.push_back(*c);
   if (any.empty()) return std::nullopt;
   UiaCondition condition = UiaCondition::combine(Kind::any_of, std::move(any));
-  if (!client || !platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  if (!can_make_condition(client, condition)) return std::nullopt;
   return condition;
 }
 
@@ -57,11 +59,50 @@ std::optional<UiaCondition> contents_condition() {
   for (const char* type : kPictureContentTypes)
     any.push_back(UiaCondition::property(prop::kControlType, control_type_id_from_name(type)));
   UiaCondition condition = UiaCondition::combine(Kind::any_of, std::move(any));
-  if (!client || !platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  if (!can_make_condition(client, condition)) return std::nullopt;
   return condition;
 }
 
 bool is_document(const UiaElement& element) { return node_properties(element).control_type_name == "document"; }
+
+// A player-sized video in a box, as a search below the box found it.
+struct FoundVideo {
+  ElementRect rect;
+  std::string key;
+};
+
+// The player-sized videos a search found below each of the last few boxes, by
+// the box's runtime id and rectangle: what a box holds does not depend on the
+// pointer. A pass searches up to three boxes; a pointer moving over the page
+// beside a player meets those of a column or two pass after pass.
+constexpr std::size_t kVideoSearchesKept = 8;
+
+RecentByKey<std::vector<FoundVideo>>& video_searches() {
+  static RecentByKey<std::vector<FoundVideo>> searches(kPlayerVideoMemoryMs, kVideoSearchesKept);
+  return searches;
+}
+
+// A box that moved or changed its size is another box.
+std::string box_key(const UiaElement& at, const ElementRect& box) {
+  std::string key = runtime_id_key(at);
+  if (key.empty()) return key;
+  for (const std::int32_t edge : {box.left, box.top, box.right, box.bottom}) key += "," + std::to_string(edge);
+  return key;
+}
+
+// The player-sized videos below the box, among the first
+// kPlayerVideoCandidates elements one FindAll finds there.
+std::vector<FoundVideo> videos_below(const UiaElement& at, const ElementRect& box, const UiaCondition& condition,
+                                     const LayoutSettings& settings) {
+  const std::vector<UiaElement> found = find_all(at, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{});
+  std::vector<FoundVideo> videos;
+  for (std::size_t i = 0; i < found.size() && i < kPlayerVideoCandidates; ++i) {
+    const UiaElement video = marked_video(found[i]);
+    const ElementRect r = video ? cached_element_rect(video) : ElementRect{};
+    if (r.ok && picture_sized(r, settings) && !outside_of(r, box)) videos.push_back({r, runtime_id_key(video)});
+  }
+  return videos;
+}
 
 }  // namespace
 
@@ -75,22 +116,27 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
   const LayoutSettings settings = read_layout_settings();
   std::optional<UiaCondition> condition;
   int searches = 0;
+  const std::uint32_t now = platform::clock().tick_ms();
   UiaElement at = element;
   for (int level = 0; at && level <= kPictureClimb; ++level, at = parent(at)) {
     const ElementRect box = cached_element_rect(at);
     const bool last = is_document(at);
     if (box.ok && picture_sized(box, settings) && !outside_of(own, box)) {
+      // A box searched lately counts as searched again, so that a pass
+      // decides as the first one over the page did.
       if (searches == kPlayerVideoSearches) return miss("the search spent its calls");
-      if (!condition && !(condition = video_condition())) return miss("no condition for a video can be made");
       ++searches;
-      const std::vector<UiaElement> found =
-          find_all(at, *condition, TreeScope::subtree).value_or(std::vector<UiaElement>{});
+      const std::string key = box_key(at, box);
+      std::optional<std::vector<FoundVideo>> videos = video_searches().find(key, now);
+      if (!videos) {
+        if (!condition && !(condition = video_condition())) return miss("no condition for a video can be made");
+        videos = videos_below(at, box, *condition, settings);
+        video_searches().keep(key, now, *videos);
+      }
       std::optional<PlayerVideo> best;
       bool held_elsewhere = false;
-      for (std::size_t i = 0; i < found.size() && i < kPlayerVideoCandidates; ++i) {
-        const UiaElement video = marked_video(found[i]);
-        const ElementRect r = video ? cached_element_rect(video) : ElementRect{};
-        if (!r.ok || !picture_sized(r, settings) || outside_of(r, box)) continue;
+      for (const FoundVideo& video : *videos) {
+        const ElementRect& r = video.rect;
         if (!box_holds_picture(box, r, settings) && !beside_picture(own, r, settings)) {
           held_elsewhere = true;
           continue;
@@ -102,7 +148,7 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
         const bool under = !outside_of(own, r);
         if (!best || (under && outside_of(own, best->video)) ||
             (under == !outside_of(own, best->video) && area(r) > area(best->video)))
-          best = PlayerVideo{r, box, runtime_id_key(video), at, {}, level};
+          best = PlayerVideo{r, box, video.key, at, {}, level};
       }
       if (best) return best;
       if (held_elsewhere) return miss("the nearest box that holds a video holds more than its player");
@@ -163,5 +209,7 @@ std::optional<PlayerVideo> bare_player_box(const UiaElement& element, const Pass
   }
   return std::nullopt;
 }
+
+void forget_player_videos() { video_searches().clear(); }
 
 }  // namespace kv

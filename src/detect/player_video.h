@@ -31,11 +31,19 @@ struct PlayerVideo {
 // than the video with strips of controls along its edges. A video beside the
 // element in a column or a page is no player's: the search ends there. It makes
 // at most kPlayerVideoSearches FindAll calls, each below a level large enough
-// to hold a picture, up to the page's document. `why` says why none was found.
+// to hold a picture, up to the page's document; a box searched within
+// kPlayerVideoMemoryMs with the same rectangle is not searched again, what
+// was found there counts. `why` says why none was found.
 std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::string* why = nullptr);
 inline constexpr int kPlayerVideoSearches = 3;
 // At most this many elements of one FindAll are looked at.
 inline constexpr std::size_t kPlayerVideoCandidates = 24;
+// How long what a search found below a box stands: the passes of a pointer
+// moving beside a player read the page's columns around it once, and a video
+// added to a box that kept its place is found within a second.
+inline constexpr std::uint32_t kPlayerVideoMemoryMs = 1000;
+// Forgets what the searches found (tests, and the detection state's reset).
+void forget_player_videos();
 
 // What lies on the pass's picture, below the first of the element and its
 // ancestors whose box holds the picture (that level itself included), read

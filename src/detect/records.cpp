@@ -7,6 +7,7 @@
 #include "detect/detect.h"
 #include "detect/internal.h"
 #include "detect/oneshot.h"
+#include "detect/player_video.h"
 #include "detect/session.h"
 #include "platform/clock.h"
 #include "rules/match.h"
@@ -98,6 +99,7 @@ bool is_same_session_as_current_video(WindowHandle root) {
 void reset_detection_state(AppState& state, bool release) {
   detect_internal::forget_resting_miss(release);
   forget_page_sections();
+  forget_player_videos();
   reset_detect_context(state.current_video_context, release);
   reset_detect_context(state.last_web_probe_context, release);
   if (!release) (void)state.detect_result.element.detach();

@@ -161,6 +161,7 @@ struct UiaCondition {
     c.operands = std::move(ops);
     return c;
   }
+  friend bool operator==(const UiaCondition&, const UiaCondition&) = default;
 };
 inline constexpr int kConditionIgnoreCase = 1;
 inline constexpr int kConditionSubstring = 2;

@@ -35,6 +35,7 @@ struct ElementReads {
 // The entry of the element in the thread's open scope; none without a scope.
 ElementReads* element_reads(const UiaElement& element);
 void forget_chromium_roots();
+void forget_made_conditions();
 
 // Raw-view children through a walker without a cache request: first child,
 // then each next sibling until none or a failure.

@@ -176,6 +176,7 @@ std::optional<UiaDumpSession> open_dump_session() {
 void uia_session_reset() {
   UiaSession& s = session();
   abandon(s.client.exchange(nullptr));
+  uia_detail::forget_made_conditions();
   s.owner.store(0);
   s.wrong_thread.store(false);
 }

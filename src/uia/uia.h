@@ -188,6 +188,10 @@ std::vector<std::vector<UiaElement>> walk_collect_by_control_types(const UiaElem
                                                                    std::uint64_t node_budget,
                                                                    std::uint64_t time_budget_ms);
 UiaElement find_first(const UiaElement& element, const UiaCondition& condition);
+// Whether the client builds the condition value. A client builds a value alike
+// every time, so the values it built lately are answered from memory: a detect
+// pass asks for a few dozen, nearly all of them the pass before's.
+bool can_make_condition(const platform::Ref<platform::UiaClient>& client, const UiaCondition& condition);
 std::optional<UiaCondition> string_property_condition(const platform::Ref<platform::UiaClient>& client, int property_id,
                                                       std::string_view text, bool substring);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #include "config/debug.h"
@@ -19,6 +20,20 @@ using platform::UiaWalker;
 using platform::WalkStep;
 
 constexpr std::uint32_t kFindAllPerfMinMs = 3;
+
+// The condition values the session's client built lately, oldest first.
+struct MadeConditions {
+  std::mutex lock;
+  const platform::UiaClient* client = nullptr;
+  std::vector<UiaCondition> made;
+};
+// More than a detect pass and a seek ask for.
+constexpr std::size_t kMadeConditionsKept = 64;
+
+MadeConditions& made_conditions() {
+  static MadeConditions conditions;
+  return conditions;
+}
 
 // Raw-view children, up to the first one past `room`: a walk with a budget
 // reads no more siblings than it takes to know that the budget is spent.
@@ -135,7 +150,7 @@ std::optional<std::vector<UiaElement>> find_all(const UiaElement& element, const
 std::vector<UiaElement> child_elements(const UiaElement& element) {
   if (!element) return {};
   const auto client = uia_automation();
-  if (platform::uia_backend().can_create_condition(*client, UiaCondition::truth())) {
+  if (can_make_condition(client, UiaCondition::truth())) {
     if (auto kids = find_all(element, UiaCondition::truth(), TreeScope::children); kids && !kids->empty()) {
       return std::move(*kids);
     }
@@ -168,8 +183,7 @@ std::vector<UiaElement> children_with_cache(const UiaDumpSession& session, const
 std::optional<std::vector<UiaElement>> find_all_by_control_type(const UiaElement& element, std::string_view name) {
   const std::int32_t id = control_type_id_from_name(name);
   const auto condition = UiaCondition::property(platform::prop::kControlType, id);
-  const auto client = uia_automation();
-  if (!platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  if (!can_make_condition(uia_automation(), condition)) return std::nullopt;
   return find_all(element, condition, TreeScope::descendants, true);
 }
 
@@ -271,13 +285,43 @@ UiaElement find_first(const UiaElement& element, const UiaCondition& condition) 
   return found;
 }
 
+bool can_make_condition(const Ref<platform::UiaClient>& client, const UiaCondition& condition) {
+  if (!client) return false;
+  MadeConditions& conditions = made_conditions();
+  {
+    std::lock_guard guard(conditions.lock);
+    if (conditions.client == client.get() &&
+        std::find(conditions.made.begin(), conditions.made.end(), condition) != conditions.made.end())
+      return true;
+  }
+  // A value the client failed to build is asked again: the failure may pass.
+  if (!platform::uia_backend().can_create_condition(*client, condition)) return false;
+  std::lock_guard guard(conditions.lock);
+  if (conditions.client != client.get()) {
+    conditions.client = client.get();
+    conditions.made.clear();
+  }
+  if (conditions.made.size() >= kMadeConditionsKept) conditions.made.erase(conditions.made.begin());
+  conditions.made.push_back(condition);
+  return true;
+}
+
 std::optional<UiaCondition> string_property_condition(const Ref<platform::UiaClient>& client, int property_id,
                                                       std::string_view text, bool substring) {
   const int flags = platform::kConditionIgnoreCase | (substring ? platform::kConditionSubstring : 0);
   auto condition = UiaCondition::property(property_id, std::string(text), flags);
-  if (!client || !platform::uia_backend().can_create_condition(*client, condition)) return std::nullopt;
+  if (!can_make_condition(client, condition)) return std::nullopt;
   return condition;
 }
+
+namespace uia_detail {
+void forget_made_conditions() {
+  MadeConditions& conditions = made_conditions();
+  std::lock_guard guard(conditions.lock);
+  conditions.client = nullptr;
+  conditions.made.clear();
+}
+}  // namespace uia_detail
 
 // ---- patterns ----
 

@@ -11,6 +11,7 @@
 #include "detect/forget_detection.h"
 #include "detect/live_page.h"
 #include "detect/page_grid.h"
+#include "detect/player_video.h"
 #include "detect/webprobe_fixture.h"
 #include "support/large_page.h"
 #include "support/news_page.h"
@@ -81,6 +82,79 @@ TEST_F(ProbeCostTest, TheGateWalkMakesOneRoundTripPerLevel) {
   EXPECT_EQ(ctx.gate_levels.size(), static_cast<std::size_t>(kLevels));
   EXPECT_LE(desktop_->uia_calls() - desktop_->uia_calls("read_cached"), static_cast<std::uint64_t>(kLevels + 1))
       << desktop_->uia_calls("walk_parent") << " parents";
+}
+
+// A page column beside a player, and the player's box, each searched for the
+// player's video: what one FindAll found below a box stands for a second
+// while the box keeps its place, and answers as the search did.
+TEST_F(ProbeCostTest, APlayersVideoIsSearchedForOncePerBoxASecond) {
+  const auto at = [](int l, int t, int w, int h) { return Json{{"l", l}, {"t", t}, {"w", w}, {"h", h}}; };
+  const auto page = [&](bool column_drifts) {
+    Json column = {{"type", "group"},
+                   {"rid", "20"},
+                   {"rect", at(0, 0, 900, 3000)},
+                   {"children",
+                    {{{"type", "group"},
+                      {"rid", "21"},
+                      {"rect", at(100, 100, 640, 400)},
+                      {"children",
+                       {{{"type", "group"}, {"rid", "22"}, {"localized", "video"}, {"rect", at(100, 100, 640, 360)}},
+                        {{"type", "button"}, {"rid", "24"}, {"name", "Play"}, {"rect", at(110, 465, 30, 30)}}}}},
+                     {{"type", "text"}, {"rid", "25"}, {"name", "A comment"}, {"rect", at(100, 600, 640, 40)}}}}};
+    if (column_drifts) column["drifts"] = {{"px_per_s", 10}};
+    const Json document = {{"type", "document"}, {"rid", "3"}, {"rect", at(0, 0, 1000, 3000)}, {"children", {column}}};
+    return Json{
+        {"windows",
+         {{{"hwnd", 256}, {"title", "Clip - Browser"}, {"process", "chrome.exe"}, {"rect", at(0, 0, 1000, 800)}}}},
+        {"tree",
+         {{"type", "pane"},
+          {"rid", "1"},
+          {"hwnd", 1},
+          {"children",
+           {{{"type", "window"},
+             {"rid", "2"},
+             {"hwnd", 256},
+             {"rect", at(0, 0, 1000, 800)},
+             {"children", {document}}}}}}}};
+  };
+  constexpr platform::Point32 kComment{300, 620}, kPlay{125, 480};
+  struct Row {
+    const char* what;
+    platform::Point32 first, then;
+    std::uint32_t later_ms;
+    bool column_drifts;
+    std::uint64_t find_alls;  // of the second search
+    bool found;
+  };
+  const Row rows[] = {
+      // The column holds the video and more than its player: a miss.
+      {"beside the player, 999 ms later", kComment, kComment, 999, false, 0, false},
+      {"beside the player, a second later", kComment, kComment, 1000, false, 1, false},
+      {"beside the player, the column moved 5 px", kComment, kComment, 500, true, 1, false},
+      {"on the player's box, 999 ms later", kPlay, kPlay, 999, false, 0, true},
+      {"on the player's box after beside it: another box", kComment, kPlay, 100, false, 1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start(page(row.column_drifts));
+    apply_probe_rules();
+    forget_player_videos();
+    std::string first_why, then_why;
+    const std::optional<PlayerVideo> first =
+        find_player_video(element_from_point(row.first.x, row.first.y), &first_why);
+    clock_.advance_ms(row.later_ms);
+    desktop_->reset_counters();
+    const std::optional<PlayerVideo> then = find_player_video(element_from_point(row.then.x, row.then.y), &then_why);
+    EXPECT_EQ(desktop_->uia_calls("find_all"), row.find_alls);
+    ASSERT_EQ(then.has_value(), row.found) << then_why;
+    if (then) {
+      EXPECT_EQ(then->key, "22");
+      EXPECT_EQ(then->video, element_rect(find("22")));
+      EXPECT_EQ(key_of(then->holder), "21");
+    } else {
+      EXPECT_EQ(then_why, first_why);
+    }
+  }
 }
 
 class LargePageTest : public DetectTest {
@@ -411,11 +485,10 @@ TEST_F(RestingMissTest, BesideAPlayerOnALargePageAPassCostsAFewDozenCalls) {
 // its paragraph and the margin into the next column, the page's 400 comments
 // drawn as plain markup draws them (the stretch of the benchmark's first line
 // that meets each kind of element there): every pass misses, a cold one in at
-// most 100 calls and one of a pointer moving 8 px a pass in at most 70 (the
-// search for the player's video around the pointer makes up to three FindAll
-// in the page's columns: 68 at worst, 53 without it). A search that went on
-// from the list of comments to the sections above it scored 400 of their
-// controls at each, over 1,200 calls a pass.
+// most 100 calls and one of a pointer moving 8 px a pass in at most 60, also
+// the pass that reads the page's columns again once a second. A search that
+// went on from the list of comments to the sections above it scored 400 of
+// their controls at each, over 1,200 calls a pass.
 TEST_F(RestingMissTest, AlongAGridBesideAPlayerAPassStaysWithinItsCallBound) {
   KV_NEEDS_REGEX();
   const std::optional<Json> page = live_page(400, Comments::plain);
@@ -425,7 +498,7 @@ TEST_F(RestingMissTest, AlongAGridBesideAPlayerAPassStaysWithinItsCallBound) {
   measure_grid_line(*desktop_, clock_, grid_points({{400, 925}, {1096, 925}}), forget_detection, figures);
   EXPECT_EQ(figures.video_passes, 0u);
   EXPECT_LE(figures.cold.worst, 100u) << "at " << figures.cold.worst_at.x << "," << figures.cold.worst_at.y;
-  EXPECT_LE(figures.moving.worst, 70u) << "at " << figures.moving.worst_at.x << "," << figures.moving.worst_at.y;
+  EXPECT_LE(figures.moving.worst, 60u) << "at " << figures.moving.worst_at.x << "," << figures.moving.worst_at.y;
 }
 
 }  // namespace

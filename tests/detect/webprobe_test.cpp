@@ -4,6 +4,8 @@
 #include "detect/oneshot.h"
 #include "detect/webprobe_fixture.h"
 #include "detect/webprobe_rules.h"
+#include "rules/layout.h"
+#include "rules/score.h"
 
 namespace kv::test {
 namespace {
@@ -260,6 +262,45 @@ TEST_F(FinalizeTest, AnchorIsTheFirstNamedAncestor) {
   ctx = context_on("101");
   ASSERT_TRUE(finalize(ctx, "101"));
   EXPECT_EQ(key_of(ctx.video_node), "112");  // the named pane is the twelfth node
+}
+
+// A hit's picture inside a link up to two levels above the picture's own
+// level (the first the picture fills) is a card's preview: the checks read the
+// pointer's levels that far, also where the picture's own is the farthest the
+// search for a picture climbs.
+TEST_F(FinalizeTest, APictureInALinkUpToTwoLevelsAboveItsOwnIsACardsPreview) {
+  struct Row {
+    const char* what;
+    std::size_t below;  // levels from the pointer's element up to the picture's own
+    std::size_t above;  // from the picture's own up to the link
+    bool refused;
+  };
+  constexpr auto kClimb = static_cast<std::size_t>(kPictureClimb);
+  const Row rows[] = {
+      {"the link the picture's own parent", 0, 1, true},
+      {"the link two levels above the picture's own", 0, 2, true},
+      {"the link three levels above", 0, 3, false},
+      {"the picture's own as far up as a picture is looked for, the link two above", kClimb, 2, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // Outermost first: two groups above the link, the link, the wrappers up
+    // to it and the picture's own level, and the pointer's control below it.
+    std::vector<Json> levels(row.below + row.above + 3, level("group"));
+    levels[2] = level("hyperlink", "A card");
+    Json page = chain_page(levels);
+    Json* node = &page["tree"]["children"][0];
+    for (std::size_t i = 0; i < levels.size(); ++i, node = &(*node)["children"][0])
+      if (i >= levels.size() - row.below) (*node)["rect"] = {{"l", 10}, {"t", 10}, {"w", 50}, {"h", 50}};
+    start(page);
+    apply_probe_rules();
+    set_rules("ControlTypeNames", "50005", "hyperlink");
+    set_config("Rect", "VideoContainerSpatialCheck", false);
+    DetectContext ctx = context_on("100");
+    ctx.picture.rect = element_rect(find(std::to_string(100 + row.below)));
+    EXPECT_EQ(finalize(ctx, "100"), !row.refused);
+    EXPECT_EQ(ctx.block_rule, row.refused ? kLinkPreviewRule : "");
+  }
 }
 
 TEST_F(FinalizeTest, ControlProfileAndPromotedSlider) {

@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "uia/test_fixture.h"
 
 namespace kv::test {
@@ -90,6 +92,48 @@ TEST_F(UiaWalkTest, TextConditionsIgnoreCaseAndMayMatchSubstrings) {
   const auto not_slider =
       UiaCondition::combine(UiaCondition::Kind::negate, {UiaCondition::property(platform::prop::kControlType, 50015)});
   EXPECT_EQ(keys(*find_all(root(), not_slider, TreeScope::children)), (std::vector<std::string>{"2", "3"}));
+}
+
+// The client builds a condition value once: the last 64 it built are
+// answered from memory, a failed one is tried again, and a new client
+// builds its own.
+TEST_F(UiaWalkTest, TheClientBuildsEachOfItsLastSixtyFourConditionsOnce) {
+  const auto named = [](int i) { return UiaCondition::property(platform::prop::kName, "name " + std::to_string(i)); };
+  struct Row {
+    const char* what;
+    std::vector<int> built_before;  // conditions built earlier, in order
+    int asked;
+    bool new_client;
+    std::uint64_t built;  // calls to build the condition asked for
+  };
+  std::vector<int> sixty_four(64), sixty_five(65);
+  std::iota(sixty_four.begin(), sixty_four.end(), 0);
+  std::iota(sixty_five.begin(), sixty_five.end(), 0);
+  const Row rows[] = {
+      {"never built", {}, 0, false, 1},
+      {"built before", {0}, 0, false, 0},
+      {"the first of the last 64 built", sixty_four, 0, false, 0},
+      {"the first of the last 65 built", sixty_five, 0, false, 1},
+      {"built before by the session's last client", {0}, 0, true, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start(kTree);
+    for (const int i : row.built_before) ASSERT_TRUE(can_make_condition(uia_automation(), named(i)));
+    if (row.new_client) {
+      uia_session_reset();
+      ASSERT_EQ(uia_init(), std::nullopt);
+    }
+    desktop_->reset_counters();
+    EXPECT_TRUE(can_make_condition(uia_automation(), named(row.asked)));
+    EXPECT_EQ(desktop_->uia_calls("create_condition"), row.built);
+    uia_reset_for_tests();
+  }
+  // A condition the client failed to build is tried again.
+  start({{"faults", {{"conditions_fail", true}}}, {"tree", kTree["tree"]}});
+  EXPECT_FALSE(can_make_condition(uia_automation(), named(0)));
+  EXPECT_FALSE(can_make_condition(uia_automation(), named(0)));
+  EXPECT_EQ(desktop_->uia_calls("create_condition"), 2u);
 }
 
 TEST_F(UiaWalkTest, SlowFindAllBacksOffAcrossTheTickWrap) {
