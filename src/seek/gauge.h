@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "config/profiles.h"
 #include "platform/clock.h"
 #include "seek/dispatch.h"
 #include "seek/engine.h"

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/debug.h"
 #include "config/state.h"
 #include "seek/dispatch.h"
 #include "seek/engine.h"
