@@ -518,14 +518,15 @@ PictureContents picture_contents_of(std::string_view type, std::string_view name
   PictureContents out;
   if (!rect.ok) return out;
   const bool image = type == "image";
-  out.still = image && !name.empty() && still_on_picture(rect, picture);
-  // What of the image lies on the picture: one wider than a figure's box covers it too.
+  // What of the image lies on the picture: one wider than a figure's box,
+  // named by its alt text, shows a still there too.
   ElementRect on = rect;
   on.left = std::max(on.left, picture.left);
   on.top = std::max(on.top, picture.top);
   on.right = std::min(on.right, picture.right);
   on.bottom = std::min(on.bottom, picture.bottom);
   out.covered = image && on.left < on.right && on.top < on.bottom && still_on_picture(on, picture);
+  out.still = out.covered && !name.empty();
   out.bar = (!image || name.empty()) &&
             std::find(std::begin(kPictureContentTypes), std::end(kPictureContentTypes), type) !=
                 std::end(kPictureContentTypes) &&

@@ -193,8 +193,9 @@ VideoMark video_mark(std::string_view type, std::string_view localized, std::str
 // The toggle's id as Firefox's own provider gives it.
 inline constexpr std::string_view kVideoToggleId = "pictureinpicturetoggle";
 
-// What one element says of the picture it lies on: a still (a named image,
-// as large as a cover or a slide) or a bar across one of its edges (a slider,
+// What one element says of the picture it lies on: a still (a named image
+// whose part on the picture is as large as a cover or a slide; a figure's
+// image may reach past the figure's box) or a bar across one of its edges (a slider,
 // a progress bar, a plain box or an unnamed image: a canvas).
 struct PictureContents {
   bool still = false;
