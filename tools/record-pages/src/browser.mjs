@@ -56,6 +56,46 @@ export const PAGE_MEDIA = `${PAGE_DOCUMENTS}.flatMap((d) => {
   return out;
 })`;
 
+// Every element below `root`, through open shadow trees (players such as
+// mux-player keep their video and controls there).
+export const DEEP = `function deep(root) {
+  const out = [];
+  const visit = (node) => {
+    for (const el of node.children ?? []) {
+      out.push(el);
+      if (el.shadowRoot) visit(el.shadowRoot);
+      visit(el);
+    }
+  };
+  visit(root);
+  return out;
+}`;
+
+// The video nearest the page point (x, y) (under it, at distance 0), in the
+// page or a same-origin frame, through shadow trees; with x null, the largest.
+// Gives the element, or null.
+export const NEAREST_VIDEO = `function (x, y) {
+  ${DEEP}
+  const docs = [[document, 0, 0]];
+  for (const f of document.querySelectorAll('iframe')) {
+    let doc = null;
+    try { doc = f.contentDocument; } catch {}
+    if (!doc) continue;
+    const r = f.getBoundingClientRect();
+    docs.push([doc, r.left + f.clientLeft, r.top + f.clientTop]);
+  }
+  let best = null, bestDistance = Infinity;
+  for (const [doc, ox, oy] of docs) {
+    for (const v of deep(doc).filter((e) => e.localName === 'video')) {
+      const r = v.getBoundingClientRect();
+      const d = x === null ? -(r.width * r.height)
+        : Math.hypot(Math.max(ox + r.left - x, 0, x - ox - r.right), Math.max(oy + r.top - y, 0, y - oy - r.bottom));
+      if (d < bestDistance) { best = v; bestDistance = d; }
+    }
+  }
+  return best;
+}`;
+
 // Evaluates `expression` in the page every `interval` ms until it gives a truthy
 // value, and returns it; gives null when `timeout` ms passed first.
 export async function pollPage(client, expression, { timeout = 3000, interval = 50 } = {}) {

@@ -26,7 +26,7 @@ import { PENDING_DIR } from './manifest.mjs';
 import { CAPTURE_PID, moveWindow } from './frame.mjs';
 import { addWakingElements } from './desktop.mjs';
 import { hitTestAt, outOfProcessFrames } from './ax-tree.mjs';
-import { OTHER_SITE_FRAME, PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, resumePage, settled, sleep,
+import { DEEP, NEAREST_VIDEO, OTHER_SITE_FRAME, PAGE_DOCUMENTS, PLAYER_ROOTS, pointFor, resumePage, settled, sleep,
   withTimeout } from './browser.mjs';
 import { BROWSER_NAME, CONTENT, FIREFOX, buildDesktop, desktopFile, firefox, notchReplayer, readAt, readCase,
   replayNotch, runPages, shownReader } from './seek-browser.mjs';
@@ -137,60 +137,20 @@ function label(file) {
   return { library, place: name.slice(library.length + 1) };
 }
 
-// Every element below `root`, through open shadow trees (players such as
-// mux-player keep their video and controls there).
-const DEEP = `function deep(root) {
-  const out = [];
-  const visit = (node) => {
-    for (const el of node.children ?? []) {
-      out.push(el);
-      if (el.shadowRoot) visit(el.shadowRoot);
-      visit(el);
-    }
-  };
-  visit(root);
-  return out;
-}`;
-
 // The video the case is about: the one under the pointer, else the nearest,
 // in the page or a same-origin frame, through shadow trees; else the largest
 // in an out-of-process frame of another site (a session of its own). Gives
 // `call(fn, ...args)`, which runs `fn` on the video in its renderer.
 async function findVideo(client, point) {
   if (FIREFOX) return firefox.findVideo(client, point);
-  const { result } = await client.Runtime.evaluate({
-    expression: `(() => {
-      ${DEEP}
-      const docs = [[document, 0, 0]];
-      for (const f of document.querySelectorAll('iframe')) {
-        let doc = null;
-        try { doc = f.contentDocument; } catch {}
-        if (!doc) continue;
-        const r = f.getBoundingClientRect();
-        docs.push([doc, r.left + f.clientLeft, r.top + f.clientTop]);
-      }
-      let best = null, bestDistance = Infinity;
-      for (const [doc, ox, oy] of docs) {
-        for (const v of deep(doc).filter((e) => e.localName === 'video')) {
-          const r = v.getBoundingClientRect();
-          const dx = Math.max(ox + r.left - ${point.x}, 0, ${point.x} - ox - r.right);
-          const dy = Math.max(oy + r.top - ${point.y}, 0, ${point.y} - oy - r.bottom);
-          const d = Math.hypot(dx, dy);
-          if (d < bestDistance) { best = v; bestDistance = d; }
-        }
-      }
-      return best;
-    })()`,
-  });
+  const { result } = await client.Runtime.evaluate({ expression: `(${NEAREST_VIDEO})(${point.x}, ${point.y})` });
   const inSession = (send, objectId) => ({
     call: async (fn, ...args) => (await send('Runtime.callFunctionOn', { objectId, functionDeclaration: fn,
       arguments: args.map((value) => ({ value })), returnByValue: true, awaitPromise: true })).result.value,
   });
   if (result.objectId) return inSession((m, p) => client.send(m, p), result.objectId);
   for (const frame of (await outOfProcessFrames(client)).values()) {
-    const found = await frame.send('Runtime.evaluate', { expression: `(() => { ${DEEP}
-      const all = deep(document).filter((e) => e.localName === 'video');
-      return all.sort((a, b) => b.clientWidth * b.clientHeight - a.clientWidth * a.clientHeight)[0] ?? null; })()` });
+    const found = await frame.send('Runtime.evaluate', { expression: `(${NEAREST_VIDEO})(null, null)` });
     if (found.result.objectId) return inSession(frame.send, found.result.objectId);
   }
   throw new Error('no video on the page');

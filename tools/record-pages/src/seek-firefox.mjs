@@ -23,7 +23,7 @@ import { shownNodes } from './ax-tree.mjs';
 import { elements, frame, placeOf, pointedOf } from './firefox-record.mjs';
 import { closeFirefox, context, inChrome, inEveryDocument, inPage, launchFirefox, moveTo, openFirefoxPage,
   readFirefoxTree } from './firefox.mjs';
-import { restPointer, servePages, sleep } from './browser.mjs';
+import { NEAREST_VIDEO, restPointer, servePages, sleep } from './browser.mjs';
 
 const toolDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -332,29 +332,8 @@ export function shownReader(client, desktop) {
 // another site), kept on its window for `call(fn, ...args)`, which runs `fn`
 // on it (a promise awaited).
 const FIND_VIDEO = `function (x, y) {
-  const deep = (root, out = []) => {
-    for (const el of root.querySelectorAll('*')) { out.push(el); if (el.shadowRoot) deep(el.shadowRoot, out); }
-    return out;
-  };
-  const docs = [[document, 0, 0]];
-  for (const f of document.querySelectorAll('iframe')) {
-    let doc = null;
-    try { doc = f.contentDocument; } catch {}
-    if (!doc) continue;
-    const r = f.getBoundingClientRect();
-    docs.push([doc, r.left + f.clientLeft, r.top + f.clientTop]);
-  }
-  let best = null, bestDistance = Infinity;
-  for (const [doc, ox, oy] of docs) {
-    for (const v of deep(doc).filter((e) => e.localName === 'video')) {
-      const r = v.getBoundingClientRect();
-      const d = x === null ? -(r.width * r.height)
-        : Math.hypot(Math.max(ox + r.left - x, 0, x - ox - r.right), Math.max(oy + r.top - y, 0, y - oy - r.bottom));
-      if (d < bestDistance) { best = v; bestDistance = d; }
-    }
-  }
-  window.kvVideo = best;
-  return Boolean(best);
+  window.kvVideo = (${NEAREST_VIDEO})(x, y);
+  return Boolean(window.kvVideo);
 }`;
 export async function findVideo(client, point) {
   const { ff } = client;
