@@ -3578,9 +3578,11 @@ for (const lib of ['site-rail-player', 'site-reel-cards-player', 'site-endscreen
 
 // ---- Players flush with the page's text: a headline and a column directly
 // under the player (no margin between), as news and shop pages lay out a
-// lead video. Two with a strip of controls below the picture, two with the
-// control bar along the top (over the picture, or a strip above it). Their
-// controls fade while the pointer rests on a playing video.
+// lead video. Two with a strip of controls below the picture, the player and
+// its headline in a box of their own (as large as the player with a strip
+// more), two with the control bar along the top (over the picture, or a
+// strip above it). Their controls fade while the pointer rests on a playing
+// video.
 
 // Plays, seeks and fades one of those players: `bar` is a range input or a
 // role=slider (arrow keys move it 5 s, a press seeks), `back`/`ahead` skip 10 s.
@@ -3658,12 +3660,13 @@ function flushPlayer(c, { strip, bar, words }) {
 }
 
 // A page whose column starts with the player, its headline and text flush
-// under it.
-function flushArticle(n, c, { site, title, lede, player }) {
+// under it; with `lead`, the player and the headline share a box of their own.
+function flushArticle(n, c, { site, title, lede, player, lead }) {
+  const top = `${player.player}<h1 class="${c('after')}">${title}</h1>`;
   return page(n, {
     title: `${title} | ${site}`, head: player.head, script: player.script,
     body: `${siteHeader(n, site)}<div class="${n('layout')}"><main class="${n('primary')}" id="${n('content')}">
-      <article class="${n('story')}">${player.player}<h1 class="${c('after')}">${title}</h1>
+      <article class="${n('story')}">${lead ? `<div class="${c('lead')}" style="width:960px">${top}</div>` : top}
       <p class="${n('lede')}" style="margin:4px 0 12px">${lede}</p>
       ${[1, 2, 3].map((k) => `<p class="${n('body-text')}">${lede} (${k})</p>`).join('')}</article>${comments(n)}</main>
       ${upNext(n)}</div>`,
@@ -3671,11 +3674,11 @@ function flushArticle(n, c, { site, title, lede, player }) {
 }
 
 const FLUSH = {
-  'site-flush-news-player': { strip: 'below', bar: 'aria', prefix: 'fn', site: 'Harbour Post',
+  'site-flush-news-player': { strip: 'below', bar: 'aria', prefix: 'fn', site: 'Harbour Post', lead: true,
     title: 'Night ferry returns after ten years', url: 'https://harbourpost.example/news/night-ferry',
     lede: 'The crossing takes six hours, and the first sailing left on Friday with every cabin sold.',
     words: ['Play', 'Pause', 'Back 10 seconds', 'Forward 10 seconds', 'Mute', 'Seek'] },
-  'site-flush-shop-player': { strip: 'below', bar: 'input', prefix: 'fs', site: 'Kuchnia Plus',
+  'site-flush-shop-player': { strip: 'below', bar: 'input', prefix: 'fs', site: 'Kuchnia Plus', lead: true,
     title: 'Robot kuchenny K7: pierwsze uruchomienie', url: 'https://kuchniaplus.example/produkt/k7/wideo',
     lede: 'Zobacz, jak złożyć misę, nożyk i pokrywę, zanim zaczniesz gotować.',
     words: ['Odtwórz', 'Pauza', 'Cofnij 10 sekund', 'Do przodu 10 sekund', 'Dźwięk', 'Postęp'] },
