@@ -908,6 +908,12 @@ for (const [lib, p] of [['site-flush-news-player', 'fn'], ['site-flush-shop-play
     [`${lib}-controlbar`, { selector: `.%${p}-strip`, fx: 0.5, fy: 0.1 }],
     [`${lib}-picture-controls-hidden`, { selector: `.%${p}-box video`, fy: 0.6, idle: 5000 }],
   ]);
+  // Just off the player: on the headline 1 and 16 px below it, on the column 4 px right of it.
+  more(N, `${lib}-watch`, [
+    [`${lib}-watch-headline-edge`, { selector: `.%${p}-box`, fy: 1 }],
+    [`${lib}-watch-headline`, { selector: `.%${p}-box`, fy: 1, dy: 15 }],
+    [`${lib}-watch-column-right`, { selector: `.%${p}-box`, fx: 1, dx: 3, fy: 0.5 }],
+  ]);
 }
 
 // The page-level names in each selector become the page's words of this run.
