@@ -28,9 +28,17 @@ class SpatialTest : public DetectTest {
     root["hwnd"] = 1;
     start(Json{{"tree", root}});
   }
-  std::string slider_result(std::int32_t x, std::int32_t y) {
-    const auto v = slider_spatial_check(find("4"), x, y, std::nullopt);
+  std::string slider_result(std::int32_t x, std::int32_t y, const std::optional<ElementRect>& picture = std::nullopt) {
+    const auto v = slider_spatial_check(find("4"), x, y, picture);
     return v ? (*v)["result"].get<std::string>() : "none";
+  }
+  // A desktop of the slider in a group (0, 0)-(999, bottom).
+  void start_in_group(const Json& slider, std::int32_t bottom) {
+    // Json::array: a braced single Json is a copy under clang, not a one-item array.
+    const Json group = node("2", "group", 0, 0, 999, bottom, Json::array({slider}));
+    Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({group}));
+    root["hwnd"] = 1;
+    start(Json{{"tree", root}});
   }
   UiaElement find(const std::string& rid) {
     const auto all = find_all(element_from_handle(1), UiaCondition::truth(), TreeScope::subtree);
@@ -108,12 +116,7 @@ TEST_F(SpatialTest, SliderCheckTrustsThePlayerAroundTheSlider) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    // Json::array: a braced single Json is a copy under clang, not a one-item array.
-    const Json slider = node("4", "slider", 100, 500, 499, 539);
-    const Json player = node("2", "group", 0, 0, 999, row.player_bottom, Json::array({slider}));
-    Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({player}));
-    root["hwnd"] = 1;
-    start(Json{{"tree", root}});
+    start_in_group(node("4", "slider", 100, 500, 499, 539), row.player_bottom);
     EXPECT_EQ(slider_result(row.x, row.y), row.result);
   }
 }
@@ -165,14 +168,8 @@ TEST_F(SpatialTest, UnderATopStripThePictureBoundsThePlayer) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const Json slider = node("4", "slider", 100, 20, 699, 28);
-    const Json container = node("2", "group", 0, 0, 999, row.container_bottom, Json::array({slider}));
-    Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({container}));
-    root["hwnd"] = 1;
-    start(Json{{"tree", root}});
-    const auto v = slider_spatial_check(find("4"), row.x, row.y, row.picture);
-    ASSERT_TRUE(v);
-    EXPECT_EQ((*v)["result"], row.result);
+    start_in_group(node("4", "slider", 100, 20, 699, 28), row.container_bottom);
+    EXPECT_EQ(slider_result(row.x, row.y, row.picture), row.result);
   }
 }
 
