@@ -93,6 +93,22 @@ ScreenBox below_top_strip(const ScreenBox& container, const ScreenBox& slider,
   return {container.l, container.t, container.r, static_cast<std::int64_t>(std::floor(effective_bottom)) - 1};
 }
 
+// A page column around a bar along the picture's bottom (across it, or in a
+// strip just below it), narrowed to the picture's sides and top when the
+// pass's picture lies there: the column is wider than the player and holds
+// the page's headline and text beside it. Below, the slider's own refusal
+// holds.
+ScreenBox column_at_picture(const ScreenBox& column, const ScreenBox& slider, const std::optional<ElementRect>& picture,
+                            std::int64_t strip) {
+  constexpr std::int64_t kSlack = 4;
+  if (!picture || !picture->ok) return column;
+  const ScreenBox p{picture->left, picture->top, picture->right, picture->bottom};
+  const bool along = slider.l >= p.l - kSlack && slider.r <= p.r + kSlack && slider.t >= p.t && slider.t <= p.b + strip;
+  if (!along) return column;
+  return {std::max(column.l, std::min(p.l, slider.l)), std::max(column.t, p.t),
+          std::min(column.r, std::max(p.r, slider.r)), column.b};
+}
+
 // A live element; the access layer remembers what a probe has read of it.
 class LiveClimb final : public SpatialClimb {
  public:
@@ -183,8 +199,9 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
       return v;
     }
   }
-  // A column that leaves the slider's refusals bounds the player at its edges.
-  const ScreenBox a = player ? *player : container->box;
+  // A column that leaves the slider's refusals bounds the player at its
+  // edges, and the picture the bar lies along at its sides and top.
+  const ScreenBox a = player ? *player : column_at_picture(container->box, *s, picture, min_above);
   v["ancestorX"] = a.l;
   v["ancestorY"] = a.t;
   v["ancestorW"] = a.w();

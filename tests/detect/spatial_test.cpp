@@ -121,6 +121,35 @@ TEST_F(SpatialTest, SliderCheckTrustsThePlayerAroundTheSlider) {
   }
 }
 
+// A page column (0, 0)-(999, 690) around a player whose bar (100, 500)-(499,
+// 539) lies across the bottom of the picture (100, 100)-(599, 539): the
+// column is no player, and the picture bounds the player at its sides and
+// top, so the column's text beside the player is off it.
+TEST_F(SpatialTest, InAColumnThePictureBoundsThePlayersSides) {
+  const ElementRect picture{true, 100, 100, 599, 539};
+  const ElementRect elsewhere{true, 100, 100, 599, 300};
+  struct Row {
+    const char* what;
+    std::optional<ElementRect> picture;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the picture's right edge", picture, 600, 300, "pass"},
+      {"a pixel right of it, on the column", picture, 601, 300, "reject:mouse-outside-video-container:right,"},
+      {"on the picture's top edge", picture, 300, 100, "pass"},
+      {"a pixel above it", picture, 300, 99, "reject:mouse-outside-video-container:top,"},
+      {"a picture the bar is not along bounds nothing", elsewhere, 700, 300, "pass"},
+      {"without a picture the column bounds it", std::nullopt, 700, 300, "pass"},
+      {"below the slider the slider refuses", picture, 300, 531, "reject:mouse-below-slider"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start_in_group(node("4", "slider", 100, 500, 499, 539), 690);
+    EXPECT_EQ(slider_result(row.x, row.y, row.picture), row.result);
+  }
+}
+
 // A strip of controls along the player's top, its slider at (100, 20)-(699, 28),
 // in a container that starts with the strip: the player's own box, or a
 // page column (0, 0)-(999, 899) that goes on with the headline and text
