@@ -141,6 +141,9 @@ TEST_F(SpatialTest, InAColumnThePictureBoundsThePlayersSides) {
       {"a pixel above it", picture, 300, 99, "reject:mouse-outside-video-container:top,"},
       {"a picture the bar is not along bounds nothing", elsewhere, 700, 300, "pass"},
       {"without a picture the column bounds it", std::nullopt, 700, 300, "pass"},
+      {"the bar 50 px below the picture: along it", ElementRect{true, 100, 100, 599, 450}, 601, 300,
+       "reject:mouse-outside-video-container:right,"},
+      {"51 px below it: not along it", ElementRect{true, 100, 100, 599, 449}, 601, 300, "pass"},
       {"below the slider the slider refuses", picture, 300, 531, "reject:mouse-below-slider"},
   };
   for (const Row& row : rows) {
@@ -179,6 +182,9 @@ TEST_F(SpatialTest, UnderATopStripThePictureBoundsThePlayer) {
       {"column: on the picture's right edge", 899, video, 960, 300, "pass"},
       {"column: a pixel right of it", 899, video, 961, 300, "reject:mouse-outside-video-container:right,"},
       {"column: a picture elsewhere in it bounds nothing", 899, elsewhere, 500, 300,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"column: a picture starting 50 px under the slider", 899, ElementRect{true, 0, 78, 959, 539}, 500, 300, "pass"},
+      {"column: one starting 51 px under it bounds nothing", 899, ElementRect{true, 0, 79, 959, 539}, 500, 300,
        "reject:mouse-outside-video-container:bottom,"},
       {"column: a frame bounds nothing", 899, bounding_picture(frame), 500, 300,
        "reject:mouse-outside-video-container:bottom,"},
