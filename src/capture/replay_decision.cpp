@@ -158,10 +158,11 @@ bool slider_large_enough(const ReplayNode& slider) {
 }
 
 // False when the recorded pointer lies outside a large slider or its player.
-bool slider_spatial_passes(const ReplayTree& tree, const ReplayNode& slider) {
+bool slider_spatial_passes(const ReplayTree& tree, const ReplayNode& slider, const PassPicture& picture) {
   if (!slider_large_enough(slider)) return true;
   RecordedClimb climb(tree, slider);
-  return !spatial_verdict_rejects(slider_spatial_verdict(climb, tree.cursor_x, tree.cursor_y));
+  return !spatial_verdict_rejects(
+      slider_spatial_verdict(climb, tree.cursor_x, tree.cursor_y, bounding_picture(picture)));
 }
 
 // ---- self-probe ----------------------------------------------------------------------------
@@ -301,7 +302,7 @@ std::optional<std::string> spatial_refusal(const ReplayTree& tree, const ReplayR
           record.matched_seek_slider ? record.matched_seek_slider : record.detected_loose_seek_slider) {
     const ReplayNode& slider = lookup_node(tree, *chosen);
     if (slider_large_enough(slider)) {
-      if (slider_spatial_passes(tree, slider)) return std::nullopt;
+      if (slider_spatial_passes(tree, slider, record.picture)) return std::nullopt;
       return "slider-spatial-denied";
     }
   }
@@ -464,7 +465,7 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
     }
     ++record.ff_vol_rej;
   }
-  const bool denied = slider && !slider_spatial_passes(tree, *slider);
+  const bool denied = slider && !slider_spatial_passes(tree, *slider, record.picture);
   replay_trace("findfirst cand=" + (slider ? slider->id : std::string("none")) + " primary_root=" + start +
                " volume_rejected=" + (record.ff_vol_rej > 0 ? "true" : "false"));
   record.ff_survivor = slider != nullptr;

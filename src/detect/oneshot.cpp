@@ -187,7 +187,8 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
     }
     if (slider_large_enough(found)) {
       const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
-      if (std::optional<Json> verdict = slider_spatial_check(found, pointer.x, pointer.y)) {
+      if (std::optional<Json> verdict =
+              slider_spatial_check(found, pointer.x, pointer.y, bounding_picture(context.picture))) {
         (*verdict)["stage"] = "oneshot";
         const bool denied = spatial_verdict_rejects(verdict);
         context.spatial_verdict = std::move(verdict);

@@ -1,11 +1,13 @@
 // Spatial checks of the pointer against the seek slider and the video container.
 #include "detect/spatial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "config/config.h"
+#include "rules/layout.h"
 #include "uia/uia.h"
 
 namespace kv {
@@ -68,6 +70,45 @@ std::string container_result(const ScreenBox& c, std::int32_t x, std::int32_t y)
   return sides.empty() ? "pass" : "reject:mouse-outside-video-container:" + sides;
 }
 
+// The player around a strip of controls along its top, in a container that
+// reaches the strip's top: the strip with the picture under it (the pass's
+// picture, when it lies there: across from the slider, reaching below it,
+// starting at most `strip` pixels under it, inside the container); else the
+// container when it is no taller than a wide picture of its width with a
+// bar's share more (a player's box: a column that goes on with a headline and
+// text under the player is taller); else the strip alone, down to the
+// slider's effective bottom.
+ScreenBox below_top_strip(const ScreenBox& container, const ScreenBox& slider,
+                          const std::optional<ElementRect>& picture, std::int64_t strip, double effective_bottom) {
+  constexpr std::int64_t kSlack = 4;
+  const double bar_share = read_layout_settings().bar_max_height;
+  if (picture && picture->ok) {
+    const ScreenBox p{picture->left, picture->top, picture->right, picture->bottom};
+    const bool under = p.l <= slider.r && p.r >= slider.l && p.b > slider.b && p.t <= slider.b + strip &&
+                       p.l >= container.l - kSlack && p.r <= container.r + kSlack && p.b <= container.b + kSlack;
+    if (under) return {std::min(p.l, slider.l), std::min(p.t, container.t), std::max(p.r, slider.r), p.b};
+  }
+  if (static_cast<double>(container.h()) <= static_cast<double>(container.w()) * 9 / 16 * (1 + bar_share) + kSlack)
+    return container;
+  return {container.l, container.t, container.r, static_cast<std::int64_t>(std::floor(effective_bottom)) - 1};
+}
+
+// A page column around a bar along the picture's bottom (across it, or in a
+// strip just below it), narrowed to the picture's sides and top when the
+// pass's picture lies there: the column is wider than the player and holds
+// the page's headline and text beside it. Below, the slider's own refusal
+// holds.
+ScreenBox column_at_picture(const ScreenBox& column, const ScreenBox& slider, const std::optional<ElementRect>& picture,
+                            std::int64_t strip) {
+  constexpr std::int64_t kSlack = 4;
+  if (!picture || !picture->ok) return column;
+  const ScreenBox p{picture->left, picture->top, picture->right, picture->bottom};
+  const bool along = slider.l >= p.l - kSlack && slider.r <= p.r + kSlack && slider.t >= p.t && slider.t <= p.b + strip;
+  if (!along) return column;
+  return {std::max(column.l, std::min(p.l, slider.l)), std::max(column.t, p.t),
+          std::min(column.r, std::max(p.r, slider.r)), column.b};
+}
+
 // A live element; the access layer remembers what a probe has read of it.
 class LiveClimb final : public SpatialClimb {
  public:
@@ -98,7 +139,8 @@ bool slider_box_large_enough(const ScreenBox& slider) {
          static_cast<double>(slider.h()) >= config_get_number(*state, {"Rect", "SliderSpatialMinHeight"}, 5);
 }
 
-std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::int32_t x, std::int32_t y) {
+std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::int32_t x, std::int32_t y,
+                                                     const std::optional<ElementRect>& picture) {
   const auto s = slider.box();
   if (!s) return std::nullopt;
   std::int64_t max_climb = 0;
@@ -131,15 +173,19 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
     return a.w() >= s->w() && a.b >= s->b && a.l <= s->l && a.t <= s->t && a.r >= s->r &&
            (s->t - a.t >= min_above || a.b - s->b >= min_above) && static_cast<double>(a.h()) >= min_container_height;
   });
-  // A container whose bottom is close below the slider, or that does not rise
-  // well above it (the slider is in a strip over its top), is the player: the
+  // A container whose bottom is close below the slider is the player: the
   // play button beside the bar and the time text by it are on it, so its
-  // bounds decide. A taller one (a page column) tells nothing about the
-  // player's edges, and without one (the page's document is none) only the
-  // slider and the page's edges do.
-  const bool player_bounds =
-      container && (container->box.b - s->b <= kPlayerBelowSliderMaxPx || s->t - container->box.t < min_above);
-  if (!player_bounds) {
+  // bounds decide. One that does not rise well above the slider holds a strip
+  // over the player's top, but may be a page column that starts with the
+  // player and goes on with its headline and text: there the picture under
+  // the strip bounds the player below it (below_top_strip). A taller one (a page column) tells nothing about the
+  // player's edges, and without one (the page's document is none) only the slider and the page's edges do.
+  std::optional<ScreenBox> player;
+  if (container && container->box.b - s->b <= kPlayerBelowSliderMaxPx)
+    player = container->box;
+  else if (container && s->t - container->box.t < min_above)
+    player = below_top_strip(container->box, *s, picture, min_above, effective_bottom);
+  if (!player) {
     if (static_cast<double>(y) > effective_bottom) {
       v["result"] = "reject:mouse-below-slider";
       return v;
@@ -153,7 +199,9 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
       return v;
     }
   }
-  const ScreenBox& a = container->box;
+  // A column that leaves the slider's refusals bounds the player at its
+  // edges, and the picture the bar lies along at its sides and top.
+  const ScreenBox a = player ? *player : column_at_picture(container->box, *s, picture, min_above);
   v["ancestorX"] = a.l;
   v["ancestorY"] = a.t;
   v["ancestorW"] = a.w();
@@ -196,13 +244,15 @@ std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, s
   return v;
 }
 
-std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y) {
+std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y,
+                                                   const std::optional<ElementRect>& picture) {
   LiveClimb climb(slider);
-  return slider_spatial_verdict(climb, x, y);
+  return slider_spatial_verdict(climb, x, y, picture);
 }
 
-std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y) {
-  return slider_spatial_check(slider, x, y);
+std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y,
+                                                           const std::optional<ElementRect>& picture) {
+  return slider_spatial_check(slider, x, y, picture);
 }
 
 bool slider_large_enough(const UiaElement& slider) {

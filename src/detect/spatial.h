@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "base/json.h"
+#include "config/detect_context.h"
 #include "platform/uia_types.h"
 
 namespace kv {
@@ -57,17 +58,29 @@ bool slider_box_large_enough(const ScreenBox& slider);
 
 // The pointer against the slider the climb starts at and the player around
 // it; none when the slider's rectangle cannot be read. The climb is left
-// wherever the check stopped.
-std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::int32_t x, std::int32_t y);
+// wherever the check stopped. `picture` is the pass's picture, when it has
+// one: under a strip of controls along the player's top it bounds the player,
+// since the box around such a strip may be a page column that goes on below
+// the player with its headline and text.
+std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::int32_t x, std::int32_t y,
+                                                     const std::optional<ElementRect>& picture);
 // The pointer against the first large group from the element the climb starts
 // at up; none when the element's rectangle cannot be read.
 std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, std::int32_t x, std::int32_t y);
 
 // The same checks on live elements.
-std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y);
-std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y);
+std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y,
+                                                   const std::optional<ElementRect>& picture);
+std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y,
+                                                           const std::optional<ElementRect>& picture);
 bool slider_large_enough(const UiaElement& slider);
 std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y);
+
+// The pass's picture that may bound a player: an admitted picture, not a
+// frame taken for one (a column or a player's box around the pointer).
+inline std::optional<ElementRect> bounding_picture(const PassPicture& picture) {
+  return picture.frame ? std::nullopt : picture.rect;
+}
 
 // Whether a verdict denies the hit: its "result" begins with "reject:".
 bool spatial_verdict_rejects(const std::optional<SpatialVerdict>& verdict);

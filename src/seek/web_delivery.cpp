@@ -185,8 +185,7 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   };
   // A player that says it is one by its class or id takes them first.
   if (c.video_hit_node && matches_list(c.video_hit_node, "VideoHostStrong") && player_takes_keys(c.video_hit_node)) {
-    if (accepted_for_keys(c.video_hit_node))
-      targets.container = c.video_hit_node;
+    if (accepted_for_keys(c.video_hit_node)) targets.container = c.video_hit_node;
     return targets;
   }
   std::uint64_t levels = 0;
@@ -208,8 +207,7 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
   if (c.video_hit_node) strong.push_back(c.video_hit_node);
   const auto found = std::find_if(strong.begin(), strong.end(),
                                   [&](const UiaElement& e) { return !excluded(e) && player_takes_keys(e); });
-  if (found != strong.end() && accepted_for_keys(*found))
-    targets.container = *found;
+  if (found != strong.end() && accepted_for_keys(*found)) targets.container = *found;
   return targets;
 }
 
@@ -242,17 +240,19 @@ SafeSend can_safely_direct_web_send(WindowHandle window) {
   }
   UiaElement slider;
   UiaElement hit_node;
+  std::optional<ElementRect> picture;
   bool container_check = true;
   {
     auto state = STATE.lock();
     slider = state->last_web_probe_context.seek_slider;
     hit_node = state->last_web_probe_context.video_hit_node;
+    picture = bounding_picture(state->last_web_probe_context.picture);
     container_check = config_get_bool(*state, {"Rect", "VideoContainerSpatialCheck"}, true);
   }
   std::string reason;
   if (slider && is_element_alive(slider, window) && slider_large_enough(slider)) {
     // The slider decides alone: the container check does not run.
-    if (is_reject(slider_spatial_check_if_rect(slider, p.x, p.y), reason)) return {false, reason};
+    if (is_reject(slider_spatial_check_if_rect(slider, p.x, p.y, picture), reason)) return {false, reason};
     return {true, "ok:direct"};
   }
   if (container_check && hit_node && is_element_alive(hit_node, window) &&

@@ -4,6 +4,7 @@
 // the same file. Each case runs as recorded and moved onto a monitor left of
 // and above the primary one.
 #include <algorithm>
+#include <filesystem>
 
 #include "capture/replay_run.h"
 #include "capture/wheel_left_cases.h"
@@ -22,6 +23,20 @@ std::vector<std::string> bundled_samples() {
     sort_sample_paths(files);
     for (const std::string& file : files) out.push_back(std::string(folder) + "/" + path_below(file, root).value());
   }
+  return out;
+}
+
+// Non-video cases waiting in the recorder's pending/ folder (a perturbed form
+// of them still fails the generality check), as "pending/non-video-cases/...":
+// as recorded, the pointer beside a player flush with the page's text (on its
+// headline, on the column beside it) is no video either.
+const std::string kWaitingDir = std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending";
+std::vector<std::string> pending_non_video_samples() {
+  const std::string root = kWaitingDir + "/non-video-cases";
+  std::vector<std::string> files, out;
+  if (std::filesystem::exists(root)) collect_json_files(root, files);
+  sort_sample_paths(files);
+  for (const std::string& file : files) out.push_back("pending/non-video-cases/" + path_below(file, root).value());
   return out;
 }
 
@@ -66,13 +81,15 @@ class LiveAndReplay : public DetectTest, public testing::WithParamInterface<std:
 // coordinates are negative.
 TEST_P(LiveAndReplay, GiveTheSameVerdict) {
   KV_NEEDS_REGEX();
-  const auto& [sample, placement] = GetParam();
+  const auto& [listed, placement] = GetParam();
+  const bool waits = listed.starts_with("pending/");
+  const std::string sample = waits ? listed.substr(8) : listed;
   {
     auto state = STATE.lock();
     state->config = parse_json(load_rules_json()).value();
     apply_config(*state);
   }
-  const std::string file = std::string(KV_SAMPLES_DIR) + "/" + sample;
+  const std::string file = (waits ? kWaitingDir : std::string(KV_SAMPLES_DIR)) + "/" + sample;
   const Json doc = moved_sample(parse_json(read_text(file)).value(), placement.dx, placement.dy);
   platform::MemoryDesktop& desktop = start(doc);
   tick_at(desktop.sample_cursor().x, desktop.sample_cursor().y);
@@ -89,16 +106,21 @@ TEST_P(LiveAndReplay, GiveTheSameVerdict) {
       << "live " << verdict() << "; replay: " << row.reason;
 }
 
+std::string case_name(const testing::TestParamInfo<LiveAndReplay::ParamType>& info) {
+  const std::string& sample = std::get<0>(info.param);
+  std::string name = sample.substr(0, sample.size() - 5);  // without ".json"
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name + "_" + std::get<1>(info.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Bundled, LiveAndReplay,
                          testing::Combine(testing::ValuesIn(bundled_samples()), testing::ValuesIn(kPlacements)),
-                         [](const testing::TestParamInfo<LiveAndReplay::ParamType>& info) {
-                           const std::string& sample = std::get<0>(info.param);
-                           std::string name = sample.substr(0, sample.size() - 5);  // without ".json"
-                           std::replace_if(
-                               name.begin(), name.end(),
-                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name + "_" + std::get<1>(info.param).name;
-                         });
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(PendingOthers, LiveAndReplay,
+                         testing::Combine(testing::ValuesIn(pending_non_video_samples()),
+                                          testing::Values(kPlacements[0])),
+                         case_name);
 
 }  // namespace
 }  // namespace kv::test

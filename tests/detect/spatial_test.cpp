@@ -28,9 +28,17 @@ class SpatialTest : public DetectTest {
     root["hwnd"] = 1;
     start(Json{{"tree", root}});
   }
-  std::string slider_result(std::int32_t x, std::int32_t y) {
-    const auto v = slider_spatial_check(find("4"), x, y);
+  std::string slider_result(std::int32_t x, std::int32_t y, const std::optional<ElementRect>& picture = std::nullopt) {
+    const auto v = slider_spatial_check(find("4"), x, y, picture);
     return v ? (*v)["result"].get<std::string>() : "none";
+  }
+  // A desktop of the slider in a group (0, 0)-(999, bottom).
+  void start_in_group(const Json& slider, std::int32_t bottom) {
+    // Json::array: a braced single Json is a copy under clang, not a one-item array.
+    const Json group = node("2", "group", 0, 0, 999, bottom, Json::array({slider}));
+    Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({group}));
+    root["hwnd"] = 1;
+    start(Json{{"tree", root}});
   }
   UiaElement find(const std::string& rid) {
     const auto all = find_all(element_from_handle(1), UiaCondition::truth(), TreeScope::subtree);
@@ -71,12 +79,12 @@ TEST_F(SpatialTest, SliderCheckTable) {
 }
 
 TEST_F(SpatialTest, SliderVerdictRecordsBothRectanglesInOrder) {
-  const auto v = slider_spatial_check(find("4"), 1200, 800);
+  const auto v = slider_spatial_check(find("4"), 1200, 800, std::nullopt);
   ASSERT_TRUE(v);
   EXPECT_EQ(v->dump(),
             R"({"sliderX":100,"sliderY":500,"sliderW":400,"sliderH":40,"sliderBottom":540,"effectiveBottom":530.0,)"
             R"("mouseX":1200,"mouseY":800,"result":"reject:mouse-below-slider"})");
-  const auto outside = slider_spatial_check(find("4"), 1101, 99);
+  const auto outside = slider_spatial_check(find("4"), 1101, 99, std::nullopt);
   EXPECT_EQ(outside->dump(),
             R"({"sliderX":100,"sliderY":500,"sliderW":400,"sliderH":40,"sliderBottom":540,"effectiveBottom":530.0,)"
             R"("mouseX":1101,"mouseY":99,"ancestorX":100,"ancestorY":100,"ancestorW":1000,"ancestorH":600,)"
@@ -108,13 +116,95 @@ TEST_F(SpatialTest, SliderCheckTrustsThePlayerAroundTheSlider) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    // Json::array: a braced single Json is a copy under clang, not a one-item array.
-    const Json slider = node("4", "slider", 100, 500, 499, 539);
-    const Json player = node("2", "group", 0, 0, 999, row.player_bottom, Json::array({slider}));
-    Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({player}));
-    root["hwnd"] = 1;
-    start(Json{{"tree", root}});
+    start_in_group(node("4", "slider", 100, 500, 499, 539), row.player_bottom);
     EXPECT_EQ(slider_result(row.x, row.y), row.result);
+  }
+}
+
+// A page column (0, 0)-(999, 690) around a player whose bar (100, 500)-(499,
+// 539) lies across the bottom of the picture (100, 100)-(599, 539): the
+// column is no player, and the picture bounds the player at its sides and
+// top, so the column's text beside the player is off it.
+TEST_F(SpatialTest, InAColumnThePictureBoundsThePlayersSides) {
+  const ElementRect picture{true, 100, 100, 599, 539};
+  const ElementRect elsewhere{true, 100, 100, 599, 300};
+  struct Row {
+    const char* what;
+    std::optional<ElementRect> picture;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the picture's right edge", picture, 600, 300, "pass"},
+      {"a pixel right of it, on the column", picture, 601, 300, "reject:mouse-outside-video-container:right,"},
+      {"on the picture's top edge", picture, 300, 100, "pass"},
+      {"a pixel above it", picture, 300, 99, "reject:mouse-outside-video-container:top,"},
+      {"a picture the bar is not along bounds nothing", elsewhere, 700, 300, "pass"},
+      {"without a picture the column bounds it", std::nullopt, 700, 300, "pass"},
+      {"the bar 50 px below the picture: along it", ElementRect{true, 100, 100, 599, 450}, 601, 300,
+       "reject:mouse-outside-video-container:right,"},
+      {"51 px below it: not along it", ElementRect{true, 100, 100, 599, 449}, 601, 300, "pass"},
+      {"below the slider the slider refuses", picture, 300, 531, "reject:mouse-below-slider"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start_in_group(node("4", "slider", 100, 500, 499, 539), 690);
+    EXPECT_EQ(slider_result(row.x, row.y, row.picture), row.result);
+  }
+}
+
+// A strip of controls along the player's top, its slider at (100, 20)-(699, 28),
+// in a container that starts with the strip: the player's own box, or a
+// page column (0, 0)-(999, 899) that goes on with the headline and text
+// right under the player. The picture under the strip bounds the player; a
+// frame taken for a picture does not; without a picture a box shaped as a
+// player's is trusted, and in a column only the strip.
+TEST_F(SpatialTest, UnderATopStripThePictureBoundsThePlayer) {
+  const ElementRect video{true, 0, 0, 959, 539};
+  const ElementRect elsewhere{true, 0, 600, 959, 899};
+  PassPicture frame;
+  frame.rect = video;
+  frame.frame = true;
+  struct Row {
+    const char* what;
+    std::int32_t container_bottom;
+    std::optional<ElementRect> picture;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"column: on the picture", 899, video, 500, 300, "pass"},
+      {"column: on the play button left of the slider", 899, video, 50, 24, "pass"},
+      {"column: on the picture's bottom edge", 899, video, 500, 540, "pass"},
+      {"column: a pixel below it, on the headline", 899, video, 500, 541,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"column: 48 px below it, on the text", 899, video, 500, 587, "reject:mouse-outside-video-container:bottom,"},
+      {"column: on the picture's right edge", 899, video, 960, 300, "pass"},
+      {"column: a pixel right of it", 899, video, 961, 300, "reject:mouse-outside-video-container:right,"},
+      {"column: a picture elsewhere in it bounds nothing", 899, elsewhere, 500, 300,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"column: a picture starting 50 px under the slider", 899, ElementRect{true, 0, 78, 959, 539}, 500, 300, "pass"},
+      {"column: one starting 51 px under it bounds nothing", 899, ElementRect{true, 0, 79, 959, 539}, 500, 300,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"column: a frame bounds nothing", 899, bounding_picture(frame), 500, 300,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"column, no picture: on the slider's bottom edge", 899, std::nullopt, 500, 29, "pass"},
+      {"column, no picture: a pixel below it", 899, std::nullopt, 500, 30,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"column, no picture: left of the slider in the strip", 899, std::nullopt, 50, 24, "pass"},
+      {"the player's box: on the picture", 539, video, 500, 300, "pass"},
+      {"the player's box: a pixel below it", 539, video, 500, 541, "reject:mouse-outside-video-container:bottom,"},
+      // Without a picture a box up to a 16:9 picture of its width and a bar's share more (679 px) is the player's.
+      {"no picture, a box 679 tall: on the picture", 678, std::nullopt, 500, 600, "pass"},
+      {"no picture, a box 679 tall: a pixel below it", 678, std::nullopt, 500, 680,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"no picture, a box 680 tall: a column", 679, std::nullopt, 500, 600,
+       "reject:mouse-outside-video-container:bottom,"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start_in_group(node("4", "slider", 100, 20, 699, 28), row.container_bottom);
+    EXPECT_EQ(slider_result(row.x, row.y, row.picture), row.result);
   }
 }
 
@@ -154,7 +244,7 @@ TEST_F(DetectTest, SliderLargeEnoughAtTheMinimumSize) {
   EXPECT_FALSE(slider_large_enough(all[1]));
   EXPECT_FALSE(slider_large_enough(all[2]));
   EXPECT_FALSE(slider_large_enough(all[3]));  // no rectangle
-  EXPECT_FALSE(slider_spatial_check_if_rect(all[3], 0, 0));
+  EXPECT_FALSE(slider_spatial_check_if_rect(all[3], 0, 0, std::nullopt));
   EXPECT_FALSE(container_spatial_check(all[3], 0, 0));
 }
 

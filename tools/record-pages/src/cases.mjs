@@ -894,6 +894,28 @@ more(V, 'site-sprite-player-watch', [
   ['site-sprite-player-time', { selector: '.%sp-clock' }],
 ]);
 
+// Players flush with the page's text (a headline and a column directly under
+// them): two with a strip of controls below the picture, one with its bar
+// over the picture's top edge, one with a strip above the picture. The first
+// case of each page is where the runs outside the player start from.
+for (const [lib, p] of [['site-flush-news-player', 'fn'], ['site-flush-shop-player', 'fs'],
+  ['site-flush-top-player', 'ft'], ['site-flush-above-player', 'fa']]) {
+  more(V, `${lib}-watch`, [
+    [`${lib}-picture`, { selector: `.%${p}-box video`, fy: 0.6 }],
+    [`${lib}-seekbar`, { selector: `.%${p}-bar`, fx: 0.6 }],
+    [`${lib}-play`, { selector: `.%${p}-toggle` }],
+    [`${lib}-time`, { selector: `.%${p}-clock` }],
+    [`${lib}-controlbar`, { selector: `.%${p}-strip`, fx: 0.5, fy: 0.1 }],
+    [`${lib}-picture-controls-hidden`, { selector: `.%${p}-box video`, fy: 0.6, idle: 5000 }],
+  ]);
+  // Just off the player: on the headline 1 and 16 px below it, on the column 4 px right of it.
+  more(N, `${lib}-watch`, [
+    [`${lib}-watch-headline-edge`, { selector: `.%${p}-box`, fy: 1 }],
+    [`${lib}-watch-headline`, { selector: `.%${p}-box`, fy: 1, dy: 15 }],
+    [`${lib}-watch-column-right`, { selector: `.%${p}-box`, fx: 1, dx: 3, fy: 0.5 }],
+  ]);
+}
+
 // The page-level names in each selector become the page's words of this run.
 export const CASES = cases.map((c) => ({
   ...c,

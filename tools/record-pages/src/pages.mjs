@@ -3575,3 +3575,126 @@ Object.assign(WATCH_TITLES, {
 for (const lib of ['site-rail-player', 'site-reel-cards-player', 'site-endscreen-player', 'site-sprite-player']) {
   define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 141), library: 'site', html: watch(lib, n, { play: true }) }));
 }
+
+// ---- Players flush with the page's text: a headline and a column directly
+// under the player (no margin between), as news and shop pages lay out a
+// lead video. Two with a strip of controls below the picture, the player and
+// its headline in a box of their own (as large as the player with a strip
+// more), two with the control bar along the top (over the picture, or a
+// strip above it). Their controls fade while the pointer rests on a playing
+// video.
+
+// Plays, seeks and fades one of those players: `bar` is a range input or a
+// role=slider (arrow keys move it 5 s, a press seeks), `back`/`ahead` skip 10 s.
+const FLUSH_JS = (root, idle, { play, pause }) => `<script>(() => {
+  ${CLOCK_JS}
+  const root = document.querySelector('${root}'), video = root.querySelector('video');
+  const q = (k) => root.querySelector('[data-k="' + k + '"]');
+  const toggle = q('toggle'), bar = q('bar'), fill = q('fill');
+  const length = () => video.duration || 0;
+  const seek = (t) => { video.currentTime = Math.min(length(), Math.max(0, t)); };
+  const draw = () => {
+    if (bar.localName === 'input') { bar.max = length(); bar.value = video.currentTime; } else {
+      bar.setAttribute('aria-valuemax', String(Math.round(length())));
+      bar.setAttribute('aria-valuenow', String(Math.round(video.currentTime)));
+      bar.setAttribute('aria-valuetext', clock(video.currentTime) + ' / ' + clock(length()));
+      if (fill) fill.style.width = (length() ? 100 * video.currentTime / length() : 0) + '%';
+    }
+    q('clock').textContent = clock(video.currentTime) + ' / ' + clock(length());
+  };
+  for (const e of ['timeupdate', 'seeked', 'loadedmetadata']) video.addEventListener(e, draw);
+  if (bar.localName === 'input') bar.addEventListener('input', () => seek(Number(bar.value)));
+  else {
+    bar.addEventListener('mousedown', (e) => {
+      const r = bar.getBoundingClientRect();
+      seek((e.clientX - r.left) / r.width * length());
+    });
+    bar.addEventListener('keydown', (e) => {
+      const step = { ArrowRight: 5, ArrowUp: 5, ArrowLeft: -5, ArrowDown: -5 }[e.key];
+      if (step) { e.preventDefault(); seek(video.currentTime + step); }
+    });
+  }
+  const flip = () => (video.paused ? video.play() : video.pause());
+  toggle.addEventListener('click', flip);
+  video.addEventListener('click', flip);
+  const name = () => toggle.setAttribute('aria-label', video.paused ? '${play}' : '${pause}');
+  video.addEventListener('play', name); video.addEventListener('pause', name);
+  q('back').addEventListener('click', () => seek(video.currentTime - 10));
+  q('ahead').addEventListener('click', () => seek(video.currentTime + 10));
+  q('sound').addEventListener('click', () => { video.muted = !video.muted; });
+  ${fadeJs('root', idle, 2500)}
+})();</script>`;
+
+// One flush player: `strip` is where its controls stand ('below' the picture,
+// 'top' over the picture's top edge, 'above' the picture), `bar` a range
+// input or an ARIA slider; `words` the labels in the site's language.
+function flushPlayer(c, { strip, bar, words }) {
+  const [play, pause, back, ahead, sound, seekName] = words;
+  const over = strip === 'top';
+  const barMarkup = bar === 'input'
+    ? `<input type="range" class="${c('bar')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="${seekName}">`
+    : `<div class="${c('bar')}" data-k="bar" role="slider" tabindex="0" aria-label="${seekName}" aria-valuemin="0"
+        aria-valuemax="0" aria-valuenow="0"><div class="${c('fill')}" data-k="fill"></div></div>`;
+  const controls = `<div class="${c('strip')}">
+      <button type="button" class="${c('btn')} ${c('toggle')}" data-k="toggle" aria-label="${play}">▶</button>
+      <button type="button" class="${c('btn')}" data-k="back" aria-label="${back}">↺</button>
+      <button type="button" class="${c('btn')}" data-k="ahead" aria-label="${ahead}">↻</button>
+      ${barMarkup}<span class="${c('clock')}" data-k="clock">0:00 / 0:00</span>
+      <button type="button" class="${c('btn')}" data-k="sound" aria-label="${sound}">♪</button></div>`;
+  const video = `<video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>`;
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:960px; background:#000; }
+      .${c('box')} video { width:960px; height:540px; display:block; }
+      .${c('strip')} { ${over ? 'position:absolute; left:0; right:0; top:0; background:linear-gradient(#000c,#0000);' : 'background:#15171c;'}
+        height:46px; display:flex; align-items:center; gap:8px; padding:0 10px; color:#fff; font:13px sans-serif; transition:opacity .3s; }
+      .${c('box')}.${c('idle')} .${c('strip')} { opacity:0; }
+      .${c('btn')} { width:34px; height:34px; border:0; background:none; color:#fff; font:17px sans-serif; cursor:pointer; }
+      .${c('bar')} { flex:1; margin:0; height:8px; position:relative; background:#fff4; cursor:pointer; accent-color:#d22; }
+      .${c('fill')} { position:absolute; left:0; top:0; bottom:0; width:0; background:#d22; }
+      .${c('after')} { margin:0; padding:6px 0 0; font-size:26px; line-height:1.25; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player>${strip === 'below' ? video + controls : controls + video}</div>`,
+    script: FLUSH_JS(`.${c('box')}`, c('idle'), { play, pause }),
+  };
+}
+
+// A page whose column starts with the player, its headline and text flush
+// under it; with `lead`, the player and the headline share a box of their own.
+function flushArticle(n, c, { site, title, lede, player, lead }) {
+  const top = `${player.player}<h1 class="${c('after')}">${title}</h1>`;
+  return page(n, {
+    title: `${title} | ${site}`, head: player.head, script: player.script,
+    body: `${siteHeader(n, site)}<div class="${n('layout')}"><main class="${n('primary')}" id="${n('content')}">
+      <article class="${n('story')}">${lead ? `<div class="${c('lead')}" style="width:960px">${top}</div>` : top}
+      <p class="${n('lede')}" style="margin:4px 0 12px">${lede}</p>
+      ${[1, 2, 3].map((k) => `<p class="${n('body-text')}">${lede} (${k})</p>`).join('')}</article>${comments(n)}</main>
+      ${upNext(n)}</div>`,
+  });
+}
+
+const FLUSH = {
+  'site-flush-news-player': { strip: 'below', bar: 'aria', prefix: 'fn', site: 'Harbour Post', lead: true,
+    title: 'Night ferry returns after ten years', url: 'https://harbourpost.example/news/night-ferry',
+    lede: 'The crossing takes six hours, and the first sailing left on Friday with every cabin sold.',
+    words: ['Play', 'Pause', 'Back 10 seconds', 'Forward 10 seconds', 'Mute', 'Seek'] },
+  'site-flush-shop-player': { strip: 'below', bar: 'input', prefix: 'fs', site: 'Kuchnia Plus', lead: true,
+    title: 'Robot kuchenny K7: pierwsze uruchomienie', url: 'https://kuchniaplus.example/produkt/k7/wideo',
+    lede: 'Zobacz, jak złożyć misę, nożyk i pokrywę, zanim zaczniesz gotować.',
+    words: ['Odtwórz', 'Pauza', 'Cofnij 10 sekund', 'Do przodu 10 sekund', 'Dźwięk', 'Postęp'] },
+  'site-flush-top-player': { strip: 'top', bar: 'input', prefix: 'ft', site: 'Noticias Hoy',
+    title: 'La vendimia empieza con una semana de adelanto', url: 'https://noticiashoy.example/video/vendimia',
+    lede: 'El calor de agosto adelantó la cosecha en los viñedos del valle.',
+    words: ['Reproducir', 'Pausa', 'Atrás 10 segundos', 'Adelante 10 segundos', 'Sonido', 'Progreso'] },
+  'site-flush-above-player': { strip: 'above', bar: 'aria', prefix: 'fa', site: 'Dagbladet Vest',
+    title: 'Nytt bibliotek åpner ved havna', url: 'https://dagbladetvest.example/video/bibliotek',
+    lede: 'Biblioteket har plass til 200 000 bøker og en lesesal med utsikt over fjorden.',
+    words: ['Spill av', 'Pause', 'Tilbake 10 sekunder', 'Fram 10 sekunder', 'Lyd', 'Framdrift'] },
+};
+for (const [name, f] of Object.entries(FLUSH)) {
+  define(`${name}-watch`, (n) => {
+    const c = (x) => n(`${f.prefix}-${x}`);
+    const player = flushPlayer(c, f);
+    return { url: f.url, library: 'site', html: flushArticle(n, c, { ...f, player }) };
+  });
+}
