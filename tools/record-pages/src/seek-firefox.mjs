@@ -3,9 +3,9 @@
 // over Marionette (firefox.mjs), the desktop the driver decides on is read
 // from Firefox's own accessibility tree as its UI Automation provider exposes
 // it (gecko-tree.mjs, gecko-map.mjs), and the driver's input reaches the page
-// as a user's would: native mouse moves on the window, presses and keys
-// through WebDriver's actions (Firefox's widget event path; keys to the
-// focused element), focus and value writes as Firefox's provider carries
+// as a user's would: native mouse moves and presses on the window, keys
+// through WebDriver's actions (Firefox's widget event path) in the document
+// that holds the focus, focus and value writes as Firefox's provider carries
 // them out (uiaRawElmProvider.cpp: SetFocus is TakeFocus, RangeValue's SetValue is
 // SetCurValue, Toggle and Invoke are the first action).
 //
@@ -407,15 +407,28 @@ const KEYS = {
 const keyOf = (vk) => KEYS[vk] ?? ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5a)
   ? String.fromCharCode(vk).toLowerCase() : null);
 
+// The index among the page's iframes of the frame of another site that holds
+// the focus, or -1.
+const FOCUSED_OTHER_SITE_FRAME = `(() => {
+  const a = document.activeElement;
+  if (!a || a.localName !== 'iframe') return -1;
+  try { if (a.contentDocument) return -1; } catch {}
+  return [...document.querySelectorAll('iframe')].indexOf(a);
+})()`;
+
 const NO_PAGE_EFFECT = /^(foreground|getobject|hide) /;
 const POSTED_MOUSE = { 0x200: 'MOVE', 0x201: 'BUTTON_DOWN', 0x202: 'BUTTON_UP' };
 
-// Moves the pointer to a screen point of Firefox's window by a native event.
-const NATIVE_MOVE = `const [x, y] = arguments;
+// A native mouse event of Firefox's window at a screen point: a move, or a
+// press or release of the left button. Firefox routes it as it routes the
+// system's, into a frame of another site too (WebDriver's pointer actions
+// reach only the document of the context they run in).
+const NATIVE_MOUSE = `const [x, y, message] = arguments;
 const utils = window.windowUtils;
 const scale = window.devicePixelRatio;
-utils.sendNativeMouseEvent(Math.round(x * scale), Math.round(y * scale), utils.NATIVE_MOUSE_MESSAGE_MOVE, 0, 0,
-  document.documentElement, null);`;
+const native = { MOVE: utils.NATIVE_MOUSE_MESSAGE_MOVE, BUTTON_DOWN: utils.NATIVE_MOUSE_MESSAGE_BUTTON_DOWN,
+  BUTTON_UP: utils.NATIVE_MOUSE_MESSAGE_BUTTON_UP }[message];
+utils.sendNativeMouseEvent(Math.round(x * scale), Math.round(y * scale), native, 0, 0, document.documentElement, null);`;
 
 // As replay.mjs's notchReplayer, in Firefox: `play(lines)` plays the next
 // part of a notch's input; `notReplayable` gathers what had no equivalent
@@ -427,24 +440,30 @@ export function notchReplayer(client, dom, { windowHwnd, offset }) {
   const dy = offset?.dy ?? 0;
   const notReplayable = [];
   const act = (rid, action, value) => (dom[rid] === undefined ? false : inChrome(ff, ACT, [dom[rid], action, value]));
-  // Moves are native events on the window, which wake players in frames of
-  // another site too; presses go through WebDriver's pointer actions, which
-  // Firefox turns into the events of a real press (headless Firefox drops a
-  // native button event), at the pointer's last point.
+  // Moves and presses are native events on the window, as the system's
+  // arrive; a press off the page's viewport would land on the browser's own
+  // bars, which the page does not hold.
   const mouse = async (x, y, message) => {
-    if (message === 'MOVE') return inChrome(ff, NATIVE_MOVE, [x - dx, y - dy]);
-    await context(ff, 'content');
-    const at = { x: Math.round(x - dx - CONTENT.l), y: Math.round(y - dy - CONTENT.t) };
-    if (at.x < 0 || at.y < 0 || at.x >= CONTENT.w || at.y >= CONTENT.h) return false;
-    await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'pointer', id: 'kv-mouse',
-      parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x: at.x, y: at.y },
-        { type: message === 'BUTTON_DOWN' ? 'pointerDown' : 'pointerUp', button: 0 }] }] });
+    const sx = Math.round(x - dx);
+    const sy = Math.round(y - dy);
+    if (message !== 'MOVE' && (sx < CONTENT.l || sy < CONTENT.t || sx >= CONTENT.l + CONTENT.w ||
+      sy >= CONTENT.t + CONTENT.h)) return false;
+    await inChrome(ff, NATIVE_MOUSE, [sx, sy, message]);
     return true;
   };
+  // Keys go where the focus is: into the frame of another site that holds
+  // it, as the system's keys do (WebDriver's key actions reach only the
+  // document of the context they run in).
   const key = async (type, value) => {
     await context(ff, 'content');
-    await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'key', id: 'kv-keys',
-      actions: [{ type, value }] }] });
+    const index = await inPage(ff, FOCUSED_OTHER_SITE_FRAME);
+    if (index >= 0) await ff.client.send('WebDriver:SwitchToFrame', { id: index });
+    try {
+      await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'key', id: 'kv-keys',
+        actions: [{ type, value }] }] });
+    } finally {
+      if (index >= 0) await ff.client.send('WebDriver:SwitchToFrame', {});
+    }
   };
   const play = async (input) => {
     for (const line of input) {
