@@ -46,15 +46,7 @@ bool takes_seek_keys(const UiaElement& e) {
 // picture-in-picture toggle Firefox draws in it, holding none of the
 // player's controls. Firefox lets it take the focus, but nothing in it
 // answers the keys, as in Chromium, where it cannot take the focus.
-bool is_bare_firefox_video(const UiaElement& e) {
-  const auto children = find_all(e, UiaCondition::truth(), TreeScope::children);
-  const bool toggle =
-      children && std::any_of(children->begin(), children->end(), [](const UiaElement& child) {
-        const NodeProperties p = node_properties(child);
-        return video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name) == VideoMark::toggle;
-      });
-  return toggle && !player_control_in(e);
-}
+bool is_bare_firefox_video(const UiaElement& e) { return holds_video_toggle(e) && !player_control_in(e); }
 
 // Cut by the edge of the player's box: controls slid partly out of sight
 // while they are faded. The player clips them, and the focus would scroll it
