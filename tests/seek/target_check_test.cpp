@@ -212,7 +212,7 @@ TEST_F(TargetCheckTest, AVideoElementIsAVideoWhateverItsClassSays) {
   struct Row {
     const char* name;
     Json picture_more;
-    Json beside;  // another child of the picture, or null
+    Json beside;          // another child of the picture, or null
     const char* refusal;  // none: accepted
   };
   const Json toggle = node("button", "21", {{"id", "pictureInPictureToggle"}, {"rect", rect(1000, 300, 60, 40)}});
