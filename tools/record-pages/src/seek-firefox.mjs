@@ -3,9 +3,9 @@
 // over Marionette (firefox.mjs), the desktop the driver decides on is read
 // from Firefox's own accessibility tree as its UI Automation provider exposes
 // it (gecko-tree.mjs, gecko-map.mjs), and the driver's input reaches the page
-// as a user's would: native mouse moves and presses on the window, keys
+// as a user's would: native mouse moves on the window, presses and keys
 // through WebDriver's actions (Firefox's widget event path) in the document
-// that holds the focus, focus and value writes as Firefox's provider carries
+// under the point or holding the focus, focus and value writes as Firefox's provider carries
 // them out (uiaRawElmProvider.cpp: SetFocus is TakeFocus, RangeValue's SetValue is
 // SetCurValue, Toggle and Invoke are the first action).
 //
@@ -419,16 +419,22 @@ const FOCUSED_OTHER_SITE_FRAME = `(() => {
 const NO_PAGE_EFFECT = /^(foreground|getobject|hide) /;
 const POSTED_MOUSE = { 0x200: 'MOVE', 0x201: 'BUTTON_DOWN', 0x202: 'BUTTON_UP' };
 
-// A native mouse event of Firefox's window at a screen point: a move, or a
-// press or release of the left button. Firefox routes it as it routes the
-// system's, into a frame of another site too (WebDriver's pointer actions
-// reach only the document of the context they run in).
-const NATIVE_MOUSE = `const [x, y, message] = arguments;
+// Moves the pointer to a screen point of Firefox's window by a native event.
+const NATIVE_MOVE = `const [x, y] = arguments;
 const utils = window.windowUtils;
 const scale = window.devicePixelRatio;
-const native = { MOVE: utils.NATIVE_MOUSE_MESSAGE_MOVE, BUTTON_DOWN: utils.NATIVE_MOUSE_MESSAGE_BUTTON_DOWN,
-  BUTTON_UP: utils.NATIVE_MOUSE_MESSAGE_BUTTON_UP }[message];
-utils.sendNativeMouseEvent(Math.round(x * scale), Math.round(y * scale), native, 0, 0, document.documentElement, null);`;
+utils.sendNativeMouseEvent(Math.round(x * scale), Math.round(y * scale), utils.NATIVE_MOUSE_MESSAGE_MOVE, 0, 0,
+  document.documentElement, null);`;
+
+// The frame of another site at a point of the viewport: its index among the
+// page's iframes and the corner of its content box; null where none is.
+const OTHER_SITE_FRAME_AT = (x, y) => `(() => {
+  const f = document.elementFromPoint(${x}, ${y});
+  if (!f || f.localName !== 'iframe') return null;
+  try { if (f.contentDocument) return null; } catch {}
+  const r = f.getBoundingClientRect();
+  return { index: [...document.querySelectorAll('iframe')].indexOf(f), x: r.left + f.clientLeft, y: r.top + f.clientTop };
+})()`;
 
 // As replay.mjs's notchReplayer, in Firefox: `play(lines)` plays the next
 // part of a notch's input; `notReplayable` gathers what had no equivalent
@@ -440,15 +446,27 @@ export function notchReplayer(client, dom, { windowHwnd, offset }) {
   const dy = offset?.dy ?? 0;
   const notReplayable = [];
   const act = (rid, action, value) => (dom[rid] === undefined ? false : inChrome(ff, ACT, [dom[rid], action, value]));
-  // Moves and presses are native events on the window, as the system's
-  // arrive; a press off the page's viewport would land on the browser's own
-  // bars, which the page does not hold.
+  // Moves are native events on the window, which wake players in frames of
+  // another site too; presses go through WebDriver's pointer actions, which
+  // Firefox turns into the events of a real press (headless Firefox's native
+  // button events arrive with no button held, so a range input ignores
+  // them), in the frame of another site under the point when there is one
+  // (from the top document they stop at its iframe).
   const mouse = async (x, y, message) => {
-    const sx = Math.round(x - dx);
-    const sy = Math.round(y - dy);
-    if (message !== 'MOVE' && (sx < CONTENT.l || sy < CONTENT.t || sx >= CONTENT.l + CONTENT.w ||
-      sy >= CONTENT.t + CONTENT.h)) return false;
-    await inChrome(ff, NATIVE_MOUSE, [sx, sy, message]);
+    if (message === 'MOVE') return inChrome(ff, NATIVE_MOVE, [x - dx, y - dy]);
+    await context(ff, 'content');
+    const at = { x: Math.round(x - dx - CONTENT.l), y: Math.round(y - dy - CONTENT.t) };
+    if (at.x < 0 || at.y < 0 || at.x >= CONTENT.w || at.y >= CONTENT.h) return false;
+    const frameAt = await inPage(ff, OTHER_SITE_FRAME_AT(at.x, at.y));
+    if (frameAt) await ff.client.send('WebDriver:SwitchToFrame', { id: frameAt.index });
+    try {
+      const point = frameAt ? { x: Math.round(at.x - frameAt.x), y: Math.round(at.y - frameAt.y) } : at;
+      await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'pointer', id: 'kv-mouse',
+        parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', ...point },
+          { type: message === 'BUTTON_DOWN' ? 'pointerDown' : 'pointerUp', button: 0 }] }] });
+    } finally {
+      if (frameAt) await ff.client.send('WebDriver:SwitchToFrame', {});
+    }
     return true;
   };
   // Keys go where the focus is: into the frame of another site that holds
