@@ -1159,9 +1159,14 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
     const char* direction;
     double time;  // where playback then stands (from 0:10)
     std::int64_t confirm_ms = 200;
+    Json nodes = Json::array();  // more of the player
   };
+  // Firefox's picture-in-picture toggle stands over the picture, controls up or not.
+  const Json toggle = Json::array(
+      {node("button", "13", {{"id", "pictureInPictureToggle"}, {"rect", rect(1000, 300, 60, 40)}})});
   const Row rows[] = {
       {"a slider that comes back", absent, Json::object(), "forward", 15},
+      {"a slider that comes back, the toggle over the picture", absent, Json::object(), "forward", 15, 200, toggle},
       {"a slider back as the wait ends",
        {{"reveal", {{"area", "10"}, {"after_ms", 420}, {"absent", true}}}},
        Json::object(),
@@ -1173,7 +1178,7 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_page(row.slider, Json::object(), row.media, {{"focusable", false}});
+    start_page(row.slider, Json::object(), row.media, {{"focusable", false}}, row.nodes);
     set_config("Timing", "SeekConfirmMs", row.confirm_ms);
     publish_hit();
     enable_logs();
