@@ -122,7 +122,8 @@ UiaElement player_box(const UiaElement& from, const ElementRect& video);
 // A play button in the middle of the video, as a player shows over its poster
 // before the first play.
 bool shows_centred_play(const UiaElement& player, const ElementRect& video);
-// A button of the player lies over the video: its controls are up.
+// A button of the player lies over the video: its controls are up. The
+// browser's own picture-in-picture toggle is none of the player's.
 bool shows_buttons_over(const UiaElement& player, const ElementRect& video);
 // A volume slider, named so or not: its texts say volume, it stands upright
 // (unless its range runs from 0 to the length the player's clock shows, its

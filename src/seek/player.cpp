@@ -142,7 +142,11 @@ bool shows_buttons_over(const UiaElement& player, const ElementRect& video) {
   const auto buttons = find_all_by_control_type(player, "Button");
   return buttons && std::any_of(buttons->begin(), buttons->end(), [&](const UiaElement& b) {
            const ElementRect r = element_rect(b);
-           return r.ok && encloses(video, r);
+           if (!r.ok || !encloses(video, r)) return false;
+           // Firefox's picture-in-picture toggle stands over every video of
+           // some length, the player's controls up or faded.
+           const NodeProperties p = node_properties(b);
+           return video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name) != VideoMark::toggle;
          });
 }
 

@@ -2,6 +2,8 @@
 // and below each of its ancestors, volume controls left out, sorted by the
 // profile's class lists into a primary and an alternative slider.
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "base/text.h"
 #include "rules/match.h"
@@ -66,6 +68,9 @@ SliderSearchResult find_seek_slider(const UiaElement& element, const SeekEngineS
   SliderSearchResult found;
   std::vector<UiaElement> media_sliders;
   std::optional<std::optional<ElementRect>> video;  // read at the first slider that needs it
+  // The walk of each level finds those of the level below again: each is
+  // judged once (a judgement reads the player's clock).
+  std::map<std::string, bool> volume_by_id;
   for (const UiaElement& level : ancestor_chain(element, s.container_lookup_depth)) {
     // One walk for the three types; each type's controls are taken in turn.
     const auto found_by_type = walk_find_by_control_types(level, kSearchedTypes, kWalkDepth);
@@ -86,7 +91,11 @@ SliderSearchResult find_seek_slider(const UiaElement& element, const SeekEngineS
         if (!class_list_matches(s.class_hints, p.class_name, signature) && !is_slider_type) continue;
         // An unnamed volume slider, or one named in a language the list lacks.
         if (!video) video = video_box(element);
-        if (volume_shaped(control, *video)) continue;
+        const std::string id = runtime_id_key(control);
+        const auto judged = id.empty() ? volume_by_id.end() : volume_by_id.find(id);
+        const bool volume = judged != volume_by_id.end() ? judged->second : volume_shaped(control, *video);
+        if (!id.empty()) volume_by_id.emplace(id, volume);
+        if (volume) continue;
         const bool media = s.media_slider_class && p.class_name == *s.media_slider_class;
         if (s.prefer_widest_slider && type == "Slider" && media) media_sliders.push_back(control);
         if (!found.primary && (class_list_matches(s.primary_classes, p.class_name, signature) || media)) {

@@ -294,8 +294,15 @@ bool pointer_on_player_of(const UiaElement& target, const ElementRect& picture) 
 }
 
 // A video element is a video whatever words its page gives it (a carousel
-// classes its slide's video as the slide's): the element, not its words, decides.
+// classes its slide's video as the slide's): the element, not its words,
+// decides. Firefox's is a plain group, known by the picture-in-picture toggle
+// it draws in it; that costs a search, so it is asked only of a group whose
+// words would refuse it.
 bool is_video_element(const NodeProperties& p) { return p.localized_type == "video"; }
+bool is_video_element(const UiaElement& e, const NodeProperties& p, const std::vector<std::string>& words) {
+  if (is_video_element(p)) return true;
+  return p.control_type_name == "group" && any_item_in(list_items(kForeignList), words) && holds_video_toggle(e);
+}
 
 // The words of the element's texts and of its holders' classes and names,
 // but for a holder that is the video itself.
@@ -303,7 +310,9 @@ std::vector<std::string> texts_with_holders(std::vector<std::string> texts, cons
                                             const std::vector<Holder>& holders) {
   texts.push_back(own.class_name);
   for (const Holder& h : holders) {
-    if (is_video_element(h.properties)) continue;
+    std::vector<std::string> words = text::words(h.properties.class_name);
+    for (std::string& w : text::words(h.properties.name)) words.push_back(std::move(w));
+    if (is_video_element(h.element, h.properties, words)) continue;
     texts.push_back(h.properties.class_name);
     texts.push_back(h.properties.name);
   }
@@ -391,7 +400,9 @@ TargetVerdict check_key_target(const UiaElement& target, const SeekVideo& video)
   if (!target) return refuse("no-target");
   if (!frames_video(element_rect(target), video.picture)) return refuse("does-not-hold-the-video");
   const NodeProperties p = node_properties(target);
-  if (is_video_element(p)) return {};
+  std::vector<std::string> words = text::words(p.class_name);
+  for (std::string& w : text::words(p.name)) words.push_back(std::move(w));
+  if (is_video_element(target, p, words)) return {};
   if (auto why = foreign_reason({}, {p.name, p.class_name})) return refuse(*why, true);
   return {};
 }
@@ -430,6 +441,14 @@ UiaElement player_control_in(const UiaElement& player) {
            has_listed_word(words, "VideoControlVolume");
   });
   return it == found->end() ? UiaElement{} : *it;
+}
+
+bool holds_video_toggle(const UiaElement& e) {
+  const auto children = find_all(e, UiaCondition::truth(), TreeScope::children);
+  return children && std::any_of(children->begin(), children->end(), [](const UiaElement& child) {
+           const NodeProperties p = node_properties(child);
+           return video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name) == VideoMark::toggle;
+         });
 }
 
 bool reads_as_time(std::string_view text) { return !clock_times(text).empty() || spells_time(text); }

@@ -70,6 +70,10 @@ bool target_accepted(const TargetVerdict& verdict, std::string_view road, const 
 // pointer moves on it; a background video that never had any does not.
 UiaElement player_control_in(const UiaElement& player);
 
+// Whether one of the element's children is the picture-in-picture toggle
+// Firefox draws in every video element of some length: the element is Firefox's video.
+bool holds_video_toggle(const UiaElement& e);
+
 // An element as a refusal's log line names it: its type, class and runtime id.
 std::string element_text(const UiaElement& e);
 

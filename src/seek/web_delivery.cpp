@@ -9,6 +9,7 @@
 #include "config/debug.h"
 #include "detect/spatial.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/input.h"
 #include "rules/match.h"
 #include "rules/score.h"
@@ -46,14 +47,16 @@ bool takes_seek_keys(const UiaElement& e) {
 // picture-in-picture toggle Firefox draws in it, holding none of the
 // player's controls. Firefox lets it take the focus, but nothing in it
 // answers the keys, as in Chromium, where it cannot take the focus.
-bool is_bare_firefox_video(const UiaElement& e) {
-  const auto children = find_all(e, UiaCondition::truth(), TreeScope::children);
-  const bool toggle =
-      children && std::any_of(children->begin(), children->end(), [](const UiaElement& child) {
-        const NodeProperties p = node_properties(child);
-        return video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name) == VideoMark::toggle;
-      });
-  return toggle && !player_control_in(e);
+bool is_bare_firefox_video(const UiaElement& e) { return holds_video_toggle(e) && !player_control_in(e); }
+
+// Firefox steps a range input whose step is "any" by 1 on an arrow key
+// (Chromium by a hundredth of its range), and UI Automation does not tell
+// the step: on a range of a share from 0 to 1, one key leaps to an end.
+bool keys_may_leap(const UiaElement& slider, WindowHandle window) {
+  if (platform::desktop().class_name(window).value_or("") != "MozillaWindowClass") return false;
+  const auto lo = pattern_number(slider, PatternRead::range_minimum);
+  const auto hi = pattern_number(slider, PatternRead::range_maximum);
+  return lo && hi && *hi - *lo <= 1;
 }
 
 // Cut by the edge of the player's box: controls slid partly out of sight
@@ -167,7 +170,10 @@ KeyTargets choose_key_targets(const SeekContext& seek) {
       !(player && cut_by(element_rect(c.seek_slider), element_rect(player))) &&
       target_accepted(check_seek_slider(c.seek_slider, *seen), "keys-slider", c.seek_slider) &&
       target_accepted(check_focus_in_view(c.seek_slider), "keys-slider", c.seek_slider)) {
-    targets.slider = c.seek_slider;
+    if (keys_may_leap(c.seek_slider, c.root ? c.root : c.hwnd))
+      held_back("SeekKeysHeld", "reason=range-step-unknown");
+    else
+      targets.slider = c.seek_slider;
   }
   auto excluded = [](const UiaElement& e) {
     return is_play_pause_control(e) || matches_list(e, "VideoControlVolume") || matches_list(e, "NoFocusControl");

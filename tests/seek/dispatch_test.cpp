@@ -460,6 +460,42 @@ TEST_F(WebDispatchTest, FirefoxVideoWithoutItsControlsTakesNoKeys) {
   }
 }
 
+// Firefox steps a range input of step "any" by 1 on an arrow key: on a range
+// of a share from 0 to 1 one key would leap to the end. There its slider
+// takes no keys (the player's box does); a range of seconds, or Chromium, does.
+TEST_F(WebDispatchTest, ASliderOfAShareTakesNoKeysInFirefox) {
+  struct Row {
+    const char* name;
+    const char* window_class;
+    double max;
+    bool slider_keys;
+  };
+  const Row rows[] = {
+      {"a share in Firefox", "MozillaWindowClass", 1, false},
+      {"a range of seconds in Firefox", "MozillaWindowClass", 100, true},
+      {"a share in Chromium", "Chrome_WidgetWin_1", 1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json video = node("group", "11", {{"rect", rect(100, 100, 1000, 540)}, {"focusable", true}});
+    Json slider = node("slider", "20",
+                       {{"value", "0:10 of 1:40"},
+                        {"rect", rect(100, 650, 1000, 10)},
+                        {"patterns", {{"RangeValue", {{"value", row.max / 10}, {"min", 0}, {"max", row.max}}}}}});
+    Json page = browser_page(Json::array({video, slider}));
+    page["windows"][0]["class"] = row.window_class;
+    page["media"] = {{"duration", 100}, {"time", 10}, {"keys", {"*"}}, {"shows", {{{"rid", "20"}}}}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    publish_hit();
+    with_slider();
+    EXPECT_TRUE(notch());
+    const std::vector<std::string> sent = actions();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), row.slider_keys ? "uia set_focus rid=20" : "uia set_focus rid=11");
+  }
+}
+
 // A volume slider is never the seek target, named or not: a short one beside
 // a button, or one standing upright, takes neither the keys nor the clicks.
 TEST_F(WebDispatchTest, VolumeSlidersAreNeverTheSeekTarget) {
@@ -1123,9 +1159,14 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
     const char* direction;
     double time;  // where playback then stands (from 0:10)
     std::int64_t confirm_ms = 200;
+    Json nodes = Json::array();  // more of the player
   };
+  // Firefox's picture-in-picture toggle stands over the picture, controls up or not.
+  const Json toggle = Json::array(
+      {node("button", "13", {{"id", "pictureInPictureToggle"}, {"rect", rect(1000, 300, 60, 40)}})});
   const Row rows[] = {
       {"a slider that comes back", absent, Json::object(), "forward", 15},
+      {"a slider that comes back, the toggle over the picture", absent, Json::object(), "forward", 15, 200, toggle},
       {"a slider back as the wait ends",
        {{"reveal", {{"area", "10"}, {"after_ms", 420}, {"absent", true}}}},
        Json::object(),
@@ -1137,7 +1178,7 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_page(row.slider, Json::object(), row.media, {{"focusable", false}});
+    start_page(row.slider, Json::object(), row.media, {{"focusable", false}}, row.nodes);
     set_config("Timing", "SeekConfirmMs", row.confirm_ms);
     publish_hit();
     enable_logs();

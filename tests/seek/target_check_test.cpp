@@ -205,23 +205,30 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
 // A video element is a video whatever its page classes it as: the browser's
 // own controls inside a carousel slide's video (its class the slide's) pass,
 // and so does the video as a key target; a box of the slide with the same
-// class around the picture does not.
+// class around the picture does not. Firefox's video is a plain group, known
+// by the picture-in-picture toggle it draws in it.
 TEST_F(TargetCheckTest, AVideoElementIsAVideoWhateverItsClassSays) {
   KV_SEEK_NEEDS_REGEX();
   struct Row {
     const char* name;
     Json picture_more;
+    Json beside;          // another child of the picture, or null
     const char* refusal;  // none: accepted
   };
+  const Json toggle = node("button", "21", {{"id", "pictureInPictureToggle"}, {"rect", rect(1000, 300, 60, 40)}});
+  const Json button = node("button", "21", {{"name", "Share"}, {"rect", rect(1000, 300, 60, 40)}});
   const Row rows[] = {
-      {"a slide's video", {{"localized", "video"}, {"class", "slide__video"}}, nullptr},
-      {"a slide's box", {{"class", "slide__video"}}, "named-slide__video"},
+      {"a slide's video", {{"localized", "video"}, {"class", "slide__video"}}, nullptr, nullptr},
+      {"a slide's video in Firefox", {{"class", "slide__video"}}, toggle, nullptr},
+      {"a slide's box", {{"class", "slide__video"}}, nullptr, "named-slide__video"},
+      {"a slide's box with a button", {{"class", "slide__video"}}, button, "named-slide__video"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Json more = row.picture_more;
     more["children"] = Json::array(
         {slider("video time scrubber", "elapsed time: 0:54", 54, 0, 180.008, {{"rect", rect(110, 600, 980, 10)}})});
+    if (!row.beside.is_null()) more["children"].push_back(row.beside);
     start_page(Json::array({picture(more)}));
     const auto video = seek_video_of(find("11"));
     ASSERT_TRUE(video);

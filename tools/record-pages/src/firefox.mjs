@@ -199,6 +199,36 @@ export async function restFirefoxPointer(ff, at) {
   return point;
 }
 
+// The page's elements at a point of the viewport, through open shadow roots
+// and frames of the same site: { deepest, chain } as [left, top, width,
+// height] boxes in the viewport, the deepest first; null where none is.
+const domUnder = (point) => `(() => {
+  const box = (el, ox, oy) => { const r = el.getBoundingClientRect(); return [r.left + ox, r.top + oy, r.width, r.height]; };
+  let doc = document, ox = 0, oy = 0, x = ${point.x}, y = ${point.y};
+  let el = doc.elementFromPoint(x, y);
+  const chain = [];
+  for (let depth = 0; el && depth < 8; ++depth) {
+    if (el.shadowRoot) {
+      const inner = el.shadowRoot.elementFromPoint(x, y);
+      if (inner && inner !== el) { el = inner; continue; }
+    }
+    if (el.localName !== 'iframe') break;
+    let inner = null;
+    try { inner = el.contentDocument; } catch {}
+    if (!inner) break;
+    chain.push(box(el, ox, oy));
+    const r = el.getBoundingClientRect();
+    ox += r.left + el.clientLeft; oy += r.top + el.clientTop;
+    x -= r.left + el.clientLeft; y -= r.top + el.clientTop;
+    doc = inner;
+    el = doc.elementFromPoint(x, y);
+  }
+  if (!el) return null;
+  const deepest = box(el, ox, oy);
+  for (let at = el; at; at = at.parentElement ?? at.getRootNode().host) chain.push(box(at, ox, oy));
+  return { deepest, chain };
+})()`;
+
 // The accessibility tree with the pointer at `point` (in the viewport), once
 // the parent process's copy of the page's tree caught up with the page.
 // `keep`: the accessibles stay at hand for what acts on them next (READ_TREE).
@@ -214,10 +244,25 @@ export async function readFirefoxTree(ff, point, { keep = false } = {}) {
   // pointer stops).
   const settledHit = (hit) => hit && hit.role !== 'document' && hit.role !== 'internal frame' &&
     hit.role !== 'chrome window';
+  // A page that scrolled (a case's point brought into view) reaches the
+  // parent's copy with its boxes a little later: until then the hit test
+  // answers with what stood at the point before, at its old place. The
+  // answer stands once its box is that of an element the page has at the
+  // point (or lies inside the deepest one: a text, a frame of another site,
+  // a video's own controls).
+  const agrees = (hit, dom) => {
+    if (!dom) return true;
+    const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 2);
+    const box = [hit.box[0] - origin.x, hit.box[1] - origin.y, hit.box[2], hit.box[3]];
+    const [l, t, w, h] = dom.deepest;
+    return dom.chain.some((r) => near(box, r)) ||
+      (box[0] >= l - 2 && box[1] >= t - 2 && box[0] + box[2] <= l + w + 2 && box[1] + box[3] <= t + h + 2);
+  };
   let settledBefore = false;
   for (let waited = 0; waited < 1500 && !settledBefore; waited += 150) {
     await sleep(150);
-    settledBefore = settledHit(await inChrome(ff, HIT_TEST, at));
+    const hit = await inChrome(ff, HIT_TEST, at);
+    settledBefore = settledHit(hit) && agrees(hit, await inPage(ff, domUnder(point)));
   }
   // A read while the page's tree is being updated may find the window under
   // the pointer: read again then (at most twice).

@@ -4,8 +4,8 @@
 // from Firefox's own accessibility tree as its UI Automation provider exposes
 // it (gecko-tree.mjs, gecko-map.mjs), and the driver's input reaches the page
 // as a user's would: native mouse moves on the window, presses and keys
-// through WebDriver's actions (Firefox's widget event path; keys to the
-// focused element), focus and value writes as Firefox's provider carries
+// through WebDriver's actions (Firefox's widget event path) in the document
+// under the point or holding the focus, focus and value writes as Firefox's provider carries
 // them out (uiaRawElmProvider.cpp: SetFocus is TakeFocus, RangeValue's SetValue is
 // SetCurValue, Toggle and Invoke are the first action).
 //
@@ -386,6 +386,15 @@ const KEYS = {
 const keyOf = (vk) => KEYS[vk] ?? ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5a)
   ? String.fromCharCode(vk).toLowerCase() : null);
 
+// The index among the page's iframes of the frame of another site that holds
+// the focus, or -1.
+const FOCUSED_OTHER_SITE_FRAME = `(() => {
+  const a = document.activeElement;
+  if (!a || a.localName !== 'iframe') return -1;
+  try { if (a.contentDocument) return -1; } catch {}
+  return [...document.querySelectorAll('iframe')].indexOf(a);
+})()`;
+
 const NO_PAGE_EFFECT = /^(foreground|getobject|hide) /;
 const POSTED_MOUSE = { 0x200: 'MOVE', 0x201: 'BUTTON_DOWN', 0x202: 'BUTTON_UP' };
 
@@ -395,6 +404,16 @@ const utils = window.windowUtils;
 const scale = window.devicePixelRatio;
 utils.sendNativeMouseEvent(Math.round(x * scale), Math.round(y * scale), utils.NATIVE_MOUSE_MESSAGE_MOVE, 0, 0,
   document.documentElement, null);`;
+
+// The frame of another site at a point of the viewport: its index among the
+// page's iframes and the corner of its content box; null where none is.
+const OTHER_SITE_FRAME_AT = (x, y) => `(() => {
+  const f = document.elementFromPoint(${x}, ${y});
+  if (!f || f.localName !== 'iframe') return null;
+  try { if (f.contentDocument) return null; } catch {}
+  const r = f.getBoundingClientRect();
+  return { index: [...document.querySelectorAll('iframe')].indexOf(f), x: r.left + f.clientLeft, y: r.top + f.clientTop };
+})()`;
 
 // As replay.mjs's notchReplayer, in Firefox: `play(lines)` plays the next
 // part of a notch's input; `notReplayable` gathers what had no equivalent
@@ -408,22 +427,40 @@ export function notchReplayer(client, dom, { windowHwnd, offset }) {
   const act = (rid, action, value) => (dom[rid] === undefined ? false : inChrome(ff, ACT, [dom[rid], action, value]));
   // Moves are native events on the window, which wake players in frames of
   // another site too; presses go through WebDriver's pointer actions, which
-  // Firefox turns into the events of a real press (headless Firefox drops a
-  // native button event), at the pointer's last point.
+  // Firefox turns into the events of a real press (headless Firefox's native
+  // button events arrive with no button held, so a range input ignores
+  // them), in the frame of another site under the point when there is one
+  // (from the top document they stop at its iframe).
   const mouse = async (x, y, message) => {
     if (message === 'MOVE') return inChrome(ff, NATIVE_MOVE, [x - dx, y - dy]);
     await context(ff, 'content');
     const at = { x: Math.round(x - dx - CONTENT.l), y: Math.round(y - dy - CONTENT.t) };
     if (at.x < 0 || at.y < 0 || at.x >= CONTENT.w || at.y >= CONTENT.h) return false;
-    await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'pointer', id: 'kv-mouse',
-      parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x: at.x, y: at.y },
-        { type: message === 'BUTTON_DOWN' ? 'pointerDown' : 'pointerUp', button: 0 }] }] });
+    const frameAt = await inPage(ff, OTHER_SITE_FRAME_AT(at.x, at.y));
+    if (frameAt) await ff.client.send('WebDriver:SwitchToFrame', { id: frameAt.index });
+    try {
+      const point = frameAt ? { x: Math.round(at.x - frameAt.x), y: Math.round(at.y - frameAt.y) } : at;
+      await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'pointer', id: 'kv-mouse',
+        parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', ...point },
+          { type: message === 'BUTTON_DOWN' ? 'pointerDown' : 'pointerUp', button: 0 }] }] });
+    } finally {
+      if (frameAt) await ff.client.send('WebDriver:SwitchToFrame', {});
+    }
     return true;
   };
+  // Keys go where the focus is: into the frame of another site that holds
+  // it, as the system's keys do (WebDriver's key actions reach only the
+  // document of the context they run in).
   const key = async (type, value) => {
     await context(ff, 'content');
-    await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'key', id: 'kv-keys',
-      actions: [{ type, value }] }] });
+    const index = await inPage(ff, FOCUSED_OTHER_SITE_FRAME);
+    if (index >= 0) await ff.client.send('WebDriver:SwitchToFrame', { id: index });
+    try {
+      await ff.client.send('WebDriver:PerformActions', { actions: [{ type: 'key', id: 'kv-keys',
+        actions: [{ type, value }] }] });
+    } finally {
+      if (index >= 0) await ff.client.send('WebDriver:SwitchToFrame', {});
+    }
   };
   const play = async (input) => {
     for (const line of input) {
