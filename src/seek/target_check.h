@@ -70,6 +70,11 @@ bool target_accepted(const TargetVerdict& verdict, std::string_view road, const 
 // pointer moves on it; a background video that never had any does not.
 UiaElement player_control_in(const UiaElement& player);
 
+// A live stream's badge ("LIVE", in the languages of the Keywords list) among
+// the player's texts and buttons: its seek range is the window of the last
+// minutes, and its end the live edge.
+bool shows_live_badge(const UiaElement& player);
+
 // An element as a refusal's log line names it: its type, class and runtime id.
 std::string element_text(const UiaElement& e);
 

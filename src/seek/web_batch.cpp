@@ -238,6 +238,10 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
         return share > 0 || lost || batch_calls() > kNotchCallBudget;
       },
       wait_for(road));
+  // The target left the page with the player's controls: where playback now
+  // stands is read again once they show, before the road counts as moving
+  // nothing.
+  if (share == 0 && lost) share = moved_out_of_sight(before);
   if (share > 0) {
     if (!is_keys(road) || before.a_step(share, forward_, remaining_) || !press_to_come(road)) {
       remember(road);
@@ -254,6 +258,26 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
   moved_nothing_ |= bit(road);
   last_unmoved_.emplace(road, before);
   return false;
+}
+
+double WebBatch::moved_out_of_sight(const Gauge& before) {
+  if (!video_ || !batch_has_room_for_a_walk()) return 0;
+  // Found anew: the slider read before has left the page.
+  where_.reset();
+  std::optional<SliderReading> again;
+  const auto shown = [&] {
+    const Gauge now = player_gauge();
+    if (now.start || now.clock || now.own || now.spoken)
+      again = SliderReading{now.start, now.clock, false, now.own, now.spoken};
+    return again.has_value();
+  };
+  if (!shown()) wake_controls_until(window_, *video_, shown);
+  const double share = again ? before.moved_to(*again, forward_) : 0;
+  if (DEBUG_LOGGING) {
+    debug_log(SEEK_DIAG_LOG, "OUT-OF-SIGHT|dir=" + direction_ + "|read=" + bool_text(again.has_value()) +
+                                 "|moved=" + fixed_text(share, 5));
+  }
+  return std::max(share, 0.0);
 }
 
 void WebBatch::note_toggles(const UiaElement& player) {
