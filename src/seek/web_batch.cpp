@@ -386,8 +386,12 @@ bool WebBatch::give_back(std::string_view why) {
     // as well. Said once: the player's later notches go to the wheel at once,
     // or, where the deadline left roads untried, to those roads, unless the
     // next one sees that this batch's last road moved it after all.
+    // What the user's next notch on this player meets, said with the line:
+    // the wheel, the roads left untried, or (cut short by the hand) the roads again.
+    std::string next = "roads-again";
     if (!users_hand) {
       const bool untried = !no_other_road_ && batch_left_something_undone();
+      next = untried ? "roads-untried" : "wheel";
       std::any late;
       if (last_unmoved_) late = LateMove{last_unmoved_->first, last_unmoved_->second, forward_, on_poster_};
       remember(SeekRoad::none, skipped_ | moved_nothing_, untried, std::move(late));
@@ -398,7 +402,7 @@ bool WebBatch::give_back(std::string_view why) {
     for (const std::string& r : unmoved_) roads += (roads.empty() ? "" : ",") + r;
     app_log("SeekNothingMoved|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|roads=" + roads +
                 (why.empty() ? "" : "|reason=" + std::string(why)) + (notes.empty() ? "" : "|why=" + notes) +
-                "|notch=kept",
+                "|notch=kept|next=" + next,
             "WARNING");
     return true;
   }

@@ -601,11 +601,16 @@ TEST_F(WebDispatchTest, ABatchKeepsToItsDeadline) {
     set_config("Timing", "WebKeyDelayMs", row.key_delay);
     publish_hit();
     with_slider();
+    enable_logs();
+    const std::size_t logged = log("error.log").size();
     const std::uint32_t before = clock_.tick_ms();
     EXPECT_TRUE(notch("forward", row.steps));
     EXPECT_EQ(actions(), row.first);
     EXPECT_LE(clock_.tick_ms() - before, 500u + 200u);
     EXPECT_EQ(time() > 10, row.first_moves);
+    // Kept with nothing moved: its line says that the next notch goes to the roads left untried.
+    EXPECT_EQ(count_of(log("error.log").substr(logged), "|notch=kept|next=roads-untried"), row.first_moves ? 0u : 1u)
+        << log("error.log").substr(logged);
     clock_.advance_ms(400);
     publish_hit();
     with_slider();
@@ -648,6 +653,7 @@ TEST_F(WebDispatchTest, APlayerNothingMovedIsTriedAgain) {
     enable_logs();
     EXPECT_TRUE(notch());
     EXPECT_EQ(actions(), tried);
+    EXPECT_NE(log("error.log").find("|notch=kept|next=wheel"), std::string::npos) << log("error.log");
     clock_.advance_ms(row.after_ms);
     if (row.title) desktop_->set_window_title(kBrowser, row.title);
     publish_hit();
