@@ -26,6 +26,9 @@ inline constexpr double kKeyStepShare = 0.1;
 std::optional<std::uint64_t> next_count(std::string_view text, std::size_t& at);
 // The video's length: the player's clock, else its seek slider's value text.
 std::optional<std::uint64_t> video_length_ms(const UiaElement& slider, const UiaElement& player);
+// The time a slider's value text counts back from its end ("-0:12": behind a
+// live stream's edge, or the time left); none where it counts none.
+std::optional<std::uint64_t> counted_back_ms(const UiaElement& slider);
 
 // Where playback stands, read before a road and again after it, from the
 // same slider and texts.

@@ -77,6 +77,9 @@ bool shows_position(const UiaElement& player, std::string_view rule) {
 // its clock or slider a hair short of its length.
 bool at_the_end(const SliderPosition& at, const Gauge& gauge) {
   if (at.ratio >= 1) return true;
+  // A slider that counts back from its end, a live stream's from its edge
+  // whose length no text tells, says it by its last second ("-0:00").
+  if (const auto back = counted_back_ms(gauge.slider)) return *back < kClockGrainMs;
   const std::uint64_t length = at.length_ms ? at.length_ms : gauge.limits(at).first;
   if (length == 0) return false;
   const auto span = static_cast<double>(length);

@@ -1639,6 +1639,9 @@ TEST_F(WebDispatchTest, AtTheEndOnlyABackwardNotchSeeks) {
       {"a tenth of a second short", 127.9, false},
       {"exactly a time update short", 127.75, true},
       {"at the live edge", 300, false, "at-the-live-edge", true},
+      // No text tells the window's length: "-0:00" says the edge, "-0:01" a second behind it.
+      {"short of the live edge by less than a second", 299.4, false, "at-the-live-edge", true},
+      {"a second behind the live edge", 299, true, "", true},
       {"a minute behind the live edge", 240, true, "", true},
   };
   const Json live_slider = {

@@ -914,6 +914,8 @@ more(V, 'site-live-dvr-player-watch', [
   ['site-live-dvr-player-picture', { selector: '.%ld-box video', fy: 0.4 }],
   ['site-live-dvr-player-seekbar', { selector: '.%ld-bar', fx: 0.5 }],
 ]);
+more(V, 'site-live-window-player-edge', [['site-live-window-player-edge-seekbar', { selector: '.%lw-bar', fx: 0.5 }]]);
+more(V, 'site-live-dvr-player-edge', [['site-live-dvr-player-edge-seekbar', { selector: '.%ld-bar', fx: 0.5 }]]);
 
 // The page-level names in each selector become the page's words of this run.
 export const CASES = cases.map((c) => ({

@@ -3580,9 +3580,9 @@ for (const lib of ['site-rail-player', 'site-reel-cards-player', 'site-endscreen
 // has ended (under an end screen of suggestions; the seek check holds it at
 // its end), and a live stream with a window of its last minutes to seek in
 // and a LIVE badge (here the clip stands for the stream: the window is the
-// clip, its end the live edge). Their controls fade 2 s after the pointer
+// clip, its end the live edge, where the stream stops as a clip ends). Their controls fade 2 s after the pointer
 // rests while playing.
-const MOMENT_JS = (root, { play, pause, live = false, bar = 'input' }) => `<script>(() => {
+const MOMENT_JS = (root, { play, pause, live = false, ends = false }) => `<script>(() => {
   ${CLOCK_JS}
   const root = document.querySelector('${root}'), video = root.querySelector('video');
   const q = (k) => root.querySelector('[data-k="' + k + '"]');
@@ -3626,7 +3626,14 @@ const MOMENT_JS = (root, { play, pause, live = false, bar = 'input' }) => `<scri
     rest = setTimeout(() => { if (!video.paused) root.classList.add('${root.slice(1)}--idle'); }, 2000); };
   root.addEventListener('mousemove', wake); video.addEventListener('play', wake);
   video.addEventListener('pause', () => root.classList.remove('${root.slice(1)}--idle'));
+  // A video that ends is started 2 s before its end.
+  if (${ends}) video.addEventListener('loadedmetadata', () => { video.currentTime = video.duration - 2; }, { once: true });
 })();</script>`;
+// The box and picture of those players (960 by 540), and their controls faded.
+const MOMENT_CSS = (c) => `
+      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('box')} video { width:100%; height:100%; display:block; }
+      .${c('box')}--idle .${c('bottom')} { opacity:0; visibility:hidden; }`;
 
 // A Norwegian site's player (960 by 540) that ends: a range input with its
 // time and length, the clock, and at the end a replay button and two
@@ -3634,12 +3641,9 @@ const MOMENT_JS = (root, { play, pause, live = false, bar = 'input' }) => `<scri
 function siteEndedPlayer(n) {
   const c = (x) => n(`ed-${x}`);
   return {
-    head: `<style>
-      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
-      .${c('box')} video { width:100%; height:100%; display:block; }
+    head: `<style>${MOMENT_CSS(c)}
       .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:48px; display:flex; align-items:center; gap:10px; padding:0 12px;
         background:#000a; color:#fff; font:14px sans-serif; transition:opacity .2s; }
-      .${c('box')}--idle .${c('bottom')} { opacity:0; visibility:hidden; }
       .${c('bottom')} button { background:none; border:0; color:#fff; font:18px sans-serif; cursor:pointer; }
       .${c('bar')} { flex:1; margin:0; }
       .${c('cards')} { position:absolute; left:120px; right:120px; top:90px; display:flex; flex-direction:column; align-items:center; gap:16px; }
@@ -3653,9 +3657,7 @@ function siteEndedPlayer(n) {
       <div class="${c('bottom')}"><button type="button" data-k="toggle" aria-label="Spill av">▶</button>
         <input type="range" class="${c('bar')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="Fremdrift">
         <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span><button type="button" data-k="sound" aria-label="Lyd">♪</button></div></div>`,
-    script: `${MOMENT_JS(`.${c('box')}`, { play: 'Spill av', pause: 'Pause' })}<script>
-      (() => { const v = document.querySelector('.${c('box')} video');
-        v.addEventListener('loadedmetadata', () => { v.currentTime = v.duration - 2; }, { once: true }); })();</script>`,
+    script: MOMENT_JS(`.${c('box')}`, { play: 'Spill av', pause: 'Pause', ends: true }),
   };
 }
 PLAYERS['site-ended-player'] = siteEndedPlayer;
@@ -3667,12 +3669,9 @@ PLAYERS['site-ended-player'] = siteEndedPlayer;
 function siteFinalePlayer(n) {
   const c = (x) => n(`fi-${x}`);
   return {
-    head: `<style>
-      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
-      .${c('box')} video { width:100%; height:100%; display:block; }
+    head: `<style>${MOMENT_CSS(c)}
       .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:56px; padding:0 12px; background:linear-gradient(#0000,#000d);
         color:#fff; font:13px sans-serif; transition:opacity .2s; }
-      .${c('box')}--idle .${c('bottom')} { opacity:0; visibility:hidden; }
       .${c('bar')} { position:relative; height:6px; margin:6px 0 8px; background:#fff4; cursor:pointer; }
       .${c('played')} { position:absolute; left:0; top:0; bottom:0; background:#e91; }
       .${c('row')} { display:flex; align-items:center; gap:12px; }
@@ -3688,9 +3687,7 @@ function siteFinalePlayer(n) {
         aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"><div class="${c('played')}" data-k="played"></div></div>
         <div class="${c('row')}"><button type="button" data-k="toggle" aria-label="Lejátszás">▶</button>
         <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span><button type="button" data-k="sound" aria-label="Hang">♪</button></div></div></div>`,
-    script: `${MOMENT_JS(`.${c('box')}`, { play: 'Lejátszás', pause: 'Szünet', bar: 'div' })}<script>
-      (() => { const v = document.querySelector('.${c('box')} video');
-        v.addEventListener('loadedmetadata', () => { v.currentTime = v.duration - 2; }, { once: true }); })();</script>`,
+    script: MOMENT_JS(`.${c('box')}`, { play: 'Lejátszás', pause: 'Szünet', ends: true }),
   };
 }
 PLAYERS['site-finale-player'] = siteFinalePlayer;
@@ -3702,17 +3699,14 @@ PLAYERS['site-finale-player'] = siteFinalePlayer;
 function siteLiveWindowPlayer(n) {
   const c = (x) => n(`lw-${x}`);
   return {
-    head: `<style>
-      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
-      .${c('box')} video { width:100%; height:100%; display:block; }
+    head: `<style>${MOMENT_CSS(c)}
       .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:48px; display:flex; align-items:center; gap:10px; padding:0 12px;
         background:#000a; color:#fff; font:14px sans-serif; transition:opacity .2s; }
-      .${c('box')}--idle .${c('bottom')} { opacity:0; visibility:hidden; }
       .${c('bottom')} button { background:none; border:0; color:#fff; font:15px sans-serif; cursor:pointer; }
       .${c('edge')} { padding:2px 8px !important; background:#c00 !important; border-radius:3px; font-weight:bold; }
       .${c('bar')} { flex:1; margin:0; }
     </style>`,
-    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" muted playsinline preload="auto"></video>
       <div class="${c('bottom')}"><button type="button" data-k="toggle" aria-label="Reproducir">▶</button>
         <input type="range" class="${c('bar')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="Posición en la emisión">
         <span class="${c('clock')}" data-k="clock"></span><button type="button" class="${c('edge')}" data-k="edge">EN VIVO</button>
@@ -3728,25 +3722,22 @@ PLAYERS['site-live-window-player'] = siteLiveWindowPlayer;
 function siteLiveDvrPlayer(n) {
   const c = (x) => n(`ld-${x}`);
   return {
-    head: `<style>
-      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
-      .${c('box')} video { width:100%; height:100%; display:block; }
+    head: `<style>${MOMENT_CSS(c)}
       .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:58px; padding:0 12px; background:linear-gradient(#0000,#000d);
         color:#fff; font:13px sans-serif; transition:opacity .2s; }
-      .${c('box')}--idle .${c('bottom')} { opacity:0; visibility:hidden; }
       .${c('bar')} { position:relative; height:8px; margin:6px 0 8px; background:#fff4; cursor:pointer; }
       .${c('played')} { position:absolute; left:0; top:0; bottom:0; background:#1ae; }
       .${c('row')} { display:flex; align-items:center; gap:12px; }
       .${c('row')} button { background:none; border:0; color:#fff; font:15px sans-serif; cursor:pointer; }
       .${c('badge')} { padding:1px 6px; background:#d00; border-radius:3px; font-weight:bold; }
     </style>`,
-    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" muted playsinline preload="auto"></video>
       <div class="${c('bottom')}"><div class="${c('bar')}" data-k="bar" role="slider" tabindex="0" aria-label="Zeitversetzt ansehen"
         aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"><div class="${c('played')}" data-k="played"></div></div>
         <div class="${c('row')}"><button type="button" data-k="toggle" aria-label="Abspielen">▶</button>
         <span class="${c('badge')}">LIVE</span><span class="${c('clock')}" data-k="clock"></span>
         <button type="button" data-k="sound" aria-label="Ton">♪</button></div></div></div>`,
-    script: MOMENT_JS(`.${c('box')}`, { play: 'Abspielen', pause: 'Pause', live: true, bar: 'div' }),
+    script: MOMENT_JS(`.${c('box')}`, { play: 'Abspielen', pause: 'Pause', live: true }),
   };
 }
 PLAYERS['site-live-dvr-player'] = siteLiveDvrPlayer;
@@ -3764,4 +3755,7 @@ for (const lib of ['site-ended-player', 'site-finale-player']) {
 }
 for (const lib of ['site-live-window-player', 'site-live-dvr-player']) {
   define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 141), library: 'site', html: watch(lib, n, { play: true }) }));
+  // The same stream at its live edge, where a forward notch has nowhere to go.
+  define(`${lib}-edge`, (n) => ({ url: watchUrl(lib, 143), library: 'site', holdAt: 1,
+    html: watch(lib, n, { play: true }) }));
 }
