@@ -999,6 +999,22 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
          EXPECT_EQ(log("error.log").substr(row_logged).find("SeekNothingMoved"), std::string::npos)
              << log("error.log").substr(row_logged);
        }},
+      // The clock, in the tree before, leaves with the slider; the one that
+      // comes back in its place on a wake shows the keys' two seconds.
+      {"a slider and its clock that leave the page, a clock back on a wake",
+       Json::object(),
+       {{"vanish_on_seek", {"20", "30"}},
+        {"key_step", 2},
+        {"shows", Json::array({{{"rid", "20"}}, live_clock, {{"rid", "31"}, {"name", "{t} / {d}"}}})}},
+       Json::array({clock, node("text", "31",
+                                {{"rect", rect(1000, 700, 60, 14)},
+                                 {"reveal", {{"area", "11"}, {"after_ms", 60}, {"absent", true}}}})}),
+       {{"forward", 0, true}},
+       [&] {
+         EXPECT_EQ(time(), 12);
+         EXPECT_EQ(log("error.log").substr(row_logged).find("SeekNothingMoved"), std::string::npos)
+             << log("error.log").substr(row_logged);
+       }},
       // A clock back on a wake that shows no move, or no more than its
       // second: the road moved nothing.
       {"a slider that leaves the page, the clock back without a move",
