@@ -358,27 +358,6 @@ ElementRect player_box_of(const UiaElement& target) {
   return box;
 }
 
-// The aimed point lies off the player the target belongs to, and the hit
-// test finds something beside the player there (a page's title under it):
-// looked at before anything moves, so that such a press sends nothing at
-// all. A point on the player is left to the wake (faded controls let the
-// pointer through onto the picture), and so is one with a row of the bar
-// beside it that takes the press. The element found there; none where the
-// press may go on.
-UiaElement beside_player_at(const PressAim& aim) {
-  // The box first: a point on the player costs no hit test more.
-  const ElementRect box = player_box_of(aim.target);
-  UiaElement found;
-  if (!box.ok || rect_holds(box, aim.point) || !aim.basis.ok || taking_point(aim.target, aim.basis, aim.point, found) ||
-      !found)
-    return {};
-  const ElementRect r = element_rect(found);
-  if (!r.ok || encloses(r, box)) return {};
-  const std::int64_t cx = (static_cast<std::int64_t>(r.left) + r.right) / 2;
-  const std::int64_t cy = (static_cast<std::int64_t>(r.top) + r.bottom) / 2;
-  return cx < box.left || cx > box.right || cy < box.top || cy > box.bottom ? found : UiaElement{};
-}
-
 }  // namespace
 
 bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
@@ -389,10 +368,6 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
   }
   if (!pointer_where_left()) {
     refuse("pointer-moved-by-user", aim.target, at);
-    return false;
-  }
-  if (const UiaElement beside = beside_player_at(aim)) {
-    refuse("other-element-at-point", aim.target, at, beside);
     return false;
   }
   // A pointer resting on the player may rest on controls that faded: they

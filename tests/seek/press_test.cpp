@@ -202,59 +202,6 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
   }
 }
 
-// The page's title under the player (100..699 high), painted over a bar
-// that lies below it: the hit test at the point and the bar's other rows is
-// asked before anything moves, and a press that can only land on the title
-// sends nothing, not even the wake. A bar with a row of its own free takes
-// the press there; what lies inside the player at the point (the picture
-// faded controls let the pointer through to) and a page box around the whole
-// player are waited for as ever.
-TEST_F(PressTest, APointBesideThePlayerMovesNothing) {
-  struct Row {
-    const char* name;
-    Json bar, page;  // the bar's rectangle; elements of the page after the player, painted over it
-    Point32 at;
-    std::vector<std::string> actions;
-    const char* refusal;
-  };
-  const Json title = node("text", "60", {{"name", "A walk by the river"}, {"rect", rect(100, 700, 1000, 40)}});
-  const Json below = rect(100, 700, 1000, 20);
-  const Json across = rect(100, 690, 1000, 20);
-  const Row rows[] = {
-      {"a bar under the title", below, Json::array({title}), {600, 710}, {}, "other-element-at-point"},
-      // Its middle on the player's last row: the title overlaps the player.
-      {"a bar under a title whose middle is on the player's edge",
-       below,
-       Json::array({node("text", "60", {{"rect", rect(100, 680, 1000, 39)}})}),
-       {600, 710},
-       nudged(),
-       "other-element-at-point"},
-      {"a bar with a row free above the title", across, Json::array({title}), {600, 700}, pressed("600,699"), nullptr},
-      {"a bar under a page band around the player",
-       below,
-       Json::array({node("group", "61", {{"name", "main"}, {"rect", rect(0, 90, 1920, 700)}})}),
-       {600, 710},
-       nudged(),
-       "other-element-at-point"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    start(browser_page(Json::array({node("group", "11", {{"name", "video"}, {"rect", rect(100, 100, 1000, 600)}}),
-                                    node("slider", "20", {{"rect", row.bar}})}),
-                       Json::object(), row.page));
-    apply_rules();
-    set_video();
-    enable_logs();
-    desktop_->clear_input_log();
-    const std::size_t warnings = log("error.log").size();
-    EXPECT_EQ(press_by_pointer(aim(row.at), kBrowser), row.refusal == nullptr);
-    EXPECT_EQ(actions(), row.actions);
-    const std::string logged = log("error.log").substr(warnings);
-    EXPECT_EQ(count_of(logged, "SeekPressRefused|"), row.refusal ? 1u : 0u) << logged;
-    if (row.refusal) EXPECT_NE(logged.find(std::string("|reason=") + row.refusal + "|"), std::string::npos) << logged;
-  }
-}
-
 // Within a batch: the press waits for the user's hand and keeps to the
 // batch's time. A pointer moved while the program waited is the user's:
 // nothing is pressed and it is left where the user put it.
