@@ -47,4 +47,14 @@ std::optional<std::uint64_t> video_length_ms(const UiaElement& slider, const Uia
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> counted_back_ms(const UiaElement& slider) {
+  if (!slider) return std::nullopt;
+  for (platform::PatternRead what : {platform::PatternRead::value_text, platform::PatternRead::legacy_value}) {
+    const std::optional<std::string> text = pattern_text(slider, what);
+    if (!text || !text::trim(*text).starts_with('-')) continue;
+    if (const std::vector<std::uint64_t> times = clock_times(*text); !times.empty()) return times.front();
+  }
+  return std::nullopt;
+}
+
 }  // namespace kv::roads

@@ -2,6 +2,7 @@
 // tells a road that moved the video from one that did not.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ inline constexpr double kKeyStepShare = 0.1;
 std::optional<std::uint64_t> next_count(std::string_view text, std::size_t& at);
 // The video's length: the player's clock, else its seek slider's value text.
 std::optional<std::uint64_t> video_length_ms(const UiaElement& slider, const UiaElement& player);
+// The time a slider's value text counts back from its end ("-0:12": behind a
+// live stream's edge, or the time left); none where it counts none.
+std::optional<std::uint64_t> counted_back_ms(const UiaElement& slider);
 
 // Where playback stands, read before a road and again after it, from the
 // same slider and texts.
@@ -80,6 +84,30 @@ struct Gauge {
     const std::optional<SliderPosition>& reads = start ? now.position : now.own;
     if (lost && most == 0 && read && (!reads || reads->source != read->source))
       *lost = slider && !is_element_alive(slider, 0);
+    return most;
+  }
+  // How far playback moved the notch's way by a reading taken afresh once
+  // what showed it left the tree (controls that faded out with their
+  // slider): the clock that shows again, or a slider found anew. What the
+  // tree showed before may be another source than what shows now; across
+  // sources a move counts only past the coarser one's grain (a clock's
+  // second against a slider's value).
+  double moved_to(const SliderReading& again, bool forward) const {
+    double most = 0;
+    for (const std::optional<SliderPosition>& from : {start, clock, own, spoken}) {
+      if (!from) continue;
+      for (const std::optional<SliderPosition>& to : {again.position, again.clock, again.own, again.spoken}) {
+        if (!to) continue;
+        const bool same = to->source == from->source && to->texts == from->texts;
+        const auto [length, step] = limits(from);
+        const std::uint64_t span = length ? length : to->length_ms;
+        const double grain =
+            same ? 0
+                 : std::max({from->grain, to->grain,
+                             span ? static_cast<double>(kClockGrainMs) / static_cast<double>(span) : 1.0});
+        most = std::max(most, past_playback(*from, *to, forward, true) - grain);
+      }
+    }
     return most;
   }
   // Whether a move of `share` is a step of the notch's `steps`, not a hair:

@@ -16,6 +16,7 @@
 // user's hand is still where it turned it; the waits of its roads leave a
 // later press the time it needs.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <span>
 
@@ -68,6 +69,24 @@ bool shows_position(const UiaElement& player, std::string_view rule) {
   return std::any_of(sliders.begin(), sliders.end(),
                      [&](const UiaElement& e) { return !is_volume_slider(e, video); }) ||
          slider_position(rule, {}, player).has_value();
+}
+
+// Playback stands at the end as near as its reading tells: within the
+// grain of what shows it (a clock's second, a slider redrawn on the media's
+// time updates or moving by whole units). A video that has ended may show
+// its clock or slider a hair short of its length.
+bool at_the_end(const SliderPosition& at, const Gauge& gauge) {
+  if (at.ratio >= 1) return true;
+  // A slider that counts back from its end, a live stream's from its edge
+  // whose length no text tells, says it by its last second ("-0:00").
+  if (const auto back = counted_back_ms(gauge.slider)) return *back < kClockGrainMs;
+  const std::uint64_t length = at.length_ms ? at.length_ms : gauge.limits(at).first;
+  if (length == 0) return false;
+  const auto span = static_cast<double>(length);
+  const double unit =
+      std::max(at.grain * span, static_cast<double>(at.source == "time-text" ? kClockGrainMs : Gauge::kTimeUpdateMs));
+  // In whole milliseconds: a clock a second short ("2:59 of 3:00") is not the end.
+  return static_cast<double>(std::llround((1 - at.ratio) * span)) < unit;
 }
 
 }  // namespace
@@ -231,8 +250,11 @@ bool WebBatch::run() {
     const std::optional<SliderPosition>& at = at_start.start ? at_start.start : at_start.clock;
     // A clock at 0:00 that knows no length yet: the start, though no position reads.
     const bool clock_at_zero = !at && at_start.container && clock_stands_at_zero(at_start.container);
-    // Nowhere to go this way: the input would only do harm.
-    if (at && (forward_ ? at->ratio >= 1 : at->ratio <= 0)) return give_back(forward_ ? "at-the-end" : "at-the-start");
+    // Nowhere to go this way: the input would only do harm. A live
+    // stream's end is its live edge.
+    if (at && forward_ && at_the_end(*at, at_start))
+      return give_back(shows_live_badge(at_start.container) ? "at-the-live-edge" : "at-the-end");
+    if (at && !forward_ && at->ratio <= 0) return give_back("at-the-start");
     if (clock_at_zero && !forward_) return give_back("at-the-start");
     // At the very start, or where no position can be read a clock at 0:00 or
     // a play button in the middle of the picture: before the first play,

@@ -31,6 +31,8 @@ using platform::PatternRead;
 constexpr std::string_view kForeignList = "SeekTargetForeign";
 // The words of a spelled time ("54 seconds of 3 minutes").
 constexpr std::string_view kTimeUnitList = "MediaTimeUnits";
+// The words of a live stream's badge ("LIVE").
+constexpr std::string_view kLiveList = "LiveWords";
 // Libraries wrap their slider in a few layers inside the player; a player
 // more than this far above it is not found (nor anything of the page above).
 constexpr int kHolderClimb = 10;
@@ -157,6 +159,15 @@ std::optional<std::uint64_t> first_clock(const std::vector<std::string>& texts) 
   return std::nullopt;
 }
 
+// The first time of the texts counted back from an end ("-1:00": a live
+// stream's time behind its live edge, or the time left), in milliseconds.
+std::optional<std::uint64_t> first_counted_back(const std::vector<std::string>& texts) {
+  for (const std::string& t : texts)
+    if (text::trim(t).starts_with('-'))
+      if (const std::vector<std::uint64_t> times = clock_times(t); !times.empty()) return times.front();
+  return std::nullopt;
+}
+
 // The element's own texts: its name and its value text.
 std::vector<std::string> own_texts(const UiaElement& e, const NodeProperties& p) {
   std::vector<std::string> texts{p.name, p.value};
@@ -181,11 +192,18 @@ bool reads_as_position(const UiaElement& control, const std::vector<std::string>
     // A clock beside a range of something else (a gallery's 500 photos
     // named "1:00"): a range that is no share holds that time and length.
     if (range && !share_range(*range)) {
+      // A live stream's range is the window it can seek in (the last
+      // minutes), not the length; its time may count back from the live
+      // edge, the range's end.
+      const bool live =
+          !length && range->value >= range->minimum && range->value <= range->maximum && shows_live_badge(player);
       if (length && !matches_length(range->maximum, *length)) {
         why = "range-not-the-length";
         return false;
       }
-      if (const auto at = first_clock(texts); at && !matches_length(range->value, *at)) {
+      const auto back = first_counted_back(texts);
+      const bool behind_end = back && matches_length(range->maximum - range->value, *back);
+      if (const auto at = first_clock(texts); at && !behind_end && !live && !matches_length(range->value, *at)) {
         why = "range-not-the-time";
         return false;
       }
@@ -449,6 +467,25 @@ bool holds_video_toggle(const UiaElement& e) {
            const NodeProperties p = node_properties(child);
            return video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name) == VideoMark::toggle;
          });
+}
+
+bool shows_live_badge(const UiaElement& player) {
+  // A player's own texts and buttons, not a page's worth of them.
+  constexpr std::size_t kMostRead = 256;
+  const SharedKeywordItems items = list_items(kLiveList);
+  const auto found = player && items ? find_all(player, UiaCondition::truth(), TreeScope::descendants) : std::nullopt;
+  if (!found) return false;
+  for (const UiaElement& e : std::span(*found).first(std::min(found->size(), kMostRead))) {
+    const NodeProperties p = node_properties(e);
+    if (p.control_type_name != "text" && p.control_type_name != "button") continue;
+    const std::vector<std::string> words = text::words(p.name);
+    // The badge says only that: a title that mentions a live show is no badge.
+    if (std::any_of(items->begin(), items->end(), [&](const ListItem& item) {
+          return item.size() == 1 && item.front().size() == words.size() && phrase_in(item.front(), words);
+        }))
+      return true;
+  }
+  return false;
 }
 
 bool reads_as_time(std::string_view text) { return !clock_times(text).empty() || spells_time(text); }

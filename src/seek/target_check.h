@@ -74,6 +74,11 @@ UiaElement player_control_in(const UiaElement& player);
 // Firefox draws in every video element of some length: the element is Firefox's video.
 bool holds_video_toggle(const UiaElement& e);
 
+// A live stream's badge ("LIVE", in the languages of the Keywords list) among
+// the player's texts and buttons: its seek range is the window of the last
+// minutes, and its end the live edge.
+bool shows_live_badge(const UiaElement& player);
+
 // An element as a refusal's log line names it: its type, class and runtime id.
 std::string element_text(const UiaElement& e);
 

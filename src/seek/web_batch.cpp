@@ -238,6 +238,10 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
         return share > 0 || lost || batch_calls() > kNotchCallBudget;
       },
       wait_for(road));
+  // The target left the page with the player's controls: where playback now
+  // stands is read again once they show, before the road counts as moving
+  // nothing.
+  if (share == 0 && lost) share = moved_out_of_sight(before);
   if (share > 0) {
     if (!is_keys(road) || before.a_step(share, forward_, remaining_) || !press_to_come(road)) {
       remember(road);
@@ -254,6 +258,26 @@ bool WebBatch::confirmed(SeekRoad road, const Gauge& before) {
   moved_nothing_ |= bit(road);
   last_unmoved_.emplace(road, before);
   return false;
+}
+
+double WebBatch::moved_out_of_sight(const Gauge& before) {
+  if (!video_ || !batch_has_room_for_a_walk()) return 0;
+  // Found anew: the slider read before has left the page.
+  where_.reset();
+  std::optional<SliderReading> again;
+  const auto shown = [&] {
+    const Gauge now = player_gauge();
+    if (now.start || now.clock || now.own || now.spoken)
+      again = SliderReading{now.start, now.clock, false, now.own, now.spoken};
+    return again.has_value();
+  };
+  if (!shown()) wake_controls_until(window_, *video_, shown);
+  const double share = again ? before.moved_to(*again, forward_) : 0;
+  if (DEBUG_LOGGING) {
+    debug_log(SEEK_DIAG_LOG, "OUT-OF-SIGHT|dir=" + direction_ + "|read=" + bool_text(again.has_value()) +
+                                 "|moved=" + fixed_text(share, 5));
+  }
+  return std::max(share, 0.0);
 }
 
 void WebBatch::note_toggles(const UiaElement& player) {
@@ -362,8 +386,12 @@ bool WebBatch::give_back(std::string_view why) {
     // as well. Said once: the player's later notches go to the wheel at once,
     // or, where the deadline left roads untried, to those roads, unless the
     // next one sees that this batch's last road moved it after all.
+    // What the user's next notch on this player meets, said with the line:
+    // the wheel, the roads left untried, or (cut short by the hand) the roads again.
+    std::string next = "roads-again";
     if (!users_hand) {
       const bool untried = !no_other_road_ && batch_left_something_undone();
+      next = untried ? "roads-untried" : "wheel";
       std::any late;
       if (last_unmoved_) late = LateMove{last_unmoved_->first, last_unmoved_->second, forward_, on_poster_};
       remember(SeekRoad::none, skipped_ | moved_nothing_, untried, std::move(late));
@@ -374,7 +402,7 @@ bool WebBatch::give_back(std::string_view why) {
     for (const std::string& r : unmoved_) roads += (roads.empty() ? "" : ",") + r;
     app_log("SeekNothingMoved|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|roads=" + roads +
                 (why.empty() ? "" : "|reason=" + std::string(why)) + (notes.empty() ? "" : "|why=" + notes) +
-                "|notch=kept",
+                "|notch=kept|next=" + next,
             "WARNING");
     return true;
   }

@@ -80,6 +80,10 @@ class WebBatch {
   // keys that moved the player a hair leave the step to a press.
   bool moved_by(SeekRoad road, const Gauge& before);
   bool confirmed(SeekRoad road, const Gauge& before);
+  // The share the player moved by a reading taken afresh, the controls woken
+  // where they faded out of the tree with the target `before` was read on; 0
+  // where nothing shows the position again.
+  double moved_out_of_sight(const Gauge& before);
   // A press on the bar may still come after the road, and what it needs of
   // the batch's time.
   bool press_to_come(SeekRoad road) const;

@@ -637,11 +637,16 @@ TEST_F(WebDispatchTest, ABatchKeepsToItsDeadline) {
     set_config("Timing", "WebKeyDelayMs", row.key_delay);
     publish_hit();
     with_slider();
+    enable_logs();
+    const std::size_t logged = log("error.log").size();
     const std::uint32_t before = clock_.tick_ms();
     EXPECT_TRUE(notch("forward", row.steps));
     EXPECT_EQ(actions(), row.first);
     EXPECT_LE(clock_.tick_ms() - before, 500u + 200u);
     EXPECT_EQ(time() > 10, row.first_moves);
+    // Kept with nothing moved: its line says that the next notch goes to the roads left untried.
+    EXPECT_EQ(count_of(log("error.log").substr(logged), "|notch=kept|next=roads-untried"), row.first_moves ? 0u : 1u)
+        << log("error.log").substr(logged);
     clock_.advance_ms(400);
     publish_hit();
     with_slider();
@@ -684,6 +689,7 @@ TEST_F(WebDispatchTest, APlayerNothingMovedIsTriedAgain) {
     enable_logs();
     EXPECT_TRUE(notch());
     EXPECT_EQ(actions(), tried);
+    EXPECT_NE(log("error.log").find("|notch=kept|next=wheel"), std::string::npos) << log("error.log");
     clock_.advance_ms(row.after_ms);
     if (row.title) desktop_->set_window_title(kBrowser, row.title);
     publish_hit();
@@ -1000,18 +1006,65 @@ TEST_F(WebDispatchTest, HostilePlayersNeverSeekAndScroll) {
        },
        {{"focusable", false}}},
       // Its keys move the video and take the slider out of the page: no key
-      // goes anywhere else, and the notch ends.
+      // goes anywhere else, and the notch ends. The resting pointer wakes
+      // the controls once, in case they only faded; nothing comes back.
       {"a slider that leaves the page on a seek",
        Json::object(),
        {{"vanish_on_seek", {"20"}}},
        Json::array(),
        {{"forward", 0, true}},
        [&] {
-         EXPECT_EQ(actions(), slider_keys);
+         EXPECT_EQ(actions(), slider_keys + nudged("600,400"));
          EXPECT_NE(log("error.log").find("reason=target-vanished|notch=kept"), std::string::npos) << log("error.log");
        },
        Json::object(),
-       200},
+       300},
+      // The same while its faded clock is out of the tree: the clock that
+      // comes back with the controls, woken by the resting pointer, shows
+      // the keys' move.
+      {"a slider that leaves the page with the controls, the clock back on a wake",
+       Json::object(),
+       {{"vanish_on_seek", {"20"}}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       Json::array({node(
+           "text", "30",
+           {{"rect", rect(1000, 700, 60, 14)}, {"reveal", {{"area", "11"}, {"after_ms", 60}, {"absent", true}}}})}),
+       {{"forward", 0, true}},
+       [&] {
+         EXPECT_EQ(actions(), slider_keys + nudged("600,400"));
+         EXPECT_EQ(time(), 15);
+         EXPECT_EQ(log("error.log").substr(row_logged).find("SeekNothingMoved"), std::string::npos)
+             << log("error.log").substr(row_logged);
+       }},
+      // The clock, in the tree before, leaves with the slider; the one that
+      // comes back in its place on a wake shows the keys' two seconds.
+      {"a slider and its clock that leave the page, a clock back on a wake",
+       Json::object(),
+       {{"vanish_on_seek", {"20", "30"}},
+        {"key_step", 2},
+        {"shows", Json::array({{{"rid", "20"}}, live_clock, {{"rid", "31"}, {"name", "{t} / {d}"}}})}},
+       Json::array({clock, node("text", "31",
+                                {{"rect", rect(1000, 700, 60, 14)},
+                                 {"reveal", {{"area", "11"}, {"after_ms", 60}, {"absent", true}}}})}),
+       {{"forward", 0, true}},
+       [&] {
+         EXPECT_EQ(time(), 12);
+         EXPECT_EQ(log("error.log").substr(row_logged).find("SeekNothingMoved"), std::string::npos)
+             << log("error.log").substr(row_logged);
+       }},
+      // A clock back on a wake that shows no move, or no more than its
+      // second: the road moved nothing.
+      {"a slider that leaves the page, the clock back without a move",
+       Json::object(),
+       {{"vanish_on_seek", {"20"}}, {"key_step", 0.5}, {"shows", Json::array({{{"rid", "20"}}, live_clock})}},
+       Json::array({node(
+           "text", "30",
+           {{"rect", rect(1000, 700, 60, 14)}, {"reveal", {{"area", "11"}, {"after_ms", 60}, {"absent", true}}}})}),
+       {{"forward", 0, true}},
+       [&] {
+         EXPECT_EQ(time(), 10.5);
+         EXPECT_NE(log("error.log").substr(row_logged).find("reason=target-vanished|notch=kept"), std::string::npos)
+             << log("error.log").substr(row_logged);
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1623,6 +1676,72 @@ TEST_F(WebDispatchTest, WhatsAppClicksBesideThePosition) {
   // The slider would take the keys' focus; the click needs none.
   EXPECT_EQ(actions(), click_lines(320, 655));
   EXPECT_NEAR(time(), 44, 0.01);
+}
+
+// At the end of a video, or at a live stream's live edge, a forward notch has
+// nowhere to go: it goes back to the wheel with nothing sent, as near the end
+// as the reading tells (a slider redrawn on the media's quarter-second time
+// updates). A backward one seeks back. A live stream's slider is the window
+// of its last minutes, its value text the time behind the live edge.
+TEST_F(WebDispatchTest, AtTheEndOnlyABackwardNotchSeeks) {
+  struct Row {
+    const char* name;
+    double time;
+    bool forward_seeks;
+    const char* reason = "at-the-end";
+    bool live = false;
+  };
+  const Row rows[] = {
+      {"at its length", 128, false},
+      {"a tenth of a second short", 127.9, false},
+      {"exactly a time update short", 127.75, true},
+      {"at the live edge", 300, false, "at-the-live-edge", true},
+      // No text tells the window's length: "-0:00" says the edge, "-0:01" a second behind it.
+      {"short of the live edge by less than a second", 299.4, false, "at-the-live-edge", true},
+      {"a second behind the live edge", 299, true, "", true},
+      {"a minute behind the live edge", 240, true, "", true},
+  };
+  const Json live_slider = {
+      {"value", "-0:00"},
+      {"patterns", {{"RangeValue", {{"value", 300}, {"min", 0}, {"max", 300}}}, {"Value", {{"value", "-0:00"}}}}}};
+  const Json live_media = {{"duration", 300},
+                           {"shows", Json::array({{{"rid", "20"}}, {{"rid", "20"}, {"value", "-{r}"}}})}};
+  // The slider's value text tells the length.
+  const Json slider = {
+      {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}, {"Value", {{"value", ""}}}}}};
+  // 2:08, so that a quarter second is a share a double holds exactly.
+  const Json media = {{"duration", 128},
+                      {"shows", Json::array({{{"rid", "20"}}, {{"rid", "20"}, {"value", "{t} of {d}"}}})}};
+  const Json badge = Json::array({node("text", "31", {{"name", "LIVE"}, {"rect", rect(1060, 670, 40, 18)}})});
+  const Json live_words = Json::parse(load_rules_json())["Keywords"]["LiveWords"];
+  for (const Row& row : rows) {
+    for (const char* direction : {"forward", "backward"}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + direction);
+      Json played = row.live ? live_media : media;
+      played["time"] = row.time;
+      start_page(row.live ? live_slider : slider, {}, played, Json::object(), row.live ? badge : Json::array());
+      {
+        auto state = STATE.lock();
+        state->config["Keywords"]["LiveWords"] = live_words;
+        apply_config(*state);
+      }
+      publish_hit();
+      with_slider();
+      enable_logs();
+      const std::size_t logged = log("error.log").size();
+      const bool forward = is_forward(direction);
+      const bool seeks = !forward || row.forward_seeks;
+      EXPECT_EQ(notch(direction), seeks) << log("error.log").substr(logged);
+      EXPECT_EQ(actions().empty(), !seeks);
+      if (seeks) {
+        EXPECT_NE(time(), row.time);
+        EXPECT_EQ(time() > row.time, forward);
+      } else {
+        EXPECT_NE(log("error.log").substr(logged).find(std::string("|reason=") + row.reason), std::string::npos)
+            << log("error.log").substr(logged);
+      }
+    }
+  }
 }
 
 TEST_F(WebDispatchTest, RefusedNotchSendsNothingAndWarns) {

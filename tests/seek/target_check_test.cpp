@@ -13,7 +13,7 @@ class TargetCheckTest : public SeekTest {
   void apply_lists() {
     const Json builtin = Json::parse(load_rules_json());
     Json lists = Json::object();
-    for (const char* name : {"SeekTargetForeign", "MediaTimeUnits", "VideoControlFullscreen"})
+    for (const char* name : {"SeekTargetForeign", "MediaTimeUnits", "VideoControlFullscreen", "LiveWords"})
       lists[name] = builtin["Keywords"][name];
     apply_rules(Json::object(), Json::object());
     auto state = STATE.lock();
@@ -118,6 +118,7 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
   };
   const Json clock = node("text", "30", {{"name", "0:54 / 3:00"}, {"rect", rect(120, 670, 80, 18)}});
   const Json clock_button = node("button", "30", {{"name", "0:54 / 3:00"}, {"rect", rect(120, 670, 80, 18)}});
+  const Json live = node("text", "31", {{"name", "LIVE"}, {"rect", rect(1040, 670, 40, 18)}});
   const Row rows[] = {
       {"a share of 100 beside its time", slider("Progress Bar", "0:54 of 3:00", 30, 0, 100), Json::array(), nullptr},
       {"a share of 1 in words", slider("seek", "54 seconds of 3 minutes", 0.3, 0, 1), Json::array(), nullptr},
@@ -134,6 +135,19 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
       {"a value further off", slider("Seek", "0:54 of 3:00", 51.9, 0, 180), Json::array(), "range-not-the-time"},
       {"a time its range is not", slider("", "1:00", 1, 1, 500), Json::array(), "range-not-the-time"},
       {"nothing but a share and no clock", slider("", "", 50, 0, 100), Json::array(), "no-time-no-length"},
+      // A live stream's window of the last five minutes: its time counts
+      // back from the live edge, its end, within two seconds.
+      {"a live window, the time behind its edge", slider("Seek", "-1:00", 240, 0, 300), Json::array(), nullptr},
+      {"a live window, 2 s off the time behind its edge", slider("Seek", "-1:00", 238, 0, 300), Json::array(), nullptr},
+      {"a live window, 2.1 s off", slider("Seek", "-1:00", 237.9, 0, 300), Json::array(), "range-not-the-time"},
+      // Or it shows the stream's own time: the badge says the range is the window.
+      {"a live window by its badge", slider("Seek", "1:04:00", 240, 0, 300), Json::array({live}), nullptr},
+      {"a live window's badge, the value past the window", slider("Seek", "1:04:00", 301, 0, 300), Json::array({live}),
+       "range-not-the-time"},
+      {"the stream's time, no badge", slider("Seek", "1:04:00", 240, 0, 300), Json::array(), "range-not-the-time"},
+      {"the stream's time, a title that says live", slider("Seek", "1:04:00", 240, 0, 300),
+       Json::array({node("text", "31", {{"name", "Live from the harbour"}, {"rect", rect(120, 120, 300, 18)}})}),
+       "range-not-the-time"},
       {"a range of another length", slider("Seek", "54.0024", 54, 0, 500), Json::array({clock}),
        "range-not-the-length"},
       {"a page count", slider("Photos", "2 / 4", 2, 1, 4), Json::array(), "count"},

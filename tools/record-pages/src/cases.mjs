@@ -916,6 +916,29 @@ for (const [lib, p] of [['site-flush-news-player', 'fn'], ['site-flush-shop-play
   ]);
 }
 
+// Moments a player stands at, two players of each: a video that has ended,
+// under its end screen (site-ended-player, site-finale-player: the picture
+// beside the suggestions, the bar), and a live stream's window of its last
+// minutes (site-live-window-player, site-live-dvr-player).
+more(V, 'site-ended-player-watch', [
+  ['site-ended-player-picture', { selector: '.%ed-box video', fx: 0.06, fy: 0.5 }],
+  ['site-ended-player-seekbar', { selector: '.%ed-bar', fx: 0.4 }],
+]);
+more(V, 'site-finale-player-watch', [
+  ['site-finale-player-picture', { selector: '.%fi-box video', fx: 0.02, fy: 0.5 }],
+  ['site-finale-player-seekbar', { selector: '.%fi-bar', fx: 0.5 }],
+]);
+more(V, 'site-live-window-player-watch', [
+  ['site-live-window-player-picture', { selector: '.%lw-box video', fy: 0.4 }],
+  ['site-live-window-player-seekbar', { selector: '.%lw-bar', fx: 0.5 }],
+]);
+more(V, 'site-live-dvr-player-watch', [
+  ['site-live-dvr-player-picture', { selector: '.%ld-box video', fy: 0.4 }],
+  ['site-live-dvr-player-seekbar', { selector: '.%ld-bar', fx: 0.5 }],
+]);
+more(V, 'site-live-window-player-edge', [['site-live-window-player-edge-seekbar', { selector: '.%lw-bar', fx: 0.5 }]]);
+more(V, 'site-live-dvr-player-edge', [['site-live-dvr-player-edge-seekbar', { selector: '.%ld-bar', fx: 0.5 }]]);
+
 // The page-level names in each selector become the page's words of this run.
 export const CASES = cases.map((c) => ({
   ...c,

@@ -3698,3 +3698,187 @@ for (const [name, f] of Object.entries(FLUSH)) {
     return { url: f.url, library: 'site', html: flushArticle(n, c, { ...f, player }) };
   });
 }
+
+// Two kinds of moment a player stands at, two players of each: a video that
+// has ended (under an end screen of suggestions; the seek check holds it at
+// its end), and a live stream with a window of its last minutes to seek in
+// and a LIVE badge (here the clip stands for the stream: the window is the
+// clip, its end the live edge, where the stream stops as a clip ends). Their controls fade 2 s after the pointer
+// rests while playing.
+const MOMENT_JS = (root, { play, pause, live = false, ends = false }) => `<script>(() => {
+  ${CLOCK_JS}
+  const root = document.querySelector('${root}'), video = root.querySelector('video');
+  const q = (k) => root.querySelector('[data-k="' + k + '"]');
+  const toggle = q('toggle'), line = q('bar'), cards = q('cards'), played = q('played');
+  const length = () => video.duration || 0;
+  const draw = () => {
+    const behind = length() - video.currentTime;
+    if (line.localName === 'input') {
+      line.max = length(); line.value = video.currentTime;
+      line.setAttribute('aria-valuetext', ${live ? "'-' + clock(behind)" : "clock(video.currentTime) + ' / ' + clock(length())"});
+    } else {
+      line.setAttribute('aria-valuemax', String(Math.round(length())));
+      line.setAttribute('aria-valuenow', String(Math.round(video.currentTime)));
+      line.setAttribute('aria-valuetext', ${live ? "'-' + clock(behind)" : "clock(video.currentTime) + ' / ' + clock(length())"});
+      played.style.width = (length() ? 100 * video.currentTime / length() : 0) + '%';
+    }
+    if (q('clock')) q('clock').textContent = ${live ? "behind < 1 ? '' : '-' + clock(behind)" : "clock(video.currentTime) + ' / ' + clock(length())"};
+    if (cards) cards.hidden = !(video.ended || (length() && video.currentTime >= length() - 0.05));
+  };
+  for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'play', 'pause', 'ended']) video.addEventListener(e, draw);
+  if (line.localName === 'input') line.addEventListener('input', () => { video.currentTime = Number(line.value); });
+  else line.addEventListener('mousedown', (e) => {
+    const r = line.getBoundingClientRect();
+    video.currentTime = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)) * length();
+  });
+  if (line.localName !== 'input') line.addEventListener('keydown', (e) => {
+    if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
+    e.preventDefault();
+    video.currentTime = Math.min(length(), Math.max(0, video.currentTime + (e.key === 'ArrowRight' ? 5 : -5)));
+  });
+  const flip = () => (video.paused ? video.play() : video.pause());
+  toggle.addEventListener('click', flip);
+  const name = () => toggle.setAttribute('aria-label', video.paused ? '${play}' : '${pause}');
+  video.addEventListener('play', name); video.addEventListener('pause', name);
+  q('edge')?.addEventListener('click', () => { video.currentTime = length(); });
+  q('again')?.addEventListener('click', () => { video.currentTime = 0; video.play(); });
+  q('sound')?.addEventListener('click', () => { video.muted = !video.muted; });
+  // The controls fade once the pointer rests on a playing video.
+  let rest = 0;
+  const wake = () => { root.classList.remove('${root.slice(1)}--idle'); clearTimeout(rest);
+    rest = setTimeout(() => { if (!video.paused) root.classList.add('${root.slice(1)}--idle'); }, 2000); };
+  root.addEventListener('mousemove', wake); video.addEventListener('play', wake);
+  video.addEventListener('pause', () => root.classList.remove('${root.slice(1)}--idle'));
+  // A video that ends is started 2 s before its end.
+  if (${ends}) video.addEventListener('loadedmetadata', () => { video.currentTime = video.duration - 2; }, { once: true });
+})();</script>`;
+// The box and picture of those players (960 by 540), and their controls faded.
+const MOMENT_CSS = (c) => `
+      .${c('box')} { position:relative; width:960px; height:540px; background:#000; }
+      .${c('box')} video { width:100%; height:100%; display:block; }
+      .${c('box')}--idle .${c('bottom')} { opacity:0; visibility:hidden; }`;
+
+// A Norwegian site's player (960 by 540) that ends: a range input with its
+// time and length, the clock, and at the end a replay button and two
+// suggested videos over the picture. The page starts it 2 s before its end.
+function siteEndedPlayer(n) {
+  const c = (x) => n(`ed-${x}`);
+  return {
+    head: `<style>${MOMENT_CSS(c)}
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:48px; display:flex; align-items:center; gap:10px; padding:0 12px;
+        background:#000a; color:#fff; font:14px sans-serif; transition:opacity .2s; }
+      .${c('bottom')} button { background:none; border:0; color:#fff; font:18px sans-serif; cursor:pointer; }
+      .${c('bar')} { flex:1; margin:0; }
+      .${c('cards')} { position:absolute; left:120px; right:120px; top:90px; display:flex; flex-direction:column; align-items:center; gap:16px; }
+      .${c('again')} { padding:10px 24px; border:0; border-radius:22px; background:#fff; color:#000; font:16px sans-serif; cursor:pointer; }
+      .${c('card')} { display:flex; gap:10px; align-items:center; width:420px; padding:8px; background:#000c; color:#fff; text-decoration:none; font:14px sans-serif; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" muted playsinline preload="auto"></video>
+      <div class="${c('cards')}" data-k="cards" hidden><button type="button" class="${c('again')}" data-k="again">Se igjen</button>
+        ${[['Fjordcruise om vinteren', '14:05'], ['Slik bygges en robåt', '22:40']].map(([t, d], i) =>
+          `<a class="${c('card')}" href="/watch/${720 + i}"><img src="${POSTER}" alt="" width="160" height="90"><span>${t}</span><span>${d}</span></a>`).join('')}</div>
+      <div class="${c('bottom')}"><button type="button" data-k="toggle" aria-label="Spill av">▶</button>
+        <input type="range" class="${c('bar')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="Fremdrift">
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span><button type="button" data-k="sound" aria-label="Lyd">♪</button></div></div>`,
+    script: MOMENT_JS(`.${c('box')}`, { play: 'Spill av', pause: 'Pause', ends: true }),
+  };
+}
+PLAYERS['site-ended-player'] = siteEndedPlayer;
+
+// A Hungarian site's player (960 by 540) that ends: a focusable div bar with
+// a played part (role=slider, its time and length), the clock, and at the end
+// a grid of four suggestions over the whole picture. The page starts it 2 s
+// before its end.
+function siteFinalePlayer(n) {
+  const c = (x) => n(`fi-${x}`);
+  return {
+    head: `<style>${MOMENT_CSS(c)}
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:56px; padding:0 12px; background:linear-gradient(#0000,#000d);
+        color:#fff; font:13px sans-serif; transition:opacity .2s; }
+      .${c('bar')} { position:relative; height:6px; margin:6px 0 8px; background:#fff4; cursor:pointer; }
+      .${c('played')} { position:absolute; left:0; top:0; bottom:0; background:#e91; }
+      .${c('row')} { display:flex; align-items:center; gap:12px; }
+      .${c('row')} button { background:none; border:0; color:#fff; font:16px sans-serif; cursor:pointer; }
+      .${c('cards')} { position:absolute; inset:40px 40px 70px; display:grid; grid-template-columns:1fr 1fr; gap:14px; }
+      .${c('card')} { display:flex; gap:10px; align-items:center; padding:8px; background:#000d; color:#fff; text-decoration:none; font:14px sans-serif; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" muted playsinline preload="auto"></video>
+      <div class="${c('cards')}" data-k="cards" hidden>${[['Balaton télen', '11:20'], ['Lángos otthon', '6:45'],
+        ['Budapest hídjai', '18:02'], ['Egy nap a tanyán', '9:30']].map(([t, d], i) =>
+        `<a class="${c('card')}" href="/watch/${740 + i}"><img src="${POSTER}" alt="" width="120" height="68"><span>${t}</span><span>${d}</span></a>`).join('')}</div>
+      <div class="${c('bottom')}"><div class="${c('bar')}" data-k="bar" role="slider" tabindex="0" aria-label="Lejátszási pozíció"
+        aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"><div class="${c('played')}" data-k="played"></div></div>
+        <div class="${c('row')}"><button type="button" data-k="toggle" aria-label="Lejátszás">▶</button>
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span><button type="button" data-k="sound" aria-label="Hang">♪</button></div></div></div>`,
+    script: MOMENT_JS(`.${c('box')}`, { play: 'Lejátszás', pause: 'Szünet', ends: true }),
+  };
+}
+PLAYERS['site-finale-player'] = siteFinalePlayer;
+
+// A Spanish channel's live stream (960 by 540) with a window to seek in: a
+// range input over the window whose value text is the time behind the live
+// edge ("-1:23"), an "EN VIVO" button that jumps to the edge, the time behind
+// it beside.
+function siteLiveWindowPlayer(n) {
+  const c = (x) => n(`lw-${x}`);
+  return {
+    head: `<style>${MOMENT_CSS(c)}
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:48px; display:flex; align-items:center; gap:10px; padding:0 12px;
+        background:#000a; color:#fff; font:14px sans-serif; transition:opacity .2s; }
+      .${c('bottom')} button { background:none; border:0; color:#fff; font:15px sans-serif; cursor:pointer; }
+      .${c('edge')} { padding:2px 8px !important; background:#c00 !important; border-radius:3px; font-weight:bold; }
+      .${c('bar')} { flex:1; margin:0; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" muted playsinline preload="auto"></video>
+      <div class="${c('bottom')}"><button type="button" data-k="toggle" aria-label="Reproducir">▶</button>
+        <input type="range" class="${c('bar')}" data-k="bar" min="0" max="0" step="1" value="0" aria-label="Posición en la emisión">
+        <span class="${c('clock')}" data-k="clock"></span><button type="button" class="${c('edge')}" data-k="edge">EN VIVO</button>
+        <button type="button" data-k="sound" aria-label="Sonido">♪</button></div></div>`,
+    script: MOMENT_JS(`.${c('box')}`, { play: 'Reproducir', pause: 'Pausa', live: true }),
+  };
+}
+PLAYERS['site-live-window-player'] = siteLiveWindowPlayer;
+
+// A German broadcaster's live stream (960 by 540) with a window to seek in: a
+// focusable div bar (role=slider over the window, the time behind the live
+// edge as its value text) above a row with a "LIVE" badge.
+function siteLiveDvrPlayer(n) {
+  const c = (x) => n(`ld-${x}`);
+  return {
+    head: `<style>${MOMENT_CSS(c)}
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; height:58px; padding:0 12px; background:linear-gradient(#0000,#000d);
+        color:#fff; font:13px sans-serif; transition:opacity .2s; }
+      .${c('bar')} { position:relative; height:8px; margin:6px 0 8px; background:#fff4; cursor:pointer; }
+      .${c('played')} { position:absolute; left:0; top:0; bottom:0; background:#1ae; }
+      .${c('row')} { display:flex; align-items:center; gap:12px; }
+      .${c('row')} button { background:none; border:0; color:#fff; font:15px sans-serif; cursor:pointer; }
+      .${c('badge')} { padding:1px 6px; background:#d00; border-radius:3px; font-weight:bold; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" muted playsinline preload="auto"></video>
+      <div class="${c('bottom')}"><div class="${c('bar')}" data-k="bar" role="slider" tabindex="0" aria-label="Zeitversetzt ansehen"
+        aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"><div class="${c('played')}" data-k="played"></div></div>
+        <div class="${c('row')}"><button type="button" data-k="toggle" aria-label="Abspielen">▶</button>
+        <span class="${c('badge')}">LIVE</span><span class="${c('clock')}" data-k="clock"></span>
+        <button type="button" data-k="sound" aria-label="Ton">♪</button></div></div></div>`,
+    script: MOMENT_JS(`.${c('box')}`, { play: 'Abspielen', pause: 'Pause', live: true }),
+  };
+}
+PLAYERS['site-live-dvr-player'] = siteLiveDvrPlayer;
+
+Object.assign(WATCH_TITLES, {
+  'site-ended-player': ['Nordlys over Tromsø', 'Fjordkanalen'],
+  'site-finale-player': ['A Duna kanyarban', 'Folyó TV'],
+  'site-live-window-player': ['Pleno municipal en directo', 'Canal Ciudad'],
+  'site-live-dvr-player': ['Landtag live', 'Regional Eins'],
+});
+// A video that has ended is held at its end by the seek check.
+for (const lib of ['site-ended-player', 'site-finale-player']) {
+  define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 141), library: 'site', holdAt: 1,
+    html: watch(lib, n, { play: true }) }));
+}
+for (const lib of ['site-live-window-player', 'site-live-dvr-player']) {
+  define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 141), library: 'site', html: watch(lib, n, { play: true }) }));
+  // The same stream at its live edge, where a forward notch has nowhere to go.
+  define(`${lib}-edge`, (n) => ({ url: watchUrl(lib, 143), library: 'site', holdAt: 1,
+    html: watch(lib, n, { play: true }) }));
+}

@@ -827,7 +827,8 @@ async function checkRun(client, item, page, first, faded, paused = false) {
     // The video is held before the page is read: the program reads where
     // playback stands from the tree, as it would at the moment of the notch.
     const video = await findVideo(client, await pointFor(client, item.at));
-    const start = page.play === false ? 0 : 0.3;
+    // A page that shows a video at its end (`holdAt`: 1) is held there.
+    const start = page.play === false ? 0 : page.holdAt ?? 0.3;
     await timed('hold', () => video.call(HOLD, playing, start));
     const heldAt = await video.call(TIME);
     let fadedOut = true;
