@@ -287,7 +287,7 @@ const FormMarks kForms[] = {
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
-     {{0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.88, 0.01, 2}}},
+     {{0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.88, 0, 2}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
