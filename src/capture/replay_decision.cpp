@@ -817,6 +817,21 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
       result.record.blocked = true;
       return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + missing, false);
     }
+    const ReplayNode& pointer = lookup_node(tree, tree.chain.empty() ? std::string() : tree.chain[0]);
+    const std::optional<ElementRect> own = live_rect_of(pointer);
+    const std::string key = recorded_score_key({pointer.id, pointer.class_name, pointer.automation_id, pointer.name,
+                                                pointer.control_type_name, pointer.value, pointer.localized_type, own});
+    const auto counted = result.record.counted_elements.find(key);
+    if (picture.rect && own &&
+        foreign_control_on_picture(pointer.control_type_name,
+                                   counted != result.record.counted_elements.end() && counted->second, *own,
+                                   *picture.rect, read_layout_settings())) {
+      result.record.block_rule = kForeignControlRule;
+      result.record.block_detail = kForeignControlDetail;
+      result.record.blocked = true;
+      return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + kForeignControlDetail,
+                       false);
+    }
   }
   if (!picture.rect) return result;
   const PictureVerdict verdict =

@@ -138,6 +138,17 @@ PictureCheck check_picture(DetectContext& ctx) {
       if (DEBUG_LOGGING) debug_log("kelvorant_ckflow.log", std::string("ckflow|hit_refused|NoPicture|") + missing);
       return PictureCheck::refused;
     }
+    if (ctx.picture.rect && ctx.mouse_element &&
+        foreign_control_on_picture(node_properties(ctx.mouse_element).control_type_name,
+                                   element_score_excluded(ctx, ctx.mouse_element),
+                                   cached_element_rect(ctx.mouse_element), *ctx.picture.rect, read_layout_settings())) {
+      ctx.blocked = true;
+      ctx.block_rule = kForeignControlRule;
+      ctx.block_level = 0;
+      ctx.block_detail = kForeignControlDetail;
+      if (DEBUG_LOGGING) debug_log("kelvorant_ckflow.log", std::string("ckflow|hit_refused|") + kForeignControlRule);
+      return PictureCheck::refused;
+    }
   }
   if (!ctx.picture.rect) return PictureCheck::passed;
   const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
