@@ -282,6 +282,11 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
   if (layout == TokenLayout::edge_bar) return bar_along_an_edge(*rect, *picture, settings);
   if (layout == TokenLayout::edge_track) return track_along_an_edge(*rect, *picture, settings);
+  // A seek track of plain elements is thin; a strip of controls is as tall as its buttons.
+  if (layout == TokenLayout::bottom_track || layout == TokenLayout::bottom_strip) {
+    const bool thin = static_cast<double>(height_of(*rect)) <= settings.track_max_thickness;
+    return bar_across_bottom(*rect, *picture, settings) && thin == (layout == TokenLayout::bottom_track);
+  }
   return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)
                                             : bar_across_bottom(*rect, *picture, settings);
 }

@@ -375,6 +375,32 @@ TEST(Layout, ForeignControlsLieOnThePictureAwayFromItsBandsAndCentre) {
   }
 }
 
+// Across the bottom, a seek track of plain elements is at most
+// Rect.TrackMaxThickness tall; a strip of controls is taller.
+TEST(Layout, ThinTracksAndStripsOfControlsAcrossTheBottom) {
+  struct Row {
+    const char* what;
+    ElementRect rect;
+    bool track, strip;
+  };
+  const Row rows[] = {
+      {"a 4 px track over the bottom", box(0, 480, 1000, 484), true, false},
+      {"a track as thick as a track may be", box(0, 476, 1000, 500), true, false},
+      {"a pixel thicker: a strip", box(0, 475, 1000, 500), false, true},
+      {"a strip of controls over the bottom", box(0, 452, 1000, 500), false, true},
+      {"a strip taller than a bar", box(0, 399, 1000, 500), false, false},
+      {"half the picture wide", box(0, 480, 500, 484), false, false},
+      {"across the top", box(0, 0, 1000, 4), false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(layout_admits(TokenLayout::bottom_track, row.rect, kPicture, kSettings), row.track);
+    EXPECT_EQ(layout_admits(TokenLayout::bottom_strip, row.rect, kPicture, kSettings), row.strip);
+  }
+  EXPECT_FALSE(layout_admits(TokenLayout::bottom_strip, box(0, 452, 1000, 500), std::nullopt, kSettings))
+      << "no picture";
+}
+
 // A player's box: the picture and strips of controls along its edges, at most
 // a fifth of its size (and 4 pixels) each way; an element meeting the picture
 // within such strips lies on the player; a still is as large as a cover.
