@@ -344,6 +344,12 @@ FindAllScore scored_findall(const ReplayTree& tree, ReplayRecord& record, const 
   return {found, hit, kept.size()};
 }
 
+// The browser's frame: a window whose parent is the desktop's root (see is_top_window).
+bool replay_top_window(const ReplayTree& tree, const ReplayNode& node) {
+  if (!equals_ascii_nocase(node.control_type_name, "window") || !node.level_parent) return false;
+  return !lookup_node(tree, *node.level_parent).level_parent;
+}
+
 ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const FindAllEntry& entry,
                            std::string_view title, std::string_view process) {
   const auto min_subtree = findall_min_subtree();
@@ -353,9 +359,13 @@ ReplayResult findall_stage(const ReplayTree& tree, ReplayRecord& record, const F
   std::string root = entry.root;
   FindAllScore scored = scored_findall(tree, record, root, collect, title, process);
   std::unordered_set<std::string> seen{root};
+  const bool in_page = std::any_of(tree.chain.begin(), tree.chain.end(), [&](const std::string& id) {
+    return equals_ascii_nocase(lookup_node(tree, id).control_type_name, "document");
+  });
   for (std::int64_t left = entry.widen; !scored.found && left > 0; --left) {
     const ReplayNode& node = lookup_node(tree, root);
     if (equals_ascii_nocase(node.control_type_name, "document") || !node.level_parent ||
+        (in_page && replay_top_window(tree, lookup_node(tree, *node.level_parent))) ||
         !seen.insert(*node.level_parent).second)
       break;
     root = *node.level_parent;
@@ -807,6 +817,21 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
       result.record.block_detail = missing;
       result.record.blocked = true;
       return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + missing, false);
+    }
+    const ReplayNode& pointer = lookup_node(tree, tree.chain.empty() ? std::string() : tree.chain[0]);
+    const std::optional<ElementRect> own = live_rect_of(pointer);
+    const std::string key = recorded_score_key({pointer.id, pointer.class_name, pointer.automation_id, pointer.name,
+                                                pointer.control_type_name, pointer.value, pointer.localized_type, own});
+    const auto counted = result.record.counted_elements.find(key);
+    if (picture.rect && own &&
+        foreign_control_on_picture(pointer.control_type_name,
+                                   counted != result.record.counted_elements.end() && counted->second, *own,
+                                   *picture.rect, read_layout_settings())) {
+      result.record.block_rule = kForeignControlRule;
+      result.record.block_detail = kForeignControlDetail;
+      result.record.blocked = true;
+      return result_of(result.record, "detect-block:" + result.record.block_rule + " | " + kForeignControlDetail,
+                       false);
     }
   }
   if (!picture.rect) return result;

@@ -178,6 +178,8 @@ TokenLayout layout_named(std::string_view layout) {
   if (layout == "bottom-bar") return TokenLayout::bottom_bar;
   if (layout == "edge-bar") return TokenLayout::edge_bar;
   if (layout == "edge-track") return TokenLayout::edge_track;
+  if (layout == "bottom-track") return TokenLayout::bottom_track;
+  if (layout == "bottom-strip") return TokenLayout::bottom_strip;
   if (layout == "in-bottom-band") return TokenLayout::in_bottom_band;
   if (layout == "in-edge-band") return TokenLayout::in_edge_band;
   if (layout == "centre") return TokenLayout::centre;

@@ -30,6 +30,8 @@ enum class TokenLayout {
   bottom_bar,
   edge_bar,
   edge_track,
+  bottom_track,
+  bottom_strip,
   in_bottom_band,
   in_edge_band,
   centre,

@@ -171,7 +171,7 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
       if (DEBUG_LOGGING)
         oneshot_log("oneshot.findfirst.miss|root=" + log_field(level.name) + "|rootEl=" + describe(level.element) +
                     "|fallback_to_parent");
-      if (auto next = oneshot_parent_fallback(level.name, level.element, fallback_depth))
+      if (auto next = oneshot_parent_fallback(level.name, level.element, fallback_depth, chain_in_page(context)))
         levels.push_back(std::move(*next));
       continue;
     }

@@ -76,8 +76,13 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
 
 // The parent as the next level, while the level is below the fallback depth
 // (and, with WebProbe.OneShotGateCheck, only when the gate accepts the parent).
+// In a page (`in_page`: the pointer's chain passes a document) it never is the
+// browser's own window.
 std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view level_name, const UiaElement& level_element,
-                                                    std::int32_t fallback_depth);
+                                                    std::int32_t fallback_depth, bool in_page);
+
+// Whether the gate's levels (the pointer's chain) pass a page's document.
+bool chain_in_page(const DetectContext& context);
 
 // "p{}" with the level; parse_level_spec reads the number back: 0 for anything
 // that is not p and a signed 32-bit decimal.

@@ -73,6 +73,16 @@ bool is_page_document(const UiaElement& element) {
   return node_properties(element).control_type_id == kDocument;
 }
 
+// A window on the desktop itself (whose parent is the root, which has none):
+// the browser's frame. A page's own element may also say window (an ARIA
+// application through the MSAA proxy), nested in the page.
+bool is_top_window(const UiaElement& element) {
+  static const std::int32_t kWindow = control_type_id_from_name("window");
+  if (node_properties(element).control_type_id != kWindow) return false;
+  const UiaElement desktop = parent(element);
+  return desktop && !parent(desktop);
+}
+
 }  // namespace
 
 std::string level_name(std::int32_t level) {
@@ -102,8 +112,14 @@ bool score_node_scratch(const UiaElement& element) {
   return gate.passed && gate_passed(scratch);
 }
 
+bool chain_in_page(const DetectContext& context) {
+  static const std::int32_t kDocument = control_type_id_from_name("document");
+  return std::any_of(context.gate_levels.begin(), context.gate_levels.end(),
+                     [](const NodeProperties& level) { return level.control_type_id == kDocument; });
+}
+
 std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view name, const UiaElement& level_element,
-                                                    std::int32_t fallback_depth) {
+                                                    std::int32_t fallback_depth, bool in_page) {
   const std::int32_t n = parse_level_spec(name);
   if (n >= fallback_depth) return std::nullopt;
   // Above the page's document lie the browser's own controls and, at the top,
@@ -112,6 +128,11 @@ std::optional<OneShotLevel> oneshot_parent_fallback(std::string_view name, const
   if (is_page_document(level_element)) return std::nullopt;
   UiaElement up = parent(level_element);
   if (!up) return std::nullopt;
+  // A root the gate put above the document (a browser's classless content
+  // boxes) climbs no further than them: the browser's window holds its
+  // toolbars, whose picture-in-picture button is no player's. A desktop
+  // player's window is its player.
+  if (in_page && is_top_window(up)) return std::nullopt;
   bool gate_check_parent = false;
   {
     auto state = STATE.lock();
@@ -140,6 +161,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
   // kBesidePlayerLookBudget elements in all.
   const bool beside_player = !find_first_level && !context.picture.rect && !context.seek_slider;
   std::size_t beside_left = kBesidePlayerLookBudget;
+  const bool in_page = chain_in_page(context);
 
   UiaElement hit;
   bool reached = false;
@@ -178,7 +200,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
                   "|found=" + found_text + "|types=" + types_text(types));
     apply_bonus_rules(context);
     auto fall_back = [&] {
-      if (auto next = oneshot_parent_fallback(root.name, root.element, fallback_depth))
+      if (auto next = oneshot_parent_fallback(root.name, root.element, fallback_depth, in_page))
         roots.push_back(std::move(*next));
     };
     if (found_count == 0) {

@@ -130,14 +130,21 @@ PictureCheck check_picture(DetectContext& ctx) {
     const PictureContents contents = !ctx.picture.player_video && ctx.picture.rect
                                          ? inspect_pass_picture(ctx.mouse_element, *ctx.picture.rect)
                                          : PictureContents{};
-    if (const char* missing = picture_missing(ctx.picture, contents, ctx.score_flags)) {
+    const auto refuse = [&](const char* rule, const char* detail) {
       ctx.blocked = true;
-      ctx.block_rule = kNoPictureRule;
+      ctx.block_rule = rule;
       ctx.block_level = 0;
-      ctx.block_detail = missing;
-      if (DEBUG_LOGGING) debug_log("kelvorant_ckflow.log", std::string("ckflow|hit_refused|NoPicture|") + missing);
+      ctx.block_detail = detail;
+      if (DEBUG_LOGGING) debug_log("kelvorant_ckflow.log", std::string("ckflow|hit_refused|") + rule + "|" + detail);
       return PictureCheck::refused;
-    }
+    };
+    if (const char* missing = picture_missing(ctx.picture, contents, ctx.score_flags))
+      return refuse(kNoPictureRule, missing);
+    if (ctx.picture.rect && ctx.mouse_element &&
+        foreign_control_on_picture(node_properties(ctx.mouse_element).control_type_name,
+                                   element_score_excluded(ctx, ctx.mouse_element),
+                                   cached_element_rect(ctx.mouse_element), *ctx.picture.rect, read_layout_settings()))
+      return refuse(kForeignControlRule, kForeignControlDetail);
   }
   if (!ctx.picture.rect) return PictureCheck::passed;
   const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});

@@ -253,6 +253,17 @@ bool icon_centred_on(const ElementRect& rect, const ElementRect& picture) {
   return centred_on(rect, picture) && h > 0 && 2 * w >= h && w <= 2 * h && 40 * w >= span && 4 * w <= span;
 }
 
+bool foreign_control_on_picture(std::string_view type, bool counted, const ElementRect& rect,
+                                const ElementRect& picture, const LayoutSettings& settings) {
+  if (type != "button" || counted || !rect.ok || !picture.ok || outside_of(rect, picture)) return false;
+  // An upright picture's bars are as thick as a landscape one's: its bands
+  // are measured on its width.
+  LayoutSettings bands = settings;
+  const std::int64_t w = width_of(picture), h = height_of(picture);
+  if (h > w && h > 0) bands.bottom_band = settings.bottom_band * static_cast<double>(w) / static_cast<double>(h);
+  return !inside_edge_band(rect, picture, bands) && !centred_on(rect, picture);
+}
+
 bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
                    const std::optional<ElementRect>& picture, const LayoutSettings& settings) {
   if (layout == TokenLayout::none) return true;
@@ -271,6 +282,11 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
   if (layout == TokenLayout::edge_bar) return bar_along_an_edge(*rect, *picture, settings);
   if (layout == TokenLayout::edge_track) return track_along_an_edge(*rect, *picture, settings);
+  // A seek track of plain elements is thin; a strip of controls is as tall as its buttons.
+  if (layout == TokenLayout::bottom_track || layout == TokenLayout::bottom_strip) {
+    const bool thin = static_cast<double>(height_of(*rect)) <= settings.track_max_thickness;
+    return bar_across_bottom(*rect, *picture, settings) && thin == (layout == TokenLayout::bottom_track);
+  }
   return layout == TokenLayout::bottom_band ? across_bottom_band(*rect, *picture, settings)
                                             : bar_across_bottom(*rect, *picture, settings);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -145,6 +146,14 @@ bool centred_on(const ElementRect& rect, const ElementRect& picture);
 // and a quarter of the picture's width. A player's big play or start button
 // is one; a tile of a grid, a line of text or a dot is not.
 bool icon_centred_on(const ElementRect& rect, const ElementRect& picture);
+
+// Whether a button under the pointer that no token counted is a control of
+// the page over the picture rather than the player's: it lies on the picture
+// and away from where players keep theirs (the bands along the bottom and top
+// edges, the centre). A feed's like or share column over a reel is one; its
+// notch is not the video's.
+bool foreign_control_on_picture(std::string_view type, bool counted, const ElementRect& rect,
+                                const ElementRect& picture, const LayoutSettings& settings);
 
 // Whether an element with that rectangle fits the layout; the bottom and
 // centre layouts need the picture the pass found before.

@@ -222,6 +222,10 @@ const char* picture_missing(const PassPicture& picture, const PictureContents& c
 bool hit_needs_picture();
 // The block rule a hit refused for want of a picture is named by.
 inline constexpr const char* kNoPictureRule = "NoPicture";
+// A hit refused because the pointer is on a page's button over the picture.
+inline constexpr const char* kForeignControlRule = "ForeignControl";
+inline constexpr const char* kForeignControlDetail =
+    "the pointer is on a button over the picture that is no control of the player (away from its bars and centre)";
 
 // Whether the pass set one of the flags of VideoScore.HitNeedsFlags (none listed: yes):
 // the evidence that makes a player a video's and not a sound's or a page's.

@@ -279,15 +279,15 @@ const FormMarks kForms[] = {
     {"Chromium",
      Form::chromium,
      {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
-     {{0.98, 0}, {0.97, 0}, {0.97, 0}, {0.98, 0}, {0.98, 0}, {0.96, 0}, {0.89, 0, 1}}},
+     {{0.99, 0}, {0.979, 0}, {0.979, 0}, {0.99, 0}, {0.983, 0}, {0.962, 0}, {0.902, 0, 1}}},
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
-     {{0.99, 0}, {0.99, 0}, {0.99, 0}, {0.99, 0}, {0.99, 0.01}, {0.99, 0}, {0.885, 0, 1}}},
+     {{0.99, 0}, {0.99, 0}, {0.99, 0}, {0.99, 0}, {0.995, 0}, {0.99, 0}, {0.885, 0, 1}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
-     {{0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.88, 0.01, 2}}},
+     {{0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.98, 0}, {0.884, 0, 2}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -770,6 +770,16 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
                                 el("text", 890, 460, 33, 16, named("5:19")), el("group", 488, 482, 300, 3)});
   // A video smaller than a player's picture, in a box of its own: a preview.
   const Json firefox_small = el("group", 488, 242, 400, 225, Json::object(), {firefox_video(488, 242, 400, 225)});
+  // A player whose video the tree leaves out, a layer over its picture: a thin
+  // track across the bottom and a strip of controls under it, classed by words
+  // of no list. A photo's box with the same line and strip shows a still.
+  const auto track_and_strip = [&](Json layer) {
+    return el("group", 24, 160, 961, 541, Json::object(),
+              {std::move(layer), el("group", 24, 657, 961, 4, {{"class", "k3-line"}}),
+               el("group", 24, 660, 961, 41, {{"class", "k3-tools"}})});
+  };
+  const Json layered_track = track_and_strip(el("edit", 24, 160, 961, 501));
+  const Json photo_track = track_and_strip(el("image", 24, 160, 961, 501, named("harbour at dawn")));
   // A background video alone in its own band across the page.
   const Json band =
       el("group", 0, 140, 1920, 600, Json::object(), {el("group", 0, 140, 1920, 600, {{"localized", "video"}})});
@@ -850,6 +860,8 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"Firefox, a video smaller than a player's picture in a box of its shape", firefox_small, 600, 300, false},
       {"a background video alone in a band across the page", band, 1500, 400, false},
       {"a background video alone in a hero band of the column", hero_band, 600, 400, false},
+      {"a layer over a picture with a track and a strip of controls across its bottom", layered_track, 504, 376, true},
+      {"a photo with a line and a strip across its bottom", photo_track, 504, 376, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -336,6 +336,71 @@ TEST(Layout, SmallThingsInsideTheBottomOrTopBand) {
   EXPECT_FALSE(layout_admits(TokenLayout::in_edge_band, box(20, 10, 60, 50), std::nullopt, kSettings)) << "no picture";
 }
 
+// A button no token counted, on the picture away from its edge bands and its
+// centre, is the page's; an upright reel's bands are measured on its width.
+TEST(Layout, ForeignControlsLieOnThePictureAwayFromItsBandsAndCentre) {
+  const ElementRect reel = box(0, 0, 400, 712);  // bands of 100 above and below 712, and below 0
+  struct Row {
+    const char* what;
+    const char* type;
+    bool counted;
+    ElementRect rect;
+    bool foreign;
+  };
+  const Row rows[] = {
+      {"a like button down a landscape picture's side", "button", false, box(950, 200, 990, 240), true},
+      {"its centre a band above the bottom", "button", false, box(950, 355, 990, 395), true},
+      {"just inside the bottom band", "button", false, box(950, 356, 990, 396), false},
+      {"a button of the bottom bar", "button", false, box(20, 460, 60, 490), false},
+      {"a sound toggle at the top", "button", false, box(950, 10, 990, 50), false},
+      {"a big play button", "button", false, box(480, 230, 520, 270), false},
+      {"a counted button", "button", true, box(950, 200, 990, 240), false},
+      {"a slider", "slider", false, box(950, 200, 990, 240), false},
+      {"a button beside the picture", "button", false, box(1001, 200, 1041, 240), false},
+      {"unreadable", "button", false, ElementRect{false, 950, 200, 990, 240}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(foreign_control_on_picture(row.type, row.counted, row.rect, kPicture, kSettings), row.foreign);
+  }
+  const Row upright[] = {
+      {"a reel's share button a width's band above the bottom", "button", false, box(370, 600, 394, 624), true},
+      {"just inside it", "button", false, box(370, 601, 394, 625), false},
+      {"within a quarter of the height: no bar's place", "button", false, box(370, 520, 394, 544), true},
+      {"its sound toggle at the top", "button", false, box(350, 10, 390, 50), false},
+  };
+  for (const Row& row : upright) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(foreign_control_on_picture(row.type, row.counted, row.rect, reel, kSettings), row.foreign);
+  }
+}
+
+// Across the bottom, a seek track of plain elements is at most
+// Rect.TrackMaxThickness tall; a strip of controls is taller.
+TEST(Layout, ThinTracksAndStripsOfControlsAcrossTheBottom) {
+  struct Row {
+    const char* what;
+    ElementRect rect;
+    bool track, strip;
+  };
+  const Row rows[] = {
+      {"a 4 px track over the bottom", box(0, 480, 1000, 484), true, false},
+      {"a track as thick as a track may be", box(0, 476, 1000, 500), true, false},
+      {"a pixel thicker: a strip", box(0, 475, 1000, 500), false, true},
+      {"a strip of controls over the bottom", box(0, 452, 1000, 500), false, true},
+      {"a strip taller than a bar", box(0, 399, 1000, 500), false, false},
+      {"half the picture wide", box(0, 480, 500, 484), false, false},
+      {"across the top", box(0, 0, 1000, 4), false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(layout_admits(TokenLayout::bottom_track, row.rect, kPicture, kSettings), row.track);
+    EXPECT_EQ(layout_admits(TokenLayout::bottom_strip, row.rect, kPicture, kSettings), row.strip);
+  }
+  EXPECT_FALSE(layout_admits(TokenLayout::bottom_strip, box(0, 452, 1000, 500), std::nullopt, kSettings))
+      << "no picture";
+}
+
 // A player's box: the picture and strips of controls along its edges, at most
 // a fifth of its size (and 4 pixels) each way; an element meeting the picture
 // within such strips lies on the player; a still is as large as a cover.
