@@ -825,6 +825,19 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
           el("group", 24, 160, 960, 49, Json::object(),
              {el("group", 36, 166, 37, 37, named("duraklat")), el("text", 82, 176, 78, 17, named("0:05 / 3:00")),
               el("group", 168, 176, 713, 17), el("group", 936, 166, 37, 37, named("tam ekran"))})});
+  // A strip of controls as tall as its buttons across the picture's bottom,
+  // its seek slider reading the position with "of" in Greek, no clock: the
+  // strip is the control bar and the slider in it the seek bar. Under a photo
+  // of the box's size the same strip shows a still.
+  const auto bottom_strip = [&](Json picture) {
+    return el(
+        "group", 24, 160, 960, 541, Json::object(),
+        {std::move(picture), el("group", 24, 648, 960, 53, Json::object(),
+                                {el("button", 38, 657, 35, 35, named("\ue037")),
+                                 el("slider", 84, 671, 652, 7, named("πρόοδος", {{"value", "0:08 από 3:00"}}))})});
+  };
+  const Json strip_player = bottom_strip(el("group", 24, 160, 960, 488));
+  const Json strip_photo = bottom_strip(el("image", 24, 160, 960, 488, named("harbour at dawn")));
   const Json ferry = el(
       "group", 24, 160, 960, 540, Json::object(),
       {el("image", 24, 160, 960, 540, named("harbour ferry")), el("text", 40, 176, 120, 17, named("08:15 / 10:40"))});
@@ -837,6 +850,9 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
   const Row rows[] = {
       {"a control bar above the picture, on its track", top_bar, 500, 184, true},
       {"a ferry's times over the top of its photo", ferry, 500, 400, false},
+      {"a strip of controls across the picture's bottom, on the strip", strip_player, 854, 674, true},
+      {"its seek slider, read with a Greek 'of'", strip_player, 400, 674, true},
+      {"the same strip under a photo of the box's size", strip_photo, 854, 674, false},
       {"a wordless player's seek slider beside its volume slider", wordless_with_sound, 300, 680, true},
       {"a wordless player's seek slider beside its play button", wordless_with_play, 300, 680, true},
       {"a wordless player's bar reading no clock beside its volume slider", wordless_bar_with_sound, 300, 680, true},
