@@ -580,11 +580,19 @@ async function checkNonVideo(client, item, page) {
   const { library, place } = label(item.file);
   const base = { library, place, run: 'non-video', file: item.file };
   try {
+    // The point is measured again once the page settled: a page that moved
+    // under the pointer (a scroll the browser put back) would be read at a
+    // point that is no longer the case's.
     const point = await timed('pointer', async () => {
-      const at = await pointFor(client, item.at);
-      await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x, y: at.y });
-      await settled(client, 2000);
-      return at;
+      let at = await pointFor(client, item.at);
+      for (let tries = 0; tries < 3; ++tries) {
+        await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x, y: at.y });
+        await settled(client, 2000);
+        const now = await pointFor(client, item.at);
+        if (now.x === at.x && now.y === at.y) return at;
+        at = now;
+      }
+      throw new Error('the case\'s point did not hold still on the page');
     });
     const read = await timed('read', () => readQuiet(client, page, point, item.browser ?? 'chromium'));
     const desktop = buildDesktop({ framed: read.framed, pointed: read.pointed, cursor: read.cursor, pid: CAPTURE_PID,
