@@ -1148,7 +1148,8 @@ async function runCases(cases, jobs) {
   }, {
     jobs,
     open: (name, items) => ({ playFor: 0, expectMedia: items.some((c) => c.file.startsWith('video-cases/')) }),
-    pageFailed: (item, error) => byFile.set(item.file, errorRows(item, error)),
+    // The cases the page had run already keep their rows.
+    pageFailed: (item, error) => byFile.has(item.file) || byFile.set(item.file, errorRows(item, error)),
     liveTree: false,
   });
   return byFile;

@@ -51,15 +51,17 @@ async function evaluate(ff, expression) {
   return (await ff.client.send('WebDriver:ExecuteScript', { script: expression, args: [] })).value;
 }
 
+// `tab.ff` is the Firefox of the moment: one that stopped answering a page
+// load is replaced (runPages).
 function tabOf(ff) {
   const tab = {
     ff,
     Runtime: {
-      evaluate: async ({ expression }) => ({ result: { value: await evaluate(ff, expression) } }),
+      evaluate: async ({ expression }) => ({ result: { value: await evaluate(tab.ff, expression) } }),
     },
     Input: {
       // The check moves the pointer only.
-      dispatchMouseEvent: ({ x, y }) => moveTo(ff, x, y),
+      dispatchMouseEvent: ({ x, y }) => moveTo(tab.ff, x, y),
     },
   };
   return tab;
@@ -97,10 +99,26 @@ export async function runPages(cases, each, { jobs = 1, pageFailed } = {}) {
           const client = tabOf(ff);
           client.url = `http://127.0.0.1:${port}/pages/${name}.html`;
           // From the top-level document: a frame switched into stays the context.
+          // A load that never answered (once in a whole run) is tried once
+          // more in a Firefox started afresh.
           const reopen = async () => {
-            await context(ff, 'content');
-            await ff.client.send('WebDriver:SwitchToFrame', {});
-            await openFirefoxPage(ff, client.url, page, { playFor: 0 });
+            for (let tries = 0; ; ++tries) {
+              try {
+                await context(client.ff, 'content');
+                await client.ff.client.send('WebDriver:SwitchToFrame', {});
+                // The accessibles kept for the last page are gone with it:
+                // kept on, they piled up in the window over a whole run.
+                await inChrome(client.ff, 'delete window.kvKept; delete window.kvPlace; return true;');
+                await openFirefoxPage(client.ff, client.url, page, { playFor: 0 });
+                return;
+              } catch (error) {
+                if (tries > 0 || !(client.ff.client.closed || /no answer/.test(error.message))) throw error;
+                console.error(`${name}: ${error.message.split('\n')[0]}; opened once more in a Firefox started afresh`);
+                await closeFirefox(client.ff).catch(() => {});
+                ff = null;
+                client.ff = ff = await startFirefox();
+              }
+            }
           };
           await reopen();
           for (const item of items) await each(client, item, page, { reopen });
