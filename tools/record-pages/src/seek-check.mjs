@@ -532,8 +532,7 @@ async function quietRows(base, driven, where, replay) {
 // with a frame of another site (read through sessions of its own): that is
 // read anew each time.
 async function fingerprint(client) {
-  // Firefox's page is read anew each time.
-  if (FIREFOX) return null;
+  if (FIREFOX) return firefox.fingerprint(client);
   if ((await client.Runtime.evaluate({ expression: OTHER_SITE_FRAME, returnByValue: true })).result.value) return null;
   const { frameTree } = await client.Page.getFrameTree();
   const frames = [];
