@@ -82,7 +82,7 @@ async function startFirefox() {
 // As browser.mjs's runPages: `jobs` pages at a time, each in a Firefox of its
 // own (one tab a window: a second tab's document would stand in the window's
 // tree), the cases of a page on it opened once (`reopen()` opens it afresh).
-export async function runPages(cases, each, { jobs = 1, pageFailed } = {}) {
+export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } = {}) {
   const { server, port } = await servePages();
   const byPage = new Map();
   for (const c of cases) byPage.set(c.page, [...(byPage.get(c.page) ?? []), c]);
@@ -109,7 +109,7 @@ export async function runPages(cases, each, { jobs = 1, pageFailed } = {}) {
                 // The accessibles kept for the last page are gone with it:
                 // kept on, they piled up in the window over a whole run.
                 await inChrome(client.ff, 'delete window.kvKept; delete window.kvPlace; return true;');
-                await openFirefoxPage(client.ff, client.url, page, { playFor: 0 });
+                await openFirefoxPage(client.ff, client.url, page, { playFor: 0, ...(typeof open === 'function' ? open(name, items) : open) });
                 return;
               } catch (error) {
                 if (tries > 0 || !(client.ff.client.closed || /no answer/.test(error.message))) throw error;
