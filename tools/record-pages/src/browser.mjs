@@ -235,8 +235,15 @@ export function pointExpression(at) {
     window.scrollTo(0, 0);
     let r = el.getBoundingClientRect();
     if (!${Boolean(at.frame)} && (r.top < 0 || r.bottom > innerHeight)) {
-      el.scrollIntoView({ block: 'center' });
+      // The window is scrolled by hand where it is what scrolls: Firefox does
+      // an element's scrollIntoView again at each later reflow, so a later
+      // case's scroll to the top snapped back and its point lay elsewhere.
+      window.scrollBy(0, r.top + r.height / 2 - innerHeight / 2);
       r = el.getBoundingClientRect();
+      if (r.top < 0 || r.bottom > innerHeight) {
+        el.scrollIntoView({ block: 'center' });
+        r = el.getBoundingClientRect();
+      }
     }
     const player = el.closest(${JSON.stringify(PLAYER_ROOTS)}) ?? el;
     const p = player.getBoundingClientRect();

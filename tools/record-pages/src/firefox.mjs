@@ -139,8 +139,10 @@ export async function inEveryDocument(ff, expression) {
 }
 
 // As browser.mjs's openPage: the page loaded, its media known and (unless it
-// stays on its poster) playing, then `playFor` ms more.
-export async function openFirefoxPage(ff, url, page, { playFor = 3000 } = {}) {
+// stays on its poster) playing, then `playFor` ms more. `expectMedia`: the
+// page holds a medium, so none yet is not ready (a player may make its video
+// a moment after the page loaded).
+export async function openFirefoxPage(ff, url, page, { playFor = 3000, expectMedia = false } = {}) {
   await context(ff, 'content');
   await withTimeout(ff.client.send('WebDriver:Navigate', { url }, 60000), 60000, `loading ${url}`);
   const play = page.play !== false;
@@ -148,7 +150,7 @@ export async function openFirefoxPage(ff, url, page, { playFor = 3000 } = {}) {
   const until = Date.now() + 10000;
   for (;;) {
     const looks = await inEveryDocument(ff, expression);
-    if (looks.every((l) => l?.ready)) break;
+    if (looks.every((l) => l?.ready) && (!expectMedia || looks.some((l) => l?.count > 0))) break;
     if (Date.now() >= until) {
       console.error(`${url}: its media did not ${play ? 'start playing' : 'load'} within 10 s`);
       break;

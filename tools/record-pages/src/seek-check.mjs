@@ -532,8 +532,7 @@ async function quietRows(base, driven, where, replay) {
 // with a frame of another site (read through sessions of its own): that is
 // read anew each time.
 async function fingerprint(client) {
-  // Firefox's page is read anew each time.
-  if (FIREFOX) return null;
+  if (FIREFOX) return firefox.fingerprint(client);
   if ((await client.Runtime.evaluate({ expression: OTHER_SITE_FRAME, returnByValue: true })).result.value) return null;
   const { frameTree } = await client.Page.getFrameTree();
   const frames = [];
@@ -580,11 +579,19 @@ async function checkNonVideo(client, item, page) {
   const { library, place } = label(item.file);
   const base = { library, place, run: 'non-video', file: item.file };
   try {
+    // The point is measured again once the page settled: a page that moved
+    // under the pointer (a scroll the browser put back) would be read at a
+    // point that is no longer the case's.
     const point = await timed('pointer', async () => {
-      const at = await pointFor(client, item.at);
-      await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x, y: at.y });
-      await settled(client, 2000);
-      return at;
+      let at = await pointFor(client, item.at);
+      for (let tries = 0; tries < 3; ++tries) {
+        await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x, y: at.y });
+        await settled(client, 2000);
+        const now = await pointFor(client, item.at);
+        if (now.x === at.x && now.y === at.y) return at;
+        at = now;
+      }
+      throw new Error('the case\'s point did not hold still on the page');
     });
     const read = await timed('read', () => readQuiet(client, page, point, item.browser ?? 'chromium'));
     const desktop = buildDesktop({ framed: read.framed, pointed: read.pointed, cursor: read.cursor, pid: CAPTURE_PID,
@@ -1140,7 +1147,8 @@ async function runCases(cases, jobs) {
   }, {
     jobs,
     open: (name, items) => ({ playFor: 0, expectMedia: items.some((c) => c.file.startsWith('video-cases/')) }),
-    pageFailed: (item, error) => byFile.set(item.file, errorRows(item, error)),
+    // The cases the page had run already keep their rows.
+    pageFailed: (item, error) => byFile.has(item.file) || byFile.set(item.file, errorRows(item, error)),
     liveTree: false,
   });
   return byFile;

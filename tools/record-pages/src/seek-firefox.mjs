@@ -23,7 +23,7 @@ import { shownNodes } from './ax-tree.mjs';
 import { elements, frame, placeOf, pointedOf } from './firefox-record.mjs';
 import { closeFirefox, context, inChrome, inEveryDocument, inPage, launchFirefox, moveTo, openFirefoxPage,
   readFirefoxTree } from './firefox.mjs';
-import { NEAREST_VIDEO, restPointer, servePages, sleep } from './browser.mjs';
+import { NEAREST_VIDEO, PAGE_DOCUMENTS, restPointer, servePages, sleep } from './browser.mjs';
 
 const toolDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -51,15 +51,17 @@ async function evaluate(ff, expression) {
   return (await ff.client.send('WebDriver:ExecuteScript', { script: expression, args: [] })).value;
 }
 
+// `tab.ff` is the Firefox of the moment: one that stopped answering a page
+// load is replaced (runPages).
 function tabOf(ff) {
   const tab = {
     ff,
     Runtime: {
-      evaluate: async ({ expression }) => ({ result: { value: await evaluate(ff, expression) } }),
+      evaluate: async ({ expression }) => ({ result: { value: await evaluate(tab.ff, expression) } }),
     },
     Input: {
       // The check moves the pointer only.
-      dispatchMouseEvent: ({ x, y }) => moveTo(ff, x, y),
+      dispatchMouseEvent: ({ x, y }) => moveTo(tab.ff, x, y),
     },
   };
   return tab;
@@ -80,7 +82,7 @@ async function startFirefox() {
 // As browser.mjs's runPages: `jobs` pages at a time, each in a Firefox of its
 // own (one tab a window: a second tab's document would stand in the window's
 // tree), the cases of a page on it opened once (`reopen()` opens it afresh).
-export async function runPages(cases, each, { jobs = 1, pageFailed } = {}) {
+export async function runPages(cases, each, { jobs = 1, open = {}, pageFailed } = {}) {
   const { server, port } = await servePages();
   const byPage = new Map();
   for (const c of cases) byPage.set(c.page, [...(byPage.get(c.page) ?? []), c]);
@@ -97,10 +99,26 @@ export async function runPages(cases, each, { jobs = 1, pageFailed } = {}) {
           const client = tabOf(ff);
           client.url = `http://127.0.0.1:${port}/pages/${name}.html`;
           // From the top-level document: a frame switched into stays the context.
+          // A load that never answered (once in a whole run) is tried once
+          // more in a Firefox started afresh.
           const reopen = async () => {
-            await context(ff, 'content');
-            await ff.client.send('WebDriver:SwitchToFrame', {});
-            await openFirefoxPage(ff, client.url, page, { playFor: 0 });
+            for (let tries = 0; ; ++tries) {
+              try {
+                await context(client.ff, 'content');
+                await client.ff.client.send('WebDriver:SwitchToFrame', {});
+                // The accessibles kept for the last page are gone with it:
+                // kept on, they piled up in the window over a whole run.
+                await inChrome(client.ff, 'delete window.kvKept; delete window.kvPlace; return true;');
+                await openFirefoxPage(client.ff, client.url, page, { playFor: 0, ...(typeof open === 'function' ? open(name, items) : open) });
+                return;
+              } catch (error) {
+                if (tries > 0 || !(client.ff.client.closed || /no answer/.test(error.message))) throw error;
+                console.error(`${name}: ${error.message.split('\n')[0]}; opened once more in a Firefox started afresh`);
+                await closeFirefox(client.ff).catch(() => {});
+                ff = null;
+                client.ff = ff = await startFirefox();
+              }
+            }
           };
           await reopen();
           for (const item of items) await each(client, item, page, { reopen });
@@ -187,7 +205,52 @@ export async function readAt(client, page, index, point) {
   const framed = frame(root, hwnd);
   Object.assign(framed, { windowName: root.name, process: 'firefox.exe' });
   const pointed = pointedOf(read, { root, byUid, parentOf });
-  return { point, hwnd, tree: { pointed }, framed, cursor: read.cursor };
+  // `locate(point)`: the element under another point of the same tree, for a
+  // page that has not changed since it was read (Firefox's own hit test, on
+  // the accessibles this read kept).
+  const readIndexOf = new Map([...facts.values()].filter((f) => f.uid !== -1).map((f) => [f.uid, f.u]));
+  const locate = async (at) => {
+    const uid = await inChrome(client.ff, HIT, [CONTENT.l + at.x, CONTENT.t + at.y]);
+    return pointedOf({ hit: readIndexOf.get(uid) ?? -1 }, { root, byUid, parentOf });
+  };
+  return { point, hwnd, tree: { pointed, locate }, framed, cursor: read.cursor };
+}
+
+// A digest of what a tree read takes from a page at rest: each element's
+// tag, attributes, own text, box and the styles that show or hide it, the
+// focus, every scroll, and each medium's position and play state (Firefox's
+// own video controls show them), through shadow trees and frames of the
+// same site. Null for a page with a frame of another site: that is read anew.
+const AT_REST = `(() => {
+  let h1 = 0x811c9dc5, h2 = 0x9e3779b9;
+  const add = (text) => {
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      h1 = Math.imul(h1 ^ c, 0x01000193);
+      h2 = Math.imul(h2 ^ c, 0x5bd1e995);
+    }
+    h1 = Math.imul(h1 ^ 0x1f, 0x01000193);
+  };
+  const walk = (root, view) => {
+    for (const el of root.querySelectorAll('*')) {
+      const r = el.getBoundingClientRect();
+      const s = view.getComputedStyle(el);
+      add(el.localName + [...el.attributes].map((a) => a.name + '=' + a.value).join(' ') +
+        [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.data).join('') +
+        [r.left, r.top, r.width, r.height, s.opacity, s.visibility, s.display, el.scrollLeft, el.scrollTop].join(','));
+      if (el.localName === 'video' || el.localName === 'audio') add(el.currentTime + ',' + el.paused + ',' + el.readyState);
+      if (el.shadowRoot) walk(el.shadowRoot, view);
+    }
+  };
+  for (const d of ${PAGE_DOCUMENTS}) {
+    walk(d, d.defaultView);
+    add(d.defaultView.scrollX + ',' + d.defaultView.scrollY + ',' + (d.activeElement?.localName ?? ''));
+  }
+  return (h1 >>> 0).toString(16) + (h2 >>> 0).toString(16);
+})()`;
+export async function fingerprint(client) {
+  if ((await inPage(client.ff, OTHER_SITE_FRAMES)).length) return null;
+  return { key: await inPage(client.ff, AT_REST), snapshot: null };
 }
 
 // As browser.mjs's readCase, at the case's point in Firefox (its own video
