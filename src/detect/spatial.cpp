@@ -234,11 +234,12 @@ std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, s
   const bool climbed = !found.container;
   if (climbed) found = find_container(element, max_climb, qualifies);
   std::optional<ScreenBox> bound = found.container ? found.container->box : found.document;
-  // A control in a strip along the top of a box that goes on well below it
-  // may sit in a page column that starts with the player: as for a seek
-  // slider there, a box taller than a picture of its width bounds only the strip.
+  // A control in a strip along the top of the box around it may sit in a page
+  // column that starts with the player and goes on with its headline and text:
+  // as for a seek slider there, a box taller than a picture of its width
+  // bounds only the strip.
   const std::int64_t min_above = truncate_to_int32(min_above_px);
-  if (climbed && found.container && e->t - bound->t < min_above && bound->b - e->b >= min_above)
+  if (climbed && found.container && e->t - bound->t < min_above)
     bound = below_top_strip(*bound, *e, std::nullopt, min_above, static_cast<double>(e->b + 1));
   SpatialVerdict v = Json::object();
   v["result"] = bound ? container_result(*bound, x, y) : "pass:no-suitable-ancestor";
