@@ -239,6 +239,18 @@ TEST_F(SpatialTest, AControlInATopStripOfAColumnBoundsOnlyTheStrip) {
   }
 }
 
+// A frame's document holds the whole of the player embedded in it, however
+// tall: a control along its top bounds nothing there.
+TEST_F(SpatialTest, AFramesDocumentIsNotBoundedByAStripAlongItsTop) {
+  const Json button = node("4", "button", 900, 106, 934, 140);
+  const Json frame = node("3", "document", 100, 100, 899, 899, Json::array({button}));
+  Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({frame}));
+  root["hwnd"] = 1;
+  start(Json{{"tree", root}});
+  EXPECT_EQ((*container_spatial_check(find("4"), 500, 800))["result"], "pass");
+  EXPECT_EQ((*container_spatial_check(find("4"), 500, 901))["result"], "reject:mouse-outside-video-container:bottom,");
+}
+
 TEST_F(SpatialTest, ContainerCheckTakesTheFirstLargeGroup) {
   struct Row {
     const char* rid;
