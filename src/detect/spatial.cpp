@@ -216,12 +216,13 @@ std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, s
   const auto e = element.box();
   if (!e) return std::nullopt;
   std::int64_t max_climb = 0;
-  double min_width = 0, min_height = 0;
+  double min_width = 0, min_height = 0, min_above_px = 0;
   {
     auto state = STATE.lock();
     max_climb = config_get_int(*state, {"Depth", "SliderSpatialMaxClimb"}, 5);
     min_width = config_get_number(*state, {"Rect", "VideoContainerMinWidth"}, 200);
     min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
+    min_above_px = config_get_number(*state, {"Rect", "SliderAncestorMinAboveSliderPx"}, 50);
   }
   const auto qualifies = [&](const ScreenBox& a) {
     return static_cast<double>(a.w()) >= min_width && static_cast<double>(a.h()) >= min_height && element.is_group();
@@ -230,8 +231,16 @@ std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, s
   // then its own bounds are the player's, not those of the page around it.
   Found found;
   if (const auto own = fitting(e); own && qualifies(*own)) found.container = Container{*own, 0};
-  if (!found.container) found = find_container(element, max_climb, qualifies);
-  const std::optional<ScreenBox> bound = found.container ? found.container->box : found.document;
+  const bool climbed = !found.container;
+  if (climbed) found = find_container(element, max_climb, qualifies);
+  std::optional<ScreenBox> bound = found.container ? found.container->box : found.document;
+  // A control in a strip along the top of the box around it may sit in a page
+  // column that starts with the player and goes on with its headline and text:
+  // as for a seek slider there, a box taller than a picture of its width
+  // bounds only the strip.
+  const std::int64_t min_above = truncate_to_int32(min_above_px);
+  if (climbed && found.container && e->t - bound->t < min_above)
+    bound = below_top_strip(*bound, *e, std::nullopt, min_above, static_cast<double>(e->b + 1));
   SpatialVerdict v = Json::object();
   v["result"] = bound ? container_result(*bound, x, y) : "pass:no-suitable-ancestor";
   v["mouseX"] = x;

@@ -65,7 +65,9 @@ bool slider_box_large_enough(const ScreenBox& slider);
 std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::int32_t x, std::int32_t y,
                                                      const std::optional<ElementRect>& picture);
 // The pointer against the first large group from the element the climb starts
-// at up; none when the element's rectangle cannot be read.
+// at up (only the strip of it, when the element lies along the top of a group
+// taller than a picture of its width); none when the element's rectangle
+// cannot be read.
 std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, std::int32_t x, std::int32_t y);
 
 // The same checks on live elements.

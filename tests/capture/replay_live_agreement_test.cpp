@@ -28,8 +28,7 @@ std::vector<std::string> bundled_samples() {
 
 // Non-video cases waiting in the recorder's pending/ folder (a perturbed form
 // of them still fails the generality check), as "pending/non-video-cases/...":
-// as recorded, the pointer beside a player flush with the page's text (on its
-// headline, on the column beside it) is no video either.
+// as recorded, they are no video either.
 const std::string kWaitingDir = std::string(KV_SAMPLES_DIR) + "/../tools/record-pages/pending";
 std::vector<std::string> pending_non_video_samples() {
   const std::string root = kWaitingDir + "/non-video-cases";

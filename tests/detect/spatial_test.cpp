@@ -208,6 +208,49 @@ TEST_F(SpatialTest, UnderATopStripThePictureBoundsThePlayer) {
   }
 }
 
+// The same strip seen from a control of it when the roles are gone (no
+// slider to judge by): a sound button at (900, y)-(934, y + 34) in a box
+// (0, 0)-(999, bottom). A box shaped as a player's bounds the player; in a
+// column that goes on with the headline and text, only the strip does.
+TEST_F(SpatialTest, AControlInATopStripOfAColumnBoundsOnlyTheStrip) {
+  struct Row {
+    const char* what;
+    std::int32_t button_top, box_bottom, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"column: on the strip", 6, 899, 20, "pass"},
+      {"column: on the headline at the strip's edge", 6, 899, 41, "pass"},
+      {"column: a pixel below it", 6, 899, 42, "reject:mouse-outside-video-container:bottom,"},
+      {"column: on the text", 6, 899, 700, "reject:mouse-outside-video-container:bottom,"},
+      {"column: a control 49 px under its top is in the strip", 49, 899, 300,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"column: one 50 px under it is not", 50, 899, 300, "pass"},
+      {"a box 679 tall: the player's", 6, 678, 600, "pass"},
+      {"a box 679 tall: a pixel below it", 6, 678, 680, "reject:mouse-outside-video-container:bottom,"},
+      {"a box 680 tall: a column", 6, 679, 600, "reject:mouse-outside-video-container:bottom,"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start_in_group(node("4", "button", 900, row.button_top, 934, row.button_top + 34), row.box_bottom);
+    const auto v = container_spatial_check(find("4"), 500, row.y);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["result"], row.result);
+  }
+}
+
+// A frame's document holds the whole of the player embedded in it, however
+// tall: a control along its top bounds nothing there.
+TEST_F(SpatialTest, AFramesDocumentIsNotBoundedByAStripAlongItsTop) {
+  const Json button = node("4", "button", 900, 106, 934, 140);
+  const Json frame = node("3", "document", 100, 100, 899, 899, Json::array({button}));
+  Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({frame}));
+  root["hwnd"] = 1;
+  start(Json{{"tree", root}});
+  EXPECT_EQ((*container_spatial_check(find("4"), 500, 800))["result"], "pass");
+  EXPECT_EQ((*container_spatial_check(find("4"), 500, 901))["result"], "reject:mouse-outside-video-container:bottom,");
+}
+
 TEST_F(SpatialTest, ContainerCheckTakesTheFirstLargeGroup) {
   struct Row {
     const char* rid;
