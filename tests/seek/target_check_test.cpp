@@ -262,6 +262,7 @@ TEST_F(TargetCheckTest, ASlideHoldingAVideoOfItsSizeIsItsPlayer) {
     const char* name;
     Json beside;  // the slide's child beside the slider, or null
     const char* refusal;
+    Json slide_more = Json::object();
   };
   const auto video = [](const Json& more, const Json& box) {
     Json v = node("group", "12", {{"rect", box}, {"focusable", false}});
@@ -280,6 +281,9 @@ TEST_F(TargetCheckTest, ASlideHoldingAVideoOfItsSizeIsItsPlayer) {
       {"a group with no toggle in Firefox", video(Json::object(), full), "named-swiper-slide"},
       {"a photo's slide", node("image", "12", {{"name", "Pool"}, {"rect", full}}), "named-swiper-slide"},
       {"a slide with nothing beside", nullptr, "named-swiper-slide"},
+      // A search that fails shows no video: the words stand.
+      {"a film's slide whose children cannot be read", video({{"localized", "video"}}, full), "named-swiper-slide",
+       {{"faults", {{"find_all_fails", true}}}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -287,7 +291,9 @@ TEST_F(TargetCheckTest, ASlideHoldingAVideoOfItsSizeIsItsPlayer) {
     if (!row.beside.is_null()) children.push_back(row.beside);
     children.push_back(
         slider("video time scrubber", "elapsed time: 0:54", 54, 0, 180.008, {{"rect", rect(110, 600, 980, 10)}}));
-    start_page(Json::array({picture({{"class", "swiper-slide"}, {"name", "2 / 4"}, {"children", children}})}));
+    Json slide = {{"class", "swiper-slide"}, {"name", "2 / 4"}, {"children", children}};
+    slide.update(row.slide_more);
+    start_page(Json::array({picture(slide)}));
     const auto seen = seek_video_of(find("11"));
     ASSERT_TRUE(seen);
     EXPECT_EQ(check_seek_slider(find("20"), *seen).refusal, row.refusal ? row.refusal : "");
