@@ -228,14 +228,16 @@ export function buildDesktop(options) {
 }
 
 // The accessible kept for `id` (READ_TREE's `kvKept`), or the one now at its
-// place when the page replaced it (a clock's text leaf, re-made as it ticks).
-const KEPT = `const kept = (id) => {
+// place when the page replaced it (a clock's text leaf, re-made as it ticks;
+// up to three levels, as the Chromium check follows a player that redraws the
+// element around its digits).
+const KEPT = `const kept = (id, up = 3) => {
   const a = window.kvKept?.get(id);
   const alive = (x) => { try { return x && x.role !== undefined && x.parent !== null; } catch { return false; } };
   if (alive(a)) return a;
   const place = window.kvPlace?.get(id);
-  const parent = place && window.kvKept.get(place[0]);
-  if (!alive(parent)) return null;
+  const parent = place && up > 0 ? kept(place[0], up - 1) : null;
+  if (!parent) return null;
   try { return parent.getChildAt(place[1]); } catch { return null; }
 };`;
 
