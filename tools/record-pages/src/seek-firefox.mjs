@@ -278,14 +278,28 @@ return out;`;
 
 // Runs in the chrome: the unique id of the kept accessible under the screen
 // point (x, y), or of the nearest kept one above it; -1 where there is none.
+// Firefox makes new accessibles for controls that come back after they
+// faded: one not kept stands for the kept one of its kind at its place.
 const HIT = `const [x, y] = arguments;
 const svc = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
-let a = null;
-try { a = svc.getAccessibleFor(document)?.getDeepestChildAtPoint(x, y); } catch {}
-for (; a; a = a.parent) {
+const kindOf = (a) => { let c = ''; try { c = a.attributes.getStringProperty('class'); } catch {} return svc.getStringRole(a.role) + '|' + c; };
+const idOf = (a, up) => {
   let id = -1;
   try { id = a.uniqueID; } catch {}
   if (window.kvKept?.has(id)) return id;
+  let parent = null, index = -1;
+  try { parent = a.parent; index = a.indexInParent; } catch {}
+  const pid = parent && up > 0 ? idOf(parent, up - 1) : -1;
+  if (pid === -1) return -1;
+  const kind = kindOf(a);
+  for (const [kid, [p, i]] of window.kvPlace ?? []) if (p === pid && i === index && window.kvKind?.get(kid) === kind) return kid;
+  return -1;
+};
+let a = null;
+try { a = svc.getAccessibleFor(document)?.getDeepestChildAtPoint(x, y); } catch {}
+for (; a; a = a.parent) {
+  const id = idOf(a, 8);
+  if (id !== -1) return id;
 }
 return -1;`;
 
