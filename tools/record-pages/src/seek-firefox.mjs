@@ -229,9 +229,10 @@ export function buildDesktop(options) {
 
 // The accessible kept for `id` (READ_TREE's `kvKept`), or the one now at its
 // place when the page replaced it (a clock's text leaf, re-made as it ticks;
-// up to three levels, as the Chromium check follows a player that redraws the
-// element around its digits).
-const KEPT = `const kept = (id, up = 3) => {
+// a player that redraws the element around its digits), or when Firefox made
+// it anew (controls that came back after they faded are new accessibles, as
+// deep as the player's controls go, though the page kept their elements).
+const KEPT = `const kept = (id, up = 8) => {
   const a = window.kvKept?.get(id);
   const alive = (x) => { try { return x && x.role !== undefined && x.parent !== null; } catch { return false; } };
   if (alive(a)) return a;
@@ -244,7 +245,9 @@ const KEPT = `const kept = (id, up = 3) => {
 // Runs in the chrome: `action` on the kept accessible `id`.
 const ACT = `${KEPT}
 const [id, action, value] = arguments;
-const a = kept(id);
+// An action goes to the element the program holds, or to the text leaf the
+// page re-made in it; not to one Firefox made anew further up.
+const a = kept(id, 1);
 if (!a) return false;
 try {
   if (action === 'focus') a.takeFocus();
