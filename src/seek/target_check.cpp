@@ -322,8 +322,24 @@ bool is_video_element(const UiaElement& e, const NodeProperties& p, const std::v
   return p.control_type_name == "group" && any_item_in(list_items(kForeignList), words) && holds_video_toggle(e);
 }
 
+// A box that holds a video element of about its own size among its children
+// is that video's player, whatever the page calls it: a carousel's slide of a
+// film holds the film and its controls side by side (Firefox leaves the
+// site's unnamed wrapper out, so the slide is the controls' holder). A box
+// much larger than its video (a page section) is not.
+bool frames_its_video(const Holder& h) {
+  const auto children = find_all(h.element, UiaCondition::truth(), TreeScope::children);
+  if (!children) return false;
+  const ElementRect box = cached_element_rect(h.element);
+  return std::any_of(children->begin(), children->end(), [&](const UiaElement& child) {
+    const NodeProperties p = node_properties(child);
+    const bool video = is_video_element(p) || (p.control_type_name == "group" && holds_video_toggle(child));
+    return video && frames_video(box, element_rect(child));
+  });
+}
+
 // The words of the element's texts and of its holders' classes and names,
-// but for a holder that is the video itself.
+// but for a holder that is the video itself or its player's box.
 std::vector<std::string> texts_with_holders(std::vector<std::string> texts, const NodeProperties& own,
                                             const std::vector<Holder>& holders) {
   texts.push_back(own.class_name);
@@ -331,6 +347,8 @@ std::vector<std::string> texts_with_holders(std::vector<std::string> texts, cons
     std::vector<std::string> words = text::words(h.properties.class_name);
     for (std::string& w : text::words(h.properties.name)) words.push_back(std::move(w));
     if (is_video_element(h.element, h.properties, words)) continue;
+    // Asked only of a holder whose words would refuse it: the search costs a read per child.
+    if (any_item_in(list_items(kForeignList), words) && frames_its_video(h)) continue;
     texts.push_back(h.properties.class_name);
     texts.push_back(h.properties.name);
   }

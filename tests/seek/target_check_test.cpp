@@ -252,6 +252,54 @@ TEST_F(TargetCheckTest, AVideoElementIsAVideoWhateverItsClassSays) {
   }
 }
 
+// A carousel's slide that holds a film and the film's controls side by side
+// (as Firefox shows it, the site's wrapper left out) is the film's player: its
+// slider passes whatever the slide's class says. A slide with no video, or one
+// much larger than its video, still refuses by its words.
+TEST_F(TargetCheckTest, ASlideHoldingAVideoOfItsSizeIsItsPlayer) {
+  KV_SEEK_NEEDS_REGEX();
+  struct Row {
+    const char* name;
+    Json beside;  // the slide's child beside the slider, or null
+    const char* refusal;
+    Json slide_more = Json::object();
+  };
+  const auto video = [](const Json& more, const Json& box) {
+    Json v = node("group", "12", {{"rect", box}, {"focusable", false}});
+    v.update(more);
+    return v;
+  };
+  const Json toggle = Json::array(
+      {node("button", "21", {{"id", "pictureInPictureToggle"}, {"rect", rect(1000, 300, 60, 40)}})});
+  const Json full = rect(100, 100, 1000, 540);
+  // 1000 x 540 is 1.5 times 750 x 480 and a little more than 1.5 times 750 x 479.
+  const Row rows[] = {
+      {"a film's slide", video({{"localized", "video"}}, full), nullptr},
+      {"a film's slide in Firefox", video({{"children", toggle}}, full), nullptr},
+      {"a film of two thirds the slide's area", video({{"localized", "video"}}, rect(100, 100, 750, 480)), nullptr},
+      {"a film a line smaller", video({{"localized", "video"}}, rect(100, 100, 750, 479)), "named-swiper-slide"},
+      {"a group with no toggle in Firefox", video(Json::object(), full), "named-swiper-slide"},
+      {"a photo's slide", node("image", "12", {{"name", "Pool"}, {"rect", full}}), "named-swiper-slide"},
+      {"a slide with nothing beside", nullptr, "named-swiper-slide"},
+      // A search that fails shows no video: the words stand.
+      {"a film's slide whose children cannot be read", video({{"localized", "video"}}, full), "named-swiper-slide",
+       {{"faults", {{"find_all_fails", true}}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json children = Json::array();
+    if (!row.beside.is_null()) children.push_back(row.beside);
+    children.push_back(
+        slider("video time scrubber", "elapsed time: 0:54", 54, 0, 180.008, {{"rect", rect(110, 600, 980, 10)}}));
+    Json slide = {{"class", "swiper-slide"}, {"name", "2 / 4"}, {"children", children}};
+    slide.update(row.slide_more);
+    start_page(Json::array({picture(slide)}));
+    const auto seen = seek_video_of(find("11"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(check_seek_slider(find("20"), *seen).refusal, row.refusal ? row.refusal : "");
+  }
+}
+
 // Whatever detection says, no input reaches a control that is not the
 // video's: nothing is sent (no focus, no pointer, no window brought
 // forward), and one warning says why.

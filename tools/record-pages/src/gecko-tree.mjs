@@ -11,15 +11,16 @@
 
 // Runs in the chrome of the browser window; arguments: the pointer's screen
 // point, and whether to keep the accessibles read (the seek check acts on
-// them and reads them again: `kvKept`, by their unique id, and `kvPlace`, each
-// one's parent and index there). Gives { root, hit, hitRole, content: {x, y} }:
-// `hit` is the `u` of the accessible under the pointer (-1 when there is
-// none), `hitRole` its role.
+// them and reads them again: `kvKept`, by their unique id, `kvPlace`, each
+// one's parent and index there, and `kvKind`, its role and class). Gives
+// { root, hit, hitRole, content: {x, y} }: `hit` is the `u` of the accessible
+// under the pointer (-1 when there is none), `hitRole` its role.
 export const READ_TREE = `
 const [px, py, keep] = arguments;
 if (keep) {
   window.kvKept ??= new Map();
   window.kvPlace ??= new Map();
+  window.kvKind ??= new Map();
 }
 const svc = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
 const S = Ci.nsIAccessibleStates;
@@ -72,6 +73,7 @@ const walk = (a, depth) => {
     expanded: Boolean(state.value & S.STATE_EXPANDED), selectable: Boolean(state.value & S.STATE_SELECTABLE),
     selected: Boolean(state.value & S.STATE_SELECTED), readonly: Boolean(state.value & S.STATE_READONLY),
   };
+  if (keep && uid !== -1) window.kvKind.set(uid, svc.getStringRole(a.role) + '|' + node.cls);
   if (depth < 200) {
     for (let c = a.firstChild; c; c = c.nextSibling) {
       const kid = walk(c, depth + 1);

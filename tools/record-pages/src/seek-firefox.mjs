@@ -291,21 +291,26 @@ export function buildDesktop(options) {
 }
 
 // The accessible kept for `id` (READ_TREE's `kvKept`), or the one now at its
-// place when the page replaced it (a clock's text leaf, re-made as it ticks).
-const KEPT = `const kept = (id) => {
+// place when the page replaced it (a clock's text leaf, re-made as it ticks;
+// a player that redraws the element around its digits), or when Firefox made
+// it anew (controls that came back after they faded are new accessibles, as
+// deep as the player's controls go, though the page kept their elements).
+const KEPT = `const kept = (id, up = 8) => {
   const a = window.kvKept?.get(id);
   const alive = (x) => { try { return x && x.role !== undefined && x.parent !== null; } catch { return false; } };
   if (alive(a)) return a;
   const place = window.kvPlace?.get(id);
-  const parent = place && window.kvKept.get(place[0]);
-  if (!alive(parent)) return null;
+  const parent = place && up > 0 ? kept(place[0], up - 1) : null;
+  if (!parent) return null;
   try { return parent.getChildAt(place[1]); } catch { return null; }
 };`;
 
 // Runs in the chrome: `action` on the kept accessible `id`.
 const ACT = `${KEPT}
 const [id, action, value] = arguments;
-const a = kept(id);
+// An action goes to the element the program holds, or to the text leaf the
+// page re-made in it; not to one Firefox made anew further up.
+const a = kept(id, 1);
 if (!a) return false;
 try {
   if (action === 'focus') a.takeFocus();
@@ -339,14 +344,28 @@ return out;`;
 
 // Runs in the chrome: the unique id of the kept accessible under the screen
 // point (x, y), or of the nearest kept one above it; -1 where there is none.
+// Firefox makes new accessibles for controls that come back after they
+// faded: one not kept stands for the kept one of its kind at its place.
 const HIT = `const [x, y] = arguments;
 const svc = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
-let a = null;
-try { a = svc.getAccessibleFor(document)?.getDeepestChildAtPoint(x, y); } catch {}
-for (; a; a = a.parent) {
+const kindOf = (a) => { let c = ''; try { c = a.attributes.getStringProperty('class'); } catch {} return svc.getStringRole(a.role) + '|' + c; };
+const idOf = (a, up) => {
   let id = -1;
   try { id = a.uniqueID; } catch {}
   if (window.kvKept?.has(id)) return id;
+  let parent = null, index = -1;
+  try { parent = a.parent; index = a.indexInParent; } catch {}
+  const pid = parent && up > 0 ? idOf(parent, up - 1) : -1;
+  if (pid === -1) return -1;
+  const kind = kindOf(a);
+  for (const [kid, [p, i]] of window.kvPlace ?? []) if (p === pid && i === index && window.kvKind?.get(kid) === kind) return kid;
+  return -1;
+};
+let a = null;
+try { a = svc.getAccessibleFor(document)?.getDeepestChildAtPoint(x, y); } catch {}
+for (; a; a = a.parent) {
+  const id = idOf(a, 8);
+  if (id !== -1) return id;
 }
 return -1;`;
 
