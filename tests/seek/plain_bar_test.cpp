@@ -515,12 +515,14 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
   }
 }
 
-// Where the player shows only the time left, the bar's played part tells the
-// rest: 2:06 left with 30 % played is 0:54 of 3:00, and a notch presses one
-// step from there either way. Without a played part that alone can be told,
-// or with a time left that reads as none, nothing says where playback stands.
+// Where the player shows only the time left, or only the time (an upright
+// clip's clock), the bar's played part tells the rest: 2:06 left, or 0:54,
+// with 30 % played is 0:54 of 3:00, and a notch presses one step from there
+// either way. Without a played part that alone can be told, or with a clock
+// that reads as none or as two times apart, nothing says where playback stands.
 TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
   const Json left = Json::array({text("30", rect(120, 670, 50, 18), "-{r}")});
+  const Json alone = Json::array({text("30", rect(120, 670, 50, 18), "{t}")});
   const Json played = node("group", "21", {{"rect", rect(110, 645, 294, 10)}});
   // Across the played part's end (x 403) as long as a step either way.
   const Json handle = node("group", "23", {{"rect", rect(370, 642, 80, 16)}});
@@ -592,6 +594,15 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
        -1},
       {"a time without a minus",
        Json::array({node("text", "30", {{"name", "2:06"}, {"rect", rect(120, 670, 50, 18)}})}), Json::object(), -1},
+      {"the time alone and the played part", alone, marked, 0.3},
+      {"the time alone, no handle", alone, Json::object(), -1},
+      {"the time alone at 0:00",
+       Json::array({node("text", "30", {{"name", "0:00"}, {"rect", rect(120, 670, 50, 18)}})}), marked, -1},
+      // The time and the length in texts of their own: which is which, nothing tells.
+      {"two times apart",
+       Json::array({alone[0], node("text", "31", {{"name", "3:00"}, {"rect", rect(180, 670, 50, 18)}})}), marked, -1},
+      {"two times apart, one the time left",
+       Json::array({alone[0], node("text", "31", {{"name", "-2:06"}, {"rect", rect(180, 670, 50, 18)}})}), marked, 0.3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -602,15 +613,22 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
     EXPECT_NEAR(part->ratio, row.ratio, 1e-9);
     EXPECT_NEAR(static_cast<double>(part->length_ms), static_cast<double>(row.length_ms), 1);
   }
-  // The road: one step from the playhead, checked by the move of the played part.
-  for (const char* direction : {"forward", "backward"}) {
-    SCOPED_TRACE(direction);
-    Json bar = marked;
-    bar["children"][0]["played_in"] = "20";
-    start_player(left, bar);
-    ASSERT_TRUE(notch(direction)) << log("error.log");
-    EXPECT_EQ(presses(), at(std::string(direction) == "forward" ? 433 : 375));
-    EXPECT_NEAR(desktop_->media_time(), std::string(direction) == "forward" ? 59.33 : 48.67, 0.01);
+  // The road: one step from the playhead, checked by the move of the played
+  // part, or by the clock's where the played part is redrawn late.
+  for (const bool time_left : {true, false}) {
+    for (const bool follows : {true, false}) {
+      for (const char* direction : {"forward", "backward"}) {
+        SCOPED_TRACE(std::string(time_left ? "time left, " : "time alone, ") +
+                     (follows ? "played part follows, " : "played part stays, ") + direction);
+        Json bar = marked;
+        if (follows) bar["children"][0]["played_in"] = "20";
+        start_player(time_left ? left : alone, bar);
+        ASSERT_TRUE(notch(direction)) << log("error.log");
+        EXPECT_EQ(presses(), at(std::string(direction) == "forward" ? 433 : 375));
+        EXPECT_NEAR(desktop_->media_time(), std::string(direction) == "forward" ? 59.33 : 48.67, 0.01);
+        EXPECT_EQ(count_of(log("error.log"), "SeekNothingMoved"), 0u) << log("error.log");
+      }
+    }
   }
 }
 
