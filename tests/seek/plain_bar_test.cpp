@@ -477,6 +477,18 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
        {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}},
        Json::array({node("button", "52", {{"name", "Mute"}, {"rect", rect(1060, 110, 30, 30)}})}),
        "why=SeekBarRefused:reason=no-bar"},
+      // Read where it stood, then sliding away (controls that hide as the
+      // pointer rests): no press lands where it has gone.
+      {"a bar that slides away while read",
+       time_text,
+       {{"drifts", {{"px_per_s", 200}}}},
+       Json::array(),
+       "why=SeekPressRefused:reason=target-moving,"},
+      {"a bar that slides off the screen while read",
+       time_text,
+       {{"reveal", {{"area", "10"}, {"rect", rect(110, 1400, 980, 20)}, {"slides", true}}}},
+       Json::array(),
+       "why=SeekPressRefused:reason=point-outside-video-window,"},
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
        Json::array(), "why=SeekTargetRefused:road=plain-bar,reason=no-time-no-length"},
       {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},
