@@ -625,6 +625,31 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
     EXPECT_NEAR(part->ratio, row.ratio, 1e-9);
     EXPECT_NEAR(static_cast<double>(part->length_ms), static_cast<double>(row.length_ms), 1);
   }
+  // Once the played part gave the length, the clock alone reads the move:
+  // up to the length, and none past it or without a clock.
+  struct ByClock {
+    const char* name;
+    Json texts;
+    double ratio;  // none below 0
+  };
+  const auto clock_of = [&](const char* shown) {
+    return Json::array({node("text", "30", {{"name", shown}, {"rect", rect(120, 670, 50, 18)}})});
+  };
+  const ByClock by_clock[] = {
+      {"the time alone", clock_of("1:30"), 0.5},
+      {"the time left", clock_of("-1:30"), 0.5},
+      {"the time alone at the length", clock_of("3:00"), 1},
+      {"the time alone past the length", clock_of("3:01"), -1},
+      {"the time left past the length", clock_of("-3:01"), -1},
+      {"no clock", Json::array(), -1},
+  };
+  for (const ByClock& row : by_clock) {
+    SCOPED_TRACE(row.name);
+    start_player(row.texts, marked);
+    const std::optional<SliderPosition> at = played_part_by_clock(find("20"), find("10"), 180000);
+    ASSERT_EQ(at.has_value(), row.ratio >= 0);
+    if (at) EXPECT_NEAR(at->ratio, row.ratio, 1e-9);
+  }
   // The road: one step from the playhead, checked by the move of the played
   // part, or by the clock's where the played part is redrawn late.
   for (const bool time_left : {true, false}) {
