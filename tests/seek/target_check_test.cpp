@@ -185,6 +185,13 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
       // run the clock's length, nor a bar along an edge.
       {"square", slider("", "54", 54, 0, 180.008, {{"rect", rect(590, 600, 30, 30)}}), Json::array(),
        "not-along-the-bottom"},
+      // Its box, not what it says of itself, tells which way it runs: a page
+      // may mark a bar along the bottom vertical (Orientation 2).
+      {"wide, its orientation vertical", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"props", {{"30023", 2}}}}),
+       Json::array(), nullptr},
+      {"upright, its orientation horizontal",
+       slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}, {"props", {{"30023", 1}}}}),
+       Json::array({clock}), nullptr},
       // A strip of controls along the top of the picture.
       {"along the top", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 95, 1000, 10)}}), Json::array(),
        nullptr},
