@@ -201,17 +201,24 @@ std::optional<SliderPosition> slider_position(std::string_view rule, const UiaEl
 // (a poster's, of no length before) still shows the move on the clock.
 std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaElement& player,
                                            std::string_view source = {});
-// Where playback stands on a bar of plain elements whose player shows only
-// the time left: the bar's played part (a child from the bar's start, no
-// taller than the bar and short of its end, marked by a handle across its
-// end: without one it may be the loaded part) is the share f behind the
-// playhead, so the time left r gives the length L = r / (1 - f) and the time
-// L - r. None when f is unknown or 1, or the numbers are not finite.
+// Where playback stands on a bar of plain elements whose player shows no
+// length: the bar's played part (a child from the bar's start, no taller
+// than the bar and short of its end, marked by a handle across its end:
+// without one it may be the loaded part) is the share f behind the playhead,
+// so the time left r gives the length L = r / (1 - f), and the time alone t
+// (an upright clip's clock) gives L = t / f. None when f is unknown or 1, the
+// clock shows neither or is ambiguous, or the numbers are not finite.
 struct PlayedPart {
   double ratio = 0;
   std::uint64_t length_ms = 0;
 };
 std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& player);
+// Where playback stands by the clock beside such a bar, once its played part
+// gave the length: a player may redraw its played part well after its clock
+// (or a reader may see its box of before). None where the clock shows no
+// time within the length.
+std::optional<SliderPosition> played_part_by_clock(const UiaElement& bar, const UiaElement& player,
+                                                   std::uint64_t length_ms);
 // The video's length as the player's time text shows it, the texts inside
 // `skip` left out; none where it shows none.
 std::optional<std::uint64_t> shown_length_ms(const UiaElement& player, const UiaElement& skip);

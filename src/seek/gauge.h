@@ -51,9 +51,12 @@ struct Gauge {
   }
 
   SliderReading read() const {
-    if (plain)
-      return SliderReading{bar_position(slider, container, start ? start->source : ""), std::nullopt, false,
-                           std::nullopt};
+    if (plain) {
+      std::optional<SliderPosition> now;
+      if (start && start->source == "played-part") now = played_part_by_clock(slider, container, start->length_ms);
+      if (!now) now = bar_position(slider, container, start ? start->source : "");
+      return SliderReading{now, std::nullopt, false, std::nullopt};
+    }
     return read_slider(rule, slider, container, player);
   }
   // How far playback moved the notch's way since the start, as a share of

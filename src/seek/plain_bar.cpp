@@ -143,21 +143,33 @@ std::int32_t press_row(const Bar& bar, const std::vector<UiaElement>& holders) {
 
 void refuse(std::string_view reason) { held_back("SeekBarRefused", "reason=" + std::string(reason)); }
 
-// The time left, as a player shows it beside a bar of plain elements
-// ("-2:53"): one text that starts with a minus and holds one time.
-std::optional<std::uint64_t> remaining_ms(const UiaElement& player, const UiaElement& bar) {
+// The clock beside a bar of plain elements that shows no length: the time
+// left ("-2:53": a text that starts with a minus and holds one time), else
+// the time alone ("0:54": the one text that holds one time). Two texts of one
+// time each may be the time and the length apart: which is which, nothing
+// tells.
+struct BarClock {
+  std::uint64_t ms = 0;
+  bool left = false;
+};
+std::optional<BarClock> bar_clock(const UiaElement& player, const UiaElement& bar) {
   const auto texts = find_all_by_control_type(player, "Text").value_or(std::vector<UiaElement>{});
   if (texts.size() > kMaxTimeTexts) return std::nullopt;
   std::vector<std::string> inside;  // a preview of the time under the pointer
   for (const UiaElement& e : find_all_by_control_type(bar, "Text").value_or(std::vector<UiaElement>{}))
     inside.push_back(runtime_id_key(e));
+  std::optional<BarClock> alone;
+  int alones = 0;
   for (const UiaElement& t : texts) {
     if (std::find(inside.begin(), inside.end(), runtime_id_key(t)) != inside.end()) continue;
     const std::string name = text::trim(node_properties(t).name);
     const std::vector<std::uint64_t> times = clock_times(name);
-    if (times.size() == 1 && (name.starts_with('-') || name.starts_with("\u2212"))) return times.front();
+    if (times.size() != 1) continue;
+    if (name.starts_with('-') || name.starts_with("\u2212")) return BarClock{times.front(), true};
+    alone = BarClock{times.front(), false};
+    ++alones;
   }
-  return std::nullopt;
+  return alones == 1 ? alone : std::nullopt;
 }
 
 // A slider of the player's that is no volume slider: its controls are up.
@@ -207,15 +219,26 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
     if (played) return std::nullopt;
     played = part;
   }
-  const std::optional<std::uint64_t> left = played ? remaining_ms(player, bar) : std::nullopt;
-  if (!left) return std::nullopt;
-  // f of the length is behind the playhead and r = (1 - f) L ahead of it.
+  const std::optional<BarClock> clock = played ? bar_clock(player, bar) : std::nullopt;
+  if (!clock) return std::nullopt;
+  // f of the length is behind the playhead: the time t = f L, the time left
+  // r = (1 - f) L.
   const double f = static_cast<double>(played->width() + 1) / static_cast<double>(b.width() + 1);
-  const double length = static_cast<double>(*left) / (1 - f);
-  if (!(f >= 0 && f < 1) || !std::isfinite(length) || length <= 0 ||
+  const double length = static_cast<double>(clock->ms) / (clock->left ? 1 - f : f);
+  if (!(f > 0 && f < 1) || !std::isfinite(length) || length <= 0 ||
       length > static_cast<double>(std::numeric_limits<std::uint64_t>::max() / 2))
     return std::nullopt;
-  return PlayedPart{(length - static_cast<double>(*left)) / length, static_cast<std::uint64_t>(std::llround(length))};
+  const double behind = clock->left ? length - static_cast<double>(clock->ms) : static_cast<double>(clock->ms);
+  return PlayedPart{behind / length, static_cast<std::uint64_t>(std::llround(length))};
+}
+
+std::optional<SliderPosition> played_part_by_clock(const UiaElement& bar, const UiaElement& player,
+                                                   std::uint64_t length_ms) {
+  const std::optional<BarClock> clock = length_ms ? bar_clock(player, bar) : std::nullopt;
+  if (!clock || clock->ms > length_ms) return std::nullopt;
+  const auto length = static_cast<double>(length_ms);
+  const double behind = clock->left ? length - static_cast<double>(clock->ms) : static_cast<double>(clock->ms);
+  return SliderPosition{behind / length, "played-part", {}, length_ms};
 }
 
 EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, std::int64_t steps,

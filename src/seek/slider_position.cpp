@@ -500,7 +500,8 @@ std::optional<SliderPosition> bar_position(const UiaElement& bar, const UiaEleme
   if (wanted("time-text"))
     if (auto shown = time_text_near({player}, bar)) return shown;
   if (wanted("played-part"))
-    if (const auto played = played_part(bar, player)) return SliderPosition{played->ratio, "played-part", {}};
+    if (const auto played = played_part(bar, player))
+      return SliderPosition{played->ratio, "played-part", {}, played->length_ms};
   return std::nullopt;
 }
 

@@ -477,6 +477,18 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
        {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}},
        Json::array({node("button", "52", {{"name", "Mute"}, {"rect", rect(1060, 110, 30, 30)}})}),
        "why=SeekBarRefused:reason=no-bar"},
+      // Read where it stood, then sliding away (controls that hide as the
+      // pointer rests): no press lands where it has gone.
+      {"a bar that slides away while read",
+       time_text,
+       {{"drifts", {{"px_per_s", 200}}}},
+       Json::array(),
+       "why=SeekPressRefused:reason=target-moving,"},
+      {"a bar that slides off the screen while read",
+       time_text,
+       {{"reveal", {{"area", "10"}, {"rect", rect(110, 1400, 980, 20)}, {"slides", true}}}},
+       Json::array(),
+       "why=SeekPressRefused:reason=point-outside-video-window,"},
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
        Json::array(), "why=SeekTargetRefused:road=plain-bar,reason=no-time-no-length"},
       {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},
@@ -515,12 +527,14 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
   }
 }
 
-// Where the player shows only the time left, the bar's played part tells the
-// rest: 2:06 left with 30 % played is 0:54 of 3:00, and a notch presses one
-// step from there either way. Without a played part that alone can be told,
-// or with a time left that reads as none, nothing says where playback stands.
+// Where the player shows only the time left, or only the time (an upright
+// clip's clock), the bar's played part tells the rest: 2:06 left, or 0:54,
+// with 30 % played is 0:54 of 3:00, and a notch presses one step from there
+// either way. Without a played part that alone can be told, or with a clock
+// that reads as none or as two times apart, nothing says where playback stands.
 TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
   const Json left = Json::array({text("30", rect(120, 670, 50, 18), "-{r}")});
+  const Json alone = Json::array({text("30", rect(120, 670, 50, 18), "{t}")});
   const Json played = node("group", "21", {{"rect", rect(110, 645, 294, 10)}});
   // Across the played part's end (x 403) as long as a step either way.
   const Json handle = node("group", "23", {{"rect", rect(370, 642, 80, 16)}});
@@ -592,6 +606,15 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
        -1},
       {"a time without a minus",
        Json::array({node("text", "30", {{"name", "2:06"}, {"rect", rect(120, 670, 50, 18)}})}), Json::object(), -1},
+      {"the time alone and the played part", alone, marked, 0.3},
+      {"the time alone, no handle", alone, Json::object(), -1},
+      {"the time alone at 0:00",
+       Json::array({node("text", "30", {{"name", "0:00"}, {"rect", rect(120, 670, 50, 18)}})}), marked, -1},
+      // The time and the length in texts of their own: which is which, nothing tells.
+      {"two times apart",
+       Json::array({alone[0], node("text", "31", {{"name", "3:00"}, {"rect", rect(180, 670, 50, 18)}})}), marked, -1},
+      {"two times apart, one the time left",
+       Json::array({alone[0], node("text", "31", {{"name", "-2:06"}, {"rect", rect(180, 670, 50, 18)}})}), marked, 0.3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -602,15 +625,47 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
     EXPECT_NEAR(part->ratio, row.ratio, 1e-9);
     EXPECT_NEAR(static_cast<double>(part->length_ms), static_cast<double>(row.length_ms), 1);
   }
-  // The road: one step from the playhead, checked by the move of the played part.
-  for (const char* direction : {"forward", "backward"}) {
-    SCOPED_TRACE(direction);
-    Json bar = marked;
-    bar["children"][0]["played_in"] = "20";
-    start_player(left, bar);
-    ASSERT_TRUE(notch(direction)) << log("error.log");
-    EXPECT_EQ(presses(), at(std::string(direction) == "forward" ? 433 : 375));
-    EXPECT_NEAR(desktop_->media_time(), std::string(direction) == "forward" ? 59.33 : 48.67, 0.01);
+  // Once the played part gave the length, the clock alone reads the move:
+  // up to the length, and none past it or without a clock.
+  struct ByClock {
+    const char* name;
+    Json texts;
+    double ratio;  // none below 0
+  };
+  const auto clock_of = [&](const char* shown) {
+    return Json::array({node("text", "30", {{"name", shown}, {"rect", rect(120, 670, 50, 18)}})});
+  };
+  const ByClock by_clock[] = {
+      {"the time alone", clock_of("1:30"), 0.5},
+      {"the time left", clock_of("-1:30"), 0.5},
+      {"the time alone at the length", clock_of("3:00"), 1},
+      {"the time alone past the length", clock_of("3:01"), -1},
+      {"the time left past the length", clock_of("-3:01"), -1},
+      {"no clock", Json::array(), -1},
+  };
+  for (const ByClock& row : by_clock) {
+    SCOPED_TRACE(row.name);
+    start_player(row.texts, marked);
+    const std::optional<SliderPosition> at = played_part_by_clock(find("20"), find("10"), 180000);
+    ASSERT_EQ(at.has_value(), row.ratio >= 0);
+    if (at) EXPECT_NEAR(at->ratio, row.ratio, 1e-9);
+  }
+  // The road: one step from the playhead, checked by the move of the played
+  // part, or by the clock's where the played part is redrawn late.
+  for (const bool time_left : {true, false}) {
+    for (const bool follows : {true, false}) {
+      for (const char* direction : {"forward", "backward"}) {
+        SCOPED_TRACE(std::string(time_left ? "time left, " : "time alone, ") +
+                     (follows ? "played part follows, " : "played part stays, ") + direction);
+        Json bar = marked;
+        if (follows) bar["children"][0]["played_in"] = "20";
+        start_player(time_left ? left : alone, bar);
+        ASSERT_TRUE(notch(direction)) << log("error.log");
+        EXPECT_EQ(presses(), at(std::string(direction) == "forward" ? 433 : 375));
+        EXPECT_NEAR(desktop_->media_time(), std::string(direction) == "forward" ? 59.33 : 48.67, 0.01);
+        EXPECT_EQ(count_of(log("error.log"), "SeekNothingMoved"), 0u) << log("error.log");
+      }
+    }
   }
 }
 

@@ -202,6 +202,65 @@ TEST_F(PressTest, PressesOnlyWhereTheTargetStands) {
   }
 }
 
+// A bar below the picture, over the page's title under the player (its
+// text painted over the bar): where the press may land is asked once the wake
+// brought the controls up and the bar's box is read again, so a faded bar
+// that slid down off the player and comes back up takes the press, and one
+// that stays under the title is refused with nothing pressed.
+TEST_F(PressTest, APointOffThePlayerIsJudgedOnceTheControlsAreUp) {
+  struct Row {
+    const char* name;
+    Json bar;   // the bar's rectangle and how it comes up
+    Json page;  // elements of the page before the player, the title painted over the bar
+    Point32 at;
+    std::vector<std::string> actions;
+    const char* refusal;
+  };
+  const Json title = node("text", "60", {{"name", "A walk by the river"}, {"rect", rect(100, 700, 1000, 40)}});
+  const Json below = {{"rect", rect(100, 700, 1000, 20)}};
+  const Row rows[] = {
+      {"a bar under the title", below, Json::array({title}), {600, 710}, nudged(), "other-element-at-point"},
+      // Faded controls slid down off the player: the wake brings them back over the picture.
+      {"a faded bar slid down under the title",
+       {{"rect", rect(100, 705, 1000, 10)},
+        {"reveal", {{"area", "10"}, {"rect", rect(100, 650, 1000, 10)}, {"slides", true}}}},
+       Json::array({title}),
+       {600, 710},
+       pressed("600,655"),
+       nullptr},
+      {"a bar with a row free above the title",
+       {{"rect", rect(100, 690, 1000, 20)}},
+       Json::array({title}),
+       {600, 700},
+       pressed("600,699"),
+       nullptr},
+      {"a bar under a page band around the player",
+       below,
+       Json::array({node("group", "61", {{"name", "main"}, {"rect", rect(0, 90, 1920, 700)}})}),
+       {600, 710},
+       nudged(),
+       "other-element-at-point"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json bar = node("slider", "20");
+    bar.update(row.bar);
+    start(
+        browser_page(Json::array({node("group", "11", {{"name", "video"}, {"rect", rect(100, 100, 1000, 600)}}), bar}),
+                     Json::object(), row.page));
+    apply_rules();
+    set_video();
+    enable_logs();
+    desktop_->clear_input_log();
+    const std::size_t warnings = log("error.log").size();
+    EXPECT_EQ(press_by_pointer(aim(row.at), kBrowser), row.refusal == nullptr);
+    EXPECT_EQ(actions(), row.actions);
+    const std::string logged = log("error.log").substr(warnings);
+    EXPECT_EQ(count_of(logged, "SeekPressRefused|"), row.refusal ? 1u : 0u) << logged;
+    if (row.refusal) EXPECT_NE(logged.find(std::string("|reason=") + row.refusal + "|"), std::string::npos) << logged;
+  }
+}
+
 // Within a batch: the press waits for the user's hand and keeps to the
 // batch's time. A pointer moved while the program waited is the user's:
 // nothing is pressed and it is left where the user put it.

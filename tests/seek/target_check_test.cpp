@@ -119,6 +119,14 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
   const Json clock = node("text", "30", {{"name", "0:54 / 3:00"}, {"rect", rect(120, 670, 80, 18)}});
   const Json clock_button = node("button", "30", {{"name", "0:54 / 3:00"}, {"rect", rect(120, 670, 80, 18)}});
   const Json live = node("text", "31", {{"name", "LIVE"}, {"rect", rect(1040, 670, 40, 18)}});
+  // `count` plain elements of the player, then `last`.
+  const auto after_fillers = [](int count, const Json& last) {
+    Json out = Json::array();
+    for (int k = 0; k < count; ++k)
+      out.push_back(node("group", std::to_string(1000 + k), {{"rect", rect(120, 120, 10, 10)}}));
+    out.push_back(last);
+    return out;
+  };
   const Row rows[] = {
       {"a share of 100 beside its time", slider("Progress Bar", "0:54 of 3:00", 30, 0, 100), Json::array(), nullptr},
       {"a share of 1 in words", slider("seek", "54 seconds of 3 minutes", 0.3, 0, 1), Json::array(), nullptr},
@@ -143,6 +151,11 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
       // Or it shows the stream's own time: the badge says the range is the window.
       {"a live window by its badge", slider("Seek", "1:04:00", 240, 0, 300), Json::array({live}), nullptr},
       {"a live window's badge, the value past the window", slider("Seek", "1:04:00", 301, 0, 300), Json::array({live}),
+       "range-not-the-time"},
+      // The badge is looked for among the player's first 256 elements, not a page's worth.
+      {"a live window's badge, the player's 256th element", slider("Seek", "1:04:00", 240, 0, 300),
+       after_fillers(253, live), nullptr},
+      {"a live window's badge, its 257th", slider("Seek", "1:04:00", 240, 0, 300), after_fillers(254, live),
        "range-not-the-time"},
       {"the stream's time, no badge", slider("Seek", "1:04:00", 240, 0, 300), Json::array(), "range-not-the-time"},
       {"the stream's time, a title that says live", slider("Seek", "1:04:00", 240, 0, 300),
@@ -172,6 +185,13 @@ TEST_F(TargetCheckTest, RealPlayersSlidersPassAndOthersDoNot) {
       // run the clock's length, nor a bar along an edge.
       {"square", slider("", "54", 54, 0, 180.008, {{"rect", rect(590, 600, 30, 30)}}), Json::array(),
        "not-along-the-bottom"},
+      // Its box, not what it says of itself, tells which way it runs: a page
+      // may mark a bar along the bottom vertical (Orientation 2).
+      {"wide, its orientation vertical", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"props", {{"30023", 2}}}}),
+       Json::array(), nullptr},
+      {"upright, its orientation horizontal",
+       slider("", "54", 54, 0, 180.008, {{"rect", rect(1080, 120, 12, 500)}, {"props", {{"30023", 1}}}}),
+       Json::array({clock}), nullptr},
       // A strip of controls along the top of the picture.
       {"along the top", slider("Seek", "0:54 of 3:00", 54, 0, 180, {{"rect", rect(100, 95, 1000, 10)}}), Json::array(),
        nullptr},

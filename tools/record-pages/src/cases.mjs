@@ -939,6 +939,22 @@ more(V, 'site-live-dvr-player-watch', [
 more(V, 'site-live-window-player-edge', [['site-live-window-player-edge-seekbar', { selector: '.%lw-bar', fx: 0.5 }]]);
 more(V, 'site-live-dvr-player-edge', [['site-live-dvr-player-edge-seekbar', { selector: '.%ld-bar', fx: 0.5 }]]);
 
+// Shapes read differently from a bar across the picture, two players of
+// each: an upright clip with a bar of plain elements beside the time alone
+// (site-upright-bar-player, site-upright-clip-player), an upright clip with a
+// vertical slider down its right edge (site-side-rail-player,
+// site-side-dial-player), a bar of plain elements below the picture
+// (site-bar-below-player, site-strip-below-player).
+for (const [lib, p, bar] of [['site-upright-bar-player', 'ub', 'bar'], ['site-upright-clip-player', 'uc', 'bar'],
+  ['site-side-rail-player', 'sr', 'rail'], ['site-side-dial-player', 'sd', 'rail'],
+  ['site-bar-below-player', 'bb', 'bar'], ['site-strip-below-player', 'sb', 'bar']]) {
+  more(V, `${lib}-watch`, [
+    [`${lib}-picture`, { selector: `.%${p}-box video`, fx: 0.4, fy: 0.4 }],
+    [`${lib}-seekbar`, bar === 'rail' ? { selector: `.%${p}-bar`, fy: 0.5 } : { selector: `.%${p}-bar`, fx: 0.6 }],
+    [`${lib}-time`, { selector: `.%${p}-clock` }],
+  ]);
+}
+
 // The page-level names in each selector become the page's words of this run.
 export const CASES = cases.map((c) => ({
   ...c,

@@ -3882,3 +3882,155 @@ for (const lib of ['site-live-window-player', 'site-live-dvr-player']) {
   define(`${lib}-edge`, (n) => ({ url: watchUrl(lib, 143), library: 'site', holdAt: 1,
     html: watch(lib, n, { play: true }) }));
 }
+
+// ---- Shapes a user seeks in that read differently from a bar across the
+// picture: an upright clip whose bar is plain elements beside a clock of the
+// time alone, an upright clip whose controls run down its right edge with a
+// vertical slider, and a player whose bar of plain elements lies below the
+// picture. Their controls fade 2 s after the pointer rests on the playing
+// video.
+
+// `bar` is plain elements (a track holding the played part and a handle,
+// which keep a drag from selecting text; a press seeks along its width) or, with `upright`, a focusable div with
+// role=slider up the rail (its value the time in seconds, its value text
+// "0:27 of 1:30", the arrow keys 5 s, a press from its bottom); `clock`
+// shows the time alone (`timeOnly`) or with the length.
+const REST_JS = (root, idle, { play, pause, upright = false, timeOnly = false, of = '/' }) => `<script>(() => {
+  ${CLOCK_JS}
+  const root = document.querySelector('${root}'), video = root.querySelector('video');
+  const q = (k) => root.querySelector('[data-k="' + k + '"]');
+  const toggle = q('toggle'), bar = q('bar'), played = q('played'), knob = q('knob');
+  const length = () => video.duration || 0;
+  const seek = (t) => { video.currentTime = Math.min(length(), Math.max(0, t)); };
+  const draw = () => {
+    const share = length() ? video.currentTime / length() : 0;
+    if (${upright}) {
+      bar.setAttribute('aria-valuemax', String(Math.round(length())));
+      bar.setAttribute('aria-valuenow', String(Math.round(video.currentTime)));
+      bar.setAttribute('aria-valuetext', clock(video.currentTime) + ' ${of} ' + clock(length()));
+      played.style.height = 100 * share + '%';
+      knob.style.bottom = 'calc(' + 100 * share + '% - 6px)';
+    } else {
+      played.style.width = 100 * share + '%';
+      knob.style.left = 'calc(' + 100 * share + '% - 6px)';
+    }
+    q('clock').textContent = ${timeOnly} ? clock(video.currentTime) : clock(video.currentTime) + ' / ' + clock(length());
+  };
+  for (const e of ['timeupdate', 'seeked', 'loadedmetadata', 'play', 'pause']) video.addEventListener(e, draw);
+  bar.addEventListener('mousedown', (e) => {
+    const r = bar.getBoundingClientRect();
+    seek((${upright} ? (r.bottom - e.clientY) / r.height : (e.clientX - r.left) / r.width) * length());
+  });
+  // A drag may start on the played part or the handle: no text is selected meanwhile.
+  for (const part of [played, knob]) part.addEventListener('mousedown', (e) => e.preventDefault());
+  if (${upright}) bar.addEventListener('keydown', (e) => {
+    const step = { ArrowUp: 5, ArrowRight: 5, ArrowDown: -5, ArrowLeft: -5 }[e.key];
+    if (step) { e.preventDefault(); seek(video.currentTime + step); }
+  });
+  const flip = () => (video.paused ? video.play() : video.pause());
+  toggle.addEventListener('click', flip);
+  const name = () => toggle.setAttribute('aria-label', video.paused ? '${play}' : '${pause}');
+  video.addEventListener('play', name); video.addEventListener('pause', name);
+  q('sound')?.addEventListener('click', () => { video.muted = !video.muted; });
+  ${fadeJs('root', idle, 2000)}
+})();</script>`;
+
+// Plain elements for a horizontal bar: the track, its played part and its handle.
+const plainBar = (c) => `<div class="${c('bar')}" data-k="bar"><div class="${c('played')}" data-k="played"></div><div class="${c('knob')}" data-k="knob"></div></div>`;
+const plainBarCss = (c, color) => `
+      .${c('bar')} { position:relative; height:6px; background:#fff5; cursor:pointer; }
+      .${c('played')} { position:absolute; left:0; top:0; bottom:0; width:0; background:${color}; }
+      .${c('knob')} { position:absolute; top:-3px; width:12px; height:12px; border-radius:50%; background:#fff; }`;
+
+// An upright clip (405 by 720) with a bar of plain elements over its bottom
+// and the time alone beside it; `clockFirst` puts the clock before the bar.
+function uprightBarPlayer(c, { words, color, clockFirst }) {
+  const [play, pause, sound] = words;
+  const clockMarkup = `<span class="${c('clock')}" data-k="clock">0:00</span>`;
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:405px; height:720px; background:#000; overflow:hidden; }
+      .${c('box')} video { width:100%; height:100%; object-fit:cover; display:block; }
+      .${c('bottom')} { position:absolute; left:0; right:0; bottom:0; padding:10px 12px; display:flex; align-items:center; gap:10px;
+        background:linear-gradient(#0000,#000c); color:#fff; font:13px sans-serif; transition:opacity .3s; }
+      .${c('box')}.${c('idle')} .${c('bottom')} { opacity:0; }
+      .${c('bottom')} button { width:32px; height:32px; border:0; background:none; color:#fff; font:16px sans-serif; cursor:pointer; }
+      .${c('bar')} { flex:1; }${plainBarCss(c, color)}
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('bottom')}"><button type="button" class="${c('toggle')}" data-k="toggle" aria-label="${play}">▶</button>
+        ${clockFirst ? clockMarkup + plainBar(c) : plainBar(c) + clockMarkup}
+        <button type="button" data-k="sound" aria-label="${sound}">♪</button></div></div>`,
+    script: REST_JS(`.${c('box')}`, c('idle'), { play, pause, timeOnly: true }),
+  };
+}
+
+// An upright clip (405 by 720) with its controls down its right edge over
+// the picture: the play button, the sound, and a vertical slider of the
+// position (a focusable div, role=slider) with the clock under it.
+function sideRailPlayer(c, { words, color, of }) {
+  const [play, pause, sound, progress] = words;
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:405px; height:720px; background:#000; overflow:hidden; border-radius:8px; }
+      .${c('box')} video { width:100%; height:100%; object-fit:cover; display:block; }
+      .${c('rail')} { position:absolute; right:8px; top:120px; bottom:60px; width:52px; display:flex; flex-direction:column; align-items:center; gap:12px;
+        color:#fff; font:11px sans-serif; transition:opacity .3s; }
+      .${c('box')}.${c('idle')} .${c('rail')} { opacity:0; }
+      .${c('rail')} button { width:44px; height:44px; border:0; border-radius:50%; background:#0008; color:#fff; cursor:pointer; }
+      .${c('bar')} { position:relative; flex:1; width:8px; background:#fff5; border-radius:4px; cursor:pointer; }
+      .${c('played')} { position:absolute; left:0; right:0; bottom:0; height:0; background:${color}; border-radius:4px; }
+      .${c('knob')} { position:absolute; left:-2px; width:12px; height:12px; border-radius:50%; background:#fff; }
+      .${c('clock')} { background:#0007; padding:1px 4px; border-radius:6px; }
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('rail')}"><button type="button" class="${c('toggle')}" data-k="toggle" aria-label="${play}">▶</button>
+        <button type="button" data-k="sound" aria-label="${sound}">♪</button>
+        <div class="${c('bar')}" data-k="bar" role="slider" tabindex="0" aria-orientation="vertical" aria-label="${progress}"
+          aria-valuemin="0" aria-valuemax="0" aria-valuenow="0"><div class="${c('played')}" data-k="played"></div><div class="${c('knob')}" data-k="knob"></div></div>
+        <span class="${c('clock')}" data-k="clock">0:00 / 0:00</span></div></div>`,
+    script: REST_JS(`.${c('box')}`, c('idle'), { play, pause, upright: true, of }),
+  };
+}
+
+// A player (960 by 540) whose strip of controls lies below the picture, out
+// of it: the play button, a bar of plain elements, the clock, the sound.
+function barBelowPlayer(c, { words, color }) {
+  const [play, pause, sound] = words;
+  return {
+    head: `<style>
+      .${c('box')} { position:relative; width:960px; background:#000; }
+      .${c('box')} video { width:960px; height:540px; display:block; }
+      .${c('strip')} { height:44px; display:flex; align-items:center; gap:10px; padding:0 12px; background:#1b1d22; color:#fff; font:13px sans-serif;
+        transition:opacity .3s; }
+      .${c('box')}.${c('idle')} .${c('strip')} { opacity:0; }
+      .${c('strip')} button { width:32px; height:32px; border:0; background:none; color:#fff; font:16px sans-serif; cursor:pointer; }
+      .${c('bar')} { flex:1; }${plainBarCss(c, color)}
+    </style>`,
+    player: `<div class="${c('box')}" data-player><video src="${CLIP}" poster="${POSTER}" loop muted playsinline preload="auto"></video>
+      <div class="${c('strip')}"><button type="button" class="${c('toggle')}" data-k="toggle" aria-label="${play}">▶</button>
+        ${plainBar(c)}<span class="${c('clock')}" data-k="clock">0:00 / 0:00</span>
+        <button type="button" data-k="sound" aria-label="${sound}">♪</button></div></div>`,
+    script: REST_JS(`.${c('box')}`, c('idle'), { play, pause }),
+  };
+}
+
+const REST_SHAPES = {
+  'site-upright-bar-player': { make: uprightBarPlayer, prefix: 'ub', color: '#f33', clockFirst: false,
+    title: ['Simit nasıl yapılır', 'Mutfak Kısa'], words: ['Oynat', 'Duraklat', 'Ses'] },
+  'site-upright-clip-player': { make: uprightBarPlayer, prefix: 'uc', color: '#2c8', clockFirst: true,
+    title: ['Kanotur i skärgården', 'Kortfilm Nu'], words: ['Spela', 'Pausa', 'Ljud'] },
+  'site-side-rail-player': { make: sideRailPlayer, prefix: 'sr', color: '#39f', of: 'of',
+    title: ['Making sourdough at home', 'Quick Kitchen'], words: ['Play', 'Pause', 'Sound', 'Progress'] },
+  'site-side-dial-player': { make: sideRailPlayer, prefix: 'sd', color: '#fa0', of: 'di',
+    title: ['Il mercato del sabato', 'Corti Italia'], words: ['Riproduci', 'Pausa', 'Audio', 'Avanzamento'] },
+  'site-bar-below-player': { make: barBelowPlayer, prefix: 'bb', color: '#e22',
+    title: ['Zo bouw je een vogelhuisje', 'Doe Het Zelf TV'], words: ['Afspelen', 'Pauzeren', 'Geluid'] },
+  'site-strip-below-player': { make: barBelowPlayer, prefix: 'sb', color: '#7c4',
+    title: ['Ψήνοντας ψωμί στο χωριό', 'Κανάλι Γεύσης'], words: ['Αναπαραγωγή', 'Παύση', 'Ήχος'] },
+};
+for (const [lib, s] of Object.entries(REST_SHAPES)) {
+  PLAYERS[lib] = (n) => s.make((x) => n(`${s.prefix}-${x}`), s);
+  WATCH_TITLES[lib] = s.title;
+  define(`${lib}-watch`, (n) => ({ url: watchUrl(lib, 141), library: 'site', html: watch(lib, n, { play: true }) }));
+}
