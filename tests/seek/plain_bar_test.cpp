@@ -648,7 +648,9 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
     start_player(row.texts, marked);
     const std::optional<SliderPosition> at = played_part_by_clock(find("20"), find("10"), 180000);
     ASSERT_EQ(at.has_value(), row.ratio >= 0);
-    if (at) EXPECT_NEAR(at->ratio, row.ratio, 1e-9);
+    if (at) {
+      EXPECT_NEAR(at->ratio, row.ratio, 1e-9);
+    }
   }
   // The road: one step from the playhead, checked by the move of the played
   // part, or by the clock's where the played part is redrawn late.

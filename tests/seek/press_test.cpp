@@ -257,7 +257,9 @@ TEST_F(PressTest, APointOffThePlayerIsJudgedOnceTheControlsAreUp) {
     EXPECT_EQ(actions(), row.actions);
     const std::string logged = log("error.log").substr(warnings);
     EXPECT_EQ(count_of(logged, "SeekPressRefused|"), row.refusal ? 1u : 0u) << logged;
-    if (row.refusal) EXPECT_NE(logged.find(std::string("|reason=") + row.refusal + "|"), std::string::npos) << logged;
+    if (row.refusal) {
+      EXPECT_NE(logged.find(std::string("|reason=") + row.refusal + "|"), std::string::npos) << logged;
+    }
   }
 }
 
