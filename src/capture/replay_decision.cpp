@@ -835,8 +835,11 @@ ReplayResult evaluate_sample(const ReplayTree& tree, std::string_view title, std
     }
   }
   if (!picture.rect) return result;
+  const auto& chosen =
+      result.record.matched_seek_slider ? result.record.matched_seek_slider : result.record.detected_loose_seek_slider;
+  const std::optional<ElementRect> bar = chosen ? live_rect_of(lookup_node(tree, *chosen)) : std::nullopt;
   const PictureVerdict verdict =
-      judge_picture(pointer_chain(tree), *picture.rect, tree.cursor_x, tree.cursor_y, read_layout_settings());
+      judge_picture(pointer_chain(tree), *picture.rect, tree.cursor_x, tree.cursor_y, read_layout_settings(), bar);
   if (!verdict.rule) return result;
   result.record.block_rule = verdict.rule;
   result.record.block_detail = verdict.detail;

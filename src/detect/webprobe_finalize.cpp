@@ -148,8 +148,10 @@ PictureCheck check_picture(DetectContext& ctx) {
   }
   if (!ctx.picture.rect) return PictureCheck::passed;
   const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
+  const std::optional<ElementRect> bar =
+      ctx.seek_slider ? std::optional(cached_element_rect(ctx.seek_slider)) : std::nullopt;
   const PictureVerdict verdict =
-      judge_picture(picture_chain(ctx, pointer), *ctx.picture.rect, pointer.x, pointer.y, read_layout_settings());
+      judge_picture(picture_chain(ctx, pointer), *ctx.picture.rect, pointer.x, pointer.y, read_layout_settings(), bar);
   if (!verdict.rule)
     return verdict.on_player == true && !ctx.picture.frame ? PictureCheck::on_player : PictureCheck::passed;
   ctx.blocked = true;

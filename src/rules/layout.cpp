@@ -120,7 +120,8 @@ bool holds_point(const ElementRect& box, std::int32_t x, std::int32_t y) {
 }
 
 std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
-                                      std::int32_t y, const LayoutSettings& settings) {
+                                      std::int32_t y, const LayoutSettings& settings,
+                                      const std::optional<ElementRect>& bar) {
   if (!picture.ok) return std::nullopt;
   if (holds_point(picture, x, y)) return true;
   const auto holder = std::find_if(chain.begin(), chain.end(), [&](const ChainBox& level) {
@@ -134,7 +135,21 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
     const ChainBox& branch = *(holder - 1);
     if (branch.rect && outside_of(*branch.rect, box)) return std::nullopt;
   }
-  return box_holds_picture(box, picture, settings) && holds_point(box, x, y);
+  if (box_holds_picture(box, picture, settings)) return holds_point(box, x, y);
+  // A column around the picture: a bar in a strip right under the picture,
+  // across it, bounds the player down to the bar's bottom; the headline and
+  // text under the strip stay off it.
+  constexpr std::int64_t kSlack = 4;
+  if (bar && bar->ok && std::int64_t{bar->left} >= std::int64_t{picture.left} - kSlack &&
+      std::int64_t{bar->right} <= std::int64_t{picture.right} + kSlack &&
+      std::int64_t{bar->top} >= std::int64_t{picture.bottom} - kSlack &&
+      static_cast<double>(std::int64_t{bar->bottom} - picture.bottom) <=
+          settings.bar_max_height * static_cast<double>(height_of(picture)) + kSlack) {
+    ElementRect player = picture;
+    player.bottom = bar->bottom;
+    return holds_point(player, x, y);
+  }
+  return false;
 }
 
 bool box_holds_picture(const ElementRect& box, const ElementRect& picture, const LayoutSettings& settings) {
@@ -169,9 +184,9 @@ bool still_on_picture(const ElementRect& image, const ElementRect& picture) {
 }
 
 PictureVerdict judge_picture(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
-                             std::int32_t y, const LayoutSettings& settings) {
+                             std::int32_t y, const LayoutSettings& settings, const std::optional<ElementRect>& bar) {
   PictureVerdict verdict;
-  verdict.on_player = pointer_on_player(chain, picture, x, y, settings);
+  verdict.on_player = pointer_on_player(chain, picture, x, y, settings, bar);
   if (picture_inside_link(chain, picture)) {
     verdict.rule = kLinkPreviewRule;
     verdict.detail = "the picture fills a link above it: a card's preview";

@@ -78,9 +78,12 @@ bool holds_point(const ElementRect& box, std::int32_t x, std::int32_t y);
 // headline and text is none: a point there is off the player. Undecided
 // (none) when no level read holds the picture, or when the pointer's branch
 // below that level stands out of it (a player docked out of its place, its
-// picture's box left behind).
+// picture's box left behind). `bar`, the seek bar the hit found, in a strip
+// right under the picture bounds the player below it where the tree holds no
+// box around the picture and its strip (Firefox leaves unnamed wrappers out).
 std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
-                                      std::int32_t y, const LayoutSettings& settings);
+                                      std::int32_t y, const LayoutSettings& settings,
+                                      const std::optional<ElementRect>& bar = std::nullopt);
 // The block rule a hit refused by pointer_on_player is named by.
 inline constexpr const char* kOffPlayerRule = "PointerOffPlayer";
 
@@ -112,7 +115,8 @@ struct PictureVerdict {
   std::optional<bool> on_player;
 };
 PictureVerdict judge_picture(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
-                             std::int32_t y, const LayoutSettings& settings);
+                             std::int32_t y, const LayoutSettings& settings,
+                             const std::optional<ElementRect>& bar = std::nullopt);
 
 // A mini-player docked in a corner of the page's viewport once its player
 // left the view: landscape, at least 320 by 180 (a player's picture is larger),

@@ -198,6 +198,37 @@ TEST(Layout, PointerOnThePlayer) {
   }
 }
 
+// A column with no player's box in it (Firefox leaves the unnamed wrapper
+// out): the hit's bar in a strip right under the picture, across it, bounds
+// the player down to the bar's bottom; the headline under the strip is off it.
+TEST(Layout, ABarUnderThePictureBoundsThePlayerInAColumn) {
+  const ElementRect picture = box(100, 100, 1060, 640);  // strips up to 108 tall, 4 px of slack
+  const std::vector<ChainBox> column{{false, box(80, 100, 1080, 2000)}};
+  struct Row {
+    const char* what;
+    ElementRect bar;
+    std::int32_t x, y;
+    bool on;
+  };
+  const Row rows[] = {
+      {"left of the bar, in its strip", box(200, 660, 900, 670), 130, 665, true},
+      {"a pixel below the bar", box(200, 660, 900, 670), 500, 671, true},
+      {"two pixels below it, on the headline", box(200, 660, 900, 670), 500, 672, false},
+      {"a bar ending a strip's height and the slack under the picture", box(200, 740, 900, 752), 500, 700, true},
+      {"a pixel lower: the page's, not the player's", box(200, 741, 900, 753), 500, 700, false},
+      {"a bar starting the slack above the picture's bottom", box(200, 636, 900, 650), 500, 645, true},
+      {"a pixel higher: across the picture, not under it", box(200, 635, 900, 650), 500, 645, false},
+      {"a bar as wide as the picture and the slack", box(96, 660, 1064, 670), 500, 665, true},
+      {"a pixel wider on the left", box(95, 660, 1064, 670), 500, 665, false},
+      {"a pixel wider on the right", box(96, 660, 1065, 670), 500, 665, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(pointer_on_player(column, picture, row.x, row.y, kSettings, row.bar).value_or(true), row.on);
+  }
+  EXPECT_FALSE(pointer_on_player(column, picture, 130, 665, kSettings).value_or(true)) << "no bar";
+}
+
 TEST(Layout, CentredOnThePicture) {
   const ElementRect picture = box(0, 0, 900, 600);  // middle third: 300 to 600 across, 200 to 400 down
   struct Row {
