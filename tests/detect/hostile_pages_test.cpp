@@ -288,7 +288,10 @@ TEST_F(HostilePassTest, RuleDetailsQuotingThePageCannotForgeTheMissLines) {
 // after them find the player again.
 TEST_F(HostilePassTest, BacktrackingPatternsEndThePassAsAMissUntilTurnedOff) {
   KV_NEEDS_REGEX();
-  constexpr int kBombs = 8;
+  // Enough of them to spend a pass's budget on any machine: a search at the
+  // engine's limit takes a fixed count of steps, a few milliseconds on a fast
+  // processor with the optimizer.
+  constexpr int kBombs = 40;
   Json page = large_page(1000);
   Json& document = page["tree"]["children"][0]["children"][0]["children"][0];
   document["children"][1]["children"][0]["name"] = std::string(30, 'b') + "!" + std::string(169, 'c');

@@ -534,9 +534,14 @@ TEST_F(MatchTest, APatternOutOfTimeIsTurnedOffWhateverTheText) {
         count_of(log("error.log"), "ERROR - RulesDocument|pattern-turned-off|pattern=(?i)^(\\w+\\s?)*$|text-bytes=" +
                                        std::to_string(length) + "\n"),
         1u);
+    // The texts are made before the clock starts: lower-casing a megabyte
+    // is no search, and on a busy machine under the sanitizers it alone can
+    // take the bound.
+    const NodeTexts short_text = texts("", "", "bbb", "button");
+    const NodeTexts long_text = texts("", "", text, "button");
     const auto start = thread_cpu_time();
-    EXPECT_FALSE(eval_token(key, texts("", "", "bbb", "button"), nullptr).passed);
-    EXPECT_FALSE(eval_token(key, texts("", "", text, "button"), nullptr).passed);
+    EXPECT_FALSE(eval_token(key, short_text, nullptr).passed);
+    EXPECT_FALSE(eval_token(key, long_text, nullptr).passed);
     // A search that runs to the time limit costs tens of milliseconds; the
     // bound leaves a tick of the thread's time (10 to 16 ms on Windows).
     EXPECT_LT(thread_cpu_time() - start, std::chrono::milliseconds(20));

@@ -203,7 +203,10 @@ TEST_F(FreshDetectionTest, RulesPastTheirBudgetMakeNoHit) {
       Json::array({node("group", "11", {{"name", std::string(30, 'b') + "!"}, {"rect", rect(100, 100, 1000, 540)}})})));
   Json regex = Json::object();
   Json tokens = Json::object();
-  for (int i = 0; i < 3; ++i) {
+  // Enough of them to spend the budget on any machine: a search at the
+  // engine's limit takes a fixed count of steps, a few milliseconds on a fast
+  // processor with the optimizer, tens under the sanitizers.
+  for (int i = 0; i < 40; ++i) {
     // Each differs by its anchors; each search takes the engine's time limit.
     const std::string key = "Bomb" + std::to_string(i);
     regex[key] = "^(\\w+\\s?)*" + std::string(static_cast<std::size_t>(i + 1), '$');
