@@ -101,6 +101,16 @@ bool has_children(const UiaElement& e) {
   return !children || !children->empty();
 }
 
+// A link's image (a banner, a card's picture) below the element up to the
+// player: a press there would follow the link.
+bool inside_link(const UiaElement& e, const UiaElement& player) {
+  const std::string stop = runtime_id_key(player);
+  UiaElement at = parent(e);
+  for (std::uint64_t k = 0; at && k < kBarDepth && !stop.empty() && runtime_id_key(at) != stop; ++k, at = parent(at))
+    if (node_properties(at).control_type_name == "hyperlink") return true;
+  return false;
+}
+
 // The thinnest bar of the player across the bottom of the player's or the
 // video's rectangle (controls may lie over the picture or below it), else
 // across their top (a strip of controls above the picture). A bar drawn on a
@@ -117,7 +127,7 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
       if (!r.ok || !rect_size_in_range(r) || r.height() <= 0 || r.width() < kThinAspect * r.height()) continue;
       if (type != kDrawnType)
         thin.push_back({candidate.element, r});
-      else if (!has_children(candidate.element))  // an image that holds something is a figure
+      else if (!has_children(candidate.element) && !inside_link(candidate.element, player))  // no figure's, no link's
         drawn.push_back({candidate.element, r, true});
     }
   }

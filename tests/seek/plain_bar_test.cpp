@@ -696,6 +696,7 @@ TEST_F(PlainBarTest, ADrawnBarIsPressedAStepFromTheClock) {
     int x;        // the press; 0: none
     double time;  // where playback then stands
     const char* why = "";
+    Json more = Json::array();
   };
   const Row rows[] = {
       {"at 0:54, forward", canvas, clock, 54, "forward", 433, 59.33},
@@ -716,12 +717,24 @@ TEST_F(PlainBarTest, ADrawnBarIsPressedAStepFromTheClock) {
       {"a clock on a button", canvas,
        Json::array({node("button", "30", {{"rect", rect(120, 670, 80, 18)}, {"name", "0:54 / 3:00"}})}), 54, "forward",
        0, 54, "why=SeekBarRefused:reason=drawn-bar-no-clock-with-length"},
+      // A link's image across the bottom (a banner) is no bar: a press would follow the link.
+      {"an image in a link",
+       {{"rect", rect(110, 640, 0, 20)}},
+       clock,
+       54,
+       "forward",
+       0,
+       54,
+       "why=SeekBarRefused:reason=no-bar",
+       Json::array({node("hyperlink", "50",
+                         {{"rect", rect(110, 640, 980, 20)},
+                          {"children", Json::array({node("image", "51", {{"rect", rect(110, 640, 980, 20)}})})}})})},
       // An image that holds something is a figure, not a bar.
       {"an image holding a part", {{"type", "image"}}, clock, 54, "forward", 0, 54, "why=SeekBarRefused:reason=no-bar"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    start_player(row.texts, row.bar, Json::array(), row.from);
+    start_player(row.texts, row.bar, row.more, row.from);
     const std::size_t before = log("error.log").size();
     EXPECT_EQ(notch(row.direction), row.x != 0) << log("error.log");
     EXPECT_EQ(presses(), row.x ? at(row.x) : std::vector<std::string>{});
