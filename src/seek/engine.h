@@ -309,10 +309,12 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
 // A player whose controls are plain elements (no slider role, nothing that
 // takes the keys) still seeks on a click on its bar: the thinnest element
 // of the player lying across the bottom of its picture, as detection tells a
-// player's bars, that holds no control of its own. Clicked one step from
-// where playback stands by `bar_position`, only where the bar then stands;
-// nothing is clicked where no position can be read. `run.slider` is the bar
-// and `run.container` the player whose texts were read.
+// player's bars, that holds no control of its own; where none lies there, a
+// bar drawn on a canvas (an image with nothing inside), read by the clock of
+// the time and the length alone. Clicked one step from where playback stands
+// by `bar_position`, only where the bar then stands; nothing is clicked where
+// no position can be read. `run.slider` is the bar and `run.container` the
+// player whose texts were read.
 EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, std::int64_t steps,
                         const std::string& rule, WindowHandle video_window);
 // Some players start playing after every seek from their bar. Paused, such a

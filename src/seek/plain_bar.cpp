@@ -2,10 +2,12 @@
 // slider role and nothing that takes the keys, but a click on its bar seeks.
 // The bar is told by where it lies, as detection tells a player's bars: across
 // the bottom of the picture, thin, and holding no control of its own (a
-// control bar holds buttons, a caption words). The click goes one step from
-// where playback stands and only where the bar then stands (press_by_pointer);
-// where no position can be read nothing is clicked, since a click beside a
-// guessed playhead may jump far or the wrong way.
+// control bar holds buttons, a caption words). A bar the page paints on a
+// canvas lies there the same way, but shows nothing of where playback stands:
+// the player's clock of the time and the length says it. The click goes one
+// step from where playback stands and only where the bar then stands
+// (press_by_pointer); where no position can be read nothing is clicked, since
+// a click beside a guessed playhead may jump far or the wrong way.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,7 +28,10 @@
 namespace kv {
 namespace {
 
-constexpr std::string_view kBarTypes[] = {"Group", "Custom", "ProgressBar", "Slider"};
+// The last type is a drawn bar's: a canvas the page paints its bar on, which
+// a browser shows as an image with nothing inside.
+constexpr std::string_view kBarTypes[] = {"Group", "Custom", "ProgressBar", "Slider", "Image"};
+constexpr std::size_t kDrawnType = std::size(kBarTypes) - 1;
 // Libraries wrap their bar in a few layers inside the player.
 constexpr std::uint64_t kBarDepth = 8;
 // At least this many times as wide as it is high: a seek bar, not a control
@@ -56,6 +61,10 @@ bool holds_controls(const UiaElement& bar) {
 struct Bar {
   UiaElement element;
   ElementRect rect;
+  // Painted on a canvas: it shows no played part and no value of its own,
+  // so only the player's clock of the time and the length tells where
+  // playback stands on it.
+  bool drawn = false;
 };
 
 // The thinnest of the bars along one edge that holds no control; of equal
@@ -87,28 +96,52 @@ std::optional<Bar> thinnest_bar(const std::vector<Bar>& bars) {
   return best ? best : named;
 }
 
+bool has_children(const UiaElement& e) {
+  const auto children = find_all(e, UiaCondition::truth(), TreeScope::children);
+  return !children || !children->empty();
+}
+
+// A link's image (a banner, a card's picture) below the element up to the
+// player: a press there would follow the link.
+bool inside_link(const UiaElement& e, const UiaElement& player) {
+  const std::string stop = runtime_id_key(player);
+  UiaElement at = parent(e);
+  for (std::uint64_t k = 0; at && k < kBarDepth && !stop.empty() && runtime_id_key(at) != stop; ++k, at = parent(at))
+    if (node_properties(at).control_type_name == "hyperlink") return true;
+  return false;
+}
+
 // The thinnest bar of the player across the bottom of the player's or the
 // video's rectangle (controls may lie over the picture or below it), else
-// across their top (a strip of controls above the picture).
+// across their top (a strip of controls above the picture). A bar drawn on a
+// canvas is taken only where no bar of elements lies there: an image is more
+// often a picture's than a bar's.
 std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) {
   const ElementRect frame = element_rect(player);
   const LayoutSettings layout = read_layout_settings();
-  std::vector<Bar> thin;
-  for (const auto& found : walk_find_by_control_types(player, kBarTypes, kBarDepth)) {
-    for (const FoundControl& candidate : found) {
+  std::vector<Bar> thin, drawn;
+  const auto found = walk_find_by_control_types(player, kBarTypes, kBarDepth);
+  for (std::size_t type = 0; type < found.size(); ++type) {
+    for (const FoundControl& candidate : found[type]) {
       const ElementRect r = element_rect(candidate.element);
-      if (r.ok && rect_size_in_range(r) && r.height() > 0 && r.width() >= kThinAspect * r.height())
+      if (!r.ok || !rect_size_in_range(r) || r.height() <= 0 || r.width() < kThinAspect * r.height()) continue;
+      if (type != kDrawnType)
         thin.push_back({candidate.element, r});
+      else if (!has_children(candidate.element) && !inside_link(candidate.element, player))  // no figure's, no link's
+        drawn.push_back({candidate.element, r, true});
     }
   }
-  for (const PictureEdge edge : kBarEdges) {
-    std::vector<Bar> bars;
-    for (const Bar& b : thin) {
-      const ElementRect r = seen_from(edge, b.rect);
-      if (bar_across_bottom(r, seen_from(edge, frame), layout) || bar_across_bottom(r, seen_from(edge, video), layout))
-        bars.push_back(b);
+  for (const std::vector<Bar>* kind : {&thin, &drawn}) {
+    for (const PictureEdge edge : kBarEdges) {
+      std::vector<Bar> bars;
+      for (const Bar& b : *kind) {
+        const ElementRect r = seen_from(edge, b.rect);
+        if (bar_across_bottom(r, seen_from(edge, frame), layout) ||
+            bar_across_bottom(r, seen_from(edge, video), layout))
+          bars.push_back(b);
+      }
+      if (std::optional<Bar> bar = thinnest_bar(bars)) return bar;
     }
-    if (std::optional<Bar> bar = thinnest_bar(bars)) return bar;
   }
   return std::nullopt;
 }
@@ -284,9 +317,10 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
     return run;
   }
   run.read_ms = platform::clock().tick_ms();
-  run.start = bar_position(run.slider, run.container);
+  run.start =
+      bar->drawn ? bar_position(run.slider, run.container, "time-text") : bar_position(run.slider, run.container);
   if (!run.start) {
-    refuse("no-position");
+    refuse(bar->drawn ? "drawn-bar-no-clock-with-length" : "no-position");
     return run;
   }
   const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(rule), rule, direction);

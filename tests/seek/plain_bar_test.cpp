@@ -265,6 +265,10 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        59.33,
        Box::none,
        651},
+      // An image thinner than the bar across the bottom (a canvas painted
+      // with a glow): a bar of elements comes first.
+      {"a thinner image across the bottom", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
+       Json::array({node("image", "50", {{"rect", rect(110, 662, 980, 4)}})})},
       // A rule a pixel high across the bottom (a border) is no bar.
       {"a hairline across the bottom", one_text, Json::object(), "forward", 433, 59.33, Box::none, 650, 54, 1,
        Json::array({node("group", "50", {{"rect", rect(110, 690, 980, 1)}})})},
@@ -667,6 +671,81 @@ TEST_F(PlainBarTest, TheTimeLeftAndThePlayedPartGiveThePosition) {
         EXPECT_NEAR(desktop_->media_time(), std::string(direction) == "forward" ? 59.33 : 48.67, 0.01);
         EXPECT_EQ(count_of(log("error.log"), "SeekNothingMoved"), 0u) << log("error.log");
       }
+    }
+  }
+}
+
+// A bar drawn on a canvas (an image with nothing inside) shows neither a
+// played part nor a value: the clock of the time and the length says where
+// playback stands, and the press lands a step from there on the canvas. At
+// either end the notch that way is handed back; beside a clock past its
+// length, of the time alone or none, nothing says where playback stands.
+// Either way the notch goes back to the wheel with one warning.
+TEST_F(PlainBarTest, ADrawnBarIsPressedAStepFromTheClock) {
+  const Json canvas = {{"type", "image"}, {"children", Json::array()}};
+  const auto clock_of = [&](const char* shown) {
+    return Json::array({node("text", "30", {{"rect", rect(120, 670, 80, 18)}, {"shows", shown}, {"name", shown}})});
+  };
+  const Json clock = clock_of("{t} / {d}");
+  struct Row {
+    const char* name;
+    Json bar;
+    Json texts;
+    double from;
+    const char* direction;
+    int x;        // the press; 0: none
+    double time;  // where playback then stands
+    const char* why = "";
+    Json more = Json::array();
+  };
+  const Row rows[] = {
+      {"at 0:54, forward", canvas, clock, 54, "forward", 433, 59.33},
+      {"at 0:54, backward", canvas, clock, 54, "backward", 375, 48.67},
+      {"at 0:00, forward", canvas, clock, 0, "forward", 139, 5.33},
+      {"at 0:00, backward", canvas, clock, 0, "backward", 0, 0,
+       "SeekHandedBack|dir=backward|step=1|hwnd=0x1000|reason=at-the-start"},
+      {"at the length, backward", canvas, clock, 180, "backward", 1061, 174.67},
+      {"at the length, forward", canvas, clock, 180, "forward", 0, 180,
+       "SeekHandedBack|dir=forward|step=1|hwnd=0x1000|reason=at-the-end"},
+      {"a clock past its length", canvas, clock_of("3:10 / 3:00"), 54, "forward", 0, 54,
+       "why=SeekTargetRefused:road=plain-bar,reason=no-time-no-length"},
+      {"no clock", canvas, Json::array(), 54, "forward", 0, 54,
+       "why=SeekTargetRefused:road=plain-bar,reason=no-time-no-length"},
+      {"a clock of the time alone", canvas, clock_of("{t}"), 54, "backward", 0, 54,
+       "why=SeekTargetRefused:road=plain-bar,reason=no-time-no-length"},
+      // The length on a button that toggles the clock, the time in no text.
+      {"a clock on a button", canvas,
+       Json::array({node("button", "30", {{"rect", rect(120, 670, 80, 18)}, {"name", "0:54 / 3:00"}})}), 54, "forward",
+       0, 54, "why=SeekBarRefused:reason=drawn-bar-no-clock-with-length"},
+      // A link's image across the bottom (a banner) is no bar: a press would follow the link.
+      {"an image in a link",
+       {{"rect", rect(110, 640, 0, 20)}},
+       clock,
+       54,
+       "forward",
+       0,
+       54,
+       "why=SeekBarRefused:reason=no-bar",
+       Json::array({node("hyperlink", "50",
+                         {{"rect", rect(110, 640, 980, 20)},
+                          {"children", Json::array({node("image", "51", {{"rect", rect(110, 640, 980, 20)}})})}})})},
+      // An image that holds something is a figure, not a bar.
+      {"an image holding a part", {{"type", "image"}}, clock, 54, "forward", 0, 54, "why=SeekBarRefused:reason=no-bar"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start_player(row.texts, row.bar, row.more, row.from);
+    const std::size_t before = log("error.log").size();
+    EXPECT_EQ(notch(row.direction), row.x != 0) << log("error.log");
+    EXPECT_EQ(presses(), row.x ? at(row.x) : std::vector<std::string>{});
+    EXPECT_NEAR(desktop_->media_time(), row.time, 0.01);
+    EXPECT_TRUE(desktop_->media_paused());
+    const std::string logged = log("error.log").substr(before);
+    if (row.x) {
+      EXPECT_EQ(logged.find("Seek"), std::string::npos) << logged;
+    } else {
+      EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
+      EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
     }
   }
 }

@@ -131,9 +131,10 @@ class SeekTest : public UiaTest {
   // are one-word AND-groups, which match without a regex engine (Wine).
   void apply_rules(const Json& profiles = Json::object(), const Json& extra = Json::object()) {
     Json doc = Json::object();
-    doc["ControlTypeNames"] = {{"50000", "button"},   {"50006", "image"},  {"50012", "progressbar"},
-                               {"50015", "slider"},   {"50020", "text"},   {"50026", "group"},
-                               {"50030", "document"}, {"50032", "window"}, {"50033", "pane"}};
+    doc["ControlTypeNames"] = {{"50000", "button"},      {"50005", "hyperlink"}, {"50006", "image"},
+                               {"50012", "progressbar"}, {"50015", "slider"},    {"50020", "text"},
+                               {"50026", "group"},       {"50030", "document"},  {"50032", "window"},
+                               {"50033", "pane"}};
     doc["Keywords"] = {{"VideoControlVolume", words({"volume", "mute"})},
                        {"VideoHostStrong", words({"youtube", "reddit"})},
                        {"NoFocusControl", words({"search", "comment"})},

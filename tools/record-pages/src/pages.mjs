@@ -1829,7 +1829,6 @@ const NO_SEEK_WHILE_PAUSED = {
 const HELD_ON_POSTERS = 'a poster before the first play: arrow keys start some players there, so the program holds ' +
   'them back, and nothing else on this poster seeks';
 const NO_ROAD_BEFORE_PLAY = { 'mux-player': HELD_ON_POSTERS, nplayer: HELD_ON_POSTERS,
-  'site-canvas-player': HELD_ON_POSTERS,
   'site-upright-player': 'a poster that shows no time and no length (its clock comes only once it played): the ' +
     'program holds its seek buttons back on posters, and nothing tells how far along its bar of divs a press lands ' +
     'in time, nor shows that a press moved the video' };
