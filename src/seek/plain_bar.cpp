@@ -184,6 +184,9 @@ void refuse(std::string_view reason) { held_back("SeekBarRefused", "reason=" + s
 struct BarClock {
   std::uint64_t ms = 0;
   bool left = false;
+
+  // The time behind the playhead, of a clip that long.
+  double behind(double length) const { return left ? length - static_cast<double>(ms) : static_cast<double>(ms); }
 };
 std::optional<BarClock> bar_clock(const UiaElement& player, const UiaElement& bar) {
   const auto texts = find_all_by_control_type(player, "Text").value_or(std::vector<UiaElement>{});
@@ -261,8 +264,7 @@ std::optional<PlayedPart> played_part(const UiaElement& bar, const UiaElement& p
   if (!(f > 0 && f < 1) || !std::isfinite(length) || length <= 0 ||
       length > static_cast<double>(std::numeric_limits<std::uint64_t>::max() / 2))
     return std::nullopt;
-  const double behind = clock->left ? length - static_cast<double>(clock->ms) : static_cast<double>(clock->ms);
-  return PlayedPart{behind / length, static_cast<std::uint64_t>(std::llround(length))};
+  return PlayedPart{clock->behind(length) / length, static_cast<std::uint64_t>(std::llround(length))};
 }
 
 std::optional<SliderPosition> played_part_by_clock(const UiaElement& bar, const UiaElement& player,
@@ -270,8 +272,7 @@ std::optional<SliderPosition> played_part_by_clock(const UiaElement& bar, const 
   const std::optional<BarClock> clock = length_ms ? bar_clock(player, bar) : std::nullopt;
   if (!clock || clock->ms > length_ms) return std::nullopt;
   const auto length = static_cast<double>(length_ms);
-  const double behind = clock->left ? length - static_cast<double>(clock->ms) : static_cast<double>(clock->ms);
-  return SliderPosition{behind / length, "played-part", {}, length_ms};
+  return SliderPosition{clock->behind(length) / length, "played-part", {}, length_ms};
 }
 
 EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, std::int64_t steps,

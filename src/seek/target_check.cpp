@@ -317,9 +317,12 @@ bool pointer_on_player_of(const UiaElement& target, const ElementRect& picture) 
 // it draws in it; that costs a search, so it is asked only of a group whose
 // words would refuse it.
 bool is_video_element(const NodeProperties& p) { return p.localized_type == "video"; }
+bool is_video_element_or_toggle_group(const UiaElement& e, const NodeProperties& p) {
+  return is_video_element(p) || (p.control_type_name == "group" && holds_video_toggle(e));
+}
 bool is_video_element(const UiaElement& e, const NodeProperties& p, const std::vector<std::string>& words) {
   if (is_video_element(p)) return true;
-  return p.control_type_name == "group" && any_item_in(list_items(kForeignList), words) && holds_video_toggle(e);
+  return any_item_in(list_items(kForeignList), words) && is_video_element_or_toggle_group(e, p);
 }
 
 // A box that holds a video element of about its own size among its children
@@ -332,9 +335,7 @@ bool frames_its_video(const Holder& h) {
   if (!children) return false;
   const ElementRect box = cached_element_rect(h.element);
   return std::any_of(children->begin(), children->end(), [&](const UiaElement& child) {
-    const NodeProperties p = node_properties(child);
-    const bool video = is_video_element(p) || (p.control_type_name == "group" && holds_video_toggle(child));
-    return video && frames_video(box, element_rect(child));
+    return is_video_element_or_toggle_group(child, node_properties(child)) && frames_video(box, element_rect(child));
   });
 }
 
