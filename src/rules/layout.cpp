@@ -270,8 +270,7 @@ bool icon_centred_on(const ElementRect& rect, const ElementRect& picture) {
 
 bool icon_in_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
   const std::int64_t w = width_of(rect), h = height_of(rect), span = width_of(picture);
-  return inside_bottom_band(rect, picture, settings) && h > 0 && 2 * w >= h && w <= 2 * h && 40 * w >= span &&
-         8 * w <= span;
+  return inside_bottom_band(rect, picture, settings) && 2 * w >= h && w <= 2 * h && 40 * w >= span && 8 * w <= span;
 }
 
 bool foreign_control_on_picture(std::string_view type, bool counted, const ElementRect& rect,

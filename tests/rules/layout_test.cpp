@@ -394,6 +394,8 @@ TEST(Layout, IconsOfTheBottomControls) {
     EXPECT_EQ(layout_admits(TokenLayout::band_icon, row.rect, kPicture, kSettings), row.icon);
   }
   EXPECT_FALSE(icon_in_bottom_band(box(40, 510, 80, 510), kPicture, kSettings)) << "no height";
+  EXPECT_FALSE(icon_in_bottom_band(box(40, 510, 65, 535), box(0, 0, 1025, 500), kSettings))
+      << "just under a fortieth of a wider picture";
   EXPECT_FALSE(layout_admits(TokenLayout::band_icon, box(40, 510, 80, 550), std::nullopt, kSettings)) << "no picture";
 }
 
