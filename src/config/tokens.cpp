@@ -182,6 +182,7 @@ TokenLayout layout_named(std::string_view layout) {
   if (layout == "bottom-strip") return TokenLayout::bottom_strip;
   if (layout == "in-bottom-band") return TokenLayout::in_bottom_band;
   if (layout == "in-edge-band") return TokenLayout::in_edge_band;
+  if (layout == "band-icon") return TokenLayout::band_icon;
   if (layout == "centre") return TokenLayout::centre;
   if (layout == "centre-icon") return TokenLayout::centre_icon;
   return TokenLayout::none;

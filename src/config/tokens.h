@@ -34,6 +34,7 @@ enum class TokenLayout {
   bottom_strip,
   in_bottom_band,
   in_edge_band,
+  band_icon,
   centre,
   centre_icon
 };

@@ -268,6 +268,11 @@ bool icon_centred_on(const ElementRect& rect, const ElementRect& picture) {
   return centred_on(rect, picture) && h > 0 && 2 * w >= h && w <= 2 * h && 40 * w >= span && 4 * w <= span;
 }
 
+bool icon_in_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings) {
+  const std::int64_t w = width_of(rect), h = height_of(rect), span = width_of(picture);
+  return inside_bottom_band(rect, picture, settings) && 2 * w >= h && w <= 2 * h && 40 * w >= span && 8 * w <= span;
+}
+
 bool foreign_control_on_picture(std::string_view type, bool counted, const ElementRect& rect,
                                 const ElementRect& picture, const LayoutSettings& settings) {
   if (type != "button" || counted || !rect.ok || !picture.ok || outside_of(rect, picture)) return false;
@@ -295,6 +300,7 @@ bool layout_admits(TokenLayout layout, const std::optional<ElementRect>& rect,
     return box_holds_picture(*rect, *picture, settings) && player_box_shaped(*rect);
   if (layout == TokenLayout::in_bottom_band) return inside_bottom_band(*rect, *picture, settings);
   if (layout == TokenLayout::in_edge_band) return inside_edge_band(*rect, *picture, settings);
+  if (layout == TokenLayout::band_icon) return icon_in_bottom_band(*rect, *picture, settings);
   if (layout == TokenLayout::edge_bar) return bar_along_an_edge(*rect, *picture, settings);
   if (layout == TokenLayout::edge_track) return track_along_an_edge(*rect, *picture, settings);
   // A seek track of plain elements is thin; a strip of controls is as tall as its buttons.

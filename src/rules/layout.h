@@ -151,6 +151,11 @@ bool centred_on(const ElementRect& rect, const ElementRect& picture);
 // is one; a tile of a grid, a line of text or a dot is not.
 bool icon_centred_on(const ElementRect& rect, const ElementRect& picture);
 
+// As inside_bottom_band, and shaped like a control's icon: about square,
+// between a fortieth and an eighth of the picture's width. The buttons of a
+// player's bottom controls are; its control bar, its track and a caption are not.
+bool icon_in_bottom_band(const ElementRect& rect, const ElementRect& picture, const LayoutSettings& settings);
+
 // Whether a button under the pointer that no token counted is a control of
 // the page over the picture rather than the player's: it lies on the picture
 // and away from where players keep theirs (the bands along the bottom and top

@@ -367,6 +367,38 @@ TEST(Layout, SmallThingsInsideTheBottomOrTopBand) {
   EXPECT_FALSE(layout_admits(TokenLayout::in_edge_band, box(20, 10, 60, 50), std::nullopt, kSettings)) << "no picture";
 }
 
+// The buttons of a player's bottom controls: about square and between a
+// fortieth and an eighth of the picture's width, in the bottom band.
+TEST(Layout, IconsOfTheBottomControls) {
+  struct Row {
+    const char* what;
+    ElementRect rect;
+    bool icon;
+  };
+  const Row rows[] = {
+      {"a button in the strip under the picture", box(40, 510, 80, 550), true},
+      {"a fortieth of the picture wide", box(40, 510, 65, 535), true},
+      {"narrower", box(40, 510, 64, 534), false},
+      {"an eighth of it wide", box(40, 450, 165, 520), true},
+      {"wider", box(40, 450, 166, 520), false},
+      {"twice as wide as tall", box(40, 510, 120, 550), true},
+      {"wider still: a clock or a caption", box(40, 510, 121, 550), false},
+      {"twice as tall as wide", box(40, 480, 70, 540), true},
+      {"taller still", box(40, 479, 70, 540), false},
+      {"a button in the middle of the picture", box(480, 230, 520, 270), false},
+      {"a control bar across the bottom", box(0, 460, 1000, 500), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(icon_in_bottom_band(row.rect, kPicture, kSettings), row.icon);
+    EXPECT_EQ(layout_admits(TokenLayout::band_icon, row.rect, kPicture, kSettings), row.icon);
+  }
+  EXPECT_FALSE(icon_in_bottom_band(box(40, 510, 80, 510), kPicture, kSettings)) << "no height";
+  EXPECT_FALSE(icon_in_bottom_band(box(40, 510, 65, 535), box(0, 0, 1025, 500), kSettings))
+      << "just under a fortieth of a wider picture";
+  EXPECT_FALSE(layout_admits(TokenLayout::band_icon, box(40, 510, 80, 550), std::nullopt, kSettings)) << "no picture";
+}
+
 // A button no token counted, on the picture away from its edge bands and its
 // centre, is the page's; an upright reel's bands are measured on its width.
 TEST(Layout, ForeignControlsLieOnThePictureAwayFromItsBandsAndCentre) {
