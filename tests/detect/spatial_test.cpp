@@ -333,6 +333,60 @@ TEST_F(SpatialTest, ThePageDocumentIsNeverThePlayer) {
   }
 }
 
+// A player the page docked in the viewport's corner, whose own boxes the tree
+// leaves out (Firefox): its slider (1506, 968)-(1886, 980) sits under the
+// article and the page's main column, which lie apart from it, then the
+// page's root group, the size of the document. The root holds the slider only
+// because it holds the page: the picture (1496, 791)-(1896, 1016) with the
+// bar along it is the player, and without a picture only the slider and the
+// page's edges bound it. A root that differs from the document, or reached
+// through ancestors that all reach the slider (a player filling a frame's
+// page or the screen), is the player as before.
+TEST_F(SpatialTest, ThePagesRootIsNoPlayerOfASliderDockedOutOfIt) {
+  const ElementRect picture{true, 1496, 791, 1896, 1016};
+  struct Row {
+    const char* what;
+    std::int32_t root_bottom, columns_right;
+    std::optional<ElementRect> picture;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the picture", 1040, 1464, picture, 1700, 850, "pass"},
+      {"on the play button under the slider", 1040, 1464, picture, 1520, 995, "pass"},
+      {"on the picture's left edge", 1040, 1464, picture, 1496, 900, "pass"},
+      {"4 px left of it", 1040, 1464, picture, 1492, 900, "reject:mouse-outside-video-container:left,"},
+      {"48 px left of it, on the main column", 1040, 1464, picture, 1448, 900,
+       "reject:mouse-outside-video-container:left,"},
+      {"48 px above it", 1040, 1464, picture, 1700, 743, "reject:mouse-outside-video-container:top,"},
+      {"two pixels right of it", 1040, 1464, picture, 1898, 900, "reject:mouse-outside-video-container:right,"},
+      {"two pixels below it", 1040, 1464, picture, 1700, 1018, "reject:mouse-outside-video-container:bottom,"},
+      {"no picture: left of the slider", 1040, 1464, std::nullopt, 1448, 900, "reject:mouse-left-of-slider"},
+      {"no picture: below the slider", 1040, 1464, std::nullopt, 1520, 995, "reject:mouse-below-slider"},
+      {"no picture: above the slider the page bounds it", 1040, 1464, std::nullopt, 1700, 850, "pass"},
+      {"a root 4 px short of the document is the page's", 1036, 1464, picture, 1448, 900,
+       "reject:mouse-outside-video-container:left,"},
+      {"one 5 px short is the player", 1035, 1464, picture, 1448, 900, "pass"},
+      {"columns ending a pixel short of the slider lie apart", 1040, 1505, picture, 1448, 900,
+       "reject:mouse-outside-video-container:left,"},
+      {"columns reaching it: the root is the player", 1040, 1506, picture, 1448, 900, "pass"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json slider = node("6", "slider", 1506, 968, 1886, 980);
+    const Json article = node("5", "group", 24, -887, row.columns_right, 1214, Json::array({slider}));
+    const Json main = node("4", "group", 24, 166, row.columns_right, 1020, Json::array({article}));
+    const Json root = node("3", "group", 0, 86, 1920, row.root_bottom, Json::array({main}));
+    Json top = node("1", "pane", 0, 0, 1920, 1080,
+                    Json::array({node("2", "document", 0, 86, 1920, 1040, Json::array({root}))}));
+    top["hwnd"] = 1;
+    start(Json{{"tree", top}});
+    const auto v = slider_spatial_check(find("6"), row.x, row.y, row.picture);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["result"], row.result);
+  }
+}
+
 // A player in a frame whose own element the tree leaves out: climbing from a
 // control of it, the frame's document comes before any large group (the
 // article that holds the frame); the player lies within the frame's page.
