@@ -365,6 +365,13 @@ TEST_F(SpatialTest, ThePagesRootIsNoPlayerOfASliderDockedOutOfIt) {
       {"no picture: left of the slider", page, columns, std::nullopt, 1448, 900, "reject:mouse-left-of-slider"},
       {"no picture: below the slider", page, columns, std::nullopt, 1520, 995, "reject:mouse-below-slider"},
       {"no picture: above the slider the page bounds it", page, columns, std::nullopt, 1700, 850, "pass"},
+      {"no picture: the page, not a root 4 px in from its top",
+       {true, 0, 90, 1920, 1040},
+       columns,
+       std::nullopt,
+       1700,
+       88,
+       "pass"},
       // The root against the document, 4 px of rounding at each edge.
       {"a root 4 px in at the left is the page's",
        {true, 4, 86, 1920, 1040},
