@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -49,18 +50,47 @@ struct Container {
 // limit sets none) whose rectangle can be read and that `qualifies`, below
 // the first web document met. A document is the page around the player,
 // never the player; it ends the climb and bounds the player (a frame's page
-// holds the whole of a player embedded in it).
+// holds the whole of a player embedded in it). `page_root`: the container is
+// the box of the page itself (see find_container).
 struct Found {
   std::optional<Container> container;
   std::optional<ScreenBox> document;
+  bool page_root = false;
 };
 
+bool apart(const ScreenBox& a, const ScreenBox& b) { return a.r < b.l || b.r < a.l || a.b < b.t || b.b < a.t; }
+
+bool same_box(const ScreenBox& a, const ScreenBox& b) {
+  constexpr std::int64_t kSlack = 4;  // rounding
+  return std::abs(a.l - b.l) <= kSlack && std::abs(a.t - b.t) <= kSlack && std::abs(a.r - b.r) <= kSlack &&
+         std::abs(a.b - b.b) <= kSlack;
+}
+
+// With the box of the element the climb starts from, `start`: a climb that
+// passed an ancestor lying wholly apart from it (a player the page docked out
+// of its place, its own boxes left out of the tree) and that then qualifies a
+// box as large as the document above it has found the page's root, which
+// holds the element only because it holds the whole page: marked
+// `page_root`, with the document. The parent is read only then. A player
+// filling a frame's page or the screen lies inside each of its ancestors, and
+// a wrapper beside its bar is never the size of the page.
 template <class Qualifies>
-Found find_container(SpatialClimb& climb, std::int64_t max_climb, Qualifies qualifies) {
+Found find_container(SpatialClimb& climb, const std::optional<ScreenBox>& start, std::int64_t max_climb,
+                     Qualifies qualifies) {
+  bool passed_apart = false;
   for (std::uint64_t k = 0; k < static_cast<std::uint64_t>(max_climb) && climb.up(); ++k) {
     const auto box = fitting(climb.box());
     if (climb.is_document()) return {std::nullopt, box};
-    if (box && qualifies(*box)) return {Container{*box, k}, std::nullopt};
+    if (box && qualifies(*box)) {
+      Found found{Container{*box, k}, std::nullopt};
+      if (passed_apart && climb.up() && climb.is_document()) {
+        const auto document = fitting(climb.box());
+        found.page_root = document && same_box(*box, *document);
+        if (found.page_root) found.document = document;
+      }
+      return found;
+    }
+    passed_apart = passed_apart || (start && box && apart(*box, *start));
   }
   return {};
 }
@@ -93,20 +123,27 @@ ScreenBox below_top_strip(const ScreenBox& container, const ScreenBox& slider,
   return {container.l, container.t, container.r, static_cast<std::int64_t>(std::floor(effective_bottom)) - 1};
 }
 
-// A page column around a bar along the picture's bottom (across it, or in a
-// strip just below it), narrowed to the picture's sides and top when the
-// pass's picture lies there: the column is wider than the player and holds
-// the page's headline and text beside it. Below, the slider's own refusal
-// holds.
-ScreenBox column_at_picture(const ScreenBox& column, const ScreenBox& slider, const std::optional<ElementRect>& picture,
-                            std::int64_t strip) {
+// The pass's picture with a bar along its bottom (across it, or in a strip
+// just below it): the box around the two, when the picture lies there.
+std::optional<ScreenBox> picture_with_bar(const ScreenBox& slider, const std::optional<ElementRect>& picture,
+                                          std::int64_t strip) {
   constexpr std::int64_t kSlack = 4;
-  if (!picture || !picture->ok) return column;
+  if (!picture || !picture->ok) return std::nullopt;
   const ScreenBox p{picture->left, picture->top, picture->right, picture->bottom};
   const bool along = slider.l >= p.l - kSlack && slider.r <= p.r + kSlack && slider.t >= p.t && slider.t <= p.b + strip;
-  if (!along) return column;
-  return {std::max(column.l, std::min(p.l, slider.l)), std::max(column.t, p.t),
-          std::min(column.r, std::max(p.r, slider.r)), column.b};
+  if (!along) return std::nullopt;
+  return ScreenBox{std::min(p.l, slider.l), p.t, std::max(p.r, slider.r), std::max(p.b, slider.b)};
+}
+
+// A page column around a bar along the picture's bottom, narrowed to the
+// picture's sides and top when the pass's picture lies there: the column is
+// wider than the player and holds the page's headline and text beside it.
+// Below, the slider's own refusal holds.
+ScreenBox column_at_picture(const ScreenBox& column, const ScreenBox& slider, const std::optional<ElementRect>& picture,
+                            std::int64_t strip) {
+  const auto p = picture_with_bar(slider, picture, strip);
+  if (!p) return column;
+  return {std::max(column.l, p->l), std::max(column.t, p->t), std::min(column.r, p->r), column.b};
 }
 
 // A live element; the access layer remembers what a probe has read of it.
@@ -169,7 +206,7 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
   // It holds the slider (a bar may sit on the player's bottom or top edge), is
   // as tall as a video and reaches well beyond the slider: above it for a bar
   // across the picture's bottom, below it for a strip of controls over its top.
-  const auto [container, document] = find_container(slider, max_climb, [&](const ScreenBox& a) {
+  auto [container, document, page_root] = find_container(slider, *s, max_climb, [&](const ScreenBox& a) {
     return a.w() >= s->w() && a.b >= s->b && a.l <= s->l && a.t <= s->t && a.r >= s->r &&
            (s->t - a.t >= min_above || a.b - s->b >= min_above) && static_cast<double>(a.h()) >= min_container_height;
   });
@@ -180,8 +217,12 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
   // player and goes on with its headline and text: there the picture under
   // the strip bounds the player below it (below_top_strip). A taller one (a page column) tells nothing about the
   // player's edges, and without one (the page's document is none) only the slider and the page's edges do.
+  // Nor does the page's root: there the picture with the bar along it is the player, else it counts as none.
   std::optional<ScreenBox> player;
-  if (container && container->box.b - s->b <= kPlayerBelowSliderMaxPx)
+  if (page_root) {
+    player = picture_with_bar(*s, picture, min_above);
+    if (!player) container.reset();
+  } else if (container && container->box.b - s->b <= kPlayerBelowSliderMaxPx)
     player = container->box;
   else if (container && s->t - container->box.t < min_above)
     player = below_top_strip(container->box, *s, picture, min_above, effective_bottom);
@@ -232,7 +273,7 @@ std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, s
   Found found;
   if (const auto own = fitting(e); own && qualifies(*own)) found.container = Container{*own, 0};
   const bool climbed = !found.container;
-  if (climbed) found = find_container(element, max_climb, qualifies);
+  if (climbed) found = find_container(element, std::nullopt, max_climb, qualifies);
   std::optional<ScreenBox> bound = found.container ? found.container->box : found.document;
   // A control in a strip along the top of the box around it may sit in a page
   // column that starts with the player and goes on with its headline and text:

@@ -119,11 +119,30 @@ bool holds_point(const ElementRect& box, std::int32_t x, std::int32_t y) {
          std::int64_t{y} <= std::int64_t{box.bottom} + 1;
 }
 
+namespace {
+// Whether the element lies beyond one of the picture's edges, sharing at most
+// the few rows or columns that rounding out to whole pixels gives both boxes:
+// a headline flush under the player, not a control on the picture.
+bool beyond_edge(const ElementRect& e, const ElementRect& picture) {
+  constexpr std::int64_t kSlack = 4;
+  const std::int64_t l = e.left, t = e.top, r = e.right, b = e.bottom;
+  return e.ok && ((t >= picture.bottom - kSlack && b > picture.bottom + kSlack) ||
+                  (b <= picture.top + kSlack && t < picture.top - kSlack) ||
+                  (l >= picture.right - kSlack && r > picture.right + kSlack) ||
+                  (r <= picture.left + kSlack && l < picture.left - kSlack));
+}
+}  // namespace
+
 std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const ElementRect& picture, std::int32_t x,
                                       std::int32_t y, const LayoutSettings& settings,
                                       const std::optional<ElementRect>& bar) {
   if (!picture.ok) return std::nullopt;
-  if (holds_point(picture, x, y)) return true;
+  // The browser's hit test answers the element under the pointer: one beyond
+  // the picture's edge keeps the pointer off the picture in the rows the two
+  // boxes share.
+  const std::optional<ElementRect>& own = chain.empty() ? std::nullopt : chain.front().rect;
+  const bool beside = own && holds_point(*own, x, y) && beyond_edge(*own, picture);
+  if (!beside && holds_point(picture, x, y)) return true;
   const auto holder = std::find_if(chain.begin(), chain.end(), [&](const ChainBox& level) {
     return level.rect && level.rect->ok && !outside_of(picture, *level.rect);
   });

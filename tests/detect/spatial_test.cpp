@@ -333,6 +333,130 @@ TEST_F(SpatialTest, ThePageDocumentIsNeverThePlayer) {
   }
 }
 
+// A player the page docked in the viewport's corner, whose own boxes the tree
+// leaves out (Firefox): its slider (1506, 968)-(1886, 980) sits under the
+// article and the page's main column, which lie apart from it, then the
+// page's root group, the size of the document. The root holds the slider only
+// because it holds the page: the picture (1496, 791)-(1896, 1016) with the
+// bar along it is the player, and without a picture only the slider and the
+// page's edges bound it. A root that differs from the document, or reached
+// through ancestors that all reach the slider (a player filling a frame's
+// page or the screen), is the player as before.
+TEST_F(SpatialTest, ThePagesRootIsNoPlayerOfASliderDockedOutOfIt) {
+  const ElementRect picture{true, 1496, 791, 1896, 1016};
+  const ElementRect page{true, 0, 86, 1920, 1040}, columns{true, 24, 166, 1464, 1020};
+  struct Row {
+    const char* what;
+    ElementRect root, columns;
+    std::optional<ElementRect> picture;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the picture", page, columns, picture, 1700, 850, "pass"},
+      {"on the play button under the slider", page, columns, picture, 1520, 995, "pass"},
+      {"on the picture's left edge", page, columns, picture, 1496, 900, "pass"},
+      {"4 px left of it", page, columns, picture, 1492, 900, "reject:mouse-outside-video-container:left,"},
+      {"48 px left of it, on the main column", page, columns, picture, 1448, 900,
+       "reject:mouse-outside-video-container:left,"},
+      {"48 px above it", page, columns, picture, 1700, 743, "reject:mouse-outside-video-container:top,"},
+      {"two pixels right of it", page, columns, picture, 1898, 900, "reject:mouse-outside-video-container:right,"},
+      {"two pixels below it", page, columns, picture, 1700, 1018, "reject:mouse-outside-video-container:bottom,"},
+      {"no picture: left of the slider", page, columns, std::nullopt, 1448, 900, "reject:mouse-left-of-slider"},
+      {"no picture: below the slider", page, columns, std::nullopt, 1520, 995, "reject:mouse-below-slider"},
+      {"no picture: above the slider the page bounds it", page, columns, std::nullopt, 1700, 850, "pass"},
+      {"no picture: the page, not a root 4 px in from its top",
+       {true, 0, 90, 1920, 1040},
+       columns,
+       std::nullopt,
+       1700,
+       88,
+       "pass"},
+      // The root against the document, 4 px of rounding at each edge.
+      {"a root 4 px in at the left is the page's",
+       {true, 4, 86, 1920, 1040},
+       columns,
+       picture,
+       1448,
+       900,
+       "reject:mouse-outside-video-container:left,"},
+      {"5 px in: the player", {true, 5, 86, 1920, 1040}, columns, picture, 1448, 900, "pass"},
+      {"4 px in at the top",
+       {true, 0, 90, 1920, 1040},
+       columns,
+       picture,
+       1448,
+       900,
+       "reject:mouse-outside-video-container:left,"},
+      {"5 px in at the top", {true, 0, 91, 1920, 1040}, columns, picture, 1448, 900, "pass"},
+      {"4 px in at the right",
+       {true, 0, 86, 1916, 1040},
+       columns,
+       picture,
+       1448,
+       900,
+       "reject:mouse-outside-video-container:left,"},
+      {"5 px in at the right", {true, 0, 86, 1915, 1040}, columns, picture, 1448, 900, "pass"},
+      {"4 px in at the bottom",
+       {true, 0, 86, 1920, 1036},
+       columns,
+       picture,
+       1448,
+       900,
+       "reject:mouse-outside-video-container:left,"},
+      {"5 px in at the bottom", {true, 0, 86, 1920, 1035}, columns, picture, 1448, 900, "pass"},
+      // Columns wholly apart from the slider on each side, or reaching it: then the root is the player.
+      {"columns ending a pixel left of the slider",
+       page,
+       {true, 24, 166, 1505, 1020},
+       picture,
+       1448,
+       900,
+       "reject:mouse-outside-video-container:left,"},
+      {"columns reaching its left edge", page, {true, 24, 166, 1506, 1020}, picture, 1448, 900, "pass"},
+      {"columns ending a row above it",
+       page,
+       {true, 24, 166, 1900, 967},
+       picture,
+       1448,
+       900,
+       "reject:mouse-outside-video-container:left,"},
+      {"columns reaching its top row", page, {true, 24, 166, 1900, 968}, picture, 1448, 900, "pass"},
+      {"columns starting a pixel right of it",
+       page,
+       {true, 1887, 166, 1900, 1020},
+       picture,
+       1448,
+       900,
+       "reject:mouse-outside-video-container:left,"},
+      {"columns starting on its right edge", page, {true, 1886, 166, 1900, 1020}, picture, 1448, 900, "pass"},
+      {"columns starting a row below it",
+       page,
+       {true, 24, 981, 1900, 1030},
+       picture,
+       1448,
+       900,
+       "reject:mouse-outside-video-container:left,"},
+      {"columns starting on its bottom row", page, {true, 24, 980, 1900, 1030}, picture, 1448, 900, "pass"},
+  };
+  const auto at = [](const char* rid, const char* type, const ElementRect& r, Json children) {
+    return node(rid, type, r.left, r.top, r.right, r.bottom, std::move(children));
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json slider = node("6", "slider", 1506, 968, 1886, 980);
+    const Json article = at("5", "group", row.columns, Json::array({slider}));
+    const Json main = at("4", "group", row.columns, Json::array({article}));
+    const Json root = at("3", "group", row.root, Json::array({main}));
+    Json top = node("1", "pane", 0, 0, 1920, 1080, Json::array({at("2", "document", page, Json::array({root}))}));
+    top["hwnd"] = 1;
+    start(Json{{"tree", top}});
+    const auto v = slider_spatial_check(find("6"), row.x, row.y, row.picture);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["result"], row.result);
+  }
+}
+
 // A player in a frame whose own element the tree leaves out: climbing from a
 // control of it, the frame's document comes before any large group (the
 // article that holds the frame); the player lies within the frame's page.

@@ -198,6 +198,53 @@ TEST(Layout, PointerOnThePlayer) {
   }
 }
 
+// The element the browser's hit test answers decides the rows a box beyond
+// the picture's edge shares with it (boxes rounded out to whole pixels): a
+// headline flush under the picture (100, 100)-(1060, 640) in a column is off
+// the player there. An element reaching more than 4 px into the picture lies
+// on it, and a control in the player's strip is on the player.
+TEST(Layout, AnElementBeyondThePicturesEdgeTakesTheRowsItShares) {
+  const ElementRect picture = box(100, 100, 1060, 640);
+  const ChainBox column{false, box(0, 0, 1400, 2000)}, player{false, box(100, 100, 1060, 700)};
+  struct Row {
+    const char* what;
+    ElementRect own;
+    std::int32_t x, y;
+    bool on;
+  };
+  const Row rows[] = {
+      {"a headline on the picture's last row", box(100, 640, 900, 690), 500, 640, false},
+      {"a pixel below the picture, on the headline", box(100, 640, 900, 690), 500, 641, false},
+      {"a headline reaching 4 px into the picture", box(100, 636, 900, 690), 500, 637, false},
+      {"a headline reaching 5 px: on the picture", box(100, 635, 900, 690), 500, 637, true},
+      {"an element reaching 4 px below the picture: on it", box(480, 638, 520, 644), 500, 640, true},
+      {"one reaching 5 px below: beyond it", box(480, 638, 520, 645), 500, 640, false},
+      {"a caption on the picture's top row", box(100, 60, 900, 100), 500, 100, false},
+      {"a caption reaching 4 px into it", box(100, 60, 900, 104), 500, 102, false},
+      {"a caption reaching 5 px: on the picture", box(100, 60, 900, 105), 500, 102, true},
+      {"an element reaching 4 px above it", box(100, 96, 900, 104), 500, 100, true},
+      {"one reaching 5 px above: beyond it", box(100, 95, 900, 104), 500, 100, false},
+      {"a rail on its right column", box(1060, 100, 1300, 640), 1060, 300, false},
+      {"a right rail reaching 4 px into it", box(1056, 100, 1300, 640), 1058, 300, false},
+      {"a right rail reaching 5 px: on the picture", box(1055, 100, 1300, 640), 1058, 300, true},
+      {"an element reaching 4 px right of it", box(1056, 100, 1064, 640), 1060, 300, true},
+      {"one reaching 5 px right: beyond it", box(1056, 100, 1065, 640), 1060, 300, false},
+      {"a rail on its left column", box(0, 100, 100, 640), 100, 300, false},
+      {"a left rail reaching 4 px into it", box(0, 100, 104, 640), 102, 300, false},
+      {"a left rail reaching 5 px: on the picture", box(0, 100, 105, 640), 102, 300, true},
+      {"an element reaching 4 px left of it", box(96, 100, 104, 640), 100, 300, true},
+      {"one reaching 5 px left: beyond it", box(95, 100, 104, 640), 100, 300, false},
+      {"the headline not under the pointer", box(100, 650, 900, 700), 500, 640, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(pointer_on_player({{false, row.own}, column}, picture, row.x, row.y, kSettings).value_or(true), row.on);
+  }
+  EXPECT_TRUE(
+      pointer_on_player({{false, box(480, 640, 520, 700)}, player}, picture, 500, 640, kSettings).value_or(false))
+      << "a control in the player's strip";
+}
+
 // A column with no player's box in it (Firefox leaves the unnamed wrapper
 // out): the hit's bar in a strip right under the picture, across it, bounds
 // the player down to the bar's bottom; the headline under the strip is off it.

@@ -110,6 +110,14 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
        {{"cursor 503,376", "cursor 502,376", "cursor 504,376", "cursor 350,655", "mouse left_down at=350,655 extra=0x0",
          "mouse left_up at=350,655 extra=0x0", "cursor 504,376"},
         click("294,655", "504,376")}},
+      // Firefox: a player under a strip of controls, its headline flush under
+      // the picture. The picture's box, rounded out, ends on the headline's
+      // first row, where the hit test finds the headline: off the player.
+      {"recorded/firefox_flush_above_headline_edge", "504,752", false, {}},
+      {"recorded/firefox_flush_above_headline_edge", "504,480", true, keys(focus({"42,134208,4,-667753184"}))},
+      // Firefox: a player docked in the corner, whose own boxes the tree
+      // leaves out; 48 px left of it, on the page's main column.
+      {"recorded/firefox_docked_outside_left", "1448,904", false, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.desktop);
