@@ -61,9 +61,8 @@ struct Found {
 bool apart(const ScreenBox& a, const ScreenBox& b) { return a.r < b.l || b.r < a.l || a.b < b.t || b.b < a.t; }
 
 bool same_box(const ScreenBox& a, const ScreenBox& b) {
-  constexpr std::int64_t kSlack = 4;  // rounding
-  return std::abs(a.l - b.l) <= kSlack && std::abs(a.t - b.t) <= kSlack && std::abs(a.r - b.r) <= kSlack &&
-         std::abs(a.b - b.b) <= kSlack;
+  return std::abs(a.l - b.l) <= kEdgeSlack && std::abs(a.t - b.t) <= kEdgeSlack && std::abs(a.r - b.r) <= kEdgeSlack &&
+         std::abs(a.b - b.b) <= kEdgeSlack;
 }
 
 // With the box of the element the climb starts from, `start`: a climb that
@@ -110,15 +109,15 @@ std::string container_result(const ScreenBox& c, std::int32_t x, std::int32_t y)
 // slider's effective bottom.
 ScreenBox below_top_strip(const ScreenBox& container, const ScreenBox& slider,
                           const std::optional<ElementRect>& picture, std::int64_t strip, double effective_bottom) {
-  constexpr std::int64_t kSlack = 4;
   const double bar_share = read_layout_settings().bar_max_height;
   if (picture && picture->ok) {
     const ScreenBox p{picture->left, picture->top, picture->right, picture->bottom};
     const bool under = p.l <= slider.r && p.r >= slider.l && p.b > slider.b && p.t <= slider.b + strip &&
-                       p.l >= container.l - kSlack && p.r <= container.r + kSlack && p.b <= container.b + kSlack;
+                       p.l >= container.l - kEdgeSlack && p.r <= container.r + kEdgeSlack &&
+                       p.b <= container.b + kEdgeSlack;
     if (under) return {std::min(p.l, slider.l), std::min(p.t, container.t), std::max(p.r, slider.r), p.b};
   }
-  if (static_cast<double>(container.h()) <= static_cast<double>(container.w()) * 9 / 16 * (1 + bar_share) + kSlack)
+  if (static_cast<double>(container.h()) <= static_cast<double>(container.w()) * 9 / 16 * (1 + bar_share) + kEdgeSlack)
     return container;
   return {container.l, container.t, container.r, static_cast<std::int64_t>(std::floor(effective_bottom)) - 1};
 }
@@ -127,10 +126,10 @@ ScreenBox below_top_strip(const ScreenBox& container, const ScreenBox& slider,
 // just below it): the box around the two, when the picture lies there.
 std::optional<ScreenBox> picture_with_bar(const ScreenBox& slider, const std::optional<ElementRect>& picture,
                                           std::int64_t strip) {
-  constexpr std::int64_t kSlack = 4;
   if (!picture || !picture->ok) return std::nullopt;
   const ScreenBox p{picture->left, picture->top, picture->right, picture->bottom};
-  const bool along = slider.l >= p.l - kSlack && slider.r <= p.r + kSlack && slider.t >= p.t && slider.t <= p.b + strip;
+  const bool along =
+      slider.l >= p.l - kEdgeSlack && slider.r <= p.r + kEdgeSlack && slider.t >= p.t && slider.t <= p.b + strip;
   if (!along) return std::nullopt;
   return ScreenBox{std::min(p.l, slider.l), p.t, std::max(p.r, slider.r), std::max(p.b, slider.b)};
 }

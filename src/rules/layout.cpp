@@ -92,10 +92,7 @@ bool landscape_player_box(const ElementRect& rect) {
 }
 
 // Edges that differ by a few pixels of rounding are one edge.
-bool near(std::int64_t a, std::int64_t b) {
-  constexpr std::int64_t kSlack = 4;
-  return a - b <= kSlack && b - a <= kSlack;
-}
+bool near(std::int64_t a, std::int64_t b) { return a - b <= kEdgeSlack && b - a <= kEdgeSlack; }
 }  // namespace
 
 bool fills(const ElementRect& box, const ElementRect& page) {
@@ -124,12 +121,11 @@ namespace {
 // the few rows or columns that rounding out to whole pixels gives both boxes:
 // a headline flush under the player, not a control on the picture.
 bool beyond_edge(const ElementRect& e, const ElementRect& picture) {
-  constexpr std::int64_t kSlack = 4;
   const std::int64_t l = e.left, t = e.top, r = e.right, b = e.bottom;
-  return e.ok && ((t >= picture.bottom - kSlack && b > picture.bottom + kSlack) ||
-                  (b <= picture.top + kSlack && t < picture.top - kSlack) ||
-                  (l >= picture.right - kSlack && r > picture.right + kSlack) ||
-                  (r <= picture.left + kSlack && l < picture.left - kSlack));
+  return e.ok && ((t >= picture.bottom - kEdgeSlack && b > picture.bottom + kEdgeSlack) ||
+                  (b <= picture.top + kEdgeSlack && t < picture.top - kEdgeSlack) ||
+                  (l >= picture.right - kEdgeSlack && r > picture.right + kEdgeSlack) ||
+                  (r <= picture.left + kEdgeSlack && l < picture.left - kEdgeSlack));
 }
 }  // namespace
 
@@ -158,12 +154,11 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
   // A column around the picture: a bar in a strip right under the picture,
   // across it, bounds the player down to the bar's bottom; the headline and
   // text under the strip stay off it.
-  constexpr std::int64_t kSlack = 4;
-  if (bar && bar->ok && std::int64_t{bar->left} >= std::int64_t{picture.left} - kSlack &&
-      std::int64_t{bar->right} <= std::int64_t{picture.right} + kSlack &&
-      std::int64_t{bar->top} >= std::int64_t{picture.bottom} - kSlack &&
+  if (bar && bar->ok && std::int64_t{bar->left} >= std::int64_t{picture.left} - kEdgeSlack &&
+      std::int64_t{bar->right} <= std::int64_t{picture.right} + kEdgeSlack &&
+      std::int64_t{bar->top} >= std::int64_t{picture.bottom} - kEdgeSlack &&
       static_cast<double>(std::int64_t{bar->bottom} - picture.bottom) <=
-          settings.bar_max_height * static_cast<double>(height_of(picture)) + kSlack) {
+          settings.bar_max_height * static_cast<double>(height_of(picture)) + kEdgeSlack) {
     ElementRect player = picture;
     player.bottom = bar->bottom;
     return holds_point(player, x, y);
@@ -173,20 +168,18 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
 
 bool box_holds_picture(const ElementRect& box, const ElementRect& picture, const LayoutSettings& settings) {
   const auto strips_fit = [&](std::int64_t outer, std::int64_t inner) {
-    constexpr std::int64_t kSlack = 4;
-    return static_cast<double>(outer - inner) <= settings.bar_max_height * static_cast<double>(inner) + kSlack;
+    return static_cast<double>(outer - inner) <= settings.bar_max_height * static_cast<double>(inner) + kEdgeSlack;
   };
   return box.ok && picture.ok && !outside_of(picture, box) && strips_fit(height_of(box), height_of(picture)) &&
          strips_fit(width_of(box), width_of(picture));
 }
 
 bool beside_picture(const ElementRect& element, const ElementRect& picture, const LayoutSettings& settings) {
-  constexpr std::int64_t kSlack = 4;
   // It meets the picture: a strip of controls touches it, a column beside the player does not.
-  if (!element.ok || !picture.ok || std::int64_t{element.left} > std::int64_t{picture.right} + kSlack ||
-      std::int64_t{element.right} < std::int64_t{picture.left} - kSlack ||
-      std::int64_t{element.top} > std::int64_t{picture.bottom} + kSlack ||
-      std::int64_t{element.bottom} < std::int64_t{picture.top} - kSlack)
+  if (!element.ok || !picture.ok || std::int64_t{element.left} > std::int64_t{picture.right} + kEdgeSlack ||
+      std::int64_t{element.right} < std::int64_t{picture.left} - kEdgeSlack ||
+      std::int64_t{element.top} > std::int64_t{picture.bottom} + kEdgeSlack ||
+      std::int64_t{element.bottom} < std::int64_t{picture.top} - kEdgeSlack)
     return false;
   ElementRect both = picture;
   both.left = std::min(both.left, element.left);
@@ -222,19 +215,18 @@ bool docked_player_shaped(const ElementRect& rect) {
 }
 
 bool outside_of(const ElementRect& box, const ElementRect& holder) {
-  constexpr std::int64_t kSlack = 4;
   return box.ok && holder.ok &&
-         (box.left < holder.left - kSlack || box.top < holder.top - kSlack ||
-          std::int64_t{box.right} > holder.right + kSlack || std::int64_t{box.bottom} > holder.bottom + kSlack);
+         (box.left < holder.left - kEdgeSlack || box.top < holder.top - kEdgeSlack ||
+          std::int64_t{box.right} > holder.right + kEdgeSlack || std::int64_t{box.bottom} > holder.bottom + kEdgeSlack);
 }
 
 bool docked_in_corner(const ElementRect& box, const ElementRect& page) {
   // Sites dock a mini-player a few dozen pixels from the viewport's edges.
-  constexpr std::int64_t kDockSlack = 64;
+  constexpr std::int64_t kDockEdgeSlack = 64;
   if (!box.ok || !page.ok || outside_of(box, page) || fills(box, page)) return false;
   const auto gap = [](std::int64_t inner, std::int64_t outer) { return inner > outer ? inner - outer : outer - inner; };
-  const bool at_side = gap(box.left, page.left) <= kDockSlack || gap(box.right, page.right) <= kDockSlack;
-  return at_side && gap(box.bottom, page.bottom) <= kDockSlack;
+  const bool at_side = gap(box.left, page.left) <= kDockEdgeSlack || gap(box.right, page.right) <= kDockEdgeSlack;
+  return at_side && gap(box.bottom, page.bottom) <= kDockEdgeSlack;
 }
 
 bool holds_controls_strip(const ElementRect& box, const ElementRect& frame, const LayoutSettings& settings) {

@@ -5,6 +5,7 @@
 // Threads: any. read_layout_settings takes STATE; the rest takes no lock.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ bool player_shaped(const ElementRect& rect);
 
 // Whether the box covers the page to a few pixels at every edge.
 bool fills(const ElementRect& box, const ElementRect& page);
+
+// Pixels by which two boxes of one edge may differ: browsers round boxes to
+// whole pixels each in their own way (Firefox rounds them out).
+inline constexpr std::int64_t kEdgeSlack = 4;
 
 // One level of the pointer's chain, nearest first: whether it is a link, and its box.
 struct ChainBox {
