@@ -632,9 +632,11 @@ std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::stri
         const ReplayNode& found = lookup_node(tree, id);
         const VideoMark mark =
             video_mark(found.control_type_name, found.localized_type, found.automation_id, found.name);
-        // The live FindAll lists the unnamed images too.
-        const bool unnamed_image = found.control_type_name == "image" && found.name.empty();
-        if (mark == VideoMark::none && !unnamed_image) continue;
+        // The live FindAll lists the unnamed images too; it looks at those of a picture's size.
+        const std::optional<ElementRect> own_rect = live_rect_of(found);
+        const bool framing =
+            found.control_type_name == "image" && found.name.empty() && own_rect && picture_sized(*own_rect, settings);
+        if (mark == VideoMark::none && !framing) continue;
         ++looked;
         const std::string* holder = mark == VideoMark::none     ? framed_video_holder(tree, found, settings)
                                     : mark == VideoMark::toggle ? recorded_parent(tree, found)

@@ -44,9 +44,12 @@ std::optional<UiaCondition> video_condition() {
 
 // The video element a search result marks: itself, the toggle's holder, or
 // the holder of the player-sized frame (`framed`: known by nothing else).
+// `candidate`: the result was worth a look (a mark, or an unnamed image of a
+// picture's size); a page's small icons are passed over on what came cached.
 struct MarkedVideo {
   UiaElement video;
   bool framed = false;
+  bool candidate = true;
 };
 MarkedVideo marked_video(const UiaElement& found, const LayoutSettings& settings) {
   const NodeProperties p = node_properties(found);
@@ -59,7 +62,8 @@ MarkedVideo marked_video(const UiaElement& found, const LayoutSettings& settings
       break;
   }
   const ElementRect image = cached_element_rect(found);
-  if (p.control_type_name != "image" || !p.name.empty() || !image.ok || !picture_sized(image, settings)) return {};
+  if (p.control_type_name != "image" || !p.name.empty() || !image.ok || !picture_sized(image, settings))
+    return {{}, false, false};
   const UiaElement holder = parent(found);
   if (!holder) return {};
   const NodeProperties h = node_properties(holder);
@@ -113,8 +117,10 @@ std::vector<FoundVideo> videos_below(const UiaElement& at, const ElementRect& bo
                                      const LayoutSettings& settings) {
   const std::vector<UiaElement> found = find_all(at, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{});
   std::vector<FoundVideo> videos;
-  for (std::size_t i = 0; i < found.size() && i < kPlayerVideoCandidates; ++i) {
+  std::size_t looked = 0;
+  for (std::size_t i = 0; i < found.size() && looked < kPlayerVideoCandidates; ++i) {
     const MarkedVideo marked = marked_video(found[i], settings);
+    if (marked.candidate) ++looked;
     const ElementRect r = marked.video ? cached_element_rect(marked.video) : ElementRect{};
     if (!r.ok || !picture_sized(r, settings) || outside_of(r, box)) continue;
     FoundVideo video{r, runtime_id_key(marked.video), marked.framed};

@@ -38,7 +38,8 @@ struct PlayerVideo {
 // was found there counts. `why` says why none was found.
 std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::string* why = nullptr);
 inline constexpr int kPlayerVideoSearches = 3;
-// At most this many elements of one FindAll are looked at.
+// At most this many elements of one FindAll are looked at (its unnamed images
+// smaller than a picture, read from what the FindAll brought, are not counted).
 inline constexpr std::size_t kPlayerVideoCandidates = 24;
 // How long what a search found below a box stands: the passes of a pointer
 // moving beside a player read the page's columns around it once, and a video
