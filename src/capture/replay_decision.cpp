@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <set>
 #include <unordered_set>
 
 #include "base/text.h"
@@ -339,6 +340,7 @@ FindAllScore scored_findall(const ReplayTree& tree, ReplayRecord& record, const 
   record.fa_scored += kept.size();
   replay_apply_bonus_rules(record);
   if (kept.empty()) return {false, std::nullopt, 0};
+  score_framed_video(record, live_rect_of(lookup_node(tree, root)).value_or(ElementRect{}));
   const auto [found, hit] = first_scoring_candidate(tree, record, kept, title, process);
   replay_apply_bonus_rules(record);
   return {found, hit, kept.size()};
@@ -589,6 +591,20 @@ namespace {
 
 // ---- the player's video and a still on the picture ------------------------------------------
 
+// The holder of a player-sized unnamed image that is Firefox's video element's frame.
+const std::string* framed_video_holder(const ReplayTree& tree, const ReplayNode& image,
+                                       const LayoutSettings& settings) {
+  const std::optional<ElementRect> own = live_rect_of(image);
+  if (!own || !picture_sized(*own, settings)) return nullptr;
+  const std::string* holder = recorded_parent(tree, image);
+  if (!holder) return nullptr;
+  const ReplayNode& h = lookup_node(tree, *holder);
+  const bool frames =
+      frames_video_element({h.control_type_name, h.name, h.focusable, live_rect_of(h).value_or(ElementRect{})},
+                           {image.control_type_name, image.name, false, *own});
+  return frames ? holder : nullptr;
+}
+
 // The live find_player_video on the recorded tree: the pointer's levels, each
 // with what the sample holds below it (a level's own node first, in the order
 // a FindAll lists them).
@@ -610,16 +626,25 @@ std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::stri
       std::optional<PlayerVideo> best;
       bool held_elsewhere = false;
       std::size_t looked = 0;
+      std::set<std::string> framed, toggled;
       for (const std::string& id : unique_ids(collect_subtree_ids(tree, node.id, kFindAllWalkLimit))) {
         if (looked == kPlayerVideoCandidates) break;
         const ReplayNode& found = lookup_node(tree, id);
         const VideoMark mark =
             video_mark(found.control_type_name, found.localized_type, found.automation_id, found.name);
-        if (mark == VideoMark::none) continue;
+        // The live FindAll lists the unnamed images too; it looks at those of a picture's size.
+        const std::optional<ElementRect> own_rect = live_rect_of(found);
+        const bool framing =
+            found.control_type_name == "image" && found.name.empty() && own_rect && picture_sized(*own_rect, settings);
+        if (mark == VideoMark::none && !framing) continue;
         ++looked;
-        const std::string* holder = mark == VideoMark::toggle ? recorded_parent(tree, found) : &found.id;
+        const std::string* holder = mark == VideoMark::none     ? framed_video_holder(tree, found, settings)
+                                    : mark == VideoMark::toggle ? recorded_parent(tree, found)
+                                                                : &found.id;
         const std::optional<ElementRect> r = holder ? live_rect_of(lookup_node(tree, *holder)) : std::nullopt;
         if (!r || !picture_sized(*r, settings) || outside_of(*r, *box)) continue;
+        // A video met by its toggle and by its frame is known by its toggle.
+        (mark == VideoMark::none ? framed : toggled).insert(*holder);
         if (!box_holds_picture(*box, *r, settings) && !beside_picture(*own, *r, settings)) {
           held_elsewhere = true;
           continue;
@@ -632,7 +657,10 @@ std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::stri
             (under == !outside_of(*own, best->video) && area(*r) > area(best->video)))
           best = PlayerVideo{*r, *box, *holder, {}, node.id, static_cast<std::int32_t>(level)};
       }
-      if (best) return best;
+      if (best) {
+        best->framed = framed.count(best->key) && !toggled.count(best->key);
+        return best;
+      }
       if (held_elsewhere) return miss("the nearest box that holds a video holds more than its player");
     }
     if (equals_ascii_nocase(node.control_type_name, "document")) break;
@@ -708,6 +736,7 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
   if (video) {
     if (!record.picture.rect || record.picture.frame) record.picture = {video->video, false, video->key};
     record.picture.player_video = true;
+    if (video->framed) record.framed_video = video->video;
     record.score_flags.insert("video");
   }
 

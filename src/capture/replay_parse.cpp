@@ -47,7 +47,7 @@ Role element_role(Role array) {
 
 bool is_node_text(std::string_view key) {
   return key == "type" || key == "localized" || key == "class" || key == "id" || key == "name" || key == "value" ||
-         key == "ctltype" || key == "rid";
+         key == "ctltype" || key == "rid" || key == "focusable";
 }
 
 Role member_role(Role object, std::string_view key) {

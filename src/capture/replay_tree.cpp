@@ -51,6 +51,8 @@ ReplayNode node_from(const Json& value, std::string id) {
   node.name = read_text(value, "name");
   node.value = read_text(value, "value");
   node.control_type_id = read_i32(value, "ctltype");
+  const Json* focusable = json_member(value, "focusable");
+  node.focusable = focusable && focusable->is_boolean() && focusable->get<bool>();
   node.rect = read_rect_ltwh(member_or_null(value, "rect"));
   return node;
 }

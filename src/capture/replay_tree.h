@@ -41,6 +41,7 @@ struct ReplayNode {
   std::optional<std::string> level_parent;  // only on levels below the top one
   std::optional<SampleRect> rect;
   std::int32_t control_type_id = 0;
+  bool focusable = false;
 };
 
 // Lets the node map be searched with a string_view without building a string.

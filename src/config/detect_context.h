@@ -119,6 +119,9 @@ struct DetectContext : GateFields {
   UiaElement forward_action;
   UiaElement backward_action;
   PassPicture picture;
+  // The player's video's box when it is Firefox's video element known by its
+  // frame alone: a FindAll below a box that holds it scores it as its toggle.
+  std::optional<ElementRect> framed_video;
 
   // Control profile.
   std::optional<Json> control_profile_meta;  // always an object when present

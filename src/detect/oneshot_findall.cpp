@@ -207,6 +207,7 @@ OneShotResult oneshot_findall_phase(DetectContext& context, const UiaElement& st
       fall_back();
       continue;
     }
+    score_framed_video(context, cached_element_rect(root.element));
     if (page_section()) {
       page_sections().keep(key, now, true);
       if (DEBUG_LOGGING)

@@ -19,7 +19,9 @@ namespace prop = platform::prop;
 using Kind = UiaCondition::Kind;
 
 // What a FindAll for a video asks for: Chromium's video element, Firefox's
-// toggle by its id or by any of its names. Each result is judged again by video_mark.
+// toggle by its id or by any of its names, and the unnamed images one of which
+// may be the frame Firefox's video element draws. Each result is judged again
+// by video_mark or frames_video_element.
 std::optional<UiaCondition> video_condition() {
   std::vector<std::string> toggle_names;
   {
@@ -32,24 +34,42 @@ std::optional<UiaCondition> video_condition() {
   if (auto c = string_property_condition(client, prop::kAutomationId, kVideoToggleId, false)) any.push_back(*c);
   for (const std::string& name : toggle_names)
     if (auto c = string_property_condition(client, prop::kName, name, true)) any.push_back(*c);
-  if (any.empty()) return std::nullopt;
+  any.push_back(UiaCondition::combine(Kind::all_of,
+                                      {UiaCondition::property(prop::kControlType, control_type_id_from_name("image")),
+                                       UiaCondition::property(prop::kName, std::string())}));
   UiaCondition condition = UiaCondition::combine(Kind::any_of, std::move(any));
   if (!can_make_condition(client, condition)) return std::nullopt;
   return condition;
 }
 
-// The video element a search result marks: itself, or the toggle's holder.
-UiaElement marked_video(const UiaElement& found) {
+// The video element a search result marks: itself, the toggle's holder, or
+// the holder of the player-sized frame (`framed`: known by nothing else).
+// `candidate`: the result was worth a look (a mark, or an unnamed image of a
+// picture's size); a page's small icons are passed over on what came cached.
+struct MarkedVideo {
+  UiaElement video;
+  bool framed = false;
+  bool candidate = true;
+};
+MarkedVideo marked_video(const UiaElement& found, const LayoutSettings& settings) {
   const NodeProperties p = node_properties(found);
   switch (video_mark(p.control_type_name, p.localized_type, p.automation_id, p.name)) {
     case VideoMark::video:
-      return found;
+      return {found};
     case VideoMark::toggle:
-      return parent(found);
+      return {parent(found)};
     case VideoMark::none:
       break;
   }
-  return {};
+  const ElementRect image = cached_element_rect(found);
+  if (p.control_type_name != "image" || !p.name.empty() || !image.ok || !picture_sized(image, settings))
+    return {{}, false, false};
+  const UiaElement holder = parent(found);
+  if (!holder) return {};
+  const NodeProperties h = node_properties(holder);
+  const FrameSide holder_side{h.control_type_name, h.name, is_keyboard_focusable(holder), cached_element_rect(holder)};
+  if (!frames_video_element(holder_side, {p.control_type_name, p.name, false, image})) return {};
+  return {holder, true};
 }
 
 // The types a still or a bar can have.
@@ -69,6 +89,7 @@ bool is_document(const UiaElement& element) { return node_properties(element).co
 struct FoundVideo {
   ElementRect rect;
   std::string key;
+  bool framed = false;  // known by its frame alone
 };
 
 // The player-sized videos a search found below each of the last few boxes, by
@@ -96,10 +117,20 @@ std::vector<FoundVideo> videos_below(const UiaElement& at, const ElementRect& bo
                                      const LayoutSettings& settings) {
   const std::vector<UiaElement> found = find_all(at, condition, TreeScope::subtree).value_or(std::vector<UiaElement>{});
   std::vector<FoundVideo> videos;
-  for (std::size_t i = 0; i < found.size() && i < kPlayerVideoCandidates; ++i) {
-    const UiaElement video = marked_video(found[i]);
-    const ElementRect r = video ? cached_element_rect(video) : ElementRect{};
-    if (r.ok && picture_sized(r, settings) && !outside_of(r, box)) videos.push_back({r, runtime_id_key(video)});
+  std::size_t looked = 0;
+  for (std::size_t i = 0; i < found.size() && looked < kPlayerVideoCandidates; ++i) {
+    const MarkedVideo marked = marked_video(found[i], settings);
+    if (marked.candidate) ++looked;
+    const ElementRect r = marked.video ? cached_element_rect(marked.video) : ElementRect{};
+    if (!r.ok || !picture_sized(r, settings) || outside_of(r, box)) continue;
+    FoundVideo video{r, runtime_id_key(marked.video), marked.framed};
+    // A video met by its toggle and by its frame is known by its toggle.
+    const auto same = std::find_if(videos.begin(), videos.end(),
+                                   [&](const FoundVideo& v) { return !v.key.empty() && v.key == video.key; });
+    if (same == videos.end())
+      videos.push_back(std::move(video));
+    else
+      same->framed = same->framed && video.framed;
   }
   return videos;
 }
@@ -148,7 +179,7 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
         const bool under = !outside_of(own, r);
         if (!best || (under && outside_of(own, best->video)) ||
             (under == !outside_of(own, best->video) && area(r) > area(best->video)))
-          best = PlayerVideo{r, box, video.key, at, {}, level};
+          best = PlayerVideo{r, box, video.key, at, {}, level, video.framed};
       }
       if (best) return best;
       if (held_elsewhere) return miss("the nearest box that holds a video holds more than its player");

@@ -21,11 +21,13 @@ struct PlayerVideo {
   UiaElement holder;  // the level whose box holds the video (the replay keeps `holder_id`)
   std::string holder_id;
   std::int32_t level = 0;
+  bool framed = false;  // Firefox's video element known by its frame alone, no toggle met
 };
 
 // The video the player's box holds: the nearest ancestor of the element whose
 // box holds both the element and a player-sized video (Chromium's video
-// element, or the holder of Firefox's picture-in-picture toggle), wherever the
+// element, or Firefox's: the holder of its picture-in-picture toggle, or the
+// focusable holder of the frame it draws), wherever the
 // player's markup keeps it, when that box, or the box around the element and
 // the video (Firefox leaves the player's own box out of its tree), is no more
 // than the video with strips of controls along its edges. A video beside the
@@ -36,7 +38,8 @@ struct PlayerVideo {
 // was found there counts. `why` says why none was found.
 std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::string* why = nullptr);
 inline constexpr int kPlayerVideoSearches = 3;
-// At most this many elements of one FindAll are looked at.
+// At most this many elements of one FindAll are looked at (its unnamed images
+// smaller than a picture, read from what the FindAll brought, are not counted).
 inline constexpr std::size_t kPlayerVideoCandidates = 24;
 // How long what a search found below a box stands: the passes of a pointer
 // moving beside a player read the page's columns around it once, and a video

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 
@@ -511,6 +512,55 @@ VideoMark video_mark(std::string_view type, std::string_view localized, std::str
   if (type != "button" && type != "group") return VideoMark::none;
   if (text::unicode_lower(id) == kVideoToggleId) return VideoMark::toggle;
   return keyword_list_matches(name, "VideoElementToggle") ? VideoMark::toggle : VideoMark::none;
+}
+
+bool frames_video_element(const FrameSide& holder, const FrameSide& image) {
+  // A pixel of rounding between the element's box and its frame's.
+  const auto near = [](std::int32_t a, std::int32_t b) { return std::abs(std::int64_t{a} - b) <= 1; };
+  const ElementRect& h = holder.rect;
+  const ElementRect& i = image.rect;
+  return holder.type == "group" && holder.name.empty() && holder.focusable && image.type == "image" &&
+         image.name.empty() && h.ok && i.ok && near(h.left, i.left) && near(h.top, i.top) && near(h.right, i.right) &&
+         near(h.bottom, i.bottom);
+}
+
+namespace {
+
+// The toggle's token as the document gives it; nullopt without one.
+std::optional<TokenFields> video_toggle_token() {
+  auto state = STATE.lock();
+  const Json* tokens = json_member(state->config, "MatchTokens");
+  const Json* toggle = tokens ? json_member(*tokens, "VideoElementToggleToken") : nullptr;
+  if (!toggle || !toggle->is_object()) return std::nullopt;
+  return token_fields(*toggle, state->config);
+}
+
+constexpr std::string_view kFramedVideoDetail = "the player's video, known by its frame";
+
+}  // namespace
+
+void score_framed_video(DetectContext& context, const ElementRect& root) {
+  const std::optional<ElementRect>& video = context.framed_video;
+  if (!video || !root.ok || outside_of(*video, root)) return;
+  const std::optional<TokenFields> token = video_toggle_token();
+  if (!token) return;
+  const auto no_rect = [] { return std::optional<ElementRect>(); };
+  if (record_token_sets(context, *token, no_rect))
+    apply_keyed_score_line(context, token->name, token_score_text(token->score), kFramedVideoDetail, {});
+}
+
+void score_framed_video(ReplayScoringRecord& record, const ElementRect& root) {
+  const std::optional<ElementRect>& video = record.framed_video;
+  if (!video || !root.ok || outside_of(*video, root)) return;
+  const std::optional<TokenFields> token = video_toggle_token();
+  if (!token) return;
+  const auto no_rect = [] { return std::optional<ElementRect>(); };
+  if (!record_token_sets(record, *token, no_rect)) return;
+  const ScoreDelta r = parse_score_expr(token_score_text(token->score), record.video_score);
+  if (r.delta == 0) return;
+  record.video_score = r.total;
+  record.score_lines.push_back(token->name + " | score=" + one_decimal(r.delta) + " | total=" + one_decimal(r.total) +
+                               " | detail=" + std::string(kFramedVideoDetail));
 }
 
 PictureContents picture_contents_of(std::string_view type, std::string_view name, const ElementRect& rect,

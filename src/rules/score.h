@@ -55,6 +55,7 @@ struct ReplayScoringRecord : GateFields {
   std::set<std::string> dedupe_categories;
   std::set<std::string> score_flags;
   PassPicture picture;
+  std::optional<ElementRect> framed_video;  // as DetectContext's
 };
 
 // ---- Score tokens and the video score -------------------------------------------
@@ -192,6 +193,25 @@ enum class VideoMark { none, video, toggle };
 VideoMark video_mark(std::string_view type, std::string_view localized, std::string_view id, std::string_view name);
 // The toggle's id as Firefox's own provider gives it.
 inline constexpr std::string_view kVideoToggleId = "pictureinpicturetoggle";
+
+// One side of a frame test: an element's type, name, focusability and box.
+struct FrameSide {
+  std::string_view type, name;
+  bool focusable = false;
+  ElementRect rect;
+};
+// Whether `holder` is Firefox's video element as the image it holds shows it,
+// also when its toggle is missing: Firefox gives the video no type of its own,
+// but makes it focusable and draws the picture as an unnamed image of the
+// video's own box. A poster or a canvas in a plain box is not focusable; an
+// audio element draws no picture.
+bool frames_video_element(const FrameSide& holder, const FrameSide& image);
+// A FindAll below `root` scores the player's video the pass found by its frame
+// alone (`framed_video`) once, as the toggle Firefox draws in every
+// video would there (MatchTokens.VideoElementToggleToken): a video whose
+// toggle is hidden or gone scores as one that shows it.
+void score_framed_video(DetectContext& context, const ElementRect& root);
+void score_framed_video(ReplayScoringRecord& record, const ElementRect& root);
 
 // What one element says of the picture it lies on: a still (a named image
 // whose part on the picture is as large as a cover or a slide; a figure's

@@ -283,11 +283,11 @@ const FormMarks kForms[] = {
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
-     {{0.993, 0}, {0.993, 0}, {0.993, 0}, {0.993, 0}, {0.995, 0}, {0.99, 0}, {0.886, 0, 1}}},
+     {{0.993, 0}, {0.993, 0}, {0.993, 0}, {0.993, 0}, {0.995, 0}, {0.99, 0}, {0.977, 0}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
-     {{0.983, 0}, {0.983, 0}, {0.983, 0}, {0.983, 0}, {0.981, 0}, {0.983, 0}, {0.888, 0, 2}}},
+     {{0.983, 0}, {0.983, 0}, {0.983, 0}, {0.983, 0}, {0.981, 0}, {0.983, 0}, {0.97, 0}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 
@@ -761,6 +761,15 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
                el("image", l, t, w, h, {{"localized", ""}})});
   };
   const Json firefox_faded = el("group", 24, 160, 960, 540, {{"class", "box"}}, {firefox_video(24, 160, 960, 540)});
+  // Without its toggle the video is the focusable group whose frame, an
+  // unnamed image, fills it; the same frame in a plain box is a canvas's or a
+  // poster's.
+  const auto firefox_untoggled = [&](bool focusable) {
+    return el("group", 24, 160, 960, 540, {{"class", "box"}},
+              {el("group", 24, 160, 960, 540, {{"localized", ""}, {"focusable", focusable}},
+                  {el("image", 24, 160, 960, 540, {{"localized", ""}})})});
+  };
+  const Json firefox_bare = firefox_untoggled(true), framed_canvas = firefox_untoggled(false);
   const Json firefox_card =
       el("hyperlink", 488, 242, 441, 249, named("bread from scratch"), {firefox_video(488, 242, 441, 249)});
   // A card's thumbnail link playing its preview on hover, as large as a small
@@ -871,6 +880,8 @@ TEST_F(Generality, LookAlikesMissAndPlayersOfGeometryHit) {
       {"a video's box with a 4 px line classed slider along its bottom", lined, 504, 400, true},
       {"a video alone in its player's box, controls faded", faded, 504, 400, true},
       {"Firefox, a video alone in its player's box, controls faded", firefox_faded, 300, 300, true},
+      {"Firefox, a video without its toggle alone in its player's box", firefox_bare, 300, 300, true},
+      {"Firefox, a canvas filling a plain box of a player's size", framed_canvas, 300, 300, false},
       {"Firefox, a video previewed in a card's link", firefox_card, 600, 300, false},
       {"a video previewed in a card's link, its length and progress line shown", preview_card, 600, 300, false},
       {"Firefox, a video smaller than a player's picture in a box of its shape", firefox_small, 600, 300, false},

@@ -13,7 +13,7 @@ bool same_node(const ReplayNode& a, const ReplayNode& b) {
   return a.id == b.id && a.control_type_name == b.control_type_name && a.class_name == b.class_name &&
          a.automation_id == b.automation_id && a.name == b.name && a.value == b.value && a.children == b.children &&
          a.parent == b.parent && a.level_parent == b.level_parent && a.rect == b.rect &&
-         a.control_type_id == b.control_type_id && a.localized_type == b.localized_type;
+         a.control_type_id == b.control_type_id && a.localized_type == b.localized_type && a.focusable == b.focusable;
 }
 
 testing::AssertionResult same_tree(const ReplayTree& a, const ReplayTree& b) {

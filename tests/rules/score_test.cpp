@@ -749,6 +749,29 @@ TEST_F(ScoringTest, AHitNeedsAPicture) {
   EXPECT_EQ(video_mark("text", "", "", "pop out this video"), VideoMark::none) << "the toggle's own text";
   EXPECT_EQ(video_mark("group", "audio", "", ""), VideoMark::none);
 
+  // Firefox's video element by the frame it draws: a pixel of rounding at most.
+  const ElementRect box{true, 24, 160, 984, 700};
+  const auto moved = [&](std::int32_t by) { return ElementRect{true, box.left + by, box.top, box.right, box.bottom}; };
+  struct Framed {
+    const char* what;
+    FrameSide holder, image;
+    bool video;
+  };
+  const Framed framed[] = {
+      {"a focusable group its frame fills", {"group", "", true, box}, {"image", "", false, box}, true},
+      {"a pixel of rounding", {"group", "", true, box}, {"image", "", false, moved(1)}, true},
+      {"two pixels: another image", {"group", "", true, box}, {"image", "", false, moved(2)}, false},
+      {"a plain box around a canvas or a poster", {"group", "", false, box}, {"image", "", false, box}, false},
+      {"a named figure", {"group", "harbour", true, box}, {"image", "", false, box}, false},
+      {"a named photo", {"group", "", true, box}, {"image", "harbour", false, box}, false},
+      {"a focusable link around a thumbnail", {"hyperlink", "", true, box}, {"image", "", false, box}, false},
+      {"a box without a rectangle", {"group", "", true, {}}, {"image", "", false, {}}, false},
+  };
+  for (const Framed& row : framed) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(frames_video_element(row.holder, row.image), row.video);
+  }
+
   const LayoutSettings settings;
   struct Part {
     const char* what;
