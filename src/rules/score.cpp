@@ -537,12 +537,16 @@ std::optional<TokenFields> video_toggle_token() {
 
 constexpr std::string_view kFramedVideoDetail = "the player's video, known by its frame";
 
+// The toggle's token, where the video known by its frame alone lies below the root.
+std::optional<TokenFields> framed_video_token(const std::optional<ElementRect>& video, const ElementRect& root) {
+  if (!video || !root.ok || outside_of(*video, root)) return std::nullopt;
+  return video_toggle_token();
+}
+
 }  // namespace
 
 void score_framed_video(DetectContext& context, const ElementRect& root) {
-  const std::optional<ElementRect>& video = context.framed_video;
-  if (!video || !root.ok || outside_of(*video, root)) return;
-  const std::optional<TokenFields> token = video_toggle_token();
+  const std::optional<TokenFields> token = framed_video_token(context.framed_video, root);
   if (!token) return;
   const auto no_rect = [] { return std::optional<ElementRect>(); };
   if (record_token_sets(context, *token, no_rect))
@@ -550,9 +554,7 @@ void score_framed_video(DetectContext& context, const ElementRect& root) {
 }
 
 void score_framed_video(ReplayScoringRecord& record, const ElementRect& root) {
-  const std::optional<ElementRect>& video = record.framed_video;
-  if (!video || !root.ok || outside_of(*video, root)) return;
-  const std::optional<TokenFields> token = video_toggle_token();
+  const std::optional<TokenFields> token = framed_video_token(record.framed_video, root);
   if (!token) return;
   const auto no_rect = [] { return std::optional<ElementRect>(); };
   if (!record_token_sets(record, *token, no_rect)) return;
