@@ -157,6 +157,65 @@ TEST_F(ProbeCostTest, APlayersVideoIsSearchedForOncePerBoxASecond) {
   }
 }
 
+// The search judges only the first kPlayerVideoCandidates results worth a
+// look: a player's small icons do not push its video out, pictures that are
+// no video do. Videos without a runtime id are told apart by their boxes.
+TEST_F(ProbeCostTest, APlayersVideoSearchLooksAtItsFirstCandidatesOnly) {
+  KV_NEEDS_REGEX();
+  const auto at = [](int l, int t, int w, int h) { return Json{{"l", l}, {"t", t}, {"w", w}, {"h", h}}; };
+  struct Row {
+    const char* what;
+    int icons, pictures;  // unnamed images before the video, 16 px and picture-sized
+    bool second_video;    // a second, smaller video beside the first, both without a runtime id
+    bool found;
+    ElementRect video;
+  };
+  constexpr ElementRect first{true, 100, 100, 739, 459}, second{true, 760, 100, 1179, 359};
+  const Row rows[] = {
+      {"40 icons before the video", 40, 0, false, true, first},
+      {"23 pictures before the video", 0, 23, false, true, first},
+      {"24 pictures before the video", 0, 24, false, false, {}},
+      {"40 icons and 23 pictures before the video", 40, 23, false, true, first},
+      {"two videos without ids, the pointer on the second's controls", 0, 0, true, true, second},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json box = {{"type", "group"}, {"rid", "21"}, {"rect", at(100, 100, row.second_video ? 1080 : 640, 400)}};
+    Json kids = Json::array();
+    for (int i = 0; i < row.icons; ++i)
+      kids.push_back({{"type", "image"}, {"name", ""}, {"rect", at(110 + i, 470, 16, 16)}});
+    for (int i = 0; i < row.pictures; ++i)
+      kids.push_back({{"type", "image"}, {"name", ""}, {"rect", at(100, 100, 640, 360)}});
+    const std::string video_rid = row.second_video ? "" : "22";
+    kids.push_back({{"type", "group"}, {"rid", video_rid}, {"localized", "video"}, {"rect", at(100, 100, 640, 360)}});
+    if (row.second_video)
+      kids.push_back({{"type", "group"}, {"rid", ""}, {"localized", "video"}, {"rect", at(760, 100, 420, 260)}});
+    kids.push_back(
+        {{"type", "button"}, {"rid", "24"}, {"name", "Play"}, {"rect", at(row.second_video ? 770 : 110, 300, 30, 30)}});
+    box["children"] = kids;
+    const Json document = {{"type", "document"}, {"rid", "3"}, {"rect", at(0, 0, 1200, 3000)}, {"children", {box}}};
+    start(
+        Json{{"windows",
+              {{{"hwnd", 256}, {"title", "Clip - Browser"}, {"process", "chrome.exe"}, {"rect", at(0, 0, 1200, 800)}}}},
+             {"tree",
+              {{"type", "pane"},
+               {"rid", "1"},
+               {"hwnd", 1},
+               {"children",
+                {{{"type", "window"},
+                  {"rid", "2"},
+                  {"hwnd", 256},
+                  {"rect", at(0, 0, 1200, 800)},
+                  {"children", {document}}}}}}}});
+    apply_built_in_rules();  // names an image's control type
+    forget_player_videos();
+    std::string why;
+    const std::optional<PlayerVideo> video = find_player_video(find("24"), &why);
+    ASSERT_EQ(video.has_value(), row.found) << why;
+    if (video) EXPECT_EQ(video->video, row.video);
+  }
+}
+
 class LargePageTest : public DetectTest {
  protected:
   // A page as a new browser session: nothing known of the one before.
