@@ -270,7 +270,8 @@ export async function readFirefoxTree(ff, point, { keep = false } = {}) {
   // the pointer: read again then (at most twice).
   let read = null;
   for (let tries = 0; tries < 3; ++tries) {
-    read = await inChrome(ff, READ_TREE, [...at, keep]);
+    const text = await inChrome(ff, READ_TREE, [...at, keep]);
+    read = text && JSON.parse(text);
     if (!read) throw new Error('the browser window has no accessibility tree');
     if (!settledBefore || settledHit({ role: read.hitRole })) break;
     await sleep(150);
