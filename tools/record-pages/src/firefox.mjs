@@ -61,7 +61,11 @@ export async function launchFirefox() {
     '--profile', profile, 'about:blank'], { stdio: ['ignore', 'ignore', 'ignore'] });
   try {
     const client = await Marionette.connect(await portOf(profile, child));
+    // Marionette's own bound on a script (30 s by default) stopped a tree read
+    // on a machine busy with other work: the scripts bound their own waits, and
+    // a hang meets the bounds of the calls (`send`, `inChrome`) instead.
     await client.send('WebDriver:NewSession', { capabilities: { alwaysMatch: { pageLoadStrategy: 'normal' } } });
+    await client.send('WebDriver:SetTimeouts', { script: 120000 });
     await client.send('WebDriver:SetWindowRect', { x: 0, y: 0, width: WINDOW_SIZE.w, height: WINDOW_SIZE.h });
     const ff = { child, profile, client, context: 'content' };
     // One tab: a second one's hidden document would stand in the window's tree.
@@ -270,7 +274,8 @@ export async function readFirefoxTree(ff, point, { keep = false } = {}) {
   // the pointer: read again then (at most twice).
   let read = null;
   for (let tries = 0; tries < 3; ++tries) {
-    read = await inChrome(ff, READ_TREE, [...at, keep]);
+    const text = await inChrome(ff, READ_TREE, [...at, keep]);
+    read = text && JSON.parse(text);
     if (!read) throw new Error('the browser window has no accessibility tree');
     if (!settledBefore || settledHit({ role: read.hitRole })) break;
     await sleep(150);

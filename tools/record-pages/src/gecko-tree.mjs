@@ -12,8 +12,8 @@
 // Runs in the chrome of the browser window; arguments: the pointer's screen
 // point, and whether to keep the accessibles read (the seek check acts on
 // them and reads them again: `kvKept`, by their unique id, `kvPlace`, each
-// one's parent and index there, and `kvKind`, its role and class). Gives
-// { root, hit, hitRole, content: {x, y} }: `hit` is the `u` of the accessible
+// one's parent and index there, and `kvKind`, its role and class). Gives,
+// as JSON, { root, hit, hitRole, content: {x, y} }: `hit` is the `u` of the accessible
 // under the pointer (-1 when there is none), `hitRole` its role.
 export const READ_TREE = `
 const [px, py, keep] = arguments;
@@ -86,8 +86,10 @@ const walk = (a, depth) => {
 const tree = walk(root, 0);
 const hit = foundChain.map((a) => ids.get(a)).find((u) => u !== undefined) ?? -1;
 const box = gBrowser.selectedBrowser.getBoundingClientRect();
-return { root: tree, hit, hitRole: found ? svc.getStringRole(found.role) : '',
-  content: { x: Math.round(window.mozInnerScreenX + box.left), y: Math.round(window.mozInnerScreenY + box.top) } };
+// As one string: Marionette's own conversion of a returned object, which
+// looks at every value for an element reference, took longer than the walk.
+return JSON.stringify({ root: tree, hit, hitRole: found ? svc.getStringRole(found.role) : '',
+  content: { x: Math.round(window.mozInnerScreenX + box.left), y: Math.round(window.mozInnerScreenY + box.top) } });
 `;
 
 // Whether the page's accessibility tree has caught up with the page: the
