@@ -324,6 +324,15 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
     refuse(bar->drawn ? "drawn-bar-no-clock-with-length" : "no-position");
     return run;
   }
+  // Before the first play a poster may lie over the whole player, its bar
+  // included, where the tree does not show it: Firefox leaves a layer
+  // without a role out, and its hit test answers with the bar beneath. A bar
+  // that holds nothing (no played part, no handle) shows no sign of taking a
+  // press there; nothing is pressed.
+  if (batch_at_poster() && !bar->drawn && !has_children(bar->element)) {
+    refuse("poster-over-a-bare-bar");
+    return run;
+  }
   const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(rule), rule, direction);
   const ElementRect& r = bar->rect;
   const double left = r.left;

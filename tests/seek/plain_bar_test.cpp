@@ -514,6 +514,14 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
       // 2:59 of 3:00 stands 4 px from the bar's end: a step there, kept 6 px
       // inside the bar, would fall behind the playhead.
       {"a step past the end", time_text, Json::object(), Json::array(), "why=SeekBarRefused:reason=at-end", 179},
+      // Before the first play a bar that holds nothing may lie under a
+      // poster the tree leaves out (as Firefox does).
+      {"a bare bar on its poster",
+       time_text,
+       {{"children", Json::array()}},
+       Json::array(),
+       "why=SeekBarRefused:reason=poster-over-a-bare-bar",
+       0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
