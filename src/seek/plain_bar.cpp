@@ -42,6 +42,11 @@ constexpr std::int64_t kThinAspect = 16;
 constexpr std::string_view kForeignTypes[] = {"Button",   "Hyperlink", "Edit", "CheckBox",
                                               "ComboBox", "Image",     "List", "MenuItem"};
 constexpr std::uint64_t kInsideDepth = 3;
+// Nearly all of a bar lies within the picture's sides (the share the target
+// check asks of a bar). A layer a player
+// slides along its bar (a handle's track, moved to the playhead) reaches past
+// them: Firefox gives its whole box, where Chromium's is clipped to the bar.
+constexpr double kInsideShare = 0.9;
 // A player shows its time in a few texts; thousands are a page's.
 constexpr std::size_t kMaxTimeTexts = 64;
 
@@ -111,6 +116,17 @@ bool inside_link(const UiaElement& e, const UiaElement& player) {
   return false;
 }
 
+// Within the sides of the player's or the video's rectangle, but for a
+// sliver.
+bool lies_within_sides(const ElementRect& bar, const ElementRect& frame, const ElementRect& video) {
+  const auto within = [&](const ElementRect& box) {
+    const std::int64_t inside =
+        std::min<std::int64_t>(bar.right, box.right) - std::max<std::int64_t>(bar.left, box.left);
+    return box.ok && static_cast<double>(inside) >= kInsideShare * static_cast<double>(bar.width());
+  };
+  return within(frame) || within(video);
+}
+
 // The thinnest bar of the player across the bottom of the player's or the
 // video's rectangle (controls may lie over the picture or below it), else
 // across their top (a strip of controls above the picture). A bar drawn on a
@@ -136,8 +152,8 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
       std::vector<Bar> bars;
       for (const Bar& b : *kind) {
         const ElementRect r = seen_from(edge, b.rect);
-        if (bar_across_bottom(r, seen_from(edge, frame), layout) ||
-            bar_across_bottom(r, seen_from(edge, video), layout))
+        if (lies_within_sides(b.rect, frame, video) && (bar_across_bottom(r, seen_from(edge, frame), layout) ||
+                                                        bar_across_bottom(r, seen_from(edge, video), layout)))
           bars.push_back(b);
       }
       if (std::optional<Bar> bar = thinnest_bar(bars)) return bar;
