@@ -18,6 +18,7 @@
 #include "config/debug.h"
 #include "config/profiles.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "rules/layout.h"
 #include "rules/match.h"
 #include "rules/bar_edges.h"
@@ -162,6 +163,59 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
   return std::nullopt;
 }
 
+// A player whose controls stand in a strip below its picture, in Firefox:
+// it leaves the wrapper around the two out of its tree (a div without a
+// role), so the strip's controls stand beside the video in the page's
+// column, which then stands for the player (the clock among them is the
+// strip's). The bar is looked for in the column's children that lie in the
+// strip: from the picture's bottom to a bar's share of its height below it,
+// within its sides. There a bar must hold its played part or handle: a page's
+// rule between the player and its headline is as thin and holds nothing.
+struct BarBelow {
+  Bar bar;
+  UiaElement column;
+};
+std::optional<BarBelow> bar_below(const UiaElement& player, const ElementRect& video) {
+  const UiaElement column = parent(player);
+  if (!column || node_properties(column).control_type_name == "document") return std::nullopt;
+  const LayoutSettings layout = read_layout_settings();
+  const double strip = layout.bar_max_height * static_cast<double>(video.height());
+  const auto in_strip = [&](const ElementRect& r) {
+    return r.ok && rect_size_in_range(r) && r.top >= video.bottom - kEdgeSlack &&
+           static_cast<double>(std::int64_t{r.bottom} - video.bottom) <= strip && r.left >= video.left - kEdgeSlack &&
+           r.right <= video.right + kEdgeSlack;
+  };
+  const std::string own = runtime_id_key(player);
+  std::vector<Bar> bars;
+  for (const UiaElement& child :
+       find_all(column, UiaCondition::truth(), TreeScope::children).value_or(std::vector<UiaElement>{})) {
+    if (runtime_id_key(child) == own || !in_strip(element_rect(child))) continue;
+    // The child itself, when of a bar's type, and the bars inside it.
+    std::vector<UiaElement> candidates;
+    const std::string type = node_properties(child).control_type_name;
+    if (std::any_of(std::begin(kBarTypes), std::begin(kBarTypes) + kDrawnType,
+                    [&](std::string_view t) { return text::ascii_lower(t) == type; }))
+      candidates.push_back(child);
+    const auto found = walk_find_by_control_types(child, kBarTypes, kInsideDepth);
+    for (std::size_t kind = 0; kind < found.size() && kind < kDrawnType; ++kind)
+      for (const FoundControl& f : found[kind]) candidates.push_back(f.element);
+    for (const UiaElement& e : candidates) {
+      const ElementRect r = element_rect(e);
+      if (in_strip(r) && r.height() > 0 && r.width() >= kThinAspect * r.height() &&
+          static_cast<double>(r.width()) > layout.bar_min_span * static_cast<double>(video.width()) && has_children(e))
+        bars.push_back({e, r});
+    }
+  }
+  std::optional<Bar> bar = thinnest_bar(bars);
+  if (!bar) return std::nullopt;
+  return BarBelow{*bar, column};
+}
+
+// Firefox's window: its hit test passes through what its tree leaves out.
+bool hit_test_sees_through_layers(WindowHandle window) {
+  return platform::desktop().class_name(window).value_or("") == "MozillaWindowClass";
+}
+
 // The bar's ancestors up to the player, the player last (when reached).
 std::vector<UiaElement> holders_of(const Bar& bar, const UiaElement& player) {
   const std::string stop = runtime_id_key(player);
@@ -298,6 +352,12 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   const std::optional<ElementRect> video = seen ? std::optional(seen->picture) : std::nullopt;
   if (seen) run.container = seen->player;
   std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
+  if (!bar && run.container) {
+    if (std::optional<BarBelow> below = bar_below(run.container, *video)) {
+      bar = below->bar;
+      run.container = below->column;
+    }
+  }
   // A player that says it would start playing is refused before its
   // controls are woken: a refusal leaves the pointer alone.
   if (!bar && run.container && bar_seek_would_play({run.container})) {
@@ -326,7 +386,9 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
     refuse("no-bar");
     return run;
   }
-  if (!target_accepted(check_seek_bar(bar->element, *seen), "plain-bar", bar->element)) return run;
+  if (!target_accepted(check_seek_bar(bar->element, SeekVideo{seen->picture, run.container}), "plain-bar",
+                       bar->element))
+    return run;
   run.slider = bar->element;
   const std::vector<UiaElement> holders = holders_of(*bar, run.container);
   if (bar_seek_would_play(holders)) {
@@ -341,11 +403,12 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
     return run;
   }
   // Before the first play a poster may lie over the whole player, its bar
-  // included, where the tree does not show it: Firefox leaves a layer
-  // without a role out, and its hit test answers with the bar beneath. A bar
-  // that holds nothing (no played part, no handle) shows no sign of taking a
-  // press there; nothing is pressed.
-  if (batch_at_poster() && !bar->drawn && !has_children(bar->element)) {
+  // included. Chromium's hit test finds it there; Firefox's answers from its
+  // tree, which leaves such a layer without a role out, and so answers with
+  // the bar beneath. There a bar that holds nothing (no played part, no
+  // handle) and has no value of its own shows no sign of taking the press.
+  if (batch_at_poster() && !bar->drawn && hit_test_sees_through_layers(video_window) && !has_children(bar->element) &&
+      !bar_position(run.slider, run.container, "range") && !bar_position(run.slider, run.container, "value-text")) {
     refuse("poster-over-a-bare-bar");
     return run;
   }

@@ -55,6 +55,7 @@ class PlainBarTest : public SeekTest {
       if (part.contains("played_in")) shows.push_back({{"rid", part["rid"]}, {"played_in", part["played_in"]}});
     page["media"] = {{"duration", 180}, {"time", time}, {"bar", "20"}, {"picture", "11"}, {"shows", shows}};
     page["media"].update(media_more_);
+    page["windows"][0].update(window_more_);
     start(page);
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
     publish_hit();
@@ -93,6 +94,11 @@ class PlainBarTest : public SeekTest {
     if (n.contains("children"))
       for (Json& c : n["children"]) set_class(c, rid, class_name);
   }
+  static void set_rect(Json& n, const std::string& rid, const Json& rect_json) {
+    if (n.value("rid", "") == rid) n["rect"] = rect_json;
+    if (n.contains("children"))
+      for (Json& c : n["children"]) set_rect(c, rid, rect_json);
+  }
   static Json text(const std::string& rid, const Json& rect_json, const std::string& shows) {
     return node("text", rid, {{"rect", rect_json}, {"shows", shows}, {"name", shows}});
   }
@@ -110,7 +116,8 @@ class PlainBarTest : public SeekTest {
   static std::vector<std::string> at(int x, int y = 650) {
     return {"at=" + std::to_string(x) + "," + std::to_string(y)};
   }
-  Json media_more_ = Json::object();  // the player's behaviour beyond start_player's
+  Json media_more_ = Json::object();   // the player's behaviour beyond start_player's
+  Json window_more_ = Json::object();  // the browser window's, beyond start_player's
 };
 
 // From 0:54 (30 % of the bar: x 404) a step is 3 % of the bar's width (29 px)
@@ -536,14 +543,6 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
       // 2:59 of 3:00 stands 4 px from the bar's end: a step there, kept 6 px
       // inside the bar, would fall behind the playhead.
       {"a step past the end", time_text, Json::object(), Json::array(), "why=SeekBarRefused:reason=at-end", 179},
-      // Before the first play a bar that holds nothing may lie under a
-      // poster the tree leaves out (as Firefox does).
-      {"a bare bar on its poster",
-       time_text,
-       {{"children", Json::array()}},
-       Json::array(),
-       "why=SeekBarRefused:reason=poster-over-a-bare-bar",
-       0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -776,6 +775,99 @@ TEST_F(PlainBarTest, ADrawnBarIsPressedAStepFromTheClock) {
     } else {
       EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
       EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
+    }
+  }
+}
+
+// Before the first play a poster may lie over the whole player, bar and
+// all. Chromium's hit test finds it; Firefox's passes through a layer its
+// tree leaves out, so there a bar that holds nothing and has no value of its
+// own is not pressed on the poster (a bar with its parts is), and the notch
+// goes back to the wheel.
+TEST_F(PlainBarTest, OnItsPosterABareBarIsPressedWhereTheHitTestSeesLayers) {
+  struct Row {
+    const char* name;
+    const char* window;
+    Json bar;
+    bool pressed;
+  };
+  const Json bare = {{"children", Json::array()}};
+  const Row rows[] = {
+      {"Chromium, a bare bar", "Chrome_WidgetWin_1", bare, true},
+      {"Firefox, a bare bar", "MozillaWindowClass", bare, false},
+      {"Firefox, a bar with its parts", "MozillaWindowClass", Json::object(), true},
+      {"Firefox, a bare bar with a value",
+       "MozillaWindowClass",
+       {{"children", Json::array()}, {"patterns", {{"Value", {{"value", "0:00 of 3:00"}}}}}},
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    window_more_ = {{"class", row.window}};
+    start_player(Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")}), row.bar, Json::array(), 0);
+    const std::size_t before = log("error.log").size();
+    EXPECT_EQ(notch("forward"), row.pressed) << log("error.log");
+    EXPECT_EQ(presses().empty(), !row.pressed);
+    EXPECT_EQ(log("error.log").find("why=SeekBarRefused:reason=poster-over-a-bare-bar", before) == std::string::npos,
+              row.pressed);
+  }
+}
+
+// Firefox leaves the wrapper around a picture and the strip of controls
+// below it out of its tree: the strip's bar, clock and play button stand
+// beside the video (600 px tall) in the page's column (rid 10, 1,200 px
+// tall), the headline under them. The bar (its top `bar_top`) is found there,
+// from a bar's share of the picture's height below it at most, and pressed a
+// step from the strip's clock; a page's rule as thin as a bar that holds
+// nothing is none.
+TEST_F(PlainBarTest, ABarInAStripBelowThePictureBesideTheVideo) {
+  struct Row {
+    const char* name;
+    int bar_top;
+    Json more;
+    int x;  // 0: nothing pressed
+  };
+  const Json rule = Json::array({node("group", "51", {{"rect", rect(100, 703, 1000, 2)}})});
+  const Row rows[] = {
+      {"the strip's bar", 720, Json::array(), 433},
+      {"a rule between the picture and the bar", 720, rule, 433},
+      // 0.2 of the picture's 600 px: its bottom row 120 px below the picture's.
+      {"a bar's share below the picture", 813, Json::array(), 433},
+      {"a pixel further", 814, Json::array(), 0},
+      {"only a rule", 0, rule, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json children =
+        Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 601)}}),
+                     node("group", "40", {{"name", "Play"}, {"rect", rect(110, 705, 30, 30)}}),
+                     text("30", rect(950, 712, 80, 18), "{t} / {d}"),
+                     node("text", "50", {{"name", "Night ferry returns"}, {"rect", rect(100, 840, 1000, 40)}})});
+    if (row.bar_top)
+      children.push_back(
+          node("group", "20",
+               {{"rect", rect(110, row.bar_top, 980, 8)},
+                {"children", Json::array({node("group", "21", {{"rect", rect(110, row.bar_top, 294, 8)}})})}}));
+    for (const Json& m : row.more) children.push_back(m);
+    Json page = browser_page(children);
+    no_focus(page["tree"]);
+    set_rect(page["tree"], "10", rect(100, 100, 1000, 1200));
+    page["media"] = {{"duration", 180},
+                     {"time", 54},
+                     {"bar", row.bar_top ? "20" : ""},
+                     {"picture", "11"},
+                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    publish_hit();
+    enable_logs();
+    const std::size_t before = log("error.log").size();
+    EXPECT_EQ(notch("forward"), row.x != 0) << log("error.log");
+    const int y = row.bar_top + 4;
+    EXPECT_EQ(presses(), row.x ? at(row.x, y) : std::vector<std::string>{});
+    EXPECT_NEAR(desktop_->media_time(), row.x ? 59.33 : 54, 0.01);
+    if (!row.x) {
+      EXPECT_NE(log("error.log").find("why=SeekBarRefused:reason=no-bar", before), std::string::npos);
     }
   }
 }
