@@ -405,9 +405,11 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   // Before the first play a poster may lie over the whole player, its bar
   // included. Chromium's hit test finds it there; Firefox's answers from its
   // tree, which leaves such a layer without a role out, and so answers with
-  // the bar beneath. There a bar that holds nothing (no played part, no
-  // handle) and has no value of its own shows no sign of taking the press.
-  if (batch_at_poster() && !bar->drawn && hit_test_sees_through_layers(video_window) && !has_children(bar->element) &&
+  // the bar beneath. There a bar of plain elements that holds nothing (no
+  // played part, no handle) and has no value of its own shows no sign of
+  // taking the press; a slider takes it by its role.
+  if (batch_at_poster() && !bar->drawn && hit_test_sees_through_layers(video_window) &&
+      node_properties(bar->element).control_type_name != "slider" && !has_children(bar->element) &&
       !bar_position(run.slider, run.container, "range") && !bar_position(run.slider, run.container, "value-text")) {
     refuse("poster-over-a-bare-bar");
     return run;

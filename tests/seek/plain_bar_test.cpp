@@ -781,9 +781,9 @@ TEST_F(PlainBarTest, ADrawnBarIsPressedAStepFromTheClock) {
 
 // Before the first play a poster may lie over the whole player, bar and
 // all. Chromium's hit test finds it; Firefox's passes through a layer its
-// tree leaves out, so there a bar that holds nothing and has no value of its
-// own is not pressed on the poster (a bar with its parts is), and the notch
-// goes back to the wheel.
+// tree leaves out, so there a bar of plain elements that holds nothing and
+// has no value of its own is not pressed on the poster (a bar with its parts
+// is, and a slider), and the notch goes back to the wheel.
 TEST_F(PlainBarTest, OnItsPosterABareBarIsPressedWhereTheHitTestSeesLayers) {
   struct Row {
     const char* name;
@@ -796,6 +796,7 @@ TEST_F(PlainBarTest, OnItsPosterABareBarIsPressedWhereTheHitTestSeesLayers) {
       {"Chromium, a bare bar", "Chrome_WidgetWin_1", bare, true},
       {"Firefox, a bare bar", "MozillaWindowClass", bare, false},
       {"Firefox, a bar with its parts", "MozillaWindowClass", Json::object(), true},
+      {"Firefox, a bare slider", "MozillaWindowClass", {{"type", "slider"}, {"children", Json::array()}}, true},
       {"Firefox, a bare bar with a value",
        "MozillaWindowClass",
        {{"children", Json::array()}, {"patterns", {{"Value", {{"value", "0:00 of 3:00"}}}}}},
