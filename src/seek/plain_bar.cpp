@@ -18,7 +18,6 @@
 #include "config/debug.h"
 #include "config/profiles.h"
 #include "platform/clock.h"
-#include "platform/desktop.h"
 #include "rules/layout.h"
 #include "rules/match.h"
 #include "rules/bar_edges.h"
@@ -44,9 +43,9 @@ constexpr std::string_view kForeignTypes[] = {"Button",   "Hyperlink", "Edit", "
                                               "ComboBox", "Image",     "List", "MenuItem"};
 constexpr std::uint64_t kInsideDepth = 3;
 // Nearly all of a bar lies within the picture's sides (the share the target
-// check asks of a bar). A layer a player
-// slides along its bar (a handle's track, moved to the playhead) reaches past
-// them: Firefox gives its whole box, where Chromium's is clipped to the bar.
+// check asks of a bar). A layer a player slides along its bar (a handle's
+// track, moved to the playhead) reaches past them: Firefox gives its whole
+// box, where Chromium's is clipped to the bar.
 constexpr double kInsideShare = 0.9;
 // A player shows its time in a few texts; thousands are a page's.
 constexpr std::size_t kMaxTimeTexts = 64;
@@ -209,11 +208,6 @@ std::optional<BarBelow> bar_below(const UiaElement& player, const ElementRect& v
   std::optional<Bar> bar = thinnest_bar(bars);
   if (!bar) return std::nullopt;
   return BarBelow{*bar, column};
-}
-
-// Firefox's window: its hit test passes through what its tree leaves out.
-bool hit_test_sees_through_layers(WindowHandle window) {
-  return platform::desktop().class_name(window).value_or("") == "MozillaWindowClass";
 }
 
 // The bar's ancestors up to the player, the player last (when reached).
@@ -400,18 +394,6 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
       bar->drawn ? bar_position(run.slider, run.container, "time-text") : bar_position(run.slider, run.container);
   if (!run.start) {
     refuse(bar->drawn ? "drawn-bar-no-clock-with-length" : "no-position");
-    return run;
-  }
-  // Before the first play a poster may lie over the whole player, its bar
-  // included. Chromium's hit test finds it there; Firefox's answers from its
-  // tree, which leaves such a layer without a role out, and so answers with
-  // the bar beneath. There a bar of plain elements that holds nothing (no
-  // played part, no handle) and has no value of its own shows no sign of
-  // taking the press; a slider takes it by its role.
-  if (batch_at_poster() && !bar->drawn && hit_test_sees_through_layers(video_window) &&
-      node_properties(bar->element).control_type_name != "slider" && !has_children(bar->element) &&
-      !bar_position(run.slider, run.container, "range") && !bar_position(run.slider, run.container, "value-text")) {
-    refuse("poster-over-a-bare-bar");
     return run;
   }
   const SeekEngineSettings s = read_seek_engine_settings(seek_profile_for_rule(rule), rule, direction);

@@ -55,7 +55,6 @@ class PlainBarTest : public SeekTest {
       if (part.contains("played_in")) shows.push_back({{"rid", part["rid"]}, {"played_in", part["played_in"]}});
     page["media"] = {{"duration", 180}, {"time", time}, {"bar", "20"}, {"picture", "11"}, {"shows", shows}};
     page["media"].update(media_more_);
-    page["windows"][0].update(window_more_);
     start(page);
     apply_rules({{"Defaults", {{"ClickMode", ""}}}});
     publish_hit();
@@ -116,8 +115,7 @@ class PlainBarTest : public SeekTest {
   static std::vector<std::string> at(int x, int y = 650) {
     return {"at=" + std::to_string(x) + "," + std::to_string(y)};
   }
-  Json media_more_ = Json::object();   // the player's behaviour beyond start_player's
-  Json window_more_ = Json::object();  // the browser window's, beyond start_player's
+  Json media_more_ = Json::object();  // the player's behaviour beyond start_player's
 };
 
 // From 0:54 (30 % of the bar: x 404) a step is 3 % of the bar's width (29 px)
@@ -776,41 +774,6 @@ TEST_F(PlainBarTest, ADrawnBarIsPressedAStepFromTheClock) {
       EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
       EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
     }
-  }
-}
-
-// Before the first play a poster may lie over the whole player, bar and
-// all. Chromium's hit test finds it; Firefox's passes through a layer its
-// tree leaves out, so there a bar of plain elements that holds nothing and
-// has no value of its own is not pressed on the poster (a bar with its parts
-// is, and a slider), and the notch goes back to the wheel.
-TEST_F(PlainBarTest, OnItsPosterABareBarIsPressedWhereTheHitTestSeesLayers) {
-  struct Row {
-    const char* name;
-    const char* window;
-    Json bar;
-    bool pressed;
-  };
-  const Json bare = {{"children", Json::array()}};
-  const Row rows[] = {
-      {"Chromium, a bare bar", "Chrome_WidgetWin_1", bare, true},
-      {"Firefox, a bare bar", "MozillaWindowClass", bare, false},
-      {"Firefox, a bar with its parts", "MozillaWindowClass", Json::object(), true},
-      {"Firefox, a bare slider", "MozillaWindowClass", {{"type", "slider"}, {"children", Json::array()}}, true},
-      {"Firefox, a bare bar with a value",
-       "MozillaWindowClass",
-       {{"children", Json::array()}, {"patterns", {{"Value", {{"value", "0:00 of 3:00"}}}}}},
-       true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    window_more_ = {{"class", row.window}};
-    start_player(Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")}), row.bar, Json::array(), 0);
-    const std::size_t before = log("error.log").size();
-    EXPECT_EQ(notch("forward"), row.pressed) << log("error.log");
-    EXPECT_EQ(presses().empty(), !row.pressed);
-    EXPECT_EQ(log("error.log").find("why=SeekBarRefused:reason=poster-over-a-bare-bar", before) == std::string::npos,
-              row.pressed);
   }
 }
 
