@@ -42,6 +42,11 @@ constexpr std::int64_t kThinAspect = 16;
 constexpr std::string_view kForeignTypes[] = {"Button",   "Hyperlink", "Edit", "CheckBox",
                                               "ComboBox", "Image",     "List", "MenuItem"};
 constexpr std::uint64_t kInsideDepth = 3;
+// Nearly all of a bar lies within the picture's sides (the share the target
+// check asks of a bar). A layer a player slides along its bar (a handle's
+// track, moved to the playhead) reaches past them: Firefox gives its whole
+// box, where Chromium's is clipped to the bar.
+constexpr double kInsideShare = 0.9;
 // A player shows its time in a few texts; thousands are a page's.
 constexpr std::size_t kMaxTimeTexts = 64;
 
@@ -111,6 +116,17 @@ bool inside_link(const UiaElement& e, const UiaElement& player) {
   return false;
 }
 
+// Within the sides of the player's or the video's rectangle, but for a
+// sliver.
+bool lies_within_sides(const ElementRect& bar, const ElementRect& frame, const ElementRect& video) {
+  const auto within = [&](const ElementRect& box) {
+    const std::int64_t inside =
+        std::min<std::int64_t>(bar.right, box.right) - std::max<std::int64_t>(bar.left, box.left);
+    return box.ok && static_cast<double>(inside) >= kInsideShare * static_cast<double>(bar.width());
+  };
+  return within(frame) || within(video);
+}
+
 // The thinnest bar of the player across the bottom of the player's or the
 // video's rectangle (controls may lie over the picture or below it), else
 // across their top (a strip of controls above the picture). A bar drawn on a
@@ -136,14 +152,62 @@ std::optional<Bar> find_bar(const UiaElement& player, const ElementRect& video) 
       std::vector<Bar> bars;
       for (const Bar& b : *kind) {
         const ElementRect r = seen_from(edge, b.rect);
-        if (bar_across_bottom(r, seen_from(edge, frame), layout) ||
-            bar_across_bottom(r, seen_from(edge, video), layout))
+        if (lies_within_sides(b.rect, frame, video) && (bar_across_bottom(r, seen_from(edge, frame), layout) ||
+                                                        bar_across_bottom(r, seen_from(edge, video), layout)))
           bars.push_back(b);
       }
       if (std::optional<Bar> bar = thinnest_bar(bars)) return bar;
     }
   }
   return std::nullopt;
+}
+
+// A player whose controls stand in a strip below its picture, in Firefox:
+// it leaves the wrapper around the two out of its tree (a div without a
+// role), so the strip's controls stand beside the video in the page's
+// column, which then stands for the player (the clock among them is the
+// strip's). The bar is looked for in the column's children that lie in the
+// strip: from the picture's bottom to a bar's share of its height below it,
+// within its sides. There a bar must hold its played part or handle: a page's
+// rule between the player and its headline is as thin and holds nothing.
+struct BarBelow {
+  Bar bar;
+  UiaElement column;
+};
+std::optional<BarBelow> bar_below(const UiaElement& player, const ElementRect& video) {
+  const UiaElement column = parent(player);
+  if (!column || node_properties(column).control_type_name == "document") return std::nullopt;
+  const LayoutSettings layout = read_layout_settings();
+  const double strip = layout.bar_max_height * static_cast<double>(video.height());
+  const auto in_strip = [&](const ElementRect& r) {
+    return r.ok && rect_size_in_range(r) && r.top >= video.bottom - kEdgeSlack &&
+           static_cast<double>(std::int64_t{r.bottom} - video.bottom) <= strip && r.left >= video.left - kEdgeSlack &&
+           r.right <= video.right + kEdgeSlack;
+  };
+  const std::string own = runtime_id_key(player);
+  std::vector<Bar> bars;
+  for (const UiaElement& child :
+       find_all(column, UiaCondition::truth(), TreeScope::children).value_or(std::vector<UiaElement>{})) {
+    if (runtime_id_key(child) == own || !in_strip(element_rect(child))) continue;
+    // The child itself, when of a bar's type, and the bars inside it.
+    std::vector<UiaElement> candidates;
+    const std::string type = node_properties(child).control_type_name;
+    if (std::any_of(std::begin(kBarTypes), std::begin(kBarTypes) + kDrawnType,
+                    [&](std::string_view t) { return text::ascii_lower(t) == type; }))
+      candidates.push_back(child);
+    const auto found = walk_find_by_control_types(child, kBarTypes, kInsideDepth);
+    for (std::size_t kind = 0; kind < found.size() && kind < kDrawnType; ++kind)
+      for (const FoundControl& f : found[kind]) candidates.push_back(f.element);
+    for (const UiaElement& e : candidates) {
+      const ElementRect r = element_rect(e);
+      if (in_strip(r) && r.height() > 0 && r.width() >= kThinAspect * r.height() &&
+          static_cast<double>(r.width()) > layout.bar_min_span * static_cast<double>(video.width()) && has_children(e))
+        bars.push_back({e, r});
+    }
+  }
+  std::optional<Bar> bar = thinnest_bar(bars);
+  if (!bar) return std::nullopt;
+  return BarBelow{*bar, column};
 }
 
 // The bar's ancestors up to the player, the player last (when reached).
@@ -282,6 +346,12 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
   const std::optional<ElementRect> video = seen ? std::optional(seen->picture) : std::nullopt;
   if (seen) run.container = seen->player;
   std::optional<Bar> bar = run.container ? find_bar(run.container, *video) : std::nullopt;
+  if (!bar && run.container) {
+    if (std::optional<BarBelow> below = bar_below(run.container, *video)) {
+      bar = below->bar;
+      run.container = below->column;
+    }
+  }
   // A player that says it would start playing is refused before its
   // controls are woken: a refusal leaves the pointer alone.
   if (!bar && run.container && bar_seek_would_play({run.container})) {
@@ -310,7 +380,9 @@ EngineRun run_plain_bar(const UiaElement& from, const std::string& direction, st
     refuse("no-bar");
     return run;
   }
-  if (!target_accepted(check_seek_bar(bar->element, *seen), "plain-bar", bar->element)) return run;
+  if (!target_accepted(check_seek_bar(bar->element, SeekVideo{seen->picture, run.container}), "plain-bar",
+                       bar->element))
+    return run;
   run.slider = bar->element;
   const std::vector<UiaElement> holders = holders_of(*bar, run.container);
   if (bar_seek_would_play(holders)) {

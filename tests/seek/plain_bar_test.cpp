@@ -93,6 +93,11 @@ class PlainBarTest : public SeekTest {
     if (n.contains("children"))
       for (Json& c : n["children"]) set_class(c, rid, class_name);
   }
+  static void set_rect(Json& n, const std::string& rid, const Json& rect_json) {
+    if (n.value("rid", "") == rid) n["rect"] = rect_json;
+    if (n.contains("children"))
+      for (Json& c : n["children"]) set_rect(c, rid, rect_json);
+  }
   static Json text(const std::string& rid, const Json& rect_json, const std::string& shows) {
     return node("text", rid, {{"rect", rect_json}, {"shows", shows}, {"name", shows}});
   }
@@ -191,6 +196,23 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        Box::none,
        650,
        120},
+      // A handle's track moved to the playhead (Firefox gives its whole box)
+      // is thinner than the bar but reaches far past the picture's side.
+      {"a handle's track beside the bar",
+       one_text,
+       {{"children", Json::array({node("group", "21", {{"rect", rect(110, 645, 294, 10)}}),
+                                  node("group", "22", {{"rect", rect(404, 644, 980, 12)}})})}},
+       "forward",
+       433,
+       59.33},
+      // A tenth of a bar past the picture's side is still the bar.
+      {"a bar a tenth past the picture's side",
+       one_text,
+       {{"rect", rect(199, 640, 1001, 20)},
+        {"children", Json::array({node("group", "21", {{"rect", rect(199, 645, 300, 10)}})})}},
+       "forward",
+       529,
+       59.34},
       // A preview of the time under the pointer inside the bar is no caption.
       {"a bar holding a time preview",
        one_text,
@@ -496,6 +518,11 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
       {"garbage time text", Json::array({text("30", rect(120, 670, 80, 18), "--:-- / Live")}), Json::object(),
        Json::array(), "why=SeekTargetRefused:road=plain-bar,reason=no-time-no-length"},
       {"a bar of no width", time_text, no_bar, Json::array(), "why=SeekBarRefused:reason=no-bar"},
+      {"a bar more than a tenth past the picture's side",
+       time_text,
+       {{"rect", rect(200, 640, 1001, 20)}, {"children", Json::array()}},
+       Json::array(),
+       "why=SeekBarRefused:reason=no-bar"},
       {"a band a pixel too thick",
        time_text,
        {{"rect", rect(110, 620, 976, 62)}},
@@ -746,6 +773,65 @@ TEST_F(PlainBarTest, ADrawnBarIsPressedAStepFromTheClock) {
     } else {
       EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
       EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
+    }
+  }
+}
+
+// Firefox leaves the wrapper around a picture and the strip of controls
+// below it out of its tree: the strip's bar, clock and play button stand
+// beside the video (600 px tall) in the page's column (rid 10, 1,200 px
+// tall), the headline under them. The bar (its top `bar_top`) is found there,
+// from a bar's share of the picture's height below it at most, and pressed a
+// step from the strip's clock; a page's rule as thin as a bar that holds
+// nothing is none.
+TEST_F(PlainBarTest, ABarInAStripBelowThePictureBesideTheVideo) {
+  struct Row {
+    const char* name;
+    int bar_top;
+    Json more;
+    int x;  // 0: nothing pressed
+  };
+  const Json rule = Json::array({node("group", "51", {{"rect", rect(100, 703, 1000, 2)}})});
+  const Row rows[] = {
+      {"the strip's bar", 720, Json::array(), 433},
+      {"a rule between the picture and the bar", 720, rule, 433},
+      // 0.2 of the picture's 600 px: its bottom row 120 px below the picture's.
+      {"a bar's share below the picture", 813, Json::array(), 433},
+      {"a pixel further", 814, Json::array(), 0},
+      {"only a rule", 0, rule, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json children =
+        Json::array({node("group", "11", {{"rect", rect(100, 100, 1000, 601)}}),
+                     node("group", "40", {{"name", "Play"}, {"rect", rect(110, 705, 30, 30)}}),
+                     text("30", rect(950, 712, 80, 18), "{t} / {d}"),
+                     node("text", "50", {{"name", "Night ferry returns"}, {"rect", rect(100, 840, 1000, 40)}})});
+    if (row.bar_top)
+      children.push_back(
+          node("group", "20",
+               {{"rect", rect(110, row.bar_top, 980, 8)},
+                {"children", Json::array({node("group", "21", {{"rect", rect(110, row.bar_top, 294, 8)}})})}}));
+    for (const Json& m : row.more) children.push_back(m);
+    Json page = browser_page(children);
+    no_focus(page["tree"]);
+    set_rect(page["tree"], "10", rect(100, 100, 1000, 1200));
+    page["media"] = {{"duration", 180},
+                     {"time", 54},
+                     {"bar", row.bar_top ? "20" : ""},
+                     {"picture", "11"},
+                     {"shows", Json::array({{{"rid", "30"}, {"name", "{t} / {d}"}}})}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}});
+    publish_hit();
+    enable_logs();
+    const std::size_t before = log("error.log").size();
+    EXPECT_EQ(notch("forward"), row.x != 0) << log("error.log");
+    const int y = row.bar_top + 4;
+    EXPECT_EQ(presses(), row.x ? at(row.x, y) : std::vector<std::string>{});
+    EXPECT_NEAR(desktop_->media_time(), row.x ? 59.33 : 54, 0.01);
+    if (!row.x) {
+      EXPECT_NE(log("error.log").find("why=SeekBarRefused:reason=no-bar", before), std::string::npos);
     }
   }
 }
