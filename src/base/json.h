@@ -44,7 +44,8 @@ bool same_sample_element(const Json& a, const Json& b);
 // entries that are the same element, the one written without a subtree (the
 // capture lists the level below so, the others with theirs), else the first.
 // Through the MSAA proxy an unnamed group without class or id and its
-// wrapper of one box read alike. The list's size when none is.
+// wrapper of one box read alike. The list's size when none is (0 for a
+// value that is no list).
 std::size_t level_below_entry(const Json& children, const Json& below);
 
 // The member is the JSON boolean true / false.
