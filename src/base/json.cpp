@@ -127,4 +127,15 @@ bool same_sample_element(const Json& a, const Json& b) {
   return true;
 }
 
+std::size_t level_below_entry(const Json& children, const Json& below) {
+  if (!children.is_array()) return 0;
+  std::size_t first = children.size();
+  for (std::size_t k = 0; k < children.size(); ++k) {
+    if (!same_sample_element(children[k], below)) continue;
+    if (!children[k].is_object() || !children[k].contains("children")) return k;
+    first = std::min(first, k);
+  }
+  return first;
+}
+
 }  // namespace kv

@@ -40,6 +40,13 @@ std::optional<std::vector<std::string>> json_text_items(const Json& object, std:
 // holds the level below again, without its runtime id, with the same type,
 // class, id, name and rectangle.
 bool same_sample_element(const Json& a, const Json& b);
+// Which entry of a level's children list is the level below `below`: of the
+// entries that are the same element, the one written without a subtree (the
+// capture lists the level below so, the others with theirs), else the first.
+// Through the MSAA proxy an unnamed group without class or id and its
+// wrapper of one box read alike. The list's size when none is (0 for a
+// value that is no list).
+std::size_t level_below_entry(const Json& children, const Json& below);
 
 // The member is the JSON boolean true / false.
 bool json_is_true(const Json& object, std::string_view key);

@@ -102,13 +102,11 @@ class TreeBuilder {
       link(id, below);
     }
     if (const Json& children = member_or_null(entry, "children"); children.is_array()) {
-      bool placed = below_node == nullptr;
-      for (const Json& child : children) {
-        // The level below listed again: that level, as in the live pass's desktop.
-        if (!placed && same_sample_element(child, *below_node)) {
-          placed = true;
-          continue;
-        }
+      // The level below listed again: that level, as in the live pass's desktop.
+      const std::size_t below_entry = below_node ? level_below_entry(children, *below_node) : children.size();
+      for (std::size_t k = 0; k < children.size(); ++k) {
+        if (k == below_entry) continue;
+        const Json& child = children[k];
         const std::string child_id = read_node(child, level_id + "ch" + std::to_string(tree_.nodes.size()));
         link(id, child_id);
         // What the live pass finds below a level child, where the capture wrote it.

@@ -59,4 +59,30 @@ TEST(Json, AcceptsWhiteSpaceAround127Levels) {
   EXPECT_TRUE(parse_json("[\"" + std::string(300, '[') + "\"]"));
 }
 
+// The capture lists the level below among a level's children without its
+// subtree, every other child with its own; look-alikes are told apart so.
+TEST(Json, TheLevelBelowIsTheEntryWithoutASubtree) {
+  const Json below = {{"type", "group"}, {"rect", {{"l", 0}, {"t", 0}, {"w", 640}, {"h", 360}}}};
+  Json with_subtree = below;
+  with_subtree["children"] = Json::array();
+  const Json other = {{"type", "group"}, {"name", "controls"}};
+  const struct {
+    const char* what;
+    Json children;
+    std::size_t entry;
+  } rows[] = {
+      {"no list", Json("x"), 0},
+      {"an empty list", Json::array(), 0},
+      {"no entry alike", Json::array({other}), 1},
+      {"the level below alone", Json::array({below}), 0},
+      {"the look-alike with a subtree passed over", Json::array({with_subtree, below}), 1},
+      {"two alike without a subtree: the first", Json::array({other, below, below}), 1},
+      {"every alike with a subtree: the first", Json::array({other, with_subtree, with_subtree}), 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(level_below_entry(row.children, below), row.entry);
+  }
+}
+
 }  // namespace kv

@@ -179,6 +179,7 @@ TEST(SampleVariants, FirefoxFormsAreWrittenFromOneRecordAsTheCaptureWould) {
     EXPECT_EQ(levels[0]["node"]["class"], row.player_class);
     EXPECT_EQ(levels[0]["node"]["id"], row.form == FirefoxForm::native ? "p1" : "");
     EXPECT_EQ(levels[1]["node"]["value"], row.document_value);
+    EXPECT_FALSE(levels[1]["children"][0].contains("children")) << "the level below, listed as the capture lists it";
     EXPECT_EQ(levels[2]["node"]["class"], "mozillawindowclass") << "the window keeps its class in both";
     EXPECT_TRUE(levels[2]["children"][0]["more_siblings"].get<bool>());
     EXPECT_EQ(form["descendants"].back()["rid"], row.form == FirefoxForm::native ? "42,9,4,8" : "42,9,4,6");
@@ -283,11 +284,11 @@ const FormMarks kForms[] = {
     {"Firefox, its own UI Automation provider",
      Form::firefox_native,
      {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
-     {{0.993, 0}, {0.993, 0}, {0.993, 0}, {0.993, 0}, {0.995, 0}, {0.99, 0}, {0.983, 0}}},
+     {{0.993, 0}, {0.993, 0}, {0.993, 0}, {0.993, 0}, {0.995, 0}, {0.993, 0}, {0.983, 0}}},
     {"Firefox through the MSAA proxy",
      Form::firefox_msaa,
      {{0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}, {0.98, 0.01}},
-     {{0.983, 0}, {0.983, 0}, {0.983, 0}, {0.983, 0}, {0.981, 0}, {0.983, 0}, {0.97, 0}}},
+     {{0.995, 0}, {0.995, 0}, {0.995, 0}, {0.995, 0}, {0.995, 0}, {0.995, 0}, {0.99, 0}}},
 };
 void PrintTo(const FormMarks& checked, std::ostream* out) { *out << checked.name; }
 

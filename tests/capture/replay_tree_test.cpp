@@ -105,6 +105,25 @@ TEST(ReplayTree, ALevelsCopyOfTheLevelBelowIsThatLevel) {
   EXPECT_EQ(t.nodes.size(), 3u);
 }
 
+// Through the MSAA proxy a video element and the poster's wrapper of the same
+// box are both unnamed groups without class or id: the level below is the one
+// listed without a subtree, as the capture lists it; the other keeps its own.
+TEST(ReplayTree, TheLevelBelowIsTheLookAlikeListedWithoutItsSubtree) {
+  const ReplayTree t = tree_of(R"({
+    "levels": [
+      {"depth": 0, "node": {"rid": "1,0", "type": "group", "rect": {"l": 0, "t": 0, "w": 640, "h": 360}}},
+      {"depth": 1, "node": {"rid": "1,1", "type": "group", "name": "video player"},
+       "children": [{"type": "group", "rect": {"l": 0, "t": 0, "w": 640, "h": 360},
+                     "children": [{"rid": "3,1", "type": "image", "rect": {"l": 0, "t": 0, "w": 640, "h": 360}}]},
+                    {"type": "group", "rect": {"l": 0, "t": 0, "w": 640, "h": 360}},
+                    {"type": "group", "rect": {"l": 0, "t": 0, "w": 640, "h": 360}, "children": []}]}
+    ]
+  })");
+  EXPECT_EQ(lookup_node(t, "1,1").children, ids({"1,0", "chain1ch2", "chain1ch4"}));
+  EXPECT_EQ(lookup_node(t, "chain1ch2").children, ids({"3,1"}));
+  EXPECT_EQ(t.nodes.size(), 5u);
+}
+
 // Below a level child, its subtree as the capture writes it (runtime ids)
 // and as a recording without them gives it (named as level children are);
 // the level below listed again carries none.

@@ -261,9 +261,15 @@ class FormWriter {
     }
   }
 
-  Json level_children(const Json& raw) const {
+  // A level's children; `below`, the level under it in the record, is listed
+  // as the capture lists it, without its subtree: through the proxy it may
+  // read as one of its look-alike siblings.
+  Json level_children(const Json& raw, const Json* below) const {
     std::vector<const Json*> children;
     shown(raw, children);
+    Json shown_raw = Json::array();
+    for (const Json* child : children) shown_raw.push_back(*child);
+    const std::size_t below_entry = below ? level_below_entry(shown_raw, *below) : children.size();
     Json out = Json::array();
     for (std::size_t k = 1; k <= std::min<std::size_t>(children.size(), SAMPLE_MAX_LEVEL_CHILDREN); ++k) {
       Json json = element(*children[k - 1], false);
@@ -271,7 +277,8 @@ class FormWriter {
       // The live pass's desktop holds the whole page below the child; the
       // replay reads the child as the capture writes it, without.
       std::uint32_t budget = SAMPLE_DESCENDANT_BUDGET;
-      json["children"] = subtree(children[k - 1]->value("children", Json::array()), 1, budget);
+      if (k - 1 != below_entry)
+        json["children"] = subtree(children[k - 1]->value("children", Json::array()), 1, budget);
       out.push_back(std::move(json));
     }
     return out;
@@ -311,11 +318,13 @@ Json firefox_form(const Json& record, FirefoxForm form, const Json& type_names) 
     if (record.contains(key)) sample[key] = record[key];
   sample["levels"] = Json::array();
   if (const Json* levels = json_member(record, "levels"); levels && levels->is_array())
-    for (const Json& level : *levels) {
+    for (std::size_t k = 0; k < levels->size(); ++k) {
+      const Json& level = (*levels)[k];
+      const Json* below = k > 0 ? json_member((*levels)[k - 1], "node") : nullptr;
       Json out = Json::object();
       out["depth"] = level.value("depth", 0);
       out["node"] = writer.element(level.value("node", Json::object()), true);
-      out["children"] = writer.level_children(level.value("children", Json::array()));
+      out["children"] = writer.level_children(level.value("children", Json::array()), below);
       sample["levels"].push_back(std::move(out));
     }
   std::uint32_t budget = SAMPLE_DESCENDANT_BUDGET;

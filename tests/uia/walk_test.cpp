@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <numeric>
 
 #include "uia/test_fixture.h"
@@ -77,6 +78,22 @@ TEST_F(UiaWalkTest, ParentChildrenAndSearches) {
   EXPECT_EQ(keys(lists[1]), (std::vector<std::string>{"1"}));
   EXPECT_TRUE(lists[2].empty());
   EXPECT_EQ(keys(lists[3]), (std::vector<std::string>{"4", "7", "6"}));
+}
+
+// A sample's level lists the level below again, without its subtree; through
+// the MSAA proxy a video element of the same box reads alike, and keeps its own.
+TEST_F(UiaWalkTest, ALevelsLookAlikeChildKeepsItsSubtree) {
+  const Json box = {{"l", 0}, {"t", 0}, {"w", 640}, {"h", 360}};
+  start({{"levels",
+          {{{"node", {{"rid", "1,0"}, {"type", "group"}, {"rect", box}}}},
+           {{"node", {{"rid", "1,1"}, {"type", "group"}, {"hwnd", 1}}},
+            {"children",
+             {{{"type", "group"}, {"rect", box}, {"children", {{{"rid", "3,1"}, {"type", "image"}, {"rect", box}}}}},
+              {{"type", "group"}, {"rect", box}}}}}}}});
+  const std::vector<std::string> found = keys(*find_all(root(), UiaCondition::truth(), TreeScope::descendants));
+  EXPECT_EQ(found.size(), 3u) << "the level below, the video element and its frame";
+  EXPECT_EQ(std::count(found.begin(), found.end(), "1,0"), 1);
+  EXPECT_EQ(std::count(found.begin(), found.end(), "3,1"), 1);
 }
 
 TEST_F(UiaWalkTest, TextConditionsIgnoreCaseAndMayMatchSubstrings) {

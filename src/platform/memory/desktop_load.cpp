@@ -227,17 +227,17 @@ void MemoryDesktop::Impl::load_sample_levels(const Json& levels, const Json& des
     } else {
       below = chain[k - 1];
       below_json = &member(levels[k - 1], "node");
-      bool placed = false;
-      for (const Json& c : array_at(levels[k], "children")) {
-        if (!placed && same_sample_element(c, *below_json)) {
+      const Json& listed = array_at(levels[k], "children");
+      const std::size_t below_entry = level_below_entry(listed, *below_json);
+      for (std::size_t c = 0; c < listed.size(); ++c) {
+        if (c == below_entry) {
           nodes[i].children.push_back(below);
-          placed = true;
           continue;
         }
-        const int ci = add_subtree(c, i);
+        const int ci = add_subtree(listed[c], i);
         if (ci >= 0) nodes[i].children.push_back(ci);
       }
-      if (!placed) nodes[i].children.insert(nodes[i].children.begin(), below);
+      if (below_entry == listed.size()) nodes[i].children.insert(nodes[i].children.begin(), below);
       nodes[below].parent = i;
     }
   }
