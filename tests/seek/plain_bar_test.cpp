@@ -790,6 +790,7 @@ TEST_F(PlainBarTest, ABarInAStripBelowThePictureBesideTheVideo) {
     int bar_top;
     Json more;
     int x;  // 0: nothing pressed
+    int height = 8;
   };
   const Json rule = Json::array({node("group", "51", {{"rect", rect(100, 703, 1000, 2)}})});
   const Row rows[] = {
@@ -798,6 +799,9 @@ TEST_F(PlainBarTest, ABarInAStripBelowThePictureBesideTheVideo) {
       // 0.2 of the picture's 600 px: its bottom row 120 px below the picture's.
       {"a bar's share below the picture", 813, Json::array(), 433},
       {"a pixel further", 814, Json::array(), 0},
+      // The picture's bottom row is 700; its box may be rounded 4 px short.
+      {"a bar from 4 px above the picture's bottom", 696, Json::array(), 433},
+      {"a bar 2 px tall", 720, Json::array(), 433, 2},
       {"only a rule", 0, rule, 0},
   };
   for (const Row& row : rows) {
@@ -808,10 +812,10 @@ TEST_F(PlainBarTest, ABarInAStripBelowThePictureBesideTheVideo) {
                      text("30", rect(950, 712, 80, 18), "{t} / {d}"),
                      node("text", "50", {{"name", "Night ferry returns"}, {"rect", rect(100, 840, 1000, 40)}})});
     if (row.bar_top)
-      children.push_back(
-          node("group", "20",
-               {{"rect", rect(110, row.bar_top, 980, 8)},
-                {"children", Json::array({node("group", "21", {{"rect", rect(110, row.bar_top, 294, 8)}})})}}));
+      children.push_back(node(
+          "group", "20",
+          {{"rect", rect(110, row.bar_top, 980, row.height)},
+           {"children", Json::array({node("group", "21", {{"rect", rect(110, row.bar_top, 294, row.height)}})})}}));
     for (const Json& m : row.more) children.push_back(m);
     Json page = browser_page(children);
     no_focus(page["tree"]);
@@ -827,7 +831,7 @@ TEST_F(PlainBarTest, ABarInAStripBelowThePictureBesideTheVideo) {
     enable_logs();
     const std::size_t before = log("error.log").size();
     EXPECT_EQ(notch("forward"), row.x != 0) << log("error.log");
-    const int y = row.bar_top + 4;
+    const int y = row.bar_top + row.height / 2;
     EXPECT_EQ(presses(), row.x ? at(row.x, y) : std::vector<std::string>{});
     EXPECT_NEAR(desktop_->media_time(), row.x ? 59.33 : 54, 0.01);
     if (!row.x) {
