@@ -404,7 +404,9 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
 // (known by the picture-in-picture toggle Firefox draws in it); without them
 // nothing answers the keys there, as in Chromium, where such a video cannot
 // take the focus: the keys go to a player around it that takes the focus, or
-// nowhere, and the notch goes back to the wheel with nothing sent.
+// nowhere. A bare video is what Firefox leaves of a player whose controls
+// faded out of its tree: the resting pointer wakes it, and where nothing
+// comes back the notch goes back to the wheel with nothing else sent.
 TEST_F(WebDispatchTest, FirefoxVideoWithoutItsControlsTakesNoKeys) {
   struct Row {
     const char* name;
@@ -452,7 +454,8 @@ TEST_F(WebDispatchTest, FirefoxVideoWithoutItsControlsTakesNoKeys) {
     }
     const bool keys = !row.actions.empty();
     EXPECT_EQ(notch(), keys);
-    EXPECT_EQ(actions(), keys ? row.actions + arrow(true) : std::vector<std::string>{});
+    const std::vector<std::string> wake = {"cursor 599,400", "cursor 598,400", "cursor 600,400"};
+    EXPECT_EQ(actions(), keys ? row.actions + arrow(true) : wake);
     EXPECT_EQ(time(), keys ? 15 : 10);
     if (!keys) {
       EXPECT_NE(log("error.log").find("SeekKeysNoTarget|dir=forward"), std::string::npos) << log("error.log");
