@@ -400,8 +400,9 @@ class InputBatch {
   std::uint64_t asked_at_;                    // the backend calls made before the batch
   std::optional<platform::Point32> left_at_;  // where the pointer was found or put back
   bool user_moved_ = false;
-  bool ran_out_ = false;  // something was left undone for want of time
-  bool sent_ = false;     // input that can move the video went out
+  bool ran_out_ = false;   // something was left undone for want of time
+  bool sent_ = false;      // input that can move the video went out
+  bool answered_ = false;  // the player's controls answered the batch's pointer moves
   std::function<bool()> moved_meanwhile_;
   bool moved_ = false;  // a press found the player moved meanwhile: nothing more goes out
   bool at_poster_ = false;
@@ -414,6 +415,8 @@ class InputBatch {
   friend bool batch_left_something_undone();
   friend void batch_input_sent();
   friend bool batch_sent_input();
+  friend void pointer_moves_answered();
+  friend bool batch_pointer_answered();
   friend std::uint64_t batch_calls();
   friend bool batch_moved_meanwhile();
   friend bool batch_at_poster();
@@ -437,6 +440,12 @@ bool batch_left_something_undone();
 // have moved, so the batch's notch is no longer the wheel's.
 void batch_input_sent();
 bool batch_sent_input();
+// The batch's pointer moves met the player's controls: they came back in the
+// tree once woken, or a press was aimed at them. The user sees the page
+// answer, so the notch is no longer the wheel's either; moves that woke
+// nothing leave the page as it was.
+void pointer_moves_answered();
+bool batch_pointer_answered();
 // The batch's player stands on its poster: none of its controls faded, so
 // nothing is woken, and a press looks where it would land before the pointer
 // moves (a poster that covers the bar takes no pointer moves for nothing).

@@ -145,6 +145,10 @@ void batch_input_sent() {
   if (t_batch) t_batch->sent_ = true;
 }
 bool batch_sent_input() { return t_batch && t_batch->sent_; }
+void pointer_moves_answered() {
+  if (t_batch) t_batch->answered_ = true;
+}
+bool batch_pointer_answered() { return t_batch && t_batch->answered_; }
 bool batch_at_poster() { return t_batch && t_batch->at_poster_; }
 
 std::uint64_t batch_calls() { return t_batch ? platform::uia_backend_asked() - t_batch->asked_at_ : 0; }
@@ -274,7 +278,7 @@ void wake_controls_until(WindowHandle video_window, const ElementRect& on, const
   if (!batch_has_room_for_a_walk()) return;
   // Woken already by this batch, and waited for: one more look.
   if (!press_is_first_of_batch()) {
-    found();
+    if (found()) pointer_moves_answered();
     return;
   }
   if (batch_ms_left() < kWakeMs) return batch_ran_out();
@@ -284,8 +288,11 @@ void wake_controls_until(WindowHandle video_window, const ElementRect& on, const
   auto& clock = platform::clock();
   const std::uint32_t start = clock.tick_ms();
   const std::uint32_t wait_max = std::min(kWaitMaxMs, batch_ms_left());
-  while (!found() && batch_has_room_for_a_walk() && platform::ticks_since(clock.tick_ms(), start) + kPollMs <= wait_max)
+  for (;;) {
+    if (found()) return pointer_moves_answered();
+    if (!batch_has_room_for_a_walk() || platform::ticks_since(clock.tick_ms(), start) + kPollMs > wait_max) return;
     clock.sleep_ms(kPollMs);
+  }
 }
 
 HeldBack::HeldBack() : outer_(t_held_back) { t_held_back = this; }
@@ -325,6 +332,7 @@ bool press_where_target_is(const PressAim& aim, WindowHandle video_window, const
     return false;
   }
   if (batch_at_poster() && !standing_point(aim, video_window, at, false)) return false;
+  pointer_moves_answered();
   input.move(at);
   // A move that arrives is nudged, or the press would fall through controls
   // still asleep onto the picture.

@@ -196,12 +196,13 @@ bool WebBatch::woke_faded_controls() {
   if (!seen->player || shows_buttons_over(seen->player, seen->picture) || shows_position(seen->player, key_))
     return false;
   // A player keeps something of its faded controls (a play button), or
-  // nothing at all; a page region with words over a video, a bare video in
-  // Firefox (its picture-in-picture toggle and nothing else), or a frame named
+  // nothing at all: Firefox takes hidden controls out of its tree, and leaves
+  // the video element with its picture-in-picture toggle alone, as it shows
+  // a bare video. A page region with words over a video, or a frame named
   // for something else (a gallery's), is not one. An image is no video: an
   // audio stream's cover or preview over its controls.
   if (picture_is_image(from)) return false;
-  if (!player_control_in(seen->player) && (holds_words(seen->player) || holds_video_toggle(from))) return false;
+  if (!player_control_in(seen->player) && holds_words(seen->player)) return false;
   const UiaElement& hit = c.video_hit_node ? c.video_hit_node : seen->player;
   for (const UiaElement& e : {hit, seen->player}) {
     if (const TargetVerdict v = check_key_target(e, *seen); !v && v.foreign) return false;
@@ -209,8 +210,16 @@ bool WebBatch::woke_faded_controls() {
   // A paused player whose bar seek would start it gets no press: nothing to wake for.
   if (bar_seek_would_play({seen->player})) return false;
   bool back = false;
+  // Controls that come back without showing a position (a bar whose clock
+  // is not back) answered the pointer all the same: the player's tree grew.
+  const auto held = [&] {
+    const auto all = find_all(seen->player, UiaCondition::truth(), TreeScope::descendants);
+    return all ? all->size() : std::size_t{0};
+  };
+  const std::size_t before = held();
   // Only a pointer on the picture wakes them: beside it, it rests on the page.
   wake_controls_until(window_, seen->picture, [&] { return back = shows_position(seen->player, key_); });
+  if (!back && held() > before) pointer_moves_answered();
   if (!back) return false;
   if (!seek_.context.seek_slider) {
     const UiaElement slider = searched_slider();

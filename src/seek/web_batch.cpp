@@ -381,11 +381,13 @@ bool WebBatch::give_back(std::string_view why) {
   const std::string notes = held_back_.text();
   // Keys moved the player a hair and no press took the step: the notch moved.
   if (hair_) return true;
-  if (batch_sent_input()) {
+  if (batch_sent_input() || (batch_pointer_answered() && !users_hand)) {
     // The input may yet move the video: the notch is kept, never the wheel's
-    // as well. Said once: the player's later notches go to the wheel at once,
-    // or, where the deadline left roads untried, to those roads, unless the
-    // next one sees that this batch's last road moved it after all.
+    // as well; so is one whose pointer moves the player's controls answered,
+    // unless the user's own hand moved the pointer since. Said once: the
+    // player's later notches go to the wheel at once, or, where the deadline
+    // left roads untried, to those roads, unless the next one sees that this
+    // batch's last road moved it after all.
     // What the user's next notch on this player meets, said with the line:
     // the wheel, the roads left untried, or (cut short by the hand) the roads again.
     std::string next = "roads-again";
@@ -400,6 +402,8 @@ bool WebBatch::give_back(std::string_view why) {
     }
     std::string roads;
     for (const std::string& r : unmoved_) roads += (roads.empty() ? "" : ",") + r;
+    // Only the pointer moved: the wake, or a press's approach that pressed nothing.
+    if (roads.empty() && !batch_sent_input()) roads = "pointer";
     app_log("SeekNothingMoved|dir=" + direction_ + "|hwnd=" + hwnd_hex(window_) + "|roads=" + roads +
                 (why.empty() ? "" : "|reason=" + std::string(why)) + (notes.empty() ? "" : "|why=" + notes) +
                 "|notch=kept|next=" + next,

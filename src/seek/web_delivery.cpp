@@ -327,6 +327,7 @@ std::int64_t send_seek_keys(const std::string& direction, std::int64_t step, con
     const platform::Point32 centre{
         static_cast<std::int32_t>(r.left + (static_cast<std::int64_t>(r.right) - r.left + 1) / 2),
         static_cast<std::int32_t>(r.top + (static_cast<std::int64_t>(r.bottom) - r.top + 1) / 2)};
+    pointer_moves_answered();
     input.set_cursor_pos(centre);
     pointer_left_at(centre);
   }

@@ -404,7 +404,9 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
 // (known by the picture-in-picture toggle Firefox draws in it); without them
 // nothing answers the keys there, as in Chromium, where such a video cannot
 // take the focus: the keys go to a player around it that takes the focus, or
-// nowhere, and the notch goes back to the wheel with nothing sent.
+// nowhere. A bare video is what Firefox leaves of a player whose controls
+// faded out of its tree: the resting pointer wakes it, and where nothing
+// comes back the notch goes back to the wheel with nothing else sent.
 TEST_F(WebDispatchTest, FirefoxVideoWithoutItsControlsTakesNoKeys) {
   struct Row {
     const char* name;
@@ -452,7 +454,8 @@ TEST_F(WebDispatchTest, FirefoxVideoWithoutItsControlsTakesNoKeys) {
     }
     const bool keys = !row.actions.empty();
     EXPECT_EQ(notch(), keys);
-    EXPECT_EQ(actions(), keys ? row.actions + arrow(true) : std::vector<std::string>{});
+    const std::vector<std::string> wake = {"cursor 599,400", "cursor 598,400", "cursor 600,400"};
+    EXPECT_EQ(actions(), keys ? row.actions + arrow(true) : wake);
     EXPECT_EQ(time(), keys ? 15 : 10);
     if (!keys) {
       EXPECT_NE(log("error.log").find("SeekKeysNoTarget|dir=forward"), std::string::npos) << log("error.log");
@@ -1270,6 +1273,34 @@ TEST_F(WebDispatchTest, ControlsOutOfTheTreeAreWokenAndLookedForAgain) {
   EXPECT_TRUE(notch("forward"));
   EXPECT_EQ(actions(), nudge + std::vector<std::string>{"uia set_focus rid=20"} + arrow(true));
   EXPECT_EQ(time(), 15);
+  // Controls that come back for the wake and then take nothing (the slider
+  // refuses the focus and the write, a layer lies over its press point): the
+  // page answered the pointer, so the notch is kept with one line, never
+  // handed back after the moves; the next one goes to the wheel untouched.
+  Json refusing = absent;
+  refusing["faults"] = {{"focus_fails", true}};
+  refusing["patterns"] = {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}, {"write_fails", true}}}};
+  start_page(refusing, Json::object(), Json::object(), {{"focusable", false}},
+             Json::array({node("group", "50", {{"rect", rect(100, 640, 1000, 30)}})}));
+  publish_hit();
+  enable_logs();
+  std::size_t logged = log("error.log").size();
+  EXPECT_TRUE(notch("forward"));
+  EXPECT_EQ(time(), 10);
+  const std::vector<std::string> sent = actions();
+  EXPECT_FALSE(moves_input(sent));
+  ASSERT_GE(sent.size(), nudge.size());
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3), nudge);
+  std::string warnings = log("error.log").substr(logged);
+  EXPECT_EQ(count_of(warnings, " - WARNING - "), 1u) << warnings;
+  EXPECT_NE(warnings.find("SeekNothingMoved|dir=forward|hwnd=0x1000|roads=pointer|"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("|notch=kept|next=wheel"), std::string::npos) << warnings;
+  clock_.advance_ms(50);
+  publish_hit();
+  logged = log("error.log").size();
+  EXPECT_FALSE(notch("backward"));
+  EXPECT_EQ(actions(), std::vector<std::string>{});
+  EXPECT_NE(log("error.log").substr(logged).find("reason=nothing-moved-before"), std::string::npos);
 }
 
 // Before the first play the player stands at its start, where an arrow key
