@@ -469,6 +469,7 @@ TEST_F(SpatialTest, APlayerHoldingPartOfItsSlidersBoxBoundsIt) {
     const char* what;
     std::int32_t slider_left, player_top, player_bottom, x, y;
     const char* result;
+    std::int32_t player_right = 1896;
   };
   const Row rows[] = {
       {"on the picture", 1226, 791, 1016, 1700, 850, "pass"},
@@ -485,12 +486,22 @@ TEST_F(SpatialTest, APlayerHoldingPartOfItsSlidersBoxBoundsIt) {
       {"151 px: no player", 1226, 791, 1122, 1520, 995, "reject:mouse-below-slider"},
       {"the slider's right edge on its left edge", 1116, 791, 1016, 1520, 995, "pass"},
       {"a pixel left of it: no player", 1115, 791, 1016, 1520, 995, "reject:mouse-below-slider"},
+      {"the slider's left edge on its right edge", 1896, 791, 1016, 1520, 995, "pass"},
+      {"a pixel right of it: no player", 1897, 791, 1016, 1520, 995, "reject:mouse-below-slider"},
+      {"as wide as the slider", 1226, 791, 1016, 1520, 995, "pass", 1876},
+      {"a pixel narrower: no player", 1226, 791, 1016, 1520, 995, "reject:mouse-below-slider", 1875},
+      {"200 px tall", 1226, 791, 990, 1520, 960, "pass"},
+      {"199 px: no player", 1226, 792, 990, 1520, 960, "pass:no-suitable-ancestor"},
+      {"its bottom on the slider's", 1226, 700, 971, 1520, 960, "pass"},
+      {"a row above it: no player", 1226, 700, 970, 1520, 960, "pass:no-suitable-ancestor"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const Json slider = node("9", "slider", row.slider_left, 956, row.slider_left + 380, 971);
-    const Json bar = node("8", "group", 1496, 956, 1896, std::max(row.player_bottom, 971), Json::array({slider}));
-    const Json player = node("7", "group", 1496, row.player_top, 1896, row.player_bottom, Json::array({bar}));
+    const Json bar =
+        node("8", "group", 1496, 956, row.player_right, std::max(row.player_bottom, 971), Json::array({slider}));
+    const Json player =
+        node("7", "group", 1496, row.player_top, row.player_right, row.player_bottom, Json::array({bar}));
     const Json place = node("6", "group", 24, -737, 984, -197, Json::array({player}));
     const Json article = node("5", "group", 24, -887, 1024, 1214, Json::array({place}));
     const Json main = node("4", "group", 24, 166, 1464, 1020, Json::array({article}));
