@@ -72,7 +72,8 @@ bool same_box(const ScreenBox& a, const ScreenBox& b) {
 // holds the element only because it holds the whole page: marked
 // `page_root`, with the document. The parent is read only then. A player
 // filling a frame's page or the screen lies inside each of its ancestors, and
-// a wrapper beside its bar is never the size of the page.
+// a wrapper beside its bar is never the size of the page. `qualifies` is
+// also told whether the climb passed such an ancestor.
 template <class Qualifies>
 Found find_container(SpatialClimb& climb, const std::optional<ScreenBox>& start, std::int64_t max_climb,
                      Qualifies qualifies) {
@@ -80,7 +81,7 @@ Found find_container(SpatialClimb& climb, const std::optional<ScreenBox>& start,
   for (std::uint64_t k = 0; k < static_cast<std::uint64_t>(max_climb) && climb.up(); ++k) {
     const auto box = fitting(climb.box());
     if (climb.is_document()) return {std::nullopt, box};
-    if (box && qualifies(*box)) {
+    if (box && qualifies(*box, passed_apart)) {
       Found found{Container{*box, k}, std::nullopt};
       if (passed_apart && climb.up() && climb.is_document()) {
         const auto document = fitting(climb.box());
@@ -205,10 +206,19 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
   // It holds the slider (a bar may sit on the player's bottom or top edge), is
   // as tall as a video and reaches well beyond the slider: above it for a bar
   // across the picture's bottom, below it for a strip of controls over its top.
-  auto [container, document, page_root] = find_container(slider, *s, max_climb, [&](const ScreenBox& a) {
-    return a.w() >= s->w() && a.b >= s->b && a.l <= s->l && a.t <= s->t && a.r >= s->r &&
-           (s->t - a.t >= min_above || a.b - s->b >= min_above) && static_cast<double>(a.h()) >= min_container_height;
-  });
+  // Or, below any ancestor apart from the slider, it crosses the slider's
+  // row and holds part of it, with the bar along its bottom: Firefox keeps a
+  // translated slider's box where the player first laid it out, so a player
+  // docked narrower in a corner holds its slider's box only in part. Above
+  // an ancestor apart, a page column may cross it so too.
+  auto [container, document, page_root] =
+      find_container(slider, *s, max_climb, [&](const ScreenBox& a, bool passed_apart) {
+        if (a.w() < s->w() || a.b < s->b || a.t > s->t || static_cast<double>(a.h()) < min_container_height)
+          return false;
+        if (a.l <= s->l && a.r >= s->r) return s->t - a.t >= min_above || a.b - s->b >= min_above;
+        return !passed_apart && a.l <= s->r && a.r >= s->l && s->t - a.t >= min_above &&
+               a.b - s->b <= kPlayerBelowSliderMaxPx;
+      });
   // A container whose bottom is close below the slider is the player: the
   // play button beside the bar and the time text by it are on it, so its
   // bounds decide. One that does not rise well above the slider holds a strip
@@ -264,7 +274,7 @@ std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, s
     min_height = config_get_number(*state, {"Rect", "VideoContainerMinHeight"}, 200);
     min_above_px = config_get_number(*state, {"Rect", "SliderAncestorMinAboveSliderPx"}, 50);
   }
-  const auto qualifies = [&](const ScreenBox& a) {
+  const auto qualifies = [&](const ScreenBox& a, bool = false) {
     return static_cast<double>(a.w()) >= min_width && static_cast<double>(a.h()) >= min_height && element.is_group();
   };
   // A hit found by a search below another element can be the player itself:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -367,6 +368,19 @@ std::optional<std::string> foreign_reason(const std::vector<std::string>& own, c
 
 TargetVerdict refuse(std::string why, bool foreign = false) { return {std::move(why), foreign}; }
 
+// A holder of its own holder's size, moved out of it along a row or a column,
+// while that holder encloses the element: a carousel's track of slides,
+// translated by whole slides, with the slide shown in the carousel's box. It
+// scrolls nothing; a scroller the element was scrolled out of lies where its
+// holder lies, or that holder would not enclose the element either.
+bool track_moved_aside(const ElementRect& box, const UiaElement& holder, const ElementRect& element) {
+  if (!holder || node_properties(holder).control_type_name == "document") return false;
+  const ElementRect around = cached_element_rect(holder);
+  const auto near = [](std::int64_t a, std::int64_t b) { return std::abs(a - b) <= kBoxSlackPx; };
+  return around.ok && encloses(around, element) && near(box.width(), around.width()) &&
+         near(box.height(), around.height()) && (near(box.left, around.left) || near(box.top, around.top));
+}
+
 // The slider and the plain bar: a media position along the picture's bottom.
 TargetVerdict check_position_control(const UiaElement& control, const SeekVideo& video, bool plain) {
   const ElementReadScope reads;
@@ -452,7 +466,7 @@ TargetVerdict check_focus_in_view(const UiaElement& target) {
     if (node_properties(at).control_type_name == "document") break;
     const ElementRect box = cached_element_rect(at);
     if (!box.ok || box.width() <= 0 || box.height() <= 0) continue;  // a holder of no size clips nothing
-    if (!rects_meet(r, box)) return refuse("outside-a-holder");
+    if (!rects_meet(r, box) && !track_moved_aside(box, parent(at), r)) return refuse("outside-a-holder");
   }
   return {};
 }

@@ -57,7 +57,8 @@ TargetVerdict check_key_target(const UiaElement& target, const SeekVideo& video)
 // its holders up to the page's document. The browser scrolls a holder to
 // bring the focused element into view, so one that lies wholly outside a
 // holder (a player docked in a corner once the page scrolled past its place)
-// would scroll the page under the pointer.
+// would scroll the page under the pointer. A carousel's track, moved aside
+// by whole slides within a carousel that holds the element, scrolls nothing.
 TargetVerdict check_focus_in_view(const UiaElement& target);
 
 // True when accepted; otherwise the refusal becomes one note of the batch's

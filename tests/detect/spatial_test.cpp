@@ -457,6 +457,65 @@ TEST_F(SpatialTest, ThePagesRootIsNoPlayerOfASliderDockedOutOfIt) {
   }
 }
 
+// Firefox keeps a slider's box where a translation of half its width put it
+// before the player docked narrower in a corner: the slider (1226, 956)-(1606,
+// 971) overhangs the docked player (1496, 791)-(1896, 1016), whose holders in
+// the page's column lie apart from both. The player holding part of the
+// slider's row bounds it; a box that does not rise far enough above the
+// slider, reaches too far below it or misses it is none, and so is the main
+// column, which crosses the slider's row above the holders apart from it.
+TEST_F(SpatialTest, APlayerHoldingPartOfItsSlidersBoxBoundsIt) {
+  struct Row {
+    const char* what;
+    std::int32_t slider_left, player_top, player_bottom, x, y;
+    const char* result;
+    std::int32_t player_right = 1896;
+  };
+  const Row rows[] = {
+      {"on the picture", 1226, 791, 1016, 1700, 850, "pass"},
+      {"on the play button under the slider", 1226, 791, 1016, 1520, 995, "pass"},
+      {"48 px left of it, on the main column", 1226, 791, 1016, 1448, 904,
+       "reject:mouse-outside-video-container:left,"},
+      {"4 px left of it, on the slider's box", 1226, 791, 1016, 1492, 960,
+       "reject:mouse-outside-video-container:left,"},
+      {"48 px above it", 1226, 791, 1016, 1700, 743, "reject:mouse-outside-video-container:top,"},
+      {"4 px below it", 1226, 791, 1016, 1700, 1020, "reject:mouse-outside-video-container:bottom,"},
+      {"its top 50 px above the slider", 1226, 906, 1110, 1520, 995, "pass"},
+      {"49 px: no player", 1226, 907, 1110, 1520, 995, "reject:mouse-below-slider"},
+      {"its bottom 150 px below the slider", 1226, 791, 1121, 1520, 995, "pass"},
+      {"151 px: no player", 1226, 791, 1122, 1520, 995, "reject:mouse-below-slider"},
+      {"the slider's right edge on its left edge", 1116, 791, 1016, 1520, 995, "pass"},
+      {"a pixel left of it: no player", 1115, 791, 1016, 1520, 995, "reject:mouse-below-slider"},
+      {"the slider's left edge on its right edge", 1896, 791, 1016, 1520, 995, "pass"},
+      {"a pixel right of it: no player", 1897, 791, 1016, 1520, 995, "reject:mouse-below-slider"},
+      {"as wide as the slider", 1226, 791, 1016, 1520, 995, "pass", 1876},
+      {"a pixel narrower: no player", 1226, 791, 1016, 1520, 995, "reject:mouse-below-slider", 1875},
+      {"200 px tall", 1226, 791, 990, 1520, 960, "pass"},
+      {"199 px: no player", 1226, 792, 990, 1520, 960, "pass:no-suitable-ancestor"},
+      {"its bottom on the slider's", 1226, 700, 971, 1520, 960, "pass"},
+      {"a row above it: no player", 1226, 700, 970, 1520, 960, "pass:no-suitable-ancestor"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json slider = node("9", "slider", row.slider_left, 956, row.slider_left + 380, 971);
+    const Json bar =
+        node("8", "group", 1496, 956, row.player_right, std::max(row.player_bottom, 971), Json::array({slider}));
+    const Json player =
+        node("7", "group", 1496, row.player_top, row.player_right, row.player_bottom, Json::array({bar}));
+    const Json place = node("6", "group", 24, -737, 984, -197, Json::array({player}));
+    const Json article = node("5", "group", 24, -887, 1024, 1214, Json::array({place}));
+    const Json main = node("4", "group", 24, 166, 1464, 1020, Json::array({article}));
+    const Json root = node("3", "group", 0, 86, 1920, 1040, Json::array({main}));
+    Json top = node("1", "pane", 0, 0, 1920, 1080,
+                    Json::array({node("2", "document", 0, 86, 1920, 1040, Json::array({root}))}));
+    top["hwnd"] = 1;
+    start(Json{{"tree", top}});
+    const auto v = slider_spatial_check(find("9"), row.x, row.y, std::nullopt);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["result"], row.result);
+  }
+}
+
 // A player in a frame whose own element the tree leaves out: climbing from a
 // control of it, the frame's document comes before any large group (the
 // article that holds the frame); the player lies within the frame's page.

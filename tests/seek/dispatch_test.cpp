@@ -400,6 +400,64 @@ TEST_F(WebDispatchTest, KeysGoToAnElementThatSeeksWithThem) {
   }
 }
 
+// A carousel's track of slides, as large as the carousel and translated by
+// whole slides, lies beside the carousel while the slide shown fills it: the
+// track scrolls nothing, and the keys reach the slide's slider. A track of
+// another size, one moved along both axes, or a carousel that does not hold
+// the slider leaves the track a holder the slider lies outside of: no focus,
+// the bar is clicked.
+TEST_F(WebDispatchTest, ACarouselsTrackMovedAsideLetsTheKeysReachItsSlide) {
+  struct Row {
+    const char* name;
+    Json track, carousel;
+    const char* focus;  // the element that takes the keys; none: the bar is clicked
+  };
+  const Json carousel = rect(100, 100, 1000, 600);
+  const Row rows[] = {
+      {"moved a slide's width left", rect(-900, 100, 1000, 600), carousel, "20"},
+      {"moved a slide's height up", rect(100, -500, 1000, 600), carousel, "20"},
+      {"4 px wider", rect(-904, 100, 1004, 600), carousel, "20"},
+      {"5 px wider", rect(-905, 100, 1005, 600), carousel, nullptr},
+      {"4 px lower", rect(-900, 104, 1000, 600), carousel, "20"},
+      {"moved along both axes", rect(-900, -500, 1000, 600), carousel, nullptr},
+      {"a carousel ending on the slider's last row", rect(-900, 100, 1000, 560), rect(100, 100, 1000, 560), "20"},
+      // The video above the slider is still in it.
+      {"a carousel a row short of the slider", rect(-900, 100, 1000, 559), rect(100, 100, 1000, 559), "12"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json time_button = node("button", "13", {{"name", "0:42 / 3:00"}, {"rect", rect(500, 380, 200, 40)}});
+    Json video =
+        node("group", "12",
+             {{"name", "video"}, {"rect", rect(100, 100, 1000, 540)}, {"children", Json::array({time_button})}});
+    Json slider = node("slider", "20",
+                       {{"class", "progress"},
+                        {"rect", rect(100, 650, 1000, 10)},
+                        {"patterns", {{"RangeValue", {{"value", 100}, {"min", 0}, {"max", 1000}}}}}});
+    Json slide = node("group", "11", {{"rect", rect(100, 100, 1000, 600)}, {"children", Json::array({video, slider})}});
+    Json track = node("group", "31", {{"rect", row.track}, {"focusable", false}, {"children", Json::array({slide})}});
+    Json around =
+        node("group", "30", {{"rect", row.carousel}, {"focusable", false}, {"children", Json::array({track})}});
+    Json page = browser_page(Json::array({around}));
+    page["media"] = {{"duration", 100}, {"time", 10}, {"shows", {{{"rid", "20"}}}}, {"keys", {"*"}}, {"bar", "20"}};
+    start(page);
+    apply_rules({{"Defaults", {{"ClickMode", ""}}}}, Json::object());
+    publish_hit();
+    enable_logs();
+    {
+      auto state = STATE.lock();
+      state->current_video_context.mouse_element = find("13");
+      state->current_video_context.video_hit_node = find("11");
+      state->current_video_context.seek_slider = find("20");
+    }
+    EXPECT_TRUE(notch("backward"));
+    EXPECT_EQ(actions(), row.focus
+                             ? std::vector<std::string>{std::string("uia set_focus rid=") + row.focus} + arrow(false)
+                             : bar_click(170, 655));
+    EXPECT_NEAR(time(), row.focus ? 5 : 7, 0.01);
+  }
+}
+
 // Firefox's video element takes the focus with or without its own controls
 // (known by the picture-in-picture toggle Firefox draws in it); without them
 // nothing answers the keys there, as in Chromium, where such a video cannot
