@@ -21,6 +21,25 @@ namespace {
 
 class ProbeCostTest : public WebProbeTest {};
 
+Json box_at(int l, int t, int w, int h) { return Json{{"l", l}, {"t", t}, {"w", w}, {"h", h}}; }
+
+// A browser's window, 800 px tall, around the page's document.
+Json browser_window_around(const Json& document, int width) {
+  return Json{
+      {"windows",
+       {{{"hwnd", 256}, {"title", "Clip - Browser"}, {"process", "chrome.exe"}, {"rect", box_at(0, 0, width, 800)}}}},
+      {"tree",
+       {{"type", "pane"},
+        {"rid", "1"},
+        {"hwnd", 1},
+        {"children",
+         {{{"type", "window"},
+           {"rid", "2"},
+           {"hwnd", 256},
+           {"rect", box_at(0, 0, width, 800)},
+           {"children", {document}}}}}}}};
+}
+
 TEST_F(ProbeCostTest, ColdProbeOnALargePageStaysWithinItsCallBudget) {
   KV_NEEDS_REGEX();
   start(news_page());
@@ -88,34 +107,23 @@ TEST_F(ProbeCostTest, TheGateWalkMakesOneRoundTripPerLevel) {
 // player's video: what one FindAll found below a box stands for a second
 // while the box keeps its place, and answers as the search did.
 TEST_F(ProbeCostTest, APlayersVideoIsSearchedForOncePerBoxASecond) {
-  const auto at = [](int l, int t, int w, int h) { return Json{{"l", l}, {"t", t}, {"w", w}, {"h", h}}; };
   const auto page = [&](bool column_drifts) {
-    Json column = {{"type", "group"},
-                   {"rid", "20"},
-                   {"rect", at(0, 0, 900, 3000)},
-                   {"children",
-                    {{{"type", "group"},
-                      {"rid", "21"},
-                      {"rect", at(100, 100, 640, 400)},
-                      {"children",
-                       {{{"type", "group"}, {"rid", "22"}, {"localized", "video"}, {"rect", at(100, 100, 640, 360)}},
-                        {{"type", "button"}, {"rid", "24"}, {"name", "Play"}, {"rect", at(110, 465, 30, 30)}}}}},
-                     {{"type", "text"}, {"rid", "25"}, {"name", "A comment"}, {"rect", at(100, 600, 640, 40)}}}}};
+    Json column = {
+        {"type", "group"},
+        {"rid", "20"},
+        {"rect", box_at(0, 0, 900, 3000)},
+        {"children",
+         {{{"type", "group"},
+           {"rid", "21"},
+           {"rect", box_at(100, 100, 640, 400)},
+           {"children",
+            {{{"type", "group"}, {"rid", "22"}, {"localized", "video"}, {"rect", box_at(100, 100, 640, 360)}},
+             {{"type", "button"}, {"rid", "24"}, {"name", "Play"}, {"rect", box_at(110, 465, 30, 30)}}}}},
+          {{"type", "text"}, {"rid", "25"}, {"name", "A comment"}, {"rect", box_at(100, 600, 640, 40)}}}}};
     if (column_drifts) column["drifts"] = {{"px_per_s", 10}};
-    const Json document = {{"type", "document"}, {"rid", "3"}, {"rect", at(0, 0, 1000, 3000)}, {"children", {column}}};
-    return Json{
-        {"windows",
-         {{{"hwnd", 256}, {"title", "Clip - Browser"}, {"process", "chrome.exe"}, {"rect", at(0, 0, 1000, 800)}}}},
-        {"tree",
-         {{"type", "pane"},
-          {"rid", "1"},
-          {"hwnd", 1},
-          {"children",
-           {{{"type", "window"},
-             {"rid", "2"},
-             {"hwnd", 256},
-             {"rect", at(0, 0, 1000, 800)},
-             {"children", {document}}}}}}}};
+    const Json document = {
+        {"type", "document"}, {"rid", "3"}, {"rect", box_at(0, 0, 1000, 3000)}, {"children", {column}}};
+    return browser_window_around(document, 1000);
   };
   constexpr platform::Point32 kComment{300, 620}, kPlay{125, 480};
   struct Row {
@@ -162,7 +170,6 @@ TEST_F(ProbeCostTest, APlayersVideoIsSearchedForOncePerBoxASecond) {
 // no video do. Videos without a runtime id are told apart by their boxes.
 TEST_F(ProbeCostTest, APlayersVideoSearchLooksAtItsFirstCandidatesOnly) {
   KV_NEEDS_REGEX();
-  const auto at = [](int l, int t, int w, int h) { return Json{{"l", l}, {"t", t}, {"w", w}, {"h", h}}; };
   struct Row {
     const char* what;
     int icons, pictures;  // unnamed images before the video, 16 px and picture-sized
@@ -180,33 +187,24 @@ TEST_F(ProbeCostTest, APlayersVideoSearchLooksAtItsFirstCandidatesOnly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Json box = {{"type", "group"}, {"rid", "21"}, {"rect", at(100, 100, row.second_video ? 1080 : 640, 400)}};
+    Json box = {{"type", "group"}, {"rid", "21"}, {"rect", box_at(100, 100, row.second_video ? 1080 : 640, 400)}};
     Json kids = Json::array();
     for (int i = 0; i < row.icons; ++i)
-      kids.push_back({{"type", "image"}, {"name", ""}, {"rect", at(110 + i, 470, 16, 16)}});
+      kids.push_back({{"type", "image"}, {"name", ""}, {"rect", box_at(110 + i, 470, 16, 16)}});
     for (int i = 0; i < row.pictures; ++i)
-      kids.push_back({{"type", "image"}, {"name", ""}, {"rect", at(100, 100, 640, 360)}});
+      kids.push_back({{"type", "image"}, {"name", ""}, {"rect", box_at(100, 100, 640, 360)}});
     const std::string video_rid = row.second_video ? "" : "22";
-    kids.push_back({{"type", "group"}, {"rid", video_rid}, {"localized", "video"}, {"rect", at(100, 100, 640, 360)}});
-    if (row.second_video)
-      kids.push_back({{"type", "group"}, {"rid", ""}, {"localized", "video"}, {"rect", at(760, 100, 420, 260)}});
     kids.push_back(
-        {{"type", "button"}, {"rid", "24"}, {"name", "Play"}, {"rect", at(row.second_video ? 770 : 110, 300, 30, 30)}});
+        {{"type", "group"}, {"rid", video_rid}, {"localized", "video"}, {"rect", box_at(100, 100, 640, 360)}});
+    if (row.second_video)
+      kids.push_back({{"type", "group"}, {"rid", ""}, {"localized", "video"}, {"rect", box_at(760, 100, 420, 260)}});
+    kids.push_back({{"type", "button"},
+                    {"rid", "24"},
+                    {"name", "Play"},
+                    {"rect", box_at(row.second_video ? 770 : 110, 300, 30, 30)}});
     box["children"] = kids;
-    const Json document = {{"type", "document"}, {"rid", "3"}, {"rect", at(0, 0, 1200, 3000)}, {"children", {box}}};
-    start(
-        Json{{"windows",
-              {{{"hwnd", 256}, {"title", "Clip - Browser"}, {"process", "chrome.exe"}, {"rect", at(0, 0, 1200, 800)}}}},
-             {"tree",
-              {{"type", "pane"},
-               {"rid", "1"},
-               {"hwnd", 1},
-               {"children",
-                {{{"type", "window"},
-                  {"rid", "2"},
-                  {"hwnd", 256},
-                  {"rect", at(0, 0, 1200, 800)},
-                  {"children", {document}}}}}}}});
+    const Json document = {{"type", "document"}, {"rid", "3"}, {"rect", box_at(0, 0, 1200, 3000)}, {"children", {box}}};
+    start(browser_window_around(document, 1200));
     apply_built_in_rules();  // names an image's control type
     forget_player_videos();
     std::string why;
