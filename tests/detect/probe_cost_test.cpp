@@ -210,7 +210,9 @@ TEST_F(ProbeCostTest, APlayersVideoSearchLooksAtItsFirstCandidatesOnly) {
     std::string why;
     const std::optional<PlayerVideo> video = find_player_video(find("24"), &why);
     ASSERT_EQ(video.has_value(), row.found) << why;
-    if (video) EXPECT_EQ(video->video, row.video);
+    if (video) {
+      EXPECT_EQ(video->video, row.video);
+    }
   }
 }
 
