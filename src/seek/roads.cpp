@@ -210,16 +210,8 @@ bool WebBatch::woke_faded_controls() {
   // A paused player whose bar seek would start it gets no press: nothing to wake for.
   if (bar_seek_would_play({seen->player})) return false;
   bool back = false;
-  // Controls that come back without showing a position (a bar whose clock
-  // is not back) answered the pointer all the same: the player's tree grew.
-  const auto held = [&] {
-    const auto all = find_all(seen->player, UiaCondition::truth(), TreeScope::descendants);
-    return all ? all->size() : std::size_t{0};
-  };
-  const std::size_t before = held();
   // Only a pointer on the picture wakes them: beside it, it rests on the page.
   wake_controls_until(window_, seen->picture, [&] { return back = shows_position(seen->player, key_); });
-  if (!back && held() > before) pointer_moves_answered();
   if (!back) return false;
   if (!seek_.context.seek_slider) {
     const UiaElement slider = searched_slider();

@@ -556,20 +556,6 @@ TEST_F(PlainBarTest, NothingPressedOffTheBarOrWithoutAPosition) {
         << logged;
     EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
   }
-  // A bar and a clock of the length alone that come back for the wake: the
-  // page answered the pointer, though nothing tells where playback stands.
-  // The notch is kept with one line, never handed back after the moves.
-  const Json absent = {{"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}};
-  Json length = text("30", rect(1040, 670, 50, 18), "{d}");
-  length.update(absent);
-  start_player(Json::array({length}), absent);
-  const std::size_t before = log("error.log").size();
-  EXPECT_TRUE(notch("forward"));
-  EXPECT_TRUE(presses().empty());
-  EXPECT_EQ(desktop_->media_time(), 54);
-  const std::string logged = log("error.log").substr(before);
-  EXPECT_EQ(count_of(logged, " - WARNING - "), 1u) << logged;
-  EXPECT_NE(logged.find("SeekNothingMoved|dir=forward|hwnd=0x1000|roads=pointer|"), std::string::npos) << logged;
 }
 
 // Where the player shows only the time left, or only the time (an upright
