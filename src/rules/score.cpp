@@ -526,13 +526,13 @@ bool frames_video_element(const FrameSide& holder, const FrameSide& image) {
 
 namespace {
 
-// The toggle's token as the document gives it; nullopt without one.
+// The toggle's token as compiled with the document's others; nullopt without one.
 std::optional<TokenFields> video_toggle_token() {
   auto state = STATE.lock();
-  const Json* tokens = json_member(state->config, "MatchTokens");
-  const Json* toggle = tokens ? json_member(*tokens, "VideoElementToggleToken") : nullptr;
-  if (!toggle || !toggle->is_object()) return std::nullopt;
-  return token_fields(*toggle, state->config);
+  for (const auto& [type, bucket] : state->gate_token_buckets)
+    for (const CompiledToken& token : *bucket)
+      if (token.name == "VideoElementToggleToken") return token.fields;
+  return std::nullopt;
 }
 
 constexpr std::string_view kFramedVideoDetail = "the player's video, known by its frame";
