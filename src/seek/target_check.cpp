@@ -45,8 +45,6 @@ constexpr double kInsideShare = 0.9;
 // clock rounds to whole seconds).
 constexpr double kLengthSlackMs = 2000;
 constexpr double kLengthSlackShare = 0.02;
-// A button of the player lies inside its box, give or take a border.
-constexpr std::int64_t kBoxSlackPx = 4;
 // How far the focus check climbs towards the page's document: deeper than
 // any player's controls sit in a real page.
 constexpr int kFocusClimb = 40;
@@ -376,7 +374,7 @@ TargetVerdict refuse(std::string why, bool foreign = false) { return {std::move(
 bool track_moved_aside(const ElementRect& box, const UiaElement& holder, const ElementRect& element) {
   if (!holder || node_properties(holder).control_type_name == "document") return false;
   const ElementRect around = cached_element_rect(holder);
-  const auto near = [](std::int64_t a, std::int64_t b) { return std::abs(a - b) <= kBoxSlackPx; };
+  const auto near = [](std::int64_t a, std::int64_t b) { return std::abs(a - b) <= kEdgeSlack; };
   return around.ok && encloses(around, element) && near(box.width(), around.width()) &&
          near(box.height(), around.height()) && (near(box.left, around.left) || near(box.top, around.top));
 }
@@ -430,8 +428,9 @@ TargetVerdict check_seek_button(const UiaElement& button, const SeekVideo& video
   const ElementRect r = element_rect(button);
   const ElementRect box = video.player ? element_rect(video.player) : video.picture;
   if (!r.ok || !box.ok) return refuse("no-rectangle");
-  const bool inside = r.left >= box.left - kBoxSlackPx && r.right <= box.right + kBoxSlackPx &&
-                      r.top >= box.top - kBoxSlackPx && r.bottom <= box.bottom + kBoxSlackPx;
+  // A button of the player lies inside its box, give or take a border.
+  const bool inside = r.left >= box.left - kEdgeSlack && r.right <= box.right + kEdgeSlack &&
+                      r.top >= box.top - kEdgeSlack && r.bottom <= box.bottom + kEdgeSlack;
   if (!inside) return refuse("outside-the-player");
   const Holders around = holders_up_to_picture(button);
   if (!around.picture) return refuse("no-picture-around");
