@@ -310,7 +310,9 @@ std::optional<std::string> spatial_refusal(const ReplayTree& tree, const ReplayR
   // The player's box around an admitted picture (not a frame taken for one) decides.
   if (!hit || (!record.picture.frame && replay_pointer_on_player(tree, record.picture) == true)) return std::nullopt;
   RecordedClimb climb(tree, replay_anchor(tree, lookup_node(tree, *hit)));
-  if (!spatial_verdict_rejects(container_spatial_verdict(climb, tree.cursor_x, tree.cursor_y))) return std::nullopt;
+  if (!spatial_verdict_rejects(
+          container_spatial_verdict(climb, tree.cursor_x, tree.cursor_y, bounding_picture(record.picture))))
+    return std::nullopt;
   return "container-spatial-denied";
 }
 

@@ -58,6 +58,13 @@ struct Found {
   bool page_root = false;
 };
 
+ScreenBox box_of(const ElementRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+// A box that fits a signed 32-bit number as an element's rectangle.
+ElementRect rect_of(const ScreenBox& b) {
+  return {true, static_cast<std::int32_t>(b.l), static_cast<std::int32_t>(b.t), static_cast<std::int32_t>(b.r),
+          static_cast<std::int32_t>(b.b)};
+}
+
 bool apart(const ScreenBox& a, const ScreenBox& b) { return a.r < b.l || b.r < a.l || a.b < b.t || b.b < a.t; }
 
 bool same_box(const ScreenBox& a, const ScreenBox& b) {
@@ -262,7 +269,8 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
   return v;
 }
 
-std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, std::int32_t x, std::int32_t y) {
+std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, std::int32_t x, std::int32_t y,
+                                                        const std::optional<ElementRect>& picture) {
   const auto e = element.box();
   if (!e) return std::nullopt;
   std::int64_t max_climb = 0;
@@ -291,6 +299,18 @@ std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, s
   const std::int64_t min_above = truncate_to_int32(min_above_px);
   if (climbed && found.container && e->t - bound->t < min_above)
     bound = below_top_strip(*bound, *e, std::nullopt, min_above, static_cast<double>(e->b + 1));
+  // A box that is the picture's own (the video element, a hit on Firefox's
+  // toggle over it) leaves out the strip of controls along or below it: the
+  // player's box is the outermost one above it that holds no more than the
+  // picture and such strips.
+  if (found.container && picture && picture->ok && same_box(*bound, box_of(*picture))) {
+    const LayoutSettings settings = read_layout_settings();
+    for (std::int64_t k = 0; k < max_climb && element.up() && !element.is_document(); ++k) {
+      const auto box = fitting(element.box());
+      if (!box || !box_holds_picture(rect_of(*box), *picture, settings)) break;
+      bound = box;
+    }
+  }
   SpatialVerdict v = Json::object();
   v["result"] = bound ? container_result(*bound, x, y) : "pass:no-suitable-ancestor";
   v["mouseX"] = x;
@@ -319,9 +339,10 @@ bool slider_large_enough(const UiaElement& slider) {
   return s && slider_box_large_enough(*s);
 }
 
-std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y) {
+std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y,
+                                                      const std::optional<ElementRect>& picture) {
   LiveClimb climb(element);
-  return container_spatial_verdict(climb, x, y);
+  return container_spatial_verdict(climb, x, y, picture);
 }
 
 bool spatial_verdict_rejects(const std::optional<SpatialVerdict>& verdict) {

@@ -66,9 +66,11 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
                                                      const std::optional<ElementRect>& picture);
 // The pointer against the first large group from the element the climb starts
 // at up (only the strip of it, when the element lies along the top of a group
-// taller than a picture of its width); none when the element's rectangle
+// taller than a picture of its width; the player's box around it, when it is
+// the box of `picture`, the pass's picture); none when the element's rectangle
 // cannot be read.
-std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, std::int32_t x, std::int32_t y);
+std::optional<SpatialVerdict> container_spatial_verdict(SpatialClimb& element, std::int32_t x, std::int32_t y,
+                                                        const std::optional<ElementRect>& picture);
 
 // The same checks on live elements.
 std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std::int32_t x, std::int32_t y,
@@ -76,7 +78,8 @@ std::optional<SpatialVerdict> slider_spatial_check(const UiaElement& slider, std
 std::optional<SpatialVerdict> slider_spatial_check_if_rect(const UiaElement& slider, std::int32_t x, std::int32_t y,
                                                            const std::optional<ElementRect>& picture);
 bool slider_large_enough(const UiaElement& slider);
-std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y);
+std::optional<SpatialVerdict> container_spatial_check(const UiaElement& element, std::int32_t x, std::int32_t y,
+                                                      const std::optional<ElementRect>& picture);
 
 // The pass's picture that may bound a player: an admitted picture, not a
 // frame taken for one (a column or a player's box around the pointer).

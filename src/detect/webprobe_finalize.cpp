@@ -182,7 +182,7 @@ bool spatial_check_passes(DetectContext& ctx, bool on_player) {
     // A slider that vanished since its size was read gives no verdict.
     verdict = slider_spatial_check(ctx.seek_slider, pointer.x, pointer.y, bounding_picture(ctx.picture));
   } else if (!on_player) {
-    verdict = container_spatial_check(ctx.video_node, pointer.x, pointer.y);
+    verdict = container_spatial_check(ctx.video_node, pointer.x, pointer.y, bounding_picture(ctx.picture));
   }
   if (!verdict) return true;
   const Json* result_value = json_member(*verdict, "result");

@@ -144,7 +144,7 @@ bool rejected_by_container(DetectContext& ctx, bool is_local) {
     return false;
   }
   const platform::Point32 p = pointer();
-  auto verdict = container_spatial_check(ctx.video_hit_node, p.x, p.y);
+  auto verdict = container_spatial_check(ctx.video_hit_node, p.x, p.y, bounding_picture(ctx.picture));
   if (!verdict) return false;
   (*verdict)["stage"] = "retry";
   ctx.spatial_verdict = verdict;

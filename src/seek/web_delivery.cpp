@@ -262,7 +262,7 @@ SafeSend can_safely_direct_web_send(WindowHandle window) {
     return {true, "ok:direct"};
   }
   if (container_check && hit_node && is_element_alive(hit_node, window) &&
-      is_reject(container_spatial_check(hit_node, p.x, p.y), reason)) {
+      is_reject(container_spatial_check(hit_node, p.x, p.y, picture), reason)) {
     return {false, reason};
   }
   return {true, "ok:direct"};

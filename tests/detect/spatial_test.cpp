@@ -153,6 +153,43 @@ TEST_F(SpatialTest, InAColumnThePictureBoundsThePlayersSides) {
   }
 }
 
+// A hit on a control over the picture (Firefox's toggle in its video element
+// (100, 100)-(899, 549)) climbs to the video element: the player's box above
+// it, the picture with a strip of controls under it down to 609, bounds the
+// pointer, not the picture alone; the page column around the player does not.
+TEST_F(SpatialTest, APicturesOwnBoxGrowsToThePlayersBoxAroundIt) {
+  const ElementRect picture{true, 100, 100, 899, 549};
+  struct Row {
+    const char* what;
+    std::optional<ElementRect> picture;
+    std::int32_t y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the strip under the picture", picture, 600, "pass"},
+      {"at the player's bottom plus one", picture, 610, "pass"},
+      {"below the player, on the column", picture, 611, "reject:mouse-outside-video-container:bottom,"},
+      {"without a picture the video element bounds it", std::nullopt, 600,
+       "reject:mouse-outside-video-container:bottom,"},
+      {"a picture 4 px off the element's box is its", ElementRect{true, 100, 100, 899, 545}, 600, "pass"},
+      {"5 px off it is another's", ElementRect{true, 100, 100, 899, 544}, 600,
+       "reject:mouse-outside-video-container:bottom,"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json toggle = node("5", "button", 700, 400, 899, 499);
+    const Json video = node("4", "group", 100, 100, 899, 549, Json::array({toggle}));
+    const Json player = node("3", "group", 100, 100, 899, 609, Json::array({video}));
+    const Json column = node("2", "group", 0, 0, 999, 1500, Json::array({player}));
+    Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({column}));
+    root["hwnd"] = 1;
+    start(Json{{"tree", root}});
+    const auto v = container_spatial_check(find("5"), 300, row.y, row.picture);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["result"], row.result);
+  }
+}
+
 // A strip of controls along the player's top, its slider at (100, 20)-(699, 28),
 // in a container that starts with the strip: the player's own box, or a
 // page column (0, 0)-(999, 899) that goes on with the headline and text
@@ -233,7 +270,7 @@ TEST_F(SpatialTest, AControlInATopStripOfAColumnBoundsOnlyTheStrip) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     start_in_group(node("4", "button", 900, row.button_top, 934, row.button_top + 34), row.box_bottom);
-    const auto v = container_spatial_check(find("4"), 500, row.y);
+    const auto v = container_spatial_check(find("4"), 500, row.y, std::nullopt);
     ASSERT_TRUE(v);
     EXPECT_EQ((*v)["result"], row.result);
   }
@@ -247,8 +284,9 @@ TEST_F(SpatialTest, AFramesDocumentIsNotBoundedByAStripAlongItsTop) {
   Json root = node("1", "pane", 0, 0, 1999, 1999, Json::array({frame}));
   root["hwnd"] = 1;
   start(Json{{"tree", root}});
-  EXPECT_EQ((*container_spatial_check(find("4"), 500, 800))["result"], "pass");
-  EXPECT_EQ((*container_spatial_check(find("4"), 500, 901))["result"], "reject:mouse-outside-video-container:bottom,");
+  EXPECT_EQ((*container_spatial_check(find("4"), 500, 800, std::nullopt))["result"], "pass");
+  EXPECT_EQ((*container_spatial_check(find("4"), 500, 901, std::nullopt))["result"],
+            "reject:mouse-outside-video-container:bottom,");
 }
 
 TEST_F(SpatialTest, ContainerCheckTakesTheFirstLargeGroup) {
@@ -265,7 +303,7 @@ TEST_F(SpatialTest, ContainerCheckTakesTheFirstLargeGroup) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.rid) + " " + std::to_string(row.x));
-    const auto v = container_spatial_check(find(row.rid), row.x, row.y);
+    const auto v = container_spatial_check(find(row.rid), row.x, row.y, std::nullopt);
     ASSERT_TRUE(v);
     EXPECT_EQ((*v)["result"], row.result);
     EXPECT_EQ(v->begin().key(), "result");
@@ -288,7 +326,7 @@ TEST_F(DetectTest, SliderLargeEnoughAtTheMinimumSize) {
   EXPECT_FALSE(slider_large_enough(all[2]));
   EXPECT_FALSE(slider_large_enough(all[3]));  // no rectangle
   EXPECT_FALSE(slider_spatial_check_if_rect(all[3], 0, 0, std::nullopt));
-  EXPECT_FALSE(container_spatial_check(all[3], 0, 0));
+  EXPECT_FALSE(container_spatial_check(all[3], 0, 0, std::nullopt));
 }
 
 // A large group handed in is itself the player: its own bounds decide, not
@@ -298,7 +336,7 @@ TEST_F(SpatialTest, ContainerCheckOfThePlayerItself) {
       {1099, "pass"}, {1100, "pass"}, {1101, "reject:mouse-outside-video-container:right,"}};
   for (const auto& [x, result] : rows) {
     SCOPED_TRACE(x);
-    EXPECT_EQ((*container_spatial_check(find("2"), x, 300))["result"], result);
+    EXPECT_EQ((*container_spatial_check(find("2"), x, 300, std::nullopt))["result"], result);
   }
 }
 
@@ -542,7 +580,7 @@ TEST_F(SpatialTest, AFramesDocumentBoundsThePlayerInIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ((*container_spatial_check(find("5"), row.x, row.y))["result"], row.result);
+    EXPECT_EQ((*container_spatial_check(find("5"), row.x, row.y, std::nullopt))["result"], row.result);
   }
 }
 

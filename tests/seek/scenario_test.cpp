@@ -118,6 +118,11 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
       // Firefox: a player docked in the corner, whose own boxes the tree
       // leaves out; 48 px left of it, on the page's main column.
       {"recorded/firefox_docked_outside_left", "1448,904", false, {}},
+      // Firefox: a lecture player's video element holds the hit (Firefox's
+      // toggle over it): the bar in the strip under the picture is on the
+      // player, its title under it not.
+      {"recorded/firefox_paella_seekbar", "598,661", true, {click("344,661", "598,661"), click("288,661", "598,661")}},
+      {"recorded/firefox_paella_seekbar", "598,740", false, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.desktop);
