@@ -158,12 +158,17 @@ bool slider_large_enough(const ReplayNode& slider) {
   return slider.rect && slider_box_large_enough(box_of(*slider.rect));
 }
 
+// The verdict on the recorded pointer against a large slider and its player.
+std::optional<SpatialVerdict> slider_verdict(const ReplayTree& tree, const ReplayNode& slider,
+                                             const std::optional<ElementRect>& picture) {
+  if (!slider_large_enough(slider)) return std::nullopt;
+  RecordedClimb climb(tree, slider);
+  return slider_spatial_verdict(climb, tree.cursor_x, tree.cursor_y, picture);
+}
+
 // False when the recorded pointer lies outside a large slider or its player.
 bool slider_spatial_passes(const ReplayTree& tree, const ReplayNode& slider, const PassPicture& picture) {
-  if (!slider_large_enough(slider)) return true;
-  RecordedClimb climb(tree, slider);
-  return !spatial_verdict_rejects(
-      slider_spatial_verdict(climb, tree.cursor_x, tree.cursor_y, bounding_picture(picture)));
+  return !spatial_verdict_rejects(slider_verdict(tree, slider, bounding_picture(picture)));
 }
 
 // ---- self-probe ----------------------------------------------------------------------------
@@ -417,6 +422,28 @@ std::int64_t one_shot_parent_levels(const ReplayRecord& record) {
   return levels;
 }
 
+std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, const std::vector<std::string>& levels,
+                                               std::string* why, bool seek_bar = false);
+
+// The node and its recorded parents, as far as the live video search climbs.
+std::vector<std::string> levels_from(const ReplayTree& tree, const ReplayNode& node) {
+  std::vector<std::string> levels{node.id};
+  for (const std::string* up = recorded_parent(tree, node);
+       up && levels.size() <= static_cast<std::size_t>(kPictureClimb) &&
+       std::find(levels.begin(), levels.end(), *up) == levels.end();
+       up = recorded_parent(tree, lookup_node(tree, *up)))
+    levels.push_back(*up);
+  return levels;
+}
+
+// The live adopt_player_video on the record.
+void adopt_replay_video(ReplayRecord& record, const PlayerVideo& video) {
+  if (!record.picture.rect || record.picture.frame) record.picture = {video.video, false, video.key};
+  record.picture.player_video = true;
+  if (video.framed) record.framed_video = video.video;
+  record.score_flags.insert("video");
+}
+
 ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::string_view title,
                              std::string_view process) {
   const std::int64_t levels = one_shot_parent_levels(record);
@@ -479,11 +506,21 @@ ReplayResult one_shot_stages(const ReplayTree& tree, ReplayRecord& record, std::
     }
     ++record.ff_vol_rej;
   }
-  const bool denied = slider && !slider_spatial_passes(tree, *slider, record.picture);
+  std::optional<SpatialVerdict> verdict =
+      slider ? slider_verdict(tree, *slider, bounding_picture(record.picture)) : std::nullopt;
+  // As the live FindFirst: a large seek bar in a strip right under a video
+  // tells the picture the pointer's element could not.
+  std::optional<PlayerVideo> bar_video;
+  std::string why;
+  if (picture_may_lift(verdict) && !bounding_picture(record.picture) &&
+      (bar_video = replay_player_video(tree, levels_from(tree, *slider), &why, true)))
+    verdict = slider_verdict(tree, *slider, bar_video->video);
+  const bool denied = spatial_verdict_rejects(verdict);
   replay_trace("findfirst cand=" + (slider ? slider->id : std::string("none")) + " primary_root=" + start +
                " volume_rejected=" + (record.ff_vol_rej > 0 ? "true" : "false"));
   record.ff_survivor = slider != nullptr;
   if (denied) return spatial_denial(record);
+  if (bar_video) adopt_replay_video(record, *bar_video);
 
   if (slider) {
     const std::string classification = replay_classify_slider(*slider);
@@ -610,17 +647,18 @@ const std::string* framed_video_holder(const ReplayTree& tree, const ReplayNode&
 // The live find_player_video on the recorded tree: the pointer's levels, each
 // with what the sample holds below it (a level's own node first, in the order
 // a FindAll lists them).
-std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::string* why) {
+std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, const std::vector<std::string>& levels,
+                                               std::string* why, bool seek_bar) {
   const auto miss = [&](const char* reason) -> std::optional<PlayerVideo> {
     *why = reason;
     return std::nullopt;
   };
-  const std::optional<ElementRect> own = live_rect_of(lookup_node(tree, tree.chain[0]));
+  const std::optional<ElementRect> own = live_rect_of(lookup_node(tree, levels[0]));
   if (!own) return miss("the element has no box");
   const LayoutSettings settings = read_layout_settings();
   int searches = 0;
-  for (std::size_t level = 0; level < tree.chain.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
-    const ReplayNode& node = lookup_node(tree, tree.chain[level]);
+  for (std::size_t level = 0; level < levels.size() && level <= static_cast<std::size_t>(kPictureClimb); ++level) {
+    const ReplayNode& node = lookup_node(tree, levels[level]);
     const std::optional<ElementRect> box = live_rect_of(node);
     if (box && picture_sized(*box, settings) && !outside_of(*own, *box)) {
       if (searches == kPlayerVideoSearches) return miss("the search spent its calls");
@@ -647,7 +685,8 @@ std::optional<PlayerVideo> replay_player_video(const ReplayTree& tree, std::stri
         if (!r || !picture_sized(*r, settings) || outside_of(*r, *box)) continue;
         // A video met by its toggle and by its frame is known by its toggle.
         (mark == VideoMark::none ? framed : toggled).insert(*holder);
-        if (!box_holds_picture(*box, *r, settings) && !beside_picture(*own, *r, settings)) {
+        if (!box_holds_picture(*box, *r, settings) && !beside_picture(*own, *r, settings) &&
+            !(seek_bar && bar_in_strip_under(*own, *r, settings))) {
           held_elsewhere = true;
           continue;
         }
@@ -734,13 +773,9 @@ ReplayResult decide_sample(const ReplayTree& tree, std::string_view title, std::
     record.picture = pass_picture(picture_among(chain));
   }
   std::string why;
-  const std::optional<PlayerVideo> video = hit_needs_picture() ? replay_player_video(tree, &why) : std::nullopt;
-  if (video) {
-    if (!record.picture.rect || record.picture.frame) record.picture = {video->video, false, video->key};
-    record.picture.player_video = true;
-    if (video->framed) record.framed_video = video->video;
-    record.score_flags.insert("video");
-  }
+  const std::optional<PlayerVideo> video =
+      hit_needs_picture() ? replay_player_video(tree, tree.chain, &why) : std::nullopt;
+  if (video) adopt_replay_video(record, *video);
 
   // A slider under the pointer whose own texts say seek, across the bottom of
   // a player, decides at once when it and what the FindAll finds in that

@@ -9,6 +9,7 @@
 #include "config/detect_rules.h"
 #include "config/state.h"
 #include "detect/oneshot_internal.h"
+#include "detect/player_video.h"
 #include "detect/spatial.h"
 #include "detect/sliders.h"
 #include "detect/webprobe_rules.h"
@@ -187,8 +188,18 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
     }
     if (slider_large_enough(found)) {
       const platform::Point32 pointer = platform::input().cursor_pos().value_or(platform::Point32{});
-      if (std::optional<Json> verdict =
-              slider_spatial_check(found, pointer.x, pointer.y, bounding_picture(context.picture))) {
+      std::optional<Json> verdict =
+          slider_spatial_check(found, pointer.x, pointer.y, bounding_picture(context.picture));
+      // Where the tree holds no box around the picture and its strip of
+      // controls (Firefox leaves the player's wrapper out), a pointer on a
+      // control beside the bar found no video; the bar in a strip right under
+      // one tells it. Searched only for a refusal the picture may lift, and
+      // taken only when the pointer is on that player.
+      std::optional<PlayerVideo> bar_video;
+      if (picture_may_lift(verdict) && !bounding_picture(context.picture) &&
+          (bar_video = find_player_video(found, nullptr, true)))
+        verdict = slider_spatial_check(found, pointer.x, pointer.y, bar_video->video);
+      if (verdict) {
         (*verdict)["stage"] = "oneshot";
         const bool denied = spatial_verdict_rejects(verdict);
         context.spatial_verdict = std::move(verdict);
@@ -201,6 +212,7 @@ OneShotResult oneshot_probe(const UiaElement& root, DetectContext& context, std:
           continue;
         }
       }
+      if (bar_video) adopt_player_video(context, *bar_video);
     }
     if (kind == "seek") record_child_probe_control(context, found);
     score_element_type_bucket(context, found, -1, title, process);

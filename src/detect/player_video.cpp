@@ -137,7 +137,7 @@ std::vector<FoundVideo> videos_below(const UiaElement& at, const ElementRect& bo
 
 }  // namespace
 
-std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::string* why) {
+std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::string* why, bool seek_bar) {
   const auto miss = [&](const char* reason) -> std::optional<PlayerVideo> {
     if (why) *why = reason;
     return std::nullopt;
@@ -168,7 +168,8 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
       bool held_elsewhere = false;
       for (const FoundVideo& video : *videos) {
         const ElementRect& r = video.rect;
-        if (!box_holds_picture(box, r, settings) && !beside_picture(own, r, settings)) {
+        if (!box_holds_picture(box, r, settings) && !beside_picture(own, r, settings) &&
+            !(seek_bar && bar_in_strip_under(own, r, settings))) {
           held_elsewhere = true;
           continue;
         }
@@ -187,6 +188,13 @@ std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::str
     if (last) break;
   }
   return miss("no player-sized video in a box around the element");
+}
+
+void adopt_player_video(DetectContext& ctx, const PlayerVideo& video) {
+  ctx.framed_video = video.framed ? std::optional(video.video) : std::nullopt;
+  if (!ctx.picture.rect || ctx.picture.frame) ctx.picture = {video.video, false, video.key};
+  ctx.picture.player_video = true;
+  ctx.score_flags.insert("video");
 }
 
 PictureContents inspect_pass_picture(const UiaElement& element, const ElementRect& picture) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "config/detect_context.h"
 #include "platform/uia_types.h"
 #include "rules/score.h"
 
@@ -35,9 +36,14 @@ struct PlayerVideo {
 // at most kPlayerVideoSearches FindAll calls, each below a level large enough
 // to hold a picture, up to the page's document; a box searched within
 // kPlayerVideoMemoryMs with the same rectangle is not searched again, what
-// was found there counts. `why` says why none was found.
-std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::string* why = nullptr);
+// was found there counts. `why` says why none was found. A `seek_bar` in a
+// strip right under a video (bar_in_strip_under) is that video's too.
+std::optional<PlayerVideo> find_player_video(const UiaElement& element, std::string* why = nullptr,
+                                             bool seek_bar = false);
 inline constexpr int kPlayerVideoSearches = 3;
+// The pass takes the video as its picture (over a frame taken for one) and
+// as evidence that it stands on a player.
+void adopt_player_video(DetectContext& ctx, const PlayerVideo& video);
 // At most this many elements of one FindAll are looked at (its unnamed images
 // smaller than a picture, read from what the FindAll brought, are not counted).
 inline constexpr std::size_t kPlayerVideoCandidates = 24;

@@ -15,6 +15,7 @@ namespace kv {
 namespace {
 
 constexpr std::int64_t kMaxSpan = std::numeric_limits<std::int32_t>::max();
+constexpr char kLeftOfSlider[] = "reject:mouse-left-of-slider";
 
 // A rectangle an ancestor may be judged by: its size fits a signed 32-bit number.
 std::optional<ScreenBox> fitting(std::optional<ScreenBox> box) {
@@ -142,17 +143,6 @@ std::optional<ScreenBox> picture_with_bar(const ScreenBox& slider, const std::op
   return ScreenBox{std::min(p.l, slider.l), p.t, std::max(p.r, slider.r), std::max(p.b, slider.b)};
 }
 
-// A page column around a bar along the picture's bottom, narrowed to the
-// picture's sides and top when the pass's picture lies there: the column is
-// wider than the player and holds the page's headline and text beside it.
-// Below, the slider's own refusal holds.
-ScreenBox column_at_picture(const ScreenBox& column, const ScreenBox& slider, const std::optional<ElementRect>& picture,
-                            std::int64_t strip) {
-  const auto p = picture_with_bar(slider, picture, strip);
-  if (!p) return column;
-  return {std::max(column.l, p->l), std::max(column.t, p->t), std::min(column.r, p->r), column.b};
-}
-
 // A live element; the access layer remembers what a probe has read of it.
 class LiveClimb final : public SpatialClimb {
  public:
@@ -231,24 +221,36 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
   // bounds decide. One that does not rise well above the slider holds a strip
   // over the player's top, but may be a page column that starts with the
   // player and goes on with its headline and text: there the picture under
-  // the strip bounds the player below it (below_top_strip). A taller one (a page column) tells nothing about the
-  // player's edges, and without one (the page's document is none) only the slider and the page's edges do.
-  // Nor does the page's root: there the picture with the bar along it is the player, else it counts as none.
+  // the strip bounds the player below it (below_top_strip). A taller one (a
+  // page column) tells nothing about the player's edges but where the pass's
+  // picture lies with the bar along it; without one (the page's document is
+  // none) only the slider and the page's edges do. Nor does the page's root:
+  // there the picture with the bar along it is the player, else it counts as none.
   std::optional<ScreenBox> player;
+  bool in_column = false;
   if (page_root) {
     player = picture_with_bar(*s, picture, min_above);
     if (!player) container.reset();
-  } else if (container && container->box.b - s->b <= kPlayerBelowSliderMaxPx)
+  } else if (container && container->box.b - s->b <= kPlayerBelowSliderMaxPx) {
     player = container->box;
-  else if (container && s->t - container->box.t < min_above)
+  } else if (container && s->t - container->box.t < min_above) {
     player = below_top_strip(container->box, *s, picture, min_above, effective_bottom);
+  } else if (container) {
+    // A page column around the picture and its bar: Firefox leaves the
+    // player's own box out of its tree, so that its strip of controls stands
+    // in the column beside the headline and text. The picture with the bar
+    // along it bounds the player, the play button left of the bar included;
+    // below, the slider's own refusal holds.
+    player = picture_with_bar(*s, picture, min_above);
+    in_column = true;
+  }
+  if ((!player || in_column) && static_cast<double>(y) > effective_bottom) {
+    v["result"] = "reject:mouse-below-slider";
+    return v;
+  }
   if (!player) {
-    if (static_cast<double>(y) > effective_bottom) {
-      v["result"] = "reject:mouse-below-slider";
-      return v;
-    }
     if (x < s->l) {
-      v["result"] = "reject:mouse-left-of-slider";
+      v["result"] = kLeftOfSlider;
       return v;
     }
     if (!container) {
@@ -256,9 +258,8 @@ std::optional<SpatialVerdict> slider_spatial_verdict(SpatialClimb& slider, std::
       return v;
     }
   }
-  // A column that leaves the slider's refusals bounds the player at its
-  // edges, and the picture the bar lies along at its sides and top.
-  const ScreenBox a = player ? *player : column_at_picture(container->box, *s, picture, min_above);
+  // A column that leaves the slider's refusals bounds the player at its edges.
+  const ScreenBox a = player ? *player : container->box;
   v["ancestorX"] = a.l;
   v["ancestorY"] = a.t;
   v["ancestorW"] = a.w();
@@ -349,6 +350,12 @@ bool spatial_verdict_rejects(const std::optional<SpatialVerdict>& verdict) {
   if (!verdict) return false;
   const Json* result = json_member(*verdict, "result");
   return result && result->is_string() && result->get_ref<const std::string&>().starts_with("reject:");
+}
+
+bool picture_may_lift(const std::optional<SpatialVerdict>& verdict) {
+  if (!verdict) return false;
+  const Json* result = json_member(*verdict, "result");
+  return result && result->is_string() && result->get_ref<const std::string&>() == kLeftOfSlider;
 }
 
 }  // namespace kv

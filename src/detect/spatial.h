@@ -89,5 +89,9 @@ inline std::optional<ElementRect> bounding_picture(const PassPicture& picture) {
 
 // Whether a verdict denies the hit: its "result" begins with "reject:".
 bool spatial_verdict_rejects(const std::optional<SpatialVerdict>& verdict);
+// Whether a slider's verdict, given without an admitted picture, may pass
+// with one: in a page column the picture's side, not the slider's left end,
+// bounds a pointer left of the slider. Any other refusal stands.
+bool picture_may_lift(const std::optional<SpatialVerdict>& verdict);
 
 }  // namespace kv

@@ -365,11 +365,9 @@ WebCheckResult check_web_video(const UiaElement& element, DetectContext& ctx) {
   ctx.picture = pass_picture(picture_under_pointer(element, in));
   std::string why;
   const std::optional<PlayerVideo> video = hit_needs_picture() ? find_player_video(element, &why) : std::nullopt;
-  ctx.framed_video = video && video->framed ? std::optional(video->video) : std::nullopt;
+  ctx.framed_video = std::nullopt;
   if (video) {
-    if (!ctx.picture.rect || ctx.picture.frame) ctx.picture = {video->video, false, video->key};
-    ctx.picture.player_video = true;
-    ctx.score_flags.insert("video");
+    adopt_player_video(ctx, *video);
   } else if (DEBUG_LOGGING) {
     ckflow("ckflow|player_video|none|why=" + why);
   }

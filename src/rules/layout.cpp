@@ -154,16 +154,20 @@ std::optional<bool> pointer_on_player(const std::vector<ChainBox>& chain, const 
   // A column around the picture: a bar in a strip right under the picture,
   // across it, bounds the player down to the bar's bottom; the headline and
   // text under the strip stay off it.
-  if (bar && bar->ok && std::int64_t{bar->left} >= std::int64_t{picture.left} - kEdgeSlack &&
-      std::int64_t{bar->right} <= std::int64_t{picture.right} + kEdgeSlack &&
-      std::int64_t{bar->top} >= std::int64_t{picture.bottom} - kEdgeSlack &&
-      static_cast<double>(std::int64_t{bar->bottom} - picture.bottom) <=
-          settings.bar_max_height * static_cast<double>(height_of(picture)) + kEdgeSlack) {
+  if (bar && bar_in_strip_under(*bar, picture, settings)) {
     ElementRect player = picture;
     player.bottom = bar->bottom;
     return holds_point(player, x, y);
   }
   return false;
+}
+
+bool bar_in_strip_under(const ElementRect& bar, const ElementRect& picture, const LayoutSettings& settings) {
+  return bar.ok && picture.ok && std::int64_t{bar.left} >= std::int64_t{picture.left} - kEdgeSlack &&
+         std::int64_t{bar.right} <= std::int64_t{picture.right} + kEdgeSlack &&
+         std::int64_t{bar.top} >= std::int64_t{picture.bottom} - kEdgeSlack &&
+         static_cast<double>(std::int64_t{bar.bottom} - picture.bottom) <=
+             settings.bar_max_height * static_cast<double>(height_of(picture)) + kEdgeSlack;
 }
 
 bool box_holds_picture(const ElementRect& box, const ElementRect& picture, const LayoutSettings& settings) {

@@ -97,6 +97,11 @@ inline constexpr const char* kOffPlayerRule = "PointerOffPlayer";
 // rail beside it): a player's own box, not a column that holds its headline too.
 bool box_holds_picture(const ElementRect& box, const ElementRect& picture, const LayoutSettings& settings);
 
+// Whether a bar lies in a strip right under the picture, within its sides:
+// in a tree without a box around the picture and its strip (Firefox leaves
+// unnamed wrappers out) it marks the player's bottom.
+bool bar_in_strip_under(const ElementRect& bar, const ElementRect& picture, const LayoutSettings& settings);
+
 // Whether the element lies on the picture or in a strip of controls along
 // its edges: it meets the picture, and the box around both is the picture
 // with at most such strips.

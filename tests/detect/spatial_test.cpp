@@ -153,6 +153,35 @@ TEST_F(SpatialTest, InAColumnThePictureBoundsThePlayersSides) {
   }
 }
 
+// Firefox leaves the player's own box out: its strip of controls stands in a
+// page column (0, 0)-(999, 900) under the picture (100, 100)-(899, 519), the
+// bar (200, 560)-(799, 569) right of the play button. The picture with the
+// bar along it bounds the player; below the bar the slider refuses.
+TEST_F(SpatialTest, InAColumnThePlayButtonLeftOfTheBarIsOnThePlayer) {
+  const ElementRect picture{true, 100, 100, 899, 519};
+  struct Row {
+    const char* what;
+    std::optional<ElementRect> picture;
+    std::int32_t x, y;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"on the play button left of the bar", picture, 150, 565, "pass"},
+      {"at the picture's left edge", picture, 100, 565, "pass"},
+      {"a pixel left of it", picture, 99, 565, "reject:mouse-outside-video-container:left,"},
+      {"at the bar's bottom plus one", picture, 150, 570, "pass"},
+      {"below the bar, on the headline", picture, 150, 571, "reject:mouse-below-slider"},
+      {"without a picture the slider refuses", std::nullopt, 150, 565, "reject:mouse-left-of-slider"},
+      {"the bar 50 px under the picture: along it", ElementRect{true, 100, 100, 899, 510}, 150, 565, "pass"},
+      {"51 px under it: not along it", ElementRect{true, 100, 100, 899, 509}, 150, 565, "reject:mouse-left-of-slider"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start_in_group(node("4", "slider", 200, 560, 799, 569), 900);
+    EXPECT_EQ(slider_result(row.x, row.y, row.picture), row.result);
+  }
+}
+
 // A hit on a control over the picture (Firefox's toggle in its video element
 // (100, 100)-(899, 549)) climbs to the video element: the player's box above
 // it, the picture with a strip of controls under it down to 609, bounds the

@@ -118,9 +118,14 @@ TEST_F(SeekScenario, RecordedPlayersSeekOnTheirBarOrHandTheNotchBack) {
       // Firefox: a player docked in the corner, whose own boxes the tree
       // leaves out; 48 px left of it, on the page's main column.
       {"recorded/firefox_docked_outside_left", "1448,904", false, {}},
-      // Firefox: a lecture player's video element holds the hit (Firefox's
-      // toggle over it): the bar in the strip under the picture is on the
-      // player, its title under it not.
+      // Firefox: players whose own box the tree leaves out. A news player's
+      // strip of controls stands under the picture in the article's column:
+      // its play button left of the bar is on the player (it seeks by its
+      // ten-second buttons), the headline under the strip is not. A lecture
+      // player's video element holds the hit (Firefox's toggle over it): the
+      // bar in the strip under the picture is on the player, its title under it not.
+      {"recorded/firefox_flush_news_play", "51,729", true, {click("135,729", "51,729"), click("93,729", "51,729")}},
+      {"recorded/firefox_flush_news_play", "51,760", false, {}},
       {"recorded/firefox_paella_seekbar", "598,661", true, {click("344,661", "598,661"), click("288,661", "598,661")}},
       {"recorded/firefox_paella_seekbar", "598,740", false, {}},
   };
