@@ -169,6 +169,19 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        "forward",
        433,
        59.33},
+      // Back in the tree with its clock, but the hit test passes through it
+      // to the picture a while longer: the press waits for it, its last
+      // look 120 ms into the wait.
+      {"a bar that takes the pointer after its clock is back",
+       Json::array({node("text", "30",
+                         {{"rect", rect(120, 670, 80, 18)},
+                          {"shows", "{t} / {d}"},
+                          {"name", "{t} / {d}"},
+                          {"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}})}),
+       {{"reveal", {{"area", "10"}, {"after_ms", 390}, {"passes", true}}}},
+       "forward",
+       433,
+       59.33},
       // Sixteen times as wide as it is high is still thin.
       {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, Box::none, 651},
       // Pressed on its part inside the box, which would clip the rest.
