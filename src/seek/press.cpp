@@ -394,7 +394,12 @@ bool press_by_pointer(const PressAim& aim, WindowHandle video_window) {
     nudge_resting_pointer(video_window, [&] { return player_box_of(aim.target); });
     platform::clock().sleep_ms(kWakeMs);
   }
-  const std::optional<Point32> now = standing_point(aim, video_window, at, woke);
+  // Controls that the batch woke before its first press (faded ones, woken
+  // where nothing in the tree showed the position) may stand in the tree
+  // before they take the pointer: that press, too, asks the hit test again
+  // until the wait ends.
+  const bool woken = woke || (!batch_at_poster() && !batch_sent_input());
+  const std::optional<Point32> now = standing_point(aim, video_window, at, woken);
   if (!now || batch_moved_meanwhile()) return false;
   if (!pointer_where_left()) {
     refuse("pointer-moved-by-user", aim.target, *now);

@@ -60,15 +60,19 @@ bool holds_words(const UiaElement& player) {
   });
 }
 
+// The player's first slider that is no volume slider.
+UiaElement position_slider(const UiaElement& player, const std::optional<ElementRect>& video) {
+  const auto sliders = find_all_by_control_type(player, "Slider").value_or(std::vector<UiaElement>{});
+  const auto it =
+      std::find_if(sliders.begin(), sliders.end(), [&](const UiaElement& e) { return !is_volume_slider(e, video); });
+  return it == sliders.end() ? UiaElement{} : *it;
+}
+
 // Whether the player shows where playback stands: a seek slider, or a clock
 // that reads. A bar of plain elements may come back before its clock, and a
 // clock before its time.
 bool shows_position(const UiaElement& player, std::string_view rule) {
-  const std::optional<ElementRect> video = video_box(player);
-  const auto sliders = find_all_by_control_type(player, "Slider").value_or(std::vector<UiaElement>{});
-  return std::any_of(sliders.begin(), sliders.end(),
-                     [&](const UiaElement& e) { return !is_volume_slider(e, video); }) ||
-         slider_position(rule, {}, player).has_value();
+  return position_slider(player, video_box(player)) || slider_position(rule, {}, player).has_value();
 }
 
 // Playback stands at the end as near as its reading tells: within the
@@ -99,7 +103,17 @@ bool WebBatch::bar() {
   if (engine_ran_ || !open(SeekRoad::bar) || !seek_.reference || !may_walk()) return false;
   trace_stage("at=bar_click");
   return pressed(SeekRoad::bar, [&] {
-    const EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
+    EngineRun run = run_seek_engine(seek_.reference, direction_, key_);
+    // The player's seek slider may lie deeper than the engine's search walks
+    // (a web component's wrappers): it takes the press, stepped from its own
+    // value, before a guess at a bar of plain elements could take the row of
+    // buttons below it.
+    if (!run.slider && !seek_.context.seek_slider && may_walk()) {
+      const DetectContext& c = seek_.context;
+      const std::optional<SeekVideo> seen = seek_video_of(c.mouse_element ? c.mouse_element : c.video_hit_node);
+      if (const UiaElement deeper = seen ? position_slider(seen->player, seen->picture) : UiaElement{})
+        run = run_seek_engine(deeper, direction_, key_);
+    }
     bar_clicked_ = bar_clicked_ || run.delivered;
     return run;
   });

@@ -169,6 +169,19 @@ TEST_F(PlainBarTest, ClickedOneStepFromTheTimeText) {
        "forward",
        433,
        59.33},
+      // Back in the tree with its clock, but the hit test passes through it
+      // to the picture a while longer: the press waits for it, its last
+      // look 120 ms into the wait.
+      {"a bar that takes the pointer after its clock is back",
+       Json::array({node("text", "30",
+                         {{"rect", rect(120, 670, 80, 18)},
+                          {"shows", "{t} / {d}"},
+                          {"name", "{t} / {d}"},
+                          {"reveal", {{"area", "10"}, {"after_ms", 60}, {"absent", true}}}})}),
+       {{"reveal", {{"area", "10"}, {"after_ms", 390}, {"passes", true}}}},
+       "forward",
+       433,
+       59.33},
       // Sixteen times as wide as it is high is still thin.
       {"a thick bar", one_text, {{"rect", rect(110, 620, 977, 62)}}, "forward", 432, 59.32, Box::none, 651},
       // Pressed on its part inside the box, which would clip the rest.
@@ -838,6 +851,29 @@ TEST_F(PlainBarTest, ABarInAStripBelowThePictureBesideTheVideo) {
       EXPECT_NE(log("error.log").find("why=SeekBarRefused:reason=no-bar", before), std::string::npos);
     }
   }
+}
+
+// The player's seek slider lies deeper in it than the engine's search walks
+// (a web component's wrappers) and detection found none: the slider takes
+// the press, a step from its value, before any group is taken for a bar.
+TEST_F(PlainBarTest, ASeekSliderDeepInWrappersTakesThePress) {
+  // The slider's track (y 644..647) in a taller box, above a row of
+  // controls whose empty middle (rid 20) is as thin as a bar.
+  Json slider = node("slider", "65",
+                     {{"name", "Scrubber"},
+                      {"value", "0:54 of 3:00"},
+                      {"rect", rect(110, 644, 980, 4)},
+                      {"patterns", {{"RangeValue", {{"value", 54}, {"min", 0}, {"max", 180}}}}}});
+  slider = node("group", "63", {{"rect", rect(110, 644, 980, 4)}, {"children", Json::array({slider})}});
+  slider = node("group", "62", {{"rect", rect(110, 602, 980, 51)}, {"children", Json::array({slider})}});
+  slider = node("group", "61", {{"rect", rect(110, 644, 980, 4)}, {"children", Json::array({slider})}});
+  slider = node("group", "60", {{"rect", rect(100, 100, 1000, 600)}, {"children", Json::array({slider})}});
+  media_more_ = {{"bar", "65"}};
+  start_player(Json::array({text("30", rect(120, 670, 80, 18), "{t} / {d}")}),
+               {{"rect", rect(400, 655, 640, 37)}, {"children", Json::array()}}, Json::array({slider}));
+  EXPECT_TRUE(notch("forward")) << log("error.log");
+  EXPECT_EQ(presses(), at(433, 646));
+  EXPECT_NEAR(desktop_->media_time(), 59.33, 0.01);
 }
 
 // A bar press that moved nothing in a batch whose deadline left other roads

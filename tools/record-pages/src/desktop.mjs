@@ -96,9 +96,10 @@ export function buildDesktop({ framed, pointed, cursor, pid, url }) {
 // out of the tree until the pointer moves onto `area` (the element under the
 // pointer), as players that take faded controls out of the accessibility
 // tree bring them back. Elements that both hold stay as `faded` has them; so
-// does an element whose parent holds one of its kind (role and class) in
-// `faded`: a text whose words changed in the meantime is a new element with
-// the same place. An element both hold that stands elsewhere, of the same
+// does an element whose parent holds one of its kind (role and class) at its
+// place in `faded`: a text whose words changed in the meantime is a new
+// element with the same place. One of its kind elsewhere (a player's clock
+// beside its video, both plain groups) does not stand for it. An element both hold that stands elsewhere, of the same
 // size, once the controls are up (a control bar sliding up as it fades in)
 // stays where `faded` has it until the pointer comes, then slides to where
 // `woken` has it. Gives the elements it added, those below them included.
@@ -126,7 +127,12 @@ export function addWakingElements(faded, woken, area) {
   const have = lists(faded);
   const got = lists(woken);
   const kind = (node) => `${node.type}|${node.class ?? ''}`;
-  const kinds = new Map([...have.children].map(([rid, list]) => [rid, new Set(list.map(kind))]));
+  // A text that grew or shrank keeps its top and one of its sides.
+  const near = (a, b) => Math.abs(a - b) <= 2;
+  const samePlace = (a, b) => a && b && near(a.t, b.t) && (near(a.l, b.l) || near(a.l + a.w, b.l + b.w));
+  const faded0 = new Map([...have.children].map(([rid, list]) => [rid, [...list]]));
+  const standsFor = (parentRid, node) =>
+    (faded0.get(parentRid) ?? []).some((n) => kind(n) === kind(node) && samePlace(n.rect, node.rect));
   const below = (node, out = []) => {
     out.push(node);
     for (const child of node.children ?? []) below(child, out);
@@ -146,7 +152,7 @@ export function addWakingElements(faded, woken, area) {
     const siblings = got.children.get(parentRid);
     const node = siblings?.find((n) => n.rid === rid);
     if (!node || !node.children) continue;  // a level: the pointer's chain is the faded one's
-    if (kinds.get(parentRid)?.has(kind(node))) continue;
+    if (standsFor(parentRid, node)) continue;
     // After the sibling before it that the faded page holds too.
     const list = have.children.get(parentRid);
     const before = siblings.slice(0, siblings.indexOf(node)).reverse().find((n) => have.parent.has(n.rid));
