@@ -44,6 +44,7 @@ struct PassPicture {
   std::string element;
   bool docked = false;        // the frame is a mini-player docked in the viewport's corner
   bool player_video = false;  // a player-sized video lies in the player's box around the pointer
+  bool layer = false;         // the pointer's own element is the frame's picture (the frame, or a box it holds)
 };
 
 struct GateFields {

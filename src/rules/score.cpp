@@ -62,6 +62,37 @@ bool record_token_sets(Record& record, const TokenFields& token, ReadRect rect) 
   return true;
 }
 
+// The category and the flag of the document's picture tokens, and the label
+// of the score a frame with a bar across it earns as one.
+constexpr const char* kPictureCategory = "picture";
+constexpr const char* kBarredFrameLabel = "BarredFrame";
+
+// A frame (a box of a picture's size and shape, no picture token admitted)
+// with a bar across it, under a pointer whose own element is that picture, is
+// a picture whose video the tree leaves out: the bar makes the frame count
+// once as a picture layer over it would, by VideoScore.BarredFrameScore
+// (absent: never). A sound player has no box of a picture's size for a bar to
+// cross; a pointer on a line of text or a column the frame holds is on no
+// picture. The score text, when it counts.
+template <class Record>
+std::optional<std::string> barred_frame_score(Record& record, const TokenFields& token) {
+  if (!record.picture.frame || !record.picture.layer || !record.picture.rect ||
+      record.hit_categories.count(kPictureCategory) ||
+      std::find(token.set_flags.begin(), token.set_flags.end(), "bar") == token.set_flags.end())
+    return std::nullopt;
+  std::string score;
+  {
+    auto state = STATE.lock();
+    const Json* value = config_lookup(state->config, {"VideoScore", "BarredFrameScore"});
+    if (!value || !value->is_string()) return std::nullopt;
+    score = value->get<std::string>();
+  }
+  record.hit_categories.insert(kPictureCategory);
+  record.dedupe_categories.insert(kPictureCategory);
+  record.score_flags.insert(kPictureCategory);
+  return score;
+}
+
 // A token that says "video" from an element that is not the picture itself
 // is a control the browser puts in its video element (Firefox's
 // picture-in-picture toggle), which lies directly in that element: when the
@@ -299,6 +330,8 @@ TokenHit score_live(DetectContext& context, const CompiledToken& compiled, const
   }
   if (record_token_sets(context, token, own_rect))
     apply_keyed_score_line(context, name, token_score_text(token.score), *detail, key);
+  if (const std::optional<std::string> frame = barred_frame_score(context, token))
+    apply_keyed_score_line(context, kBarredFrameLabel, *frame, name, {});
   if (names_its_holder(token))
     if (const UiaElement holder = parent(element)) {
       const ElementRect r = cached_element_rect(holder);
@@ -325,13 +358,15 @@ TokenHit score_recorded(ReplayScoringRecord& record, const CompiledToken& compil
   if (token.pass_only) return {true, *detail};
   if (!level_key.empty()) record.counted_elements[std::string(level_key)] = true;
   record.scored_token = name;
-  if (!record_token_sets(record, token, [&] { return rect; })) return {true, *detail};
-  const ScoreDelta r = parse_score_expr(token_score_text(token.score), record.video_score);
-  if (r.delta != 0) {
+  const auto add = [&](std::string_view label, const std::string& score, std::string_view why) {
+    const ScoreDelta r = parse_score_expr(score, record.video_score);
+    if (r.delta == 0) return;
     record.video_score = r.total;
-    record.score_lines.push_back(std::string(name) + " | score=" + one_decimal(r.delta) +
-                                 " | total=" + one_decimal(r.total) + " | detail=" + *detail);
-  }
+    record.score_lines.push_back(std::string(label) + " | score=" + one_decimal(r.delta) +
+                                 " | total=" + one_decimal(r.total) + " | detail=" + std::string(why));
+  };
+  if (record_token_sets(record, token, [&] { return rect; })) add(name, token_score_text(token.score), *detail);
+  if (const std::optional<std::string> frame = barred_frame_score(record, token)) add(kBarredFrameLabel, *frame, name);
   return {true, *detail};
 }
 
@@ -436,6 +471,12 @@ PictureSearch::PictureSearch() : settings_(read_layout_settings()) {
 }
 
 bool PictureSearch::add(const ChainLevel& level) {
+  // A bare layer over the picture has no name of its own; a named image is a still.
+  if (!pointer_read_) {
+    pointer_read_ = true;
+    if (level.rect && picture_sized(*level.rect, settings_) && text::trim_view(level.texts.name).empty())
+      pointer_box_ = level.rect;
+  }
   if (picture_) return true;
   if (!level.texts.class_name.empty() && keyword_list_matches(level.texts.class_name, "WebHost")) page_window_ = true;
   // The player's place in the page's column, which its docked box below
@@ -490,7 +531,8 @@ bool PictureSearch::note_docked(const ChainLevel& level) {
 
 PictureUnderPointer PictureSearch::result() const {
   if (picture_) return {picture_, false};
-  return {frame_, frame_.has_value(), frame_ && docked_ && *frame_ == *docked_};
+  return {frame_, frame_.has_value(), frame_ && docked_ && *frame_ == *docked_,
+          frame_ && pointer_box_ && box_holds_picture(*frame_, *pointer_box_, settings_)};
 }
 
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels) {

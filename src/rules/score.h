@@ -143,6 +143,7 @@ struct PictureUnderPointer {
   std::optional<ElementRect> rect;
   bool frame = false;   // a player-shaped group, not an admitted picture
   bool docked = false;  // that group is a mini-player docked in the viewport's corner
+  bool layer = false;   // the pointer's own element is that group's picture (box_holds_picture)
 };
 // The search level by level, nearest first, so that a climb reading the page
 // stops at the first admitted picture, and at the page's window (a web
@@ -177,13 +178,15 @@ class PictureSearch {
   std::optional<ElementRect> docked_;          // a docked player's box, until a document places it
   bool awaits_document_ = false;               // a docked player's box found, no document read since
   bool page_window_ = false;                   // the page's window read
+  bool pointer_read_ = false;                  // the first level, the pointer's own element, read
+  std::optional<ElementRect> pointer_box_;     // its box, when it is unnamed and of a picture's size
   // True when the level below, shaped as a docked player, lies out of this one.
   bool note_docked(const ChainLevel& level);
 };
 PictureUnderPointer picture_among(const std::vector<ChainLevel>& levels);
 // The pass's picture as the search found it, before any token named it.
 inline PassPicture pass_picture(const PictureUnderPointer& found) {
-  return {found.rect, found.frame, {}, found.docked};
+  return {found.rect, found.frame, {}, found.docked, false, found.layer};
 }
 // What marks an element as a video: Chromium's video element (a group of
 // the localized type "video"), or a control a browser draws inside a video

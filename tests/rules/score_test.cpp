@@ -307,6 +307,74 @@ TEST_F(ScoreTest, ReplayLevelScoring) {
   EXPECT_TRUE(score_token_on_level(record, box, "43", around, 0, "", "").hit);
 }
 
+// A bar across the frame under the pointer, whose own element is that
+// picture, makes the frame count once as a picture (VideoScore.BarredFrameScore),
+// live and in the replay alike. Nothing without the setting, on a frame the
+// pointer's element is not, after a picture token scored, or from a token
+// that sets no bar.
+TEST_F(ScoreTest, ABarAcrossTheFrameUnderThePointerMakesItAPicture) {
+  Json bar = token("Bar", 6);
+  bar["categoryKey"] = "seek-slider";
+  bar["setFlags"] = Json::array({"bar"});
+  Json clock = bar;
+  clock["name"] = "Clock";
+  clock["setFlags"] = Json::array({"player-frame"});
+  Json layer = token("Layer", 6);
+  layer["categoryKey"] = "picture";
+  layer["dedupeByCategory"] = true;
+  const struct {
+    const char* what;
+    Json setting;
+    bool frame;        // no picture token admitted one: the frame stands for it
+    bool layer_frame;  // the pointer's own element is the frame's picture
+    const Json* before;
+    const Json* scoring;
+    double total;
+  } rows[] = {
+      {"a bar across the pointer's frame", "+6", true, true, nullptr, &bar, 12},
+      {"no setting", nullptr, true, true, nullptr, &bar, 6},
+      {"a setting that is no text", 6, true, true, nullptr, &bar, 6},
+      {"a frame the pointer's element is not", "+6", true, false, nullptr, &bar, 6},
+      {"an admitted picture", "+6", false, true, nullptr, &bar, 6},
+      {"a picture token scored first", "+6", true, true, &layer, &bar, 12},
+      {"a token that sets no bar", "+6", true, true, nullptr, &clock, 6},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Json doc = Json::parse(kScoreDoc);
+    if (!row.setting.is_null()) doc["VideoScore"]["BarredFrameScore"] = row.setting;
+    apply_doc(doc);
+    const PassPicture frame{ElementRect{true, 0, 0, 960, 540}, row.frame, {}, false, false, row.layer_frame};
+    ctx = DetectContext{};
+    ctx.picture = frame;
+    ReplayScoringRecord record;
+    record.picture = frame;
+    if (row.before) {
+      ASSERT_TRUE(score(*row.before, "12").hit);
+      ASSERT_TRUE(score_token_on_level(record, *row.before, "b",
+                                       LevelSnapshot{"b", "", "", "volume", "slider", "", "", std::nullopt}, 0, "", "")
+                      .hit);
+    }
+    ASSERT_TRUE(score(*row.scoring, "11").hit);
+    ASSERT_TRUE(score_token_on_level(record, *row.scoring, "s",
+                                     LevelSnapshot{"s", "bar", "", "seek", "slider", "", "", std::nullopt}, 0, "", "")
+                    .hit);
+    EXPECT_EQ(ctx.video_score, row.total);
+    EXPECT_EQ(record.video_score, row.total);
+    const bool counted = row.total > 6 && !row.before;
+    EXPECT_EQ(ctx.score_flags.count("picture"), counted ? 1u : 0u);
+    EXPECT_EQ(record.score_flags, ctx.score_flags);
+    EXPECT_EQ(record.hit_categories, ctx.hit_categories);
+    if (counted) {
+      EXPECT_EQ(ctx.score_lines.back(), "BarredFrame | score=+6 | total=12 | detail=Bar");
+      EXPECT_EQ(record.score_lines.back(), "BarredFrame | score=6.0 | total=12.0 | detail=Bar");
+      // Once: a second bar adds its own score only.
+      ASSERT_TRUE(score(bar, "19").hit);
+      EXPECT_EQ(ctx.video_score, 18);
+    }
+  }
+}
+
 // A picture admitted after the pass only had the player's frame takes the
 // frame's place for the bottom layouts; the first admitted picture then stays.
 TEST_F(ScoreTest, AnAdmittedPictureReplacesOnlyAFrame) {
@@ -678,6 +746,31 @@ TEST_F(ScoringTest, PictureUnderThePointerOrThePlayersFrame) {
       picture_among({docked[0].box, column, placed("group", 0, 80, 1920, 1040), placed("document", 0, 80, 1920, 1400)});
   EXPECT_EQ(unplaced.rect ? std::optional(unplaced.rect->right) : std::nullopt, 1920);
   EXPECT_FALSE(unplaced.docked);
+
+  // Whether the pointer's own element is the frame's picture: the frame, or an
+  // unnamed box of a picture's size the frame holds with at most a strip of
+  // controls (a fifth of its height, and 4 pixels). A line of text or a still
+  // on the frame, or a page column the frame is, is none.
+  const auto named = [](std::string_view cls, std::string_view type, std::int32_t w, std::int32_t h) {
+    return ChainLevel{texts(cls, "", "photo of the harbour", type), ElementRect{true, 0, 0, w, h}};
+  };
+  const struct {
+    const char* what;
+    std::vector<ChainLevel> levels;
+    bool layer;
+  } layers[] = {
+      {"the frame itself", {level("x", "group", 961, 541)}, true},
+      {"a layer with a strip below it", {level("x", "edit", 960, 480), level("y", "group", 960, 580)}, true},
+      {"a pixel more", {level("x", "edit", 960, 480), level("y", "group", 960, 581)}, false},
+      {"a line of text", {level("x", "text", 960, 40), level("y", "group", 960, 540)}, false},
+      {"a named image: a still", {named("x", "image", 960, 540), level("y", "group", 960, 540)}, false},
+      {"an admitted picture", {level("poster", "group", 961, 541)}, false},
+      {"no frame", {level("main", "group", 1001, 1184)}, false},
+  };
+  for (const auto& row : layers) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(picture_among(row.levels).layer, row.layer);
+  }
 
   // Level by level: a type no token tests goes on, the first admitted picture ends it and stays.
   PictureSearch search;
