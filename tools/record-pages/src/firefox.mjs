@@ -20,7 +20,13 @@ export const WINDOW_SIZE = { w: 1920, h: 1040 };
 
 // Preferences of the fresh profile: no first-run pages or network chatter,
 // media play on their own, scroll bars overlay the page (as on Windows 11 and
-// in the Chromium recording, so the page keeps its width).
+// in the Chromium recording, so the page keeps its width). A playing video
+// hands the compositor one frame at a time instead of a queue of frames ahead,
+// and the compositor stops waiting on vsync one tick after its last frame:
+// with the test clip's five frames a second it no longer wakes at the display's
+// rate in between (the compositing threads spent about a fifth less, the whole
+// check 2 to 8 % less). Neither touches the media's clock or the refresh
+// driver that the pages' animations go by.
 const PREFS = {
   'marionette.port': 0,
   'browser.shell.checkDefaultBrowser': false,
@@ -36,6 +42,8 @@ const PREFS = {
   'widget.gtk.overlay-scrollbars.enabled': true,
   'layout.css.devPixelsPerPx': '1.0',
   'intl.accept_languages': 'en-US',
+  'media.video-queue.send-to-compositor-size': 1,
+  'gfx.vsync.compositor.unobserve-count': 1,
 };
 
 async function portOf(profile, child) {
