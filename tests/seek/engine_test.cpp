@@ -85,6 +85,38 @@ TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
   }
 }
 
+// A press that cannot reach the slider, under a layer of the page: the
+// browser's own slider (held by the video element) takes a write of its
+// value instead; a player's own slider gets nothing.
+TEST_F(SeekEngineTest, TheBrowsersOwnSliderUnderALayerTakesAValueWrite) {
+  struct Row {
+    const char* name;
+    bool browsers_own;
+    std::vector<std::string> log;
+  };
+  const Row rows[] = {
+      {"the browser's own slider", true, {"uia range_set_value rid=20 arg=120"}},
+      {"a player's own slider", false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json slider = node("slider", "20", {{"value", "1:40 of 16:40"}, {"rect", rect(100, 650, 1000, 10)}});
+    slider.update(range(100));
+    Json video = node("group", "11", {{"localized", "video"}, {"rect", rect(100, 100, 1000, 570)}});
+    if (row.browsers_own) video["children"] = Json::array({slider});
+    // The carousel's dots, a layer of the page over the whole of the slider's height.
+    const Json dots = node("group", "30", {{"rect", rect(100, 640, 1000, 30)}});
+    start(browser_page(row.browsers_own ? Json::array({video, dots}) : Json::array({video, slider, dots})));
+    apply_rules({{"Defaults", {{"Mode", "click"}, {"ClickMode", ""}}}});
+    set_video();
+    EXPECT_EQ(seek(), row.browsers_own);
+    std::vector<std::string> sent;
+    for (const std::string& a : actions())
+      if (!a.starts_with("cursor ")) sent.push_back(a);
+    EXPECT_EQ(sent, row.log);
+  }
+}
+
 // Within the entry's life (each press waits for the player's controls first).
 TEST_F(SeekEngineTest, SecondNotchReusesTheCachedSlider) {
   start_player(range(100), {{"SeekCacheTtlMs", 1000}});
