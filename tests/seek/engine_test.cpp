@@ -92,24 +92,35 @@ TEST_F(SeekEngineTest, TheBrowsersOwnSliderUnderALayerTakesAValueWrite) {
   struct Row {
     const char* name;
     bool browsers_own;
+    const char* mode;
+    bool write_fails;
+    bool result;
     std::vector<std::string> log;
   };
   const Row rows[] = {
-      {"the browser's own slider", true, {"uia range_set_value rid=20 arg=120"}},
-      {"a player's own slider", false, {}},
+      {"the browser's own slider", true, "click", false, true, {"uia range_set_value rid=20 arg=120"}},
+      {"a player's own slider", false, "click", false, false, {}},
+      // Written before the presses were tried: not written again.
+      {"the browser's own slider, written first",
+       true,
+       "value-first",
+       true,
+       false,
+       {"uia range_set_value rid=20 arg=120 failed"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Json slider = node("slider", "20", {{"value", "1:40 of 16:40"}, {"rect", rect(100, 650, 1000, 10)}});
     slider.update(range(100));
+    if (row.write_fails) slider["patterns"]["RangeValue"]["write_fails"] = true;
     Json video = node("group", "11", {{"localized", "video"}, {"rect", rect(100, 100, 1000, 570)}});
     if (row.browsers_own) video["children"] = Json::array({slider});
     // The carousel's dots, a layer of the page over the whole of the slider's height.
     const Json dots = node("group", "30", {{"rect", rect(100, 640, 1000, 30)}});
     start(browser_page(row.browsers_own ? Json::array({video, dots}) : Json::array({video, slider, dots})));
-    apply_rules({{"Defaults", {{"Mode", "click"}, {"ClickMode", ""}}}});
+    apply_rules({{"Defaults", {{"Mode", row.mode}, {"ClickMode", ""}}}});
     set_video();
-    EXPECT_EQ(seek(), row.browsers_own);
+    EXPECT_EQ(seek(), row.result);
     std::vector<std::string> sent;
     for (const std::string& a : actions())
       if (!a.starts_with("cursor ")) sent.push_back(a);
