@@ -102,11 +102,12 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   }
   run.delivered = !upright_slider && click_fallback(element, sliders, s, run);
   // The browser's own slider that no press reached (a page's layer, a
-  // carousel's dots, lies over it) and that nothing was sent to: its value
-  // is written, as the browser's controls take it, from where it stands.
+  // carousel's dots, lies over it) and that nothing was sent to: its range
+  // value is written, as the browser's controls take it, from where it
+  // stands; at an end nothing is.
   if (!run.delivered && !written_first && !reading.stale && !batch_sent_input() && !batch_stopped() &&
       in_browsers_own_controls(run.slider))
-    run.delivered = try_value_writes(run.slider, s);
+    run.delivered = try_range_value_write(run.slider, s);
   if (!run.delivered && !run.start) held_back("SeekSliderRefused", "reason=no-position");
   return run;
 }
