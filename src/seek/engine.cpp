@@ -94,12 +94,20 @@ EngineRun run_seek_engine(const UiaElement& element, const std::string& directio
   if (run.delivered && reading.stale && key) seek_cache_remove(*key);
   // The user's hand on the mouse, or the batch's deadline, ends it here too.
   if (run.delivered || batch_stopped()) return run;
-  if (value_writes_wanted(s.mode) || upright_slider) {
+  const bool written_first = value_writes_wanted(s.mode) || upright_slider;
+  if (written_first) {
     // A value write steps from the slider's own value, which lags playback here.
     if (!reading.stale) run.delivered = try_value_writes(run.slider, s);
     if (run.delivered || !s.allow_click_fallback || batch_stopped()) return run;
   }
   run.delivered = !upright_slider && click_fallback(element, sliders, s, run);
+  // The browser's own slider that no press reached (a page's layer, a
+  // carousel's dots, lies over it) and that nothing was sent to: its range
+  // value is written, as the browser's controls take it, from where it
+  // stands; at an end nothing is.
+  if (!run.delivered && !written_first && !reading.stale && !batch_sent_input() && !batch_stopped() &&
+      in_browsers_own_controls(run.slider))
+    run.delivered = try_range_value_write(run.slider, s);
   if (!run.delivered && !run.start) held_back("SeekSliderRefused", "reason=no-position");
   return run;
 }

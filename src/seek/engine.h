@@ -284,6 +284,8 @@ bool location_seek(const UiaElement& element, const SeekEngineSettings& settings
                    const std::optional<SeekCacheHit>& hit, const std::optional<std::string>& cache_key,
                    const std::optional<SliderPosition>& position);
 bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& settings);
+// The RangeValue write alone: nothing is written where it cannot step (at an end).
+bool try_range_value_write(const UiaElement& slider, const SeekEngineSettings& settings);
 // The slider it clicked and where playback stood on it go to `used`.
 struct EngineRun;
 bool click_fallback(const UiaElement& element, const SeekSliders& sliders, const SeekEngineSettings& settings,

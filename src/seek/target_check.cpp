@@ -501,6 +501,11 @@ bool holds_video_toggle(const UiaElement& e) {
          });
 }
 
+bool in_browsers_own_controls(const UiaElement& control) {
+  const UiaElement holder = control ? parent(control) : UiaElement{};
+  return holder && is_video_element_or_toggle_group(holder, node_properties(holder));
+}
+
 bool shows_live_badge(const UiaElement& player) {
   // A player's own texts and buttons, not a page's worth of them.
   constexpr std::size_t kMostRead = 256;

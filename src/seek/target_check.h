@@ -75,6 +75,12 @@ UiaElement player_control_in(const UiaElement& player);
 // Firefox draws in every video element of some length: the element is Firefox's video.
 bool holds_video_toggle(const UiaElement& e);
 
+// Whether the control is one of the browser's own video controls: its
+// holder is the video element itself (Firefox's is a group that holds the
+// picture-in-picture toggle). The browser seeks on a write of its slider's
+// value, as it does on a press.
+bool in_browsers_own_controls(const UiaElement& control);
+
 // A live stream's badge ("LIVE", in the languages of the Keywords list) among
 // the player's texts and buttons: its seek range is the window of the last
 // minutes, and its end the live edge.

@@ -95,6 +95,13 @@ bool try_value_writes(const UiaElement& slider, const SeekEngineSettings& s) {
   return written;
 }
 
+bool try_range_value_write(const UiaElement& slider, const SeekEngineSettings& s) {
+  std::optional<RangeBounds> memory;
+  const bool written = range_value_write(slider, s, memory);
+  if (written) batch_input_sent();
+  return written;
+}
+
 bool click_fallback(const UiaElement& element, const SeekSliders& sliders, const SeekEngineSettings& s,
                     EngineRun& used) {
   UiaElement target;

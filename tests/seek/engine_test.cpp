@@ -85,6 +85,60 @@ TEST_F(SeekEngineTest, WhichMeansFollowAFailedLocationSeek) {
   }
 }
 
+// A press that cannot reach the slider, under a layer of the page: the
+// browser's own slider (held by the video element) takes a write of its
+// value instead; a player's own slider gets nothing.
+TEST_F(SeekEngineTest, TheBrowsersOwnSliderUnderALayerTakesAValueWrite) {
+  struct Row {
+    const char* name;
+    bool browsers_own;
+    const char* mode;
+    bool write_fails;
+    const char* direction;
+    double at;
+    bool result;
+    std::vector<std::string> log;
+  };
+  const Row rows[] = {
+      {"the browser's own slider", true, "click", false, "forward", 100, true, {"uia range_set_value rid=20 arg=120"}},
+      {"a player's own slider", false, "click", false, "forward", 100, false, {}},
+      // Written before the presses were tried: not written again.
+      {"the browser's own slider, written first",
+       true,
+       "value-first",
+       true,
+       "forward",
+       100,
+       false,
+       {"uia range_set_value rid=20 arg=120 failed", "uia value_set_value rid=20 arg=\"1:40 of 16:40\" failed",
+        "uia legacy_set_value rid=20 arg=\"1:40 of 16:40\" failed"}},
+      // Nowhere to step: nothing is written, nor its texts.
+      {"the browser's own slider at the start, backward", true, "click", false, "backward", 0, false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string shown = row.at > 0 ? "1:40 of 16:40" : "0:00 of 16:40";
+    Json slider = node("slider", "20", {{"value", shown}, {"rect", rect(100, 650, 1000, 10)}});
+    slider.update(range(row.at));
+    // Firefox's provider offers the texts' writes on every slider, and takes none.
+    slider["patterns"]["Value"] = {{"value", shown}, {"write_fails", true}};
+    slider["patterns"]["LegacyIAccessible"] = {{"value", shown}, {"write_fails", true}};
+    if (row.write_fails) slider["patterns"]["RangeValue"]["write_fails"] = true;
+    Json video = node("group", "11", {{"localized", "video"}, {"rect", rect(100, 100, 1000, 570)}});
+    if (row.browsers_own) video["children"] = Json::array({slider});
+    // The carousel's dots, a layer of the page over the whole of the slider's height.
+    const Json dots = node("group", "30", {{"rect", rect(100, 640, 1000, 30)}});
+    start(browser_page(row.browsers_own ? Json::array({video, dots}) : Json::array({video, slider, dots})));
+    apply_rules({{"Defaults", {{"Mode", row.mode}, {"ClickMode", ""}}}});
+    set_video();
+    EXPECT_EQ(seek("r", row.direction), row.result);
+    std::vector<std::string> sent;
+    for (const std::string& a : actions())
+      if (!a.starts_with("cursor ")) sent.push_back(a);
+    EXPECT_EQ(sent, row.log);
+  }
+}
+
 // Within the entry's life (each press waits for the player's controls first).
 TEST_F(SeekEngineTest, SecondNotchReusesTheCachedSlider) {
   start_player(range(100), {{"SeekCacheTtlMs", 1000}});

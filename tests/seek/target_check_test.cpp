@@ -289,8 +289,8 @@ TEST_F(TargetCheckTest, ASlideHoldingAVideoOfItsSizeIsItsPlayer) {
     v.update(more);
     return v;
   };
-  const Json toggle = Json::array(
-      {node("button", "21", {{"id", "pictureInPictureToggle"}, {"rect", rect(1000, 300, 60, 40)}})});
+  const Json toggle =
+      Json::array({node("button", "21", {{"id", "pictureInPictureToggle"}, {"rect", rect(1000, 300, 60, 40)}})});
   const Json full = rect(100, 100, 1000, 540);
   // 1000 x 540 is 1.5 times 750 x 480 and a little more than 1.5 times 750 x 479.
   const Row rows[] = {
@@ -302,7 +302,9 @@ TEST_F(TargetCheckTest, ASlideHoldingAVideoOfItsSizeIsItsPlayer) {
       {"a photo's slide", node("image", "12", {{"name", "Pool"}, {"rect", full}}), "named-swiper-slide"},
       {"a slide with nothing beside", nullptr, "named-swiper-slide"},
       // A search that fails shows no video: the words stand.
-      {"a film's slide whose children cannot be read", video({{"localized", "video"}}, full), "named-swiper-slide",
+      {"a film's slide whose children cannot be read",
+       video({{"localized", "video"}}, full),
+       "named-swiper-slide",
        {{"faults", {{"find_all_fails", true}}}}},
   };
   for (const Row& row : rows) {
@@ -472,6 +474,43 @@ TEST_F(TargetCheckTest, APlayerBesideThePointerGetsNothing) {
       const std::string logged = log("error.log").substr(logged_before);
       EXPECT_NE(logged.find("reason=pointer-off-the-video"), std::string::npos) << logged;
     }
+  }
+}
+
+// A seek button of the player lies inside its box, give or take a border's
+// width: one a pixel further out, on any side, is something beside the player.
+TEST_F(TargetCheckTest, ASeekButtonLiesInsideThePlayersBox) {
+  KV_SEEK_NEEDS_REGEX();
+  enum Side { left, right, top, bottom };
+  struct Row {
+    Side side;
+    int out;  // px the button's edge lies beyond the box's
+    bool accepted;
+  };
+  const Row rows[] = {{left, 4, true}, {left, 5, false}, {right, 4, true},  {right, 5, false},
+                      {top, 4, true},  {top, 5, false},  {bottom, 4, true}, {bottom, 5, false}};
+  // The player group 10 spans x 100..1100 and y 100..700; a button is 30 px square.
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "side " << row.side << ", " << row.out << " px out");
+    int l = 600, t = 400;
+    switch (row.side) {
+      case left:
+        l = 100 - row.out;
+        break;
+      case right:
+        l = 1100 + row.out - 30;
+        break;
+      case top:
+        t = 100 - row.out;
+        break;
+      case bottom:
+        t = 700 + row.out - 30;
+        break;
+    }
+    start_page(
+        Json::array({picture(), node("button", "56", {{"name", "Forward 10 seconds"}, {"rect", rect(l, t, 30, 30)}})}));
+    const TargetVerdict verdict = check_seek_button(find("56"), SeekVideo{element_rect(find("11")), find("10")});
+    EXPECT_EQ(verdict.refusal, row.accepted ? "" : "outside-the-player");
   }
 }
 

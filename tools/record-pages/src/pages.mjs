@@ -1854,6 +1854,14 @@ Object.assign(NO_ROAD_BEFORE_PLAY, {
   'fluid-player': NO_LENGTH_ON_POSTERS('a bar of divs'),
   paella: NO_LENGTH_ON_POSTERS('a bar drawn on a canvas'),
 });
+// The site's carousel player draws its clock and its range on the video's
+// events; in Firefox it has not caught the video's length on its poster: it
+// shows "0:00 / 0:00" over a range from 0 to 0 until the first play, so a
+// press or a value written there seeks to 0, and the video, without controls
+// of its own, takes no keys. (In Chromium it shows the length, and seeks.)
+NO_ROAD_BEFORE_PLAY['site-carousel-player'] = 'a poster whose clock reads 0:00 / 0:00 over a range from 0 to 0 ' +
+  '(the page has not caught the video\'s length): nothing on the page seeks until the first play, and the video has ' +
+  'no controls of its own';
 
 export const PAGES = {};
 
