@@ -216,6 +216,48 @@ TEST_F(ProbeCostTest, APlayersVideoSearchLooksAtItsFirstCandidatesOnly) {
   }
 }
 
+// Firefox leaves the player's own box out: the video (100, 100)-(739, 459)
+// and its strip of controls under it stand in a page column. The play button
+// a few pixels under the picture finds no video; the seek bar in the strip
+// right under it (its bottom at most a bar's share of the picture's height
+// below) does, and only as a seek bar.
+TEST_F(ProbeCostTest, ASeekBarInTheStripUnderAVideoFindsItInAColumn) {
+  KV_NEEDS_REGEX();
+  struct Row {
+    const char* what;
+    const char* rid;
+    int bar_top;
+    bool seek_bar, found;
+  };
+  const Row rows[] = {
+      {"the play button under the picture", "24", 470, false, false},
+      {"the bar, not searched as a bar", "25", 470, false, false},
+      {"the bar in the strip", "25", 470, true, true},
+      {"the bar's bottom 75 px under the picture", "25", 527, true, true},
+      {"76 px under it: the column's, not the strip's", "25", 528, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Json kids =
+        Json::array({{{"type", "group"}, {"rid", "22"}, {"localized", "video"}, {"rect", box_at(100, 100, 640, 360)}},
+                     {{"type", "button"}, {"rid", "24"}, {"name", "Play"}, {"rect", box_at(110, 470, 30, 30)}},
+                     {{"type", "slider"}, {"rid", "25"}, {"name", "Seek"}, {"rect", box_at(150, row.bar_top, 500, 8)}},
+                     {{"type", "text"}, {"rid", "26"}, {"name", "Headline"}, {"rect", box_at(100, 540, 900, 40)}}});
+    const Json column = {{"type", "group"}, {"rid", "21"}, {"rect", box_at(0, 0, 1000, 1200)}, {"children", kids}};
+    const Json document = {
+        {"type", "document"}, {"rid", "3"}, {"rect", box_at(0, 0, 1200, 3000)}, {"children", {column}}};
+    start(browser_window_around(document, 1200));
+    apply_built_in_rules();
+    forget_player_videos();
+    std::string why;
+    const std::optional<PlayerVideo> video = find_player_video(find(row.rid), &why, row.seek_bar);
+    ASSERT_EQ(video.has_value(), row.found) << why;
+    if (video) {
+      EXPECT_EQ(video->video, (ElementRect{true, 100, 100, 739, 459}));
+    }
+  }
+}
+
 class LargePageTest : public DetectTest {
  protected:
   // A page as a new browser session: nothing known of the one before.
