@@ -182,6 +182,18 @@ TEST_F(SpatialTest, InAColumnThePlayButtonLeftOfTheBarIsOnThePlayer) {
   }
 }
 
+// Only a refusal for lying left of the slider may be lifted by a picture
+// found later; the search for one costs calls, and no other refusal changes.
+TEST(SpatialVerdictTest, OnlyLeftOfTheSliderMayBeLiftedByAPicture) {
+  const auto verdict = [](const char* result) { return std::optional<SpatialVerdict>(Json{{"result", result}}); };
+  EXPECT_FALSE(picture_may_lift(std::nullopt));
+  EXPECT_TRUE(picture_may_lift(verdict("reject:mouse-left-of-slider")));
+  EXPECT_FALSE(picture_may_lift(verdict("reject:mouse-below-slider")));
+  EXPECT_FALSE(picture_may_lift(verdict("reject:mouse-outside-video-container:left,")));
+  EXPECT_FALSE(picture_may_lift(verdict("pass")));
+  EXPECT_FALSE(picture_may_lift(std::optional<SpatialVerdict>(Json::object())));
+}
+
 // A hit on a control over the picture (Firefox's toggle in its video element
 // (100, 100)-(899, 549)) climbs to the video element: the player's box above
 // it, the picture with a strip of controls under it down to 609, bounds the
