@@ -150,7 +150,7 @@ class LiveClimb final : public SpatialClimb {
   std::optional<ScreenBox> box() override {
     const ElementRect r = element_rect(at_);
     if (!r.ok) return std::nullopt;
-    return ScreenBox{r.left, r.top, r.right, r.bottom};
+    return box_of(r);
   }
   bool is_group() override { return node_properties(at_).control_type_name == "group"; }
   bool is_document() override { return node_properties(at_).control_type_name == "document"; }

@@ -130,6 +130,8 @@ bool shows_buttons_over(const UiaElement& player, const ElementRect& video);
 // value at the clock's time: an upright player's seek slider down its side),
 // or it is short (under a quarter of the video's width) beside a button.
 bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video);
+// The player's first slider that is no volume slider: where playback stands.
+UiaElement position_slider(const UiaElement& player, const std::optional<ElementRect>& video);
 // The shape half of that test, for callers that have read the texts.
 bool volume_shaped(const UiaElement& slider, const std::optional<ElementRect>& video);
 

@@ -274,8 +274,7 @@ std::optional<BarClock> bar_clock(const UiaElement& player, const UiaElement& ba
 
 // A slider of the player's that is no volume slider: its controls are up.
 bool shows_a_slider(const UiaElement& player, const ElementRect& video) {
-  const auto sliders = find_all_by_control_type(player, "Slider").value_or(std::vector<UiaElement>{});
-  return std::any_of(sliders.begin(), sliders.end(), [&](const UiaElement& e) { return !is_volume_slider(e, video); });
+  return static_cast<bool>(position_slider(player, video));
 }
 
 }  // namespace

@@ -150,6 +150,13 @@ bool shows_buttons_over(const UiaElement& player, const ElementRect& video) {
          });
 }
 
+UiaElement position_slider(const UiaElement& player, const std::optional<ElementRect>& video) {
+  const auto sliders = find_all_by_control_type(player, "Slider").value_or(std::vector<UiaElement>{});
+  const auto it =
+      std::find_if(sliders.begin(), sliders.end(), [&](const UiaElement& e) { return !is_volume_slider(e, video); });
+  return it == sliders.end() ? UiaElement{} : *it;
+}
+
 bool is_volume_slider(const UiaElement& slider, const std::optional<ElementRect>& video) {
   return keyword_list_matches(text::unicode_lower(node_match_text(slider)), "VideoControlVolume") ||
          volume_shaped(slider, video);

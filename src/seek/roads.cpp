@@ -60,14 +60,6 @@ bool holds_words(const UiaElement& player) {
   });
 }
 
-// The player's first slider that is no volume slider.
-UiaElement position_slider(const UiaElement& player, const std::optional<ElementRect>& video) {
-  const auto sliders = find_all_by_control_type(player, "Slider").value_or(std::vector<UiaElement>{});
-  const auto it =
-      std::find_if(sliders.begin(), sliders.end(), [&](const UiaElement& e) { return !is_volume_slider(e, video); });
-  return it == sliders.end() ? UiaElement{} : *it;
-}
-
 // Whether the player shows where playback stands: a seek slider, or a clock
 // that reads. A bar of plain elements may come back before its clock, and a
 // clock before its time.
